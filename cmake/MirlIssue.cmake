@@ -1,0 +1,44 @@
+# mirl_add_issue_program(NAME name ISSUE_DIR dir OUTPUT path [DEPENDS files...])
+#
+# Builds the issue in `dir` into a program file at `path`:
+#   1. `mirlpack build dir <bin>/<name>_issue` writes archive.bin and issue_tables.cpp
+#      (rerun when any file of the issue folder or mirlpack changes);
+#   2. the object library <name>_tables compiles issue_tables.cpp;
+#   3. the executable <name>_image links mirl_host_main with those tables;
+#   4. `mirlpack append` writes image + archive to `path` (a target `name` makes it, part
+#      of ALL). File names with '#' cannot be build-rule outputs, so the rule's declared
+#      output is the stamp file <bin>/<name>.stamp; `path` is written beside it.
+# DEPENDS names further files (or generated files) the issue build waits for.
+function(mirl_add_issue_program)
+  cmake_parse_arguments(ISSUE "" "NAME;ISSUE_DIR;OUTPUT" "DEPENDS" ${ARGN})
+  if(NOT ISSUE_NAME OR NOT ISSUE_ISSUE_DIR OR NOT ISSUE_OUTPUT)
+    message(FATAL_ERROR "mirl_add_issue_program needs NAME, ISSUE_DIR and OUTPUT")
+  endif()
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}_issue)
+  file(GLOB_RECURSE issue_files CONFIGURE_DEPENDS ${ISSUE_ISSUE_DIR}/*)
+  add_custom_command(
+    OUTPUT ${out_dir}/archive.bin ${out_dir}/issue_tables.cpp
+    COMMAND $<TARGET_FILE:mirlpack> build ${ISSUE_ISSUE_DIR} ${out_dir}
+    DEPENDS mirlpack ${issue_files} ${ISSUE_DEPENDS}
+    COMMENT "Packing the issue ${ISSUE_ISSUE_DIR}"
+    VERBATIM)
+
+  # An object library, so that the tables are linked whatever the order of the archives.
+  add_library(${ISSUE_NAME}_tables OBJECT ${out_dir}/issue_tables.cpp)
+  target_include_directories(${ISSUE_NAME}_tables PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${ISSUE_NAME}_tables PRIVATE mirl_warnings)
+
+  add_executable(${ISSUE_NAME}_image $<TARGET_OBJECTS:${ISSUE_NAME}_tables>)
+  target_link_libraries(${ISSUE_NAME}_image PRIVATE mirl_host_main)
+
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND $<TARGET_FILE:mirlpack> append $<TARGET_FILE:${ISSUE_NAME}_image> ${out_dir}/archive.bin
+            ${ISSUE_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS mirlpack ${ISSUE_NAME}_image ${out_dir}/archive.bin
+    COMMENT "Appending the archive: ${ISSUE_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${ISSUE_NAME} ALL DEPENDS ${stamp})
+endfunction()

@@ -1,0 +1,148 @@
+#include "content/cel_pictures.h"
+
+#include <algorithm>
+
+#include "content/archive.h"
+#include "control/program.h"
+#include "display/modes.h"
+#include "display/pointer.h"
+#include "platform/pc.h"
+
+#include "forbidden.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr unsigned kCelHeaderBytes = 800;
+constexpr uint32_t kVideoMemoryBytes = 1u << 20;
+
+uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+
+// Shows icon `k` at (x, 427) as a button look.
+void ShowButtonIcon(Program& p, int k, uint16_t x) {
+  HidePointer(p);
+  DrawIcon(p, x, 427, IconOffset(k));
+  if (p.display.MousePresent == 1) {
+    while (p.pc.mouse.GetState().buttons != 0) {
+    }
+  }
+  CapturePointerBackground(p);
+}
+
+}  // namespace
+
+void DrawArchivePicture(Program& p, uint16_t x, uint16_t y, uint32_t entry) {
+  auto& s = p.content.cel;
+  s = CelSinkState{};
+  s.x = x;
+  s.y = y;
+  s.header_pending = 1;
+  UnpackItem(p, p.issue.archive_index.pictureSectionOffset, p.issue.picture_directory[entry].offset,
+             &CelScreenSink);
+}
+
+int CelScreenSink(void* program, const uint8_t* chunk, unsigned length) {
+  auto& p = *static_cast<Program*>(program);
+  auto& s = p.content.cel;
+  unsigned i = 0;
+  // 1. The header: the position's bank and offset, width and height; skip header and palette.
+  if (s.header_pending) {
+    s.header_pending = 0;
+    if (length < 6) {
+      s.rows_left = 0;   // no header: nothing to draw
+      return 0;
+    }
+    s.address = 640u * s.y + s.x;
+    s.bank = static_cast<uint8_t>(s.address >> 16);
+    s.window_offset = static_cast<uint16_t>(s.address);
+    s.width = Le16(chunk + 2);
+    s.rows_left = Le16(chunk + 4);
+    s.row_in_progress = 0;
+    s.header_bytes_left = kCelHeaderBytes;
+  }
+  const unsigned skip = std::min<unsigned>(s.header_bytes_left, length);
+  s.header_bytes_left = static_cast<uint16_t>(s.header_bytes_left - skip);
+  i = skip;
+  if (s.rows_left == 0 || s.width == 0 || i >= length) return 0;
+  // 2. The state's bank.
+  SelectBank(p, s.bank);
+  uint8_t* window = p.pc.vga.Window();
+  // 3. Continue a row in progress, or begin one.
+  if (!s.row_in_progress) s.pixels_left_in_row = s.width;
+  while (i < length && s.rows_left != 0) {
+    // 4. Pixels: 0 is transparent.
+    const uint8_t v = chunk[i++];
+    // BUGFIX: rows that would run past the end of video memory write nothing there (fixed).
+    if (v != 0 && s.address < kVideoMemoryBytes) window[s.window_offset] = v;
+    ++s.address;
+    if (++s.window_offset == 0) {
+      SelectBank(p, ++s.bank);
+      window = p.pc.vga.Window();
+    }
+    if (--s.pixels_left_in_row != 0) continue;
+    // 5. The row's end: on to the next row.
+    const uint16_t step = static_cast<uint16_t>(640 - s.width);
+    const uint16_t before = s.window_offset;
+    s.window_offset = static_cast<uint16_t>(s.window_offset + step);
+    s.address += step;
+    if (s.window_offset < before) {
+      SelectBank(p, ++s.bank);
+      window = p.pc.vga.Window();
+    }
+    --s.rows_left;
+    s.pixels_left_in_row = s.width;
+  }
+  // 6. The chunk ran out inside a row, or at a row's end.
+  s.row_in_progress = s.pixels_left_in_row != s.width;
+  return 0;
+}
+
+void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
+  const uint8_t* icon = p.issue.icon_set + icon_offset;
+  uint32_t a = 640u * y + x;
+  uint8_t bank = static_cast<uint8_t>(a >> 16);
+  SelectBank(p, bank);
+  uint8_t* window = p.pc.vga.Window();
+  uint16_t o = static_cast<uint16_t>(a);
+  const uint16_t width = Le16(icon + 2);
+  const uint16_t height = Le16(icon + 4);
+  const uint8_t* pixel = icon + kCelHeaderBytes;
+  // The icons lie inside IconSet; a header that claims more than the icon set holds stops
+  // at its end.
+  const uint8_t* end = p.issue.icon_set + sizeof(p.issue.icon_set);
+  for (uint16_t row = 0; row < height; ++row) {
+    for (uint16_t col = 0; col < width && pixel < end; ++col, ++a) {
+      if (a < kVideoMemoryBytes) window[o] = *pixel;
+      ++pixel;
+      if (++o == 0) {
+        SelectBank(p, ++bank);
+        window = p.pc.vga.Window();
+      }
+    }
+    const uint16_t before = o;
+    o = static_cast<uint16_t>(o + (640 - width));
+    a += 640u - width;
+    if (o < before) {
+      SelectBank(p, ++bank);
+      window = p.pc.vga.Window();
+    }
+  }
+}
+
+void ShowPrevPageNormal(Program& p) { ShowButtonIcon(p, 0, 25); }
+void ShowPrevPagePressed(Program& p) { ShowButtonIcon(p, 1, 25); }
+void ShowNextPageNormal(Program& p) { ShowButtonIcon(p, 2, 114); }
+void ShowNextPagePressed(Program& p) { ShowButtonIcon(p, 3, 114); }
+void ShowBackNormal(Program& p) { ShowButtonIcon(p, 4, 202); }
+void ShowBackPressed(Program& p) { ShowButtonIcon(p, 5, 202); }
+void ShowMusicNormal(Program& p) { ShowButtonIcon(p, 6, 291); }
+void ShowMusicPressed(Program& p) { ShowButtonIcon(p, 7, 291); }
+void ShowExportNormal(Program& p) { ShowButtonIcon(p, 8, 379); }
+void ShowExportPressed(Program& p) { ShowButtonIcon(p, 9, 379); }
+void ShowQuitNormal(Program& p) { ShowButtonIcon(p, 10, 468); }
+void ShowQuitPressed(Program& p) { ShowButtonIcon(p, 11, 468); }
+void ShowColourNormal(Program& p) { ShowButtonIcon(p, 12, 556); }
+void ShowColourPressed(Program& p) { ShowButtonIcon(p, 13, 556); }
+
+}  // namespace mirl

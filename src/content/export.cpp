@@ -1,0 +1,64 @@
+#include "content/export.h"
+
+#include "content/archive.h"
+#include "control/program.h"
+#include "platform/pc.h"
+
+#include "forbidden.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
+// DEVIATION: every file is written under this name first and renamed when it is complete,
+// so a failed or interrupted write never leaves a partial file under the final name that a
+// later start would take for complete (the module) or a user for a good export.
+constexpr char kTemporaryFile[] = "C:\\MIRL#CD\\MIRLTEMP.$$$";
+
+// Three decimal digits of `number` at `digits`.
+void PutDigits(char* digits, uint16_t number) {
+  digits[0] = static_cast<char>('0' + number / 100 % 10);
+  digits[1] = static_cast<char>('0' + (number % 100) / 10);
+  digits[2] = static_cast<char>('0' + number % 10);
+}
+
+// The unpack procedure with a file sink, into `final_name` by way of the temporary file.
+void UnpackToFile(Program& p, const char* final_name, uint32_t offset, dcl::ExplodeSink sink) {
+  auto& dos = p.pc.dos;
+  // Create (DOS function 3Ch, archive attribute): an existing file is truncated.
+  const auto created = dos.Create(kTemporaryFile, 0x20);
+  // No message exists for a file that cannot be created: the save is given up quietly
+  // (also when "C:\MIRL#CD" does not exist yet, as with the option "M" before the first
+  // ordinary start).
+  if (!created.ok()) return;
+  p.content.output_handle = static_cast<uint16_t>(created.value);
+  p.content.output_failed = false;
+  const bool unpacked = UnpackItem(p, offset, 0, sink);
+  const bool closed = dos.Close(p.content.output_handle) == platform::DosError::kNone;
+  if (unpacked && closed && !p.content.output_failed) {
+    dos.Delete(final_name);   // the saved file replaces an existing one
+    if (dos.Rename(kTemporaryFile, final_name) == platform::DosError::kNone) return;
+  }
+  dos.Delete(kTemporaryFile);
+}
+
+}  // namespace
+
+void UnpackModuleToDisk(Program& p) {
+  UnpackToFile(p, kModuleFile, p.issue.archive_index.moduleOffset, &ProgressFileSink);
+}
+
+void ExportArticle(Program& p, uint16_t slot) {
+  char* name = p.content.ArticleFileName.data();
+  PutDigits(name + 16, p.control.CurrentSlot);   // "C:\MIRL#CD\CIKK.nnn"
+  UnpackToFile(p, name, p.issue.toc_slot_offsets[slot], &FileSink);
+}
+
+void ExportPicture(Program& p, uint16_t slot) {
+  char* name = p.content.PictureFileName.data();
+  PutDigits(name + 16, p.control.CurrentSlot);   // "C:\MIRL#CD\MIRL0nnn.PCX": the last three
+  UnpackToFile(p, name, p.issue.toc_slot_offsets[slot], &FileSink);
+}
+
+}  // namespace mirl

@@ -1,0 +1,36 @@
+#pragma once
+// The menu screen and its loop: the table of contents with the highlight bar, the pointer
+// poll that moves it, the button bar, and the export mode.
+
+#include <cstdint>
+
+#include "display/pointer.h"
+
+namespace mirl {
+
+struct Program;
+
+// Slot kinds of TocSlotKinds.
+inline constexpr uint8_t kNoEntry = 0;
+inline constexpr uint8_t kPictureEntry = 2;
+
+[[noreturn]] void MenuLoop(Program& p);
+// Returns when the user leaves the export mode.
+void ExportModeLoop(Program& p);
+PointerReading PollPointer(Program& p, const PointerShape& shape);
+void DrawHighlight(Program& p);
+void EraseHighlight(Program& p);
+void SelectFirstEntry(Program& p);
+void DrawPageButtons(Program& p);
+void DrawReaderPageButtons(Program& p);
+
+// The slot's kind, 0 for a slot beyond the table.
+uint8_t SlotKind(const Program& p, uint32_t slot);
+// Opens the selected entry from the menu (a click or Enter) and rebuilds the menu after it.
+void OpenEntry(Program& p, uint16_t slot);
+
+// The ButtonBar's hit ranges: y from 428 to 475 and x within the button's bounds.
+enum class Button : uint8_t { kNone, kPrevPage, kNextPage, kBack, kMusic, kExport, kQuit, kColour };
+Button ButtonAt(uint16_t x, uint16_t y);
+
+}  // namespace mirl

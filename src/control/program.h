@@ -1,0 +1,45 @@
+#pragma once
+// The reader's program object: the whole state of the DOS program as fixed-size members
+// with the names of its data model, grouped per subsystem, and the machine it runs on.
+// Every routine receives it; a test builds a fresh one on a fresh virtual PC.
+
+#include <array>
+#include <cstdint>
+
+#include "content/content_state.h"
+#include "control/control_state.h"
+#include "data/issue_tables.h"
+#include "display/display_state.h"
+#include "music/music_state.h"
+#include "text/text_state.h"
+#include "xms/xms.h"
+
+namespace mirl::platform {
+class Pc;
+}
+
+namespace mirl {
+
+struct Program {
+  Program(platform::Pc& machine, const data::IssueTables& tables) : pc(machine), issue(tables) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  platform::Pc& pc;
+  const data::IssueTables& issue;
+
+  ControlState control;   // start-up, settings, menu selection
+  DisplayState display;   // adapter, pointer, screen store, palette scratch
+  ContentState content;   // archive unpacking, article buffer, sinks
+  TextState text;         // colours, table-of-contents index, reader page
+  MusicState music;
+  XmsState xms;
+};
+
+// Runs the reader on the virtual PC with the issue it was built with. Never returns: the
+// program ends through DOS function 4Ch, which unwinds to the host as
+// platform::ProgramExit.
+[[noreturn]] void RunProgram(platform::Pc& pc);
+[[noreturn]] void RunProgram(Program& p);
+
+}  // namespace mirl

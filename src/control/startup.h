@@ -1,0 +1,17 @@
+#pragma once
+// Start-up and the single way out.
+
+namespace mirl {
+
+struct Program;
+
+// Returns only when the command-line option "M" is not given.
+void CheckCommandLine(Program& p);
+// Returns only when an XMS driver is present.
+void CheckExtendedMemory(Program& p);
+// Settings (or the first run's questions), the module check, the 640x480x256 mode.
+void PrepareSettings(Program& p);
+// Music stopped, mouse speed back, extended memory freed, text mode 3, exit to DOS.
+[[noreturn]] void QuitProgram(Program& p);
+
+}  // namespace mirl

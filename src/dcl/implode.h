@@ -1,0 +1,39 @@
+#pragma once
+// The implode encoder: writes streams that Explode decodes byte for byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace mirl::dcl {
+
+enum class LiteralMode : uint8_t { kBinary = 0, kAscii = 1 };
+
+struct ImplodeOptions {
+  LiteralMode literals = LiteralMode::kBinary;
+  unsigned dictionary_kb = 4;   // 1, 2 or 4
+  int level = 2;                // 0 fastest (greedy) ... higher: better parse, slower
+};
+
+// Streaming encoder: feed input in pieces of any size, then Finish. Output bytes are
+// appended to `out` as they are complete.
+class Imploder {
+ public:
+  Imploder(const ImplodeOptions& options, std::vector<uint8_t>& out);
+  ~Imploder();
+  Imploder(const Imploder&) = delete;
+  Imploder& operator=(const Imploder&) = delete;
+
+  void Write(std::span<const uint8_t> data);
+  void Finish();   // writes the end code and pads the last byte
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// One-shot convenience.
+std::vector<uint8_t> Implode(std::span<const uint8_t> data, const ImplodeOptions& options = {});
+
+}  // namespace mirl::dcl

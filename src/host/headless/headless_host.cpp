@@ -1,0 +1,103 @@
+#include "host/headless/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/headless/png_writer.h"
+#include "platform/pc.h"
+
+namespace mirl::host {
+
+using platform::FrameStartUs;
+using Kind = ScriptCommand::Kind;
+
+HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script)
+    : script_(std::move(script)), shot_(std::make_unique<platform::Frame>()) {}
+
+std::string HeadlessHost::CaptureAudio(const std::filesystem::path& wav) { return wav_.Open(wav); }
+
+void HeadlessHost::Start(platform::Pc& pc) { RunDueCommands(pc); }
+
+std::string HeadlessHost::Finish() {
+  const std::string wav_error = wav_.Close();
+  return error_.empty() ? wav_error : error_;
+}
+
+void HeadlessHost::ConsoleOutput(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+void HeadlessHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) {
+  const bool was_empty = pc.keyboard.empty();
+  while (!pc.close_requested()) {
+    const uint64_t boundary = FrameStartUs(frame_ + 1);
+    if (boundary > deadline_us) {
+      AdvanceTo(pc, deadline_us);
+      return;
+    }
+    AdvanceTo(pc, boundary);
+    ++frame_;
+    RunDueCommands(pc);
+    // A blocking key read returns as soon as a key arrived.
+    if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;
+  }
+}
+
+void HeadlessHost::AdvanceTo(platform::Pc& pc, uint64_t t_us) {
+  if (t_us <= now_us_) return;
+  now_us_ = t_us;
+  if (!wav_.is_open()) return;
+  const uint64_t target = now_us_ * WavWriter::kRate / 1000000ull;
+  int16_t block[2 * 1024];
+  while (wav_.frames_written() < target) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(1024, target - wav_.frames_written()));
+    pc.player.RenderAudio(block, n, WavWriter::kRate);
+    wav_.Append(block, n);
+  }
+}
+
+void HeadlessHost::RunDueCommands(platform::Pc& pc) {
+  while (next_ < script_.size() && frame_ >= resume_frame_) {
+    const ScriptCommand& c = script_[next_++];
+    switch (c.kind) {
+      case Kind::kFrames:
+        resume_frame_ = frame_ + c.frames;
+        break;
+      case Kind::kKey:
+        pc.keyboard.Push(c.key);
+        break;
+      case Kind::kMove:
+        // The driver's coordinates are twice the screen's, as the reader's ranges make them.
+        pc.mouse.HostMove(2 * c.x, 2 * c.y);
+        break;
+      case Kind::kButtons:
+        pc.mouse.HostButtons(c.buttons);
+        break;
+      case Kind::kShot: {
+        pc.vga.Render(*shot_);
+        const std::string e = WriteIndexedPng(*shot_, c.file);
+        if (!e.empty()) {
+          std::fprintf(stderr, "script line %d: %s\n", c.line, e.c_str());
+          if (error_.empty()) error_ = e;
+        }
+        break;
+      }
+      case Kind::kQuit:
+        pc.RequestClose();
+        break;
+    }
+  }
+  // The script has ended (its last wait has passed): one frame later, so that the program
+  // can take the last input, the host closes it as a window close would.
+  if (next_ >= script_.size() && frame_ >= resume_frame_ && !script_done_) {
+    script_done_ = true;
+    done_frame_ = frame_;
+  }
+  if (script_done_ && !close_sent_ && frame_ > done_frame_) {
+    close_sent_ = true;
+    pc.RequestClose();
+  }
+}
+
+}  // namespace mirl::host

@@ -1,0 +1,53 @@
+#pragma once
+// The headless host: no window and no sound device. Machine time is virtual and moves only
+// when the program waits; the script's commands run at frame boundaries (60 a second);
+// `shot` writes indexed PNGs; the music can be captured as a WAV in virtual time.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless/script.h"
+#include "host/headless/wav_writer.h"
+#include "platform/host_port.h"
+#include "platform/vga.h"
+
+namespace mirl::host {
+
+class HeadlessHost : public platform::HostPort {
+ public:
+  explicit HeadlessHost(std::vector<ScriptCommand> script);
+
+  // Opens the WAV capture; returns an error text or empty.
+  std::string CaptureAudio(const std::filesystem::path& wav);
+  // Runs the commands due at frame 0, before the program starts.
+  void Start(platform::Pc& pc);
+  // Closes the capture. Returns the first error of the run (a failed shot, ...) or empty.
+  std::string Finish();
+
+  uint64_t NowUs() override { return now_us_; }
+  void WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) override;
+  void ConsoleOutput(std::string_view utf8) override;
+
+  uint64_t frame() const { return frame_; }
+
+ private:
+  void RunDueCommands(platform::Pc& pc);
+  void AdvanceTo(platform::Pc& pc, uint64_t t_us);
+
+  std::vector<ScriptCommand> script_;
+  size_t next_ = 0;
+  uint64_t resume_frame_ = 0;     // the next command runs at this frame or later
+  bool script_done_ = false;
+  uint64_t done_frame_ = 0;       // the frame in which the script's last command ran
+  bool close_sent_ = false;
+  uint64_t now_us_ = 0;
+  uint64_t frame_ = 0;            // the last frame boundary passed
+  WavWriter wav_;
+  std::unique_ptr<platform::Frame> shot_;
+  std::string error_;
+};
+
+}  // namespace mirl::host

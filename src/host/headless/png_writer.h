@@ -1,0 +1,17 @@
+#pragma once
+// Indexed PNG files of what the screen shows: pixel values are the palette indices in
+// video memory, the PNG palette the DAC converted to 8 bits.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/vga.h"
+
+namespace mirl::host {
+
+// Writes `frame` as an 8-bit indexed PNG. A blank frame is written black. Writes to a
+// temporary file beside `path` and renames it, so a failed write leaves no partial file.
+// Returns an empty string on success, otherwise what went wrong.
+std::string WriteIndexedPng(const platform::Frame& frame, const std::filesystem::path& path);
+
+}  // namespace mirl::host

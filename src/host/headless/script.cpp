@@ -1,0 +1,221 @@
+#include "host/headless/script.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace mirl::host {
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+bool ParseInt(const std::string& text, int& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ButtonsForName(const std::string& name, uint16_t& out) {
+  if (name == "left") out = 1;
+  else if (name == "right") out = 2;
+  else if (name == "both") out = 3;
+  else return false;
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+bool KeyStrokeForName(const std::string& name, platform::KeyStroke& out) {
+  namespace sc = platform::scan;
+  struct Named {
+    const char* name;
+    uint8_t scan;
+    uint8_t character;
+  };
+  static constexpr Named kNames[] = {
+      {"Esc", sc::kEsc, 0x1B},     {"Enter", sc::kEnter, 0x0D}, {"Up", sc::kUp, 0},
+      {"Down", sc::kDown, 0},      {"Left", sc::kLeft, 0},      {"Right", sc::kRight, 0},
+      {"Home", sc::kHome, 0},      {"End", sc::kEnd, 0},        {"PgUp", sc::kPgUp, 0},
+      {"PgDn", sc::kPgDn, 0},      {"Space", sc::kSpace, 0x20}, {"Tab", sc::kTab, 0x09},
+      {"Backspace", sc::kBackspace, 0x08},
+  };
+  for (const auto& n : kNames) {
+    if (name == n.name) {
+      out = {n.scan, n.character};
+      return true;
+    }
+  }
+  // F1..F10 are scan codes 3Bh..44h; F11 and F12 85h and 86h.
+  if (name.size() >= 2 && name[0] == 'F') {
+    int n = 0;
+    if (ParseInt(name.substr(1), n) && n >= 1 && n <= 12) {
+      out = {static_cast<uint8_t>(n <= 10 ? sc::kF1 + n - 1 : sc::kF11 + n - 11), 0};
+      return true;
+    }
+  }
+  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
+    out = platform::KeyStrokeForCharacter(static_cast<uint8_t>(name[0]));
+    return true;
+  }
+  return false;
+}
+
+ParsedScript ParseScript(std::istream& in) {
+  ParsedScript result;
+  std::string raw;
+  int line_number = 0;
+  auto fail = [&](const std::string& what) {
+    result.error = "script line " + std::to_string(line_number) + ": " + what;
+    result.commands.clear();
+  };
+  auto add = [&](ScriptCommand c) {
+    c.line = line_number;
+    result.commands.push_back(std::move(c));
+  };
+  while (std::getline(in, raw)) {
+    ++line_number;
+    std::string line = raw;
+    if (const auto hash = line.find('#'); hash != std::string::npos) {
+      // '#' starts a comment, except as the argument of `key` and inside `type` text.
+      const std::string head = Trim(line.substr(0, hash));
+      if (head != "key" && head.rfind("type", 0) != 0) line = line.substr(0, hash);
+    }
+    line = Trim(line);
+    if (line.empty()) continue;
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+
+    if (command == "frames") {
+      int n = 0;
+      if (args.size() != 1 || !ParseInt(args[0], n) || n < 0) {
+        fail("frames takes one number of frames, 0 or more");
+        return result;
+      }
+      ScriptCommand c;
+      c.kind = Kind::kFrames;
+      c.frames = static_cast<uint32_t>(n);
+      add(c);
+    } else if (command == "key") {
+      ScriptCommand c;
+      c.kind = Kind::kKey;
+      if (args.size() != 1 || !KeyStrokeForName(args[0], c.key))
+        {
+        fail("key takes one key name (Esc Enter Up Down Left Right Home End PgUp PgDn Space Tab Backspace F1..F12) or one printable character");
+        return result;
+      }
+      add(c);
+    } else if (command == "type") {
+      const std::string text = Trim(line.substr(4));
+      if (text.empty()) {
+        fail("type needs text");
+        return result;
+      }
+      bool first = true;
+      for (char ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
+          {
+        fail("type takes printable ASCII text");
+        return result;
+      }
+        if (!first) {
+          ScriptCommand wait;
+          wait.kind = Kind::kFrames;
+          wait.frames = 1;
+          add(wait);
+        }
+        first = false;
+        ScriptCommand c;
+        c.kind = Kind::kKey;
+        c.key = platform::KeyStrokeForCharacter(static_cast<uint8_t>(ch));
+        add(c);
+      }
+    } else if (command == "move" || command == "click") {
+      ScriptCommand c;
+      c.kind = Kind::kMove;
+      const size_t max_args = command == "click" ? 3 : 2;
+      if (args.size() < 2 || args.size() > max_args || !ParseInt(args[0], c.x) || !ParseInt(args[1], c.y))
+        {
+        fail(command + " takes X Y" + (command == "click" ? " [left|right|both]" : ""));
+        return result;
+      }
+      if (c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479) {
+        fail("the position must lie on the 640x480 screen");
+        return result;
+      }
+      add(c);
+      if (command == "click") {
+        uint16_t buttons = 1;
+        if (args.size() == 3 && !ButtonsForName(args[2], buttons)) {
+        fail("click takes left, right or both");
+        return result;
+      }
+        ScriptCommand press;
+        press.kind = Kind::kButtons;
+        press.buttons = buttons;
+        add(press);
+        ScriptCommand wait;
+        wait.kind = Kind::kFrames;
+        wait.frames = 2;
+        add(wait);
+        ScriptCommand up;
+        up.kind = Kind::kButtons;
+        up.buttons = 0;
+        add(up);
+        add(wait);
+      }
+    } else if (command == "press") {
+      ScriptCommand c;
+      c.kind = Kind::kButtons;
+      if (args.size() != 1 || !ButtonsForName(args[0], c.buttons)) {
+        fail("press takes left, right or both");
+        return result;
+      }
+      add(c);
+    } else if (command == "release") {
+      if (!args.empty()) {
+        fail("release takes nothing");
+        return result;
+      }
+      ScriptCommand c;
+      c.kind = Kind::kButtons;
+      c.buttons = 0;
+      add(c);
+    } else if (command == "shot") {
+      if (args.size() != 1) {
+        fail("shot takes one file name");
+        return result;
+      }
+      ScriptCommand c;
+      c.kind = Kind::kShot;
+      c.file = args[0];
+      add(c);
+    } else if (command == "quit") {
+      if (!args.empty()) {
+        fail("quit takes nothing");
+        return result;
+      }
+      ScriptCommand c;
+      c.kind = Kind::kQuit;
+      add(c);
+    } else {
+      {
+        fail("unknown command '" + command + "'");
+        return result;
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace mirl::host

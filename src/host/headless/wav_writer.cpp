@@ -1,0 +1,69 @@
+#include "host/headless/wav_writer.h"
+
+#include <array>
+#include <cstring>
+
+namespace mirl::host {
+
+namespace {
+
+void Put32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+std::array<uint8_t, 44> Header(uint64_t frames) {
+  std::array<uint8_t, 44> h{};
+  const uint32_t data_bytes = static_cast<uint32_t>(frames * 4);
+  std::memcpy(h.data(), "RIFF", 4);
+  Put32(h.data() + 4, 36 + data_bytes);
+  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+  Put32(h.data() + 16, 16);
+  Put16(h.data() + 20, 1);                     // PCM
+  Put16(h.data() + 22, 2);                     // stereo
+  Put32(h.data() + 24, WavWriter::kRate);
+  Put32(h.data() + 28, WavWriter::kRate * 4);  // bytes per second
+  Put16(h.data() + 32, 4);                     // bytes per frame
+  Put16(h.data() + 34, 16);                    // bits per sample
+  std::memcpy(h.data() + 36, "data", 4);
+  Put32(h.data() + 40, data_bytes);
+  return h;
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() { Close(); }
+
+std::string WavWriter::Open(const std::filesystem::path& path) {
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) return "cannot create " + path.string();
+  const auto h = Header(0);
+  if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) failed_ = true;
+  return {};
+}
+
+void WavWriter::Append(const int16_t* interleaved, size_t frames) {
+  if (file_ == nullptr || frames == 0) return;
+  // Samples are written little-endian, as WAV wants and as every supported host stores them.
+  if (std::fwrite(interleaved, 4, frames, file_) != frames) failed_ = true;
+  frames_ += frames;
+}
+
+std::string WavWriter::Close() {
+  if (file_ == nullptr) return {};
+  const auto h = Header(frames_);
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size())
+    failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return failed_ ? "cannot write " + path_.string() : std::string();
+}
+
+}  // namespace mirl::host

@@ -1,0 +1,35 @@
+#pragma once
+// A 48 kHz 16-bit stereo WAV file written while the headless run goes on; the header's
+// sizes are filled in when it is closed.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace mirl::host {
+
+class WavWriter {
+ public:
+  static constexpr int kRate = 48000;
+
+  WavWriter() = default;
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Returns an empty string on success, otherwise what went wrong.
+  std::string Open(const std::filesystem::path& path);
+  void Append(const int16_t* interleaved, size_t frames);
+  std::string Close();
+  bool is_open() const { return file_ != nullptr; }
+  uint64_t frames_written() const { return frames_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  uint64_t frames_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace mirl::host

@@ -1,0 +1,366 @@
+// MS-DOS, interrupt 21h (AH):
+//   02h  character output              3Ch  create file
+//   08h  character input, no echo       3Dh  open file (access 0, 1, 2)
+//   09h  '$'-terminated string output   3Eh  close handle
+//   0Ch  flush type-ahead (AL = 0)      3Fh  read      40h  write (0 bytes: truncate)
+//   0Eh  select drive                   41h  delete    42h  seek (methods 0, 1, 2)
+//   19h  current drive                  47h  current directory
+//   2Ch  time of day                    4Ah  resize memory block
+//   39h  make directory                 4Ch  exit
+//   3Bh  change directory               56h  rename    62h  PSP segment
+// Drives: C: (writable) and D: (read-only, current at start) are host folders; see
+// dos_paths.h for how names reach them. Handles 0-4 are the standard devices; files get
+// handles from 5 up, at most 20 handles in all.
+
+#include "platform/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_paths.h"
+#include "platform/pc.h"
+
+namespace mirl::platform {
+
+namespace {
+
+constexpr uint32_t kHundredthsPerDay = 24u * 360000u;
+constexpr size_t kMaxTail = 126;            // 7Fh bytes at 81h, the last one the 0Dh
+constexpr size_t kMaxPrintString = 65536;   // a '$' string never runs past its segment
+
+DosError ErrorOf(int host_errno) {
+  switch (host_errno) {
+    case ENOENT: return DosError::kFileNotFound;
+    case ENOTDIR: return DosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return DosError::kTooManyOpenFiles;
+    default: return DosError::kAccessDenied;
+  }
+}
+
+}  // namespace
+
+// The Pc builds its devices before it holds its configuration: nothing of it is read here.
+Dos::Dos(Pc& pc) : pc_(pc) {}
+
+uint32_t Dos::MemoryParagraphs() const {
+  return uint32_t{kProgramParagraphs} + pc_.config().conventional_free_paragraphs;
+}
+
+// The PSP: INT 20h at 00h, at 02h the segment past the memory the program may use (its
+// block and the free memory above it), the command tail at 80h.
+const std::array<uint8_t, 256>& Dos::psp() const {
+  if (psp_built_) return psp_;
+  psp_built_ = true;
+  const PcConfig& config = pc_.config();
+  psp_[0x00] = 0xCD;
+  psp_[0x01] = 0x20;
+  const uint32_t top = std::min<uint32_t>(kPspSegment + MemoryParagraphs(), 0xFFFF);
+  psp_[0x02] = static_cast<uint8_t>(top & 0xFF);
+  psp_[0x03] = static_cast<uint8_t>(top >> 8);
+  const size_t tail = std::min(config.command_tail.size(), kMaxTail);
+  psp_[0x80] = static_cast<uint8_t>(tail);
+  std::memcpy(&psp_[0x81], config.command_tail.data(), tail);
+  psp_[0x81 + tail] = 0x0D;
+  return psp_;
+}
+
+Dos::~Dos() {
+  for (OpenFile& f : files_) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+}
+
+// Console output goes to the screen through the BIOS teletype, which also mirrors it to the
+// host console (as UTF-8), so it is mirrored once.
+void Dos::Console(const uint8_t* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) pc_.video_bios.Teletype(text[i], 7);
+}
+
+// 02h: DL = character.
+void Dos::PutChar(uint8_t character) { Console(&character, 1); }
+
+// 09h: DS:DX = text ended by '$' (not printed).
+void Dos::PrintString(const uint8_t* text) {
+  const void* end = std::memchr(text, '$', kMaxPrintString);
+  const size_t length = end == nullptr ? kMaxPrintString
+                                       : static_cast<size_t>(static_cast<const uint8_t*>(end) - text);
+  Console(text, length);
+}
+
+// 08h: AL = character; an extended key gives 0 and, at the next call, its scan code.
+uint8_t Dos::ReadKeyNoEcho() {
+  if (has_pending_scan_) {
+    has_pending_scan_ = false;
+    return pending_scan_;
+  }
+  const KeyStroke key = pc_.keyboard.Read();
+  if (key.character == 0) {
+    pending_scan_ = key.scan;
+    has_pending_scan_ = true;
+  }
+  return key.character;
+}
+
+// 0Ch, AL = 0: the type-ahead is discarded, with the half-read extended key.
+void Dos::FlushTypeAhead() {
+  pc_.keyboard.Flush();
+  has_pending_scan_ = false;
+}
+
+// 0Eh: DL = drive (0 = A:). AL = number of drive letters (at least 5, as DOS reports).
+uint8_t Dos::SelectDrive(uint8_t drive) {
+  if (DosPaths::DriveExists(*this, drive)) current_drive_ = drive;
+  return 5;
+}
+
+// 47h: DL = drive (0 = default, 1 = A:), DS:SI = 64-byte buffer.
+DosError Dos::GetCurrentDirectory(uint8_t drive, char out[64]) const {
+  const uint8_t index = drive == 0 ? current_drive_ : static_cast<uint8_t>(drive - 1);
+  if (!DosPaths::DriveExists(*this, index)) return DosError::kInvalidDrive;
+  const std::string& dir = current_dir_[index];
+  const size_t n = std::min(dir.size(), DosPaths::kMaxDirectoryChars);
+  std::memcpy(out, dir.data(), n);
+  out[n] = '\0';
+  return DosError::kNone;
+}
+
+// 3Bh: changes the current directory of the drive the path names (or of the current
+// drive); the current drive stays.
+DosError Dos::ChangeDirectory(const char* path) {
+  DosPath dos_path;
+  HostEntry host;
+  const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
+  if (error == DosError::kInvalidDrive) return error;
+  if (error != DosError::kNone) return DosError::kPathNotFound;
+  if (!host.exists || !host.is_directory) return DosError::kPathNotFound;
+  const std::string text = dos_path.Text();
+  if (text.size() > DosPaths::kMaxDirectoryChars) return DosError::kPathNotFound;
+  current_dir_[dos_path.drive] = text;
+  return DosError::kNone;
+}
+
+// 39h.
+DosError Dos::MakeDirectory(const char* path) {
+  DosPath dos_path;
+  HostEntry host;
+  const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
+  if (error != DosError::kNone) return error;
+  if (!DosPaths::DriveWritable(dos_path.drive) || host.exists) return DosError::kAccessDenied;
+  if (dos_path.Text().size() > DosPaths::kMaxDirectoryChars) return DosError::kPathNotFound;
+  if (::mkdir(host.path.c_str(), 0777) != 0) return ErrorOf(errno);
+  return DosError::kNone;
+}
+
+DosResult Dos::OpenHost(const std::filesystem::path& host, int flags, bool readable,
+                        bool writable) {
+  uint16_t handle = kFirstFileHandle;
+  while (handle < kMaxHandles && files_[handle].fd >= 0) ++handle;
+  if (handle == kMaxHandles) return DosResult{DosError::kTooManyOpenFiles, 0};
+  // The entry was checked to lie inside the drive; O_NOFOLLOW keeps a link put in its place
+  // since from being followed.
+  const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return DosResult{ErrorOf(errno), 0};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return DosResult{DosError::kAccessDenied, 0};   // a directory or a device
+  }
+  files_[handle] = OpenFile{fd, readable, writable};
+  return DosResult{DosError::kNone, handle};
+}
+
+// 3Ch: CX = attributes (only the archive attribute is known here); truncates.
+DosResult Dos::Create(const char* path, uint16_t /*attributes*/) {
+  DosPath dos_path;
+  HostEntry host;
+  const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
+  if (error != DosError::kNone) return DosResult{error, 0};
+  if (!DosPaths::DriveWritable(dos_path.drive) || host.is_directory) {
+    return DosResult{DosError::kAccessDenied, 0};
+  }
+  return OpenHost(host.path, O_RDWR | O_CREAT | O_TRUNC, true, true);
+}
+
+// 3Dh: AL = access (0 read, 1 write, 2 both; sharing bits above are not modelled).
+DosResult Dos::Open(const char* path, uint8_t access) {
+  const uint8_t mode = access & 0x07;
+  if (mode > 2) return DosResult{DosError::kInvalidAccessCode, 0};
+  DosPath dos_path;
+  HostEntry host;
+  const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
+  if (error != DosError::kNone) return DosResult{error, 0};
+  if (!host.exists) return DosResult{DosError::kFileNotFound, 0};
+  if (host.is_directory) return DosResult{DosError::kAccessDenied, 0};
+  if (mode != 0 && !DosPaths::DriveWritable(dos_path.drive)) {
+    return DosResult{DosError::kAccessDenied, 0};
+  }
+  static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+  return OpenHost(host.path, kFlags[mode], mode != 1, mode != 0);
+}
+
+Dos::OpenFile* Dos::FileOf(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= kMaxHandles || files_[handle].fd < 0) {
+    return nullptr;
+  }
+  return &files_[handle];
+}
+
+// 3Eh: BX = handle. Closing a standard device is allowed and changes nothing here.
+DosError Dos::Close(uint16_t handle) {
+  if (handle < kFirstFileHandle) return DosError::kNone;
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return DosError::kInvalidHandle;
+  ::close(file->fd);
+  *file = OpenFile{};
+  return DosError::kNone;
+}
+
+// 3Fh: BX = handle, CX = count. AX = bytes read, 0 at the end of the file. The console
+// has no line input here: reading a standard device gives 0 bytes.
+DosResult Dos::Read(uint16_t handle, void* buffer, uint16_t count) {
+  if (handle < kFirstFileHandle) return DosResult{DosError::kNone, 0};
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return DosResult{DosError::kInvalidHandle, 0};
+  if (!file->readable) return DosResult{DosError::kAccessDenied, 0};
+  size_t done = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::read(file->fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done == 0 ? DosResult{DosError::kReadFault, 0}
+                                : DosResult{DosError::kNone, static_cast<uint32_t>(done)};
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return DosResult{DosError::kNone, static_cast<uint32_t>(done)};
+}
+
+// 40h: BX = handle, CX = count. AX = bytes written; fewer than asked when the disk is
+// full. Zero bytes set the file's length to the current position.
+DosResult Dos::Write(uint16_t handle, const void* buffer, uint16_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (handle < kFirstFileHandle) {
+    if (handle <= 2) Console(bytes, count);   // CON; AUX and PRN swallow what they get
+    return DosResult{DosError::kNone, count};
+  }
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return DosResult{DosError::kInvalidHandle, 0};
+  if (!file->writable) return DosResult{DosError::kAccessDenied, 0};
+  if (count == 0) {
+    const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(file->fd, position) != 0) {
+      return DosResult{DosError::kAccessDenied, 0};
+    }
+    return DosResult{DosError::kNone, 0};
+  }
+  size_t allowed = count;
+  if (write_budget_ >= 0) allowed = static_cast<size_t>(std::min<long long>(count, write_budget_));
+  size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = ::write(file->fd, bytes + done, allowed - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != ENOSPC && done == 0) return DosResult{DosError::kAccessDenied, 0};
+    if (n <= 0) break;   // disk full: a short count, no error
+    done += static_cast<size_t>(n);
+  }
+  if (write_budget_ >= 0) write_budget_ -= static_cast<long long>(done);
+  return DosResult{DosError::kNone, static_cast<uint32_t>(done)};
+}
+
+// 42h: AL = method (0 from the start, 1 from the position, 2 from the end), CX:DX =
+// offset, signed for methods 1 and 2. DX:AX = the new position. A position before the
+// start of the file is refused and the position stays.
+DosResult Dos::Seek(uint16_t handle, uint8_t method, int32_t offset) {
+  if (handle < kFirstFileHandle) return DosResult{DosError::kNone, 0};
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return DosResult{DosError::kInvalidHandle, 0};
+  if (method > 2) return DosResult{DosError::kInvalidFunction, 0};
+  off_t base = 0;
+  if (method == 1) base = ::lseek(file->fd, 0, SEEK_CUR);
+  if (method == 2) {
+    struct stat info {};
+    base = ::fstat(file->fd, &info) == 0 ? info.st_size : -1;
+  }
+  if (base < 0) return DosResult{DosError::kInvalidHandle, 0};
+  const long long target = static_cast<long long>(base) + offset;
+  if (target < 0 || target > 0xFFFFFFFFll) {
+    return DosResult{DosError::kInvalidFunction, 0};
+  }
+  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    return DosResult{DosError::kInvalidFunction, 0};
+  }
+  return DosResult{DosError::kNone, static_cast<uint32_t>(target)};
+}
+
+// 41h.
+DosError Dos::Delete(const char* path) {
+  DosPath dos_path;
+  HostEntry host;
+  const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
+  if (error != DosError::kNone) return error;
+  if (!DosPaths::DriveWritable(dos_path.drive)) return DosError::kAccessDenied;
+  if (!host.exists) return DosError::kFileNotFound;
+  if (host.is_directory) return DosError::kAccessDenied;
+  if (::unlink(host.entry.c_str()) != 0) return ErrorOf(errno);
+  return DosError::kNone;
+}
+
+// 56h: DS:DX = old name, ES:DI = new name, on the same drive; the new name must be free.
+DosError Dos::Rename(const char* from, const char* to) {
+  DosPath from_path, to_path;
+  HostEntry from_host, to_host;
+  DosError error = DosPaths::Resolve(*this, from, from_path, from_host);
+  if (error != DosError::kNone) return error;
+  error = DosPaths::Resolve(*this, to, to_path, to_host);
+  if (error != DosError::kNone) return error;
+  if (from_path.drive != to_path.drive) return DosError::kNotSameDevice;
+  if (!DosPaths::DriveWritable(from_path.drive)) return DosError::kAccessDenied;
+  if (!from_host.exists) return DosError::kFileNotFound;
+  if (to_host.exists || from_path.is_root()) return DosError::kAccessDenied;
+  if (::rename(from_host.entry.c_str(), to_host.entry.c_str()) != 0) return ErrorOf(errno);
+  return DosError::kNone;
+}
+
+// 2Ch: CH = hour, CL = minute, DH = second, DL = hundredths. A poll.
+DosTime Dos::GetTime() {
+  const uint64_t hundredths =
+      (pc_.config().clock_start_hundredths + pc_.NowUs() / 10000u) % kHundredthsPerDay;
+  pc_.NotePoll(WaitReason::kTime);
+  DosTime t;
+  t.hour = static_cast<uint8_t>(hundredths / 360000u);
+  t.minute = static_cast<uint8_t>(hundredths / 6000u % 60u);
+  t.second = static_cast<uint8_t>(hundredths / 100u % 60u);
+  t.hundredths = static_cast<uint8_t>(hundredths % 100u);
+  return t;
+}
+
+// 4Ah: ES = segment, BX = paragraphs. On failure BX = the largest size possible.
+DosError Dos::ResizeMemoryBlock(uint16_t segment, uint16_t paragraphs,
+                                uint16_t& max_available) {
+  if (segment != kPspSegment) return DosError::kInvalidMemoryBlock;
+  const uint32_t memory = MemoryParagraphs();
+  if (paragraphs > memory) {
+    max_available = static_cast<uint16_t>(std::min<uint32_t>(memory, 0xFFFF));
+    return DosError::kInsufficientMemory;
+  }
+  block_paragraphs_ = paragraphs;
+  return DosError::kNone;
+}
+
+// 4Ch: AL = exit code.
+void Dos::Exit(uint8_t code) { pc_.Exit(code); }
+
+std::filesystem::path Dos::ResolveForTest(const char* path) const {
+  DosPath dos_path;
+  HostEntry host;
+  if (DosPaths::Resolve(*this, path, dos_path, host) != DosError::kNone) return {};
+  return host.path;
+}
+
+}  // namespace mirl::platform

@@ -1,0 +1,118 @@
+#include "text/glyphs.h"
+
+#include "content/archive.h"
+#include "content/cel_pictures.h"
+#include "control/program.h"
+#include "display/modes.h"
+#include "platform/pc.h"
+
+#include "forbidden.h"
+
+namespace mirl {
+
+namespace {
+constexpr uint8_t kColourCycle[4] = {4, 104, 138, 75};
+constexpr char kTocHeader[] = "Mirl CD Magazine      page";
+}  // namespace
+
+void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y) {
+  const uint8_t* glyph = p.issue.font + 16 * code;
+  uint32_t a = 640u * y + x;
+  uint8_t bank = static_cast<uint8_t>(a >> 16);
+  SelectBank(p, bank);
+  uint8_t* window = p.pc.vga.Window();
+  uint16_t o = static_cast<uint16_t>(a);
+  for (int row = 0; row < 16; ++row) {
+    const uint8_t bits = glyph[row];
+    for (int bit = 7; bit >= 0; --bit) {
+      // BUGFIX: pixels of a cell beyond x 639 or below y 479 are not written: the screen
+      // has no clipping of its own and a long line would wrap onto the next row (fixed).
+      const bool on_screen = x + (7 - bit) < 640 && y + row < 480;
+      if (((bits >> bit) & 1) != 0 && on_screen) window[o] = colour;
+      if (++o == 0) {
+        SelectBank(p, ++bank);
+        window = p.pc.vga.Window();
+      }
+    }
+    const uint16_t before = o;
+    o = static_cast<uint16_t>(o + 632);
+    if (o < before) {
+      SelectBank(p, ++bank);
+      window = p.pc.vga.Window();
+    }
+  }
+}
+
+void DrawArticleText(Program& p, uint16_t start) {
+  const uint8_t* text = p.content.ArticleBuffer.data();
+  const size_t size = p.content.ArticleBuffer.size();
+  uint16_t x = 10, y = 100;
+  uint8_t colour = p.text.TextColour;
+  int lines = 0;
+  size_t pos = start;
+  while (pos < size) {
+    const uint8_t b = text[pos++];
+    switch (b) {
+      case 0x1A:
+      case 0x00:
+        return;
+      case 0x0A:
+        break;
+      case MarkPicture: {
+        const int entry = FindPicture(p, text, size, pos);
+        // A name that is not in the directory draws nothing; the text goes on behind it.
+        if (entry >= 0) DrawArchivePicture(p, x, y, static_cast<uint32_t>(entry));
+        break;
+      }
+      case MarkHighlight:
+        colour = kHighlightColour;
+        break;
+      case MarkNormal:
+        colour = p.text.TextColour;
+        break;
+      case MarkEmphasis:
+        colour = kEmphasisColour;
+        break;
+      case 0x0D:
+        if (++lines == 20) return;
+        x = 10;
+        y = static_cast<uint16_t>(y + 15);
+        break;
+      default:
+        DrawGlyph(p, b, colour, x, y);
+        x = static_cast<uint16_t>(x + 8);
+        // BUGFIX: the pen stops at the screen's right edge instead of running on past 65,535
+        // on a line without line ends (fixed: nothing beyond x 639 is drawn anyway).
+        if (x > 640) x = 640;
+        break;
+    }
+  }
+}
+
+void DrawTitleLine(Program& p, uint16_t slot) {
+  const uint8_t* line = p.issue.toc_text + static_cast<size_t>(slot) * 33;
+  for (int i = 0; i < 31; ++i)
+    DrawGlyph(p, line[i], p.text.TextColour, static_cast<uint16_t>(125 + 9 * i), 62);
+}
+
+void DrawPageCounter(Program& p, uint16_t current, uint16_t last) {
+  const uint8_t c = p.text.TextColour;
+  DrawGlyph(p, static_cast<uint8_t>('0' + current / 10 % 10), c, 480, 62);
+  DrawGlyph(p, static_cast<uint8_t>('0' + current % 10), c, 488, 62);
+  DrawGlyph(p, '/', c, 496, 62);
+  DrawGlyph(p, static_cast<uint8_t>('0' + last / 10 % 10), c, 504, 62);
+  DrawGlyph(p, static_cast<uint8_t>('0' + last % 10), c, 512, 62);
+}
+
+void DrawTocHeader(Program& p) {
+  for (int i = 0; i < 26; ++i)
+    DrawGlyph(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour, static_cast<uint16_t>(260 + 8 * i), 62);
+  DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1), static_cast<uint16_t>(p.text.TocLastPage + 1));
+}
+
+void NextTextColour(Program& p) {
+  p.text.TextColourStep = static_cast<uint8_t>(p.text.TextColourStep % 4 + 1);
+  p.text.TextColour = kColourCycle[p.text.TextColourStep - 1];
+}
+
+}  // namespace mirl

@@ -1,0 +1,35 @@
+#pragma once
+// Glyphs of Font8x16 straight into the video window, the article text with its markup,
+// the header line's texts and the text colour cycle.
+
+#include <cstdint>
+
+namespace mirl {
+
+struct Program;
+
+// Markup bytes.
+inline constexpr uint8_t MarkHighlight = 0xAB;
+inline constexpr uint8_t MarkNormal = 0xAC;
+inline constexpr uint8_t MarkEmphasis = 0xAD;
+inline constexpr uint8_t MarkPicture = 0xFD;
+
+// Fixed colours.
+inline constexpr uint8_t kHighlightColour = 73;
+inline constexpr uint8_t kEmphasisColour = 83;
+inline constexpr uint8_t kShadowColour = 7;
+
+// Paints the set bits of glyph `code` in `colour`, the cell's top-left corner at (x, y).
+void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y);
+// One article page from ArticleBuffer offset `start`, pen from (10, 100).
+void DrawArticleText(Program& p, uint16_t start);
+// The 31 bytes of TocText line `slot` at x = 125 + 9i, y = 62.
+void DrawTitleLine(Program& p, uint16_t slot);
+// Current and last page, counted from 1, as two digits each: "cc/ll" at x = 480..519.
+void DrawPageCounter(Program& p, uint16_t current, uint16_t last);
+// "Mirl CD Magazine      page" and the table of contents' page counter.
+void DrawTocHeader(Program& p);
+// TextColour through 4, 104, 138, 75.
+void NextTextColour(Program& p);
+
+}  // namespace mirl

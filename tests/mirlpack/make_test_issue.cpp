@@ -1,0 +1,21 @@
+// Writes the packer tests' small issue, with a full-screen picture entry at slot 7, into
+// a folder; the build packs it into a real program file (TEST#CD.EXE) for the tests.
+
+#include <cstdio>
+
+#include "mirlpack/pack_fixture.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_test_issue DIR\n");
+    return 2;
+  }
+  using namespace mirl::pack::testing;
+  Files files = SmallIssue();
+  files["art/full.png"] = IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
+    return static_cast<uint8_t>((x / 64) * 16 + y / 48);
+  });
+  files["issue.txt"] += "entry 7 picture art/full.png\n";
+  WriteIssue(argv[1], files);
+  return 0;
+}

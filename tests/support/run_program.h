@@ -1,0 +1,74 @@
+#pragma once
+// Runs a built program (the reader's MIRL#CD.EXE, the packer, ...) as a child process and
+// collects its exit status and output. Scenario tests use it to drive the real program.
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace mirl::test {
+
+struct RunResult {
+  int exit_code = -1;      // -1 when it did not exit normally
+  std::string output;      // standard output
+  std::string errors;      // standard error
+};
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+// The build and source folders, compiled into every test program.
+inline std::filesystem::path BinaryDir() { return MIRL_BINARY_DIR; }
+inline std::filesystem::path SourceDir() { return MIRL_SOURCE_DIR; }
+
+// Runs `program` with `args` in `cwd`, standard input from `input` (may be empty).
+inline RunResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd, const std::string& input = "") {
+  static int counter = 0;
+  const auto tmp = std::filesystem::temp_directory_path() /
+                   ("mirl-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(tmp);
+  {
+    std::ofstream in(tmp / "stdin");
+    in << input;
+  }
+  std::string cmd = "cd " + ShellQuote(cwd.string()) + " && " + ShellQuote(program.string());
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  cmd += " <" + ShellQuote((tmp / "stdin").string()) + " >" + ShellQuote((tmp / "stdout").string()) +
+         " 2>" + ShellQuote((tmp / "stderr").string());
+  const int status = std::system(cmd.c_str());
+  RunResult r;
+  if (status != -1 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  auto slurp = [](const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  r.output = slurp(tmp / "stdout");
+  r.errors = slurp(tmp / "stderr");
+  std::error_code ec;
+  std::filesystem::remove_all(tmp, ec);
+  return r;
+}
+
+// A fresh empty folder for one test.
+inline std::filesystem::path FreshFolder(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mirl-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace mirl::test

@@ -1,0 +1,205 @@
+// dcl: packs a file into one implode stream or unpacks one.
+//   dcl implode [--ascii] [--dict 1|2|4] [--level N] IN OUT
+//   dcl explode IN OUT
+// "-" names standard input or output. A file OUT is written under a temporary name in the
+// same folder and renamed when complete, so a failed run leaves no OUT behind.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "dcl/explode.h"
+#include "dcl/implode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mirl::dcl::ExplodeStatus;
+
+// The output: standard output or a temporary file that becomes OUT on Commit.
+class Output {
+ public:
+  explicit Output(const std::string& name) : name_(name) {
+    if (name == "-") {
+      file_ = stdout;
+      return;
+    }
+    const fs::path target(name);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return;
+    temp_ = pattern;
+    const mode_t mask = umask(0);   // give OUT the permissions of a newly created file
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      close(fd);
+      fs::remove(temp_);
+      temp_.clear();
+    }
+  }
+  ~Output() { Discard(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+
+  bool Write(const uint8_t* data, size_t length) {
+    return length == 0 || std::fwrite(data, 1, length, file_) == length;
+  }
+
+  bool Commit() {
+    if (file_ == stdout) return std::fflush(stdout) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code error;
+    if (closed) fs::rename(temp_, name_, error);
+    if (!closed || error) {
+      fs::remove(temp_, error);
+      temp_.clear();
+      return false;
+    }
+    temp_.clear();
+    return true;
+  }
+
+  void Discard() {
+    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) {
+      std::error_code error;
+      fs::remove(temp_, error);
+      temp_.clear();
+    }
+  }
+
+ private:
+  std::string name_;
+  std::string temp_;
+  std::FILE* file_ = nullptr;
+};
+
+std::FILE* OpenInput(const std::string& name) {
+  return name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "dcl: %s\n", message.c_str());
+  return 1;
+}
+
+int RunImplode(const std::string& in_name, const std::string& out_name,
+               const mirl::dcl::ImplodeOptions& options) {
+  std::FILE* in = OpenInput(in_name);
+  if (in == nullptr) return Fail(in_name + ": " + std::strerror(errno));
+  Output out(out_name);
+  if (!out.ok()) {
+    if (in != stdin) std::fclose(in);
+    return Fail(out_name + ": cannot create the output file");
+  }
+  std::vector<uint8_t> packed;
+  mirl::dcl::Imploder imploder(options, packed);
+  std::vector<uint8_t> buffer(1 << 16);
+  bool read_failed = false;
+  for (;;) {
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got > 0) imploder.Write({buffer.data(), got});
+    if (got < buffer.size()) {
+      read_failed = std::ferror(in) != 0;
+      break;
+    }
+    if (packed.size() >= (1 << 16)) {
+      if (!out.Write(packed.data(), packed.size())) return Fail(out_name + ": write failed");
+      packed.clear();
+    }
+  }
+  if (in != stdin) std::fclose(in);
+  if (read_failed) return Fail(in_name + ": read failed");
+  imploder.Finish();
+  if (!out.Write(packed.data(), packed.size()) || !out.Commit()) {
+    return Fail(out_name + ": write failed");
+  }
+  return 0;
+}
+
+struct SourceContext {
+  std::FILE* file;
+};
+
+int ReadSource(void* context, uint8_t* buffer, unsigned requested) {
+  auto* source = static_cast<SourceContext*>(context);
+  const size_t got = std::fread(buffer, 1, requested, source->file);
+  if (got == 0 && std::ferror(source->file) != 0) return -1;
+  return static_cast<int>(got);
+}
+
+int WriteSink(void* context, const uint8_t* data, unsigned length) {
+  return static_cast<Output*>(context)->Write(data, length) ? 0 : 1;
+}
+
+int RunExplode(const std::string& in_name, const std::string& out_name) {
+  std::FILE* in = OpenInput(in_name);
+  if (in == nullptr) return Fail(in_name + ": " + std::strerror(errno));
+  Output out(out_name);
+  if (!out.ok()) {
+    if (in != stdin) std::fclose(in);
+    return Fail(out_name + ": cannot create the output file");
+  }
+  SourceContext source{in};
+  static mirl::dcl::ExplodeWorkArea work;
+  const auto result = mirl::dcl::Explode(ReadSource, &source, WriteSink, &out, work);
+  if (in != stdin) std::fclose(in);
+  if (result.status != ExplodeStatus::kOk) {
+    out.Discard();
+    return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) +
+                " at input offset " + std::to_string(result.input_offset));
+  }
+  if (!out.Commit()) return Fail(out_name + ": write failed");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Packs and unpacks raw streams of the implode format."};
+  app.require_subcommand(1);
+
+  std::string in_name;
+  std::string out_name;
+  bool ascii = false;
+  unsigned dictionary_kb = 4;
+  int level = mirl::dcl::ImplodeOptions{}.level;
+
+  CLI::App* implode = app.add_subcommand("implode", "pack IN into the stream OUT");
+  implode->add_flag("--ascii", ascii, "code literals with the fixed literal code (for text)");
+  implode->add_option("--dict", dictionary_kb, "dictionary size in KB")
+      ->check(CLI::IsMember({1u, 2u, 4u}));
+  implode->add_option("--level", level, "0 fastest ... 5 smallest")->check(CLI::Range(0, 9));
+  implode->add_option("IN", in_name, "input file, - for standard input")->required();
+  implode->add_option("OUT", out_name, "output file, - for standard output")->required();
+
+  CLI::App* explode = app.add_subcommand("explode", "unpack the stream IN into OUT");
+  explode->add_option("IN", in_name, "input stream, - for standard input")->required();
+  explode->add_option("OUT", out_name, "output file, - for standard output")->required();
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (implode->parsed()) {
+    mirl::dcl::ImplodeOptions options;
+    options.literals = ascii ? mirl::dcl::LiteralMode::kAscii : mirl::dcl::LiteralMode::kBinary;
+    options.dictionary_kb = dictionary_kb;
+    options.level = level;
+    return RunImplode(in_name, out_name, options);
+  }
+  return RunExplode(in_name, out_name);
+}

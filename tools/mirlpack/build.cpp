@@ -1,0 +1,334 @@
+#include "build.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "dcl/implode.h"
+#include "error.h"
+#include "font.h"
+#include "manifest.h"
+#include "markup.h"
+#include "pictures.h"
+
+namespace mirl::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+inline constexpr size_t kScreenWidth = 640;
+inline constexpr size_t kScreenHeight = 480;
+inline constexpr size_t kTocLineGlyphs = 31;
+inline constexpr size_t kBlockLines = 20;
+inline constexpr size_t kMaxArticleBytes = 65535;
+inline constexpr size_t kMaxArticleLines = 1999;   // 100 pages of 20 lines, fewer than 2,000
+inline constexpr size_t kLongLineGlyphs = 78;
+inline constexpr size_t kButtonBarTop = 416;       // the text area ends above the buttons
+
+struct IconSize {
+  uint32_t width, height;
+};
+constexpr IconSize IconSizeOf(size_t icon) { return icon < 12 ? IconSize{49, 49} : IconSize{50, 49}; }
+
+class Builder {
+ public:
+  explicit Builder(const fs::path& dir) : dir_(dir) {}
+
+  BuiltIssue Run() {
+    const std::string manifest_name = Shown("issue.txt");
+    const Bytes manifest_text = ReadFileBytes(dir_ / "issue.txt", manifest_name);
+    manifest_ = ParseManifest(AsText(manifest_text), manifest_name);
+
+    ReadPalettes();
+    const Font8x16 font = ParseFont(Read(manifest_.font), Shown(manifest_.font.path));
+    const Bytes backdrop = FullScreenPcx(manifest_.backdrop, false);
+    const Bytes title = FullScreenPcx(manifest_.title, false);
+    const Bytes module = Read(manifest_.module);
+    if (module.empty()) Fail(Shown(manifest_.module.path), "the module file is empty");
+    Bytes icons;
+    for (size_t i = 0; i < kIconCount; ++i) icons_add(icons, i);
+    std::vector<Bytes> cels;
+    for (const auto& picture : manifest_.pictures) cels.push_back(Cel(picture));
+    const auto toc_lines = ReadToc();
+    std::map<unsigned, std::pair<EntryKind, Bytes>> items;   // by slot: archive order
+    for (const auto& entry : manifest_.entries) items[entry.slot] = Entry(entry, toc_lines);
+    CheckPages(toc_lines);
+
+    // The archive: "TN", the table-of-contents items in slot order, the backdrop, "TN"
+    // (the picture section), the CEL pictures in directory order, the title, the module.
+    auto tables = std::make_unique<data::IssueTables>();
+    BuiltIssue built;
+    Bytes& archive = built.archive;
+    archive = {'T', 'N'};
+    for (const auto& [slot, item] : items) {
+      tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
+      tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.first);
+      Pack(archive, item.second);
+    }
+    auto& index = tables->archive_index;
+    index.menuPictureOffset = static_cast<uint32_t>(archive.size());
+    Pack(archive, backdrop);
+    index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
+    archive.push_back('T');
+    archive.push_back('N');
+    for (size_t i = 0; i < cels.size(); ++i) {
+      auto& entry = tables->picture_directory[i];
+      std::memset(entry.name, ' ', 8);
+      std::memcpy(entry.name, manifest_.pictures[i].name.data(), manifest_.pictures[i].name.size());
+      std::memcpy(entry.name + 8, ".CEL", 4);
+      entry.offset = static_cast<uint32_t>(archive.size() - index.pictureSectionOffset);
+      Pack(archive, cels[i]);
+    }
+    index.titlePictureOffset = static_cast<uint32_t>(archive.size());
+    Pack(archive, title);
+    index.moduleOffset = static_cast<uint32_t>(archive.size());
+    Pack(archive, module);
+    if (archive.size() > 0x7FFFFFFF) Fail(manifest_name, "the archive would exceed 2 GB");
+    index.negatedSize = -static_cast<int32_t>(archive.size());
+
+    std::memcpy(tables->signature, data::kIssueTablesSignature, sizeof tables->signature);
+    tables->record_bytes = sizeof(data::IssueTables);
+    tables->toc_lines = static_cast<uint32_t>(toc_lines.size());
+    tables->picture_count = static_cast<uint32_t>(cels.size());
+    size_t at = 0;
+    for (const auto& line : toc_lines) {
+      if (!line.empty()) std::memcpy(&tables->toc_text[at], line.data(), line.size());
+      std::memset(&tables->toc_text[at + line.size()], ' ', kTocLineGlyphs - line.size());
+      at += kTocLineGlyphs;
+      tables->toc_text[at++] = 0x0D;
+      tables->toc_text[at++] = 0x0A;
+    }
+    tables->toc_text[at++] = 0;
+    tables->toc_text_bytes = static_cast<uint32_t>(at);
+    std::memcpy(tables->icon_set, icons.data(), icons.size());
+    std::memcpy(tables->font, font.data(), font.size());
+    std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
+    built.tables = std::move(tables);
+    built.warnings = std::move(warnings_);
+    return built;
+  }
+
+ private:
+  static std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+  std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
+
+  Bytes Read(const SourceFile& file) const {
+    return ReadFileBytes(dir_ / file.path, Shown(file.path));
+  }
+
+  static void Pack(Bytes& archive, const Bytes& item) {
+    const auto packed = dcl::Implode(item, {dcl::LiteralMode::kBinary, 4, 2});
+    archive.insert(archive.end(), packed.begin(), packed.end());
+  }
+
+  void ReadPalettes() {
+    issue_palette_ = ParseJascPalette(AsText(Read(manifest_.palette)), Shown(manifest_.palette.path));
+    menu_palette_ = ToSixBit(issue_palette_);
+    for (const auto& entry : manifest_.overrides) {
+      menu_palette_[entry.index * 3] = entry.red;
+      menu_palette_[entry.index * 3 + 1] = entry.green;
+      menu_palette_[entry.index * 3 + 2] = entry.blue;
+    }
+    matches_ = {&issue_palette_, &menu_palette_};
+  }
+
+  PngPicture Png(const SourceFile& file) const { return DecodePng(Read(file), Shown(file.path)); }
+
+  [[noreturn]] void SizeError(const SourceFile& file, const PngPicture& png,
+                              const std::string& wanted) const {
+    Fail(Shown(file.path), "picture is " + std::to_string(png.width) + "x" +
+                               std::to_string(png.height) + ", " + wanted);
+  }
+
+  Bytes FullScreenPcx(const SourceFile& file, bool low_resolution_allowed) const {
+    const PngPicture png = Png(file);
+    const bool full = png.width == kScreenWidth && png.height == kScreenHeight;
+    const bool low = png.width == 320 && png.height == 200;
+    if (!full && !(low && low_resolution_allowed)) {
+      SizeError(file, png, low_resolution_allowed ? "must be 640x480 or 320x200" : "must be 640x480");
+    }
+    return EncodePcx(png.width, png.height, MapToPalette(png, matches_, IndexRule::kAll, file.dither),
+                     issue_palette_);
+  }
+
+  void icons_add(Bytes& icons, size_t icon) const {
+    const SourceFile& file = manifest_.icons[icon];
+    const PngPicture png = Png(file);
+    const IconSize size = IconSizeOf(icon);
+    if (png.width != size.width || png.height != size.height) {
+      SizeError(file, png, "icon " + std::to_string(icon) + " must be " +
+                               std::to_string(size.width) + "x" + std::to_string(size.height));
+    }
+    const Bytes cel = EncodeCel(png.width, png.height,
+                                MapToPalette(png, matches_, IndexRule::kAll, file.dither),
+                                ToSixBit(issue_palette_));
+    icons.insert(icons.end(), cel.begin(), cel.end());
+  }
+
+  Bytes Cel(const PictureSource& picture) {
+    const PngPicture png = Png(picture.file);
+    if (png.width > kScreenWidth || png.height > kScreenHeight) {
+      SizeError(picture.file, png, "at most 640x480");
+    }
+    sizes_[picture.name] = {png.width, png.height};
+    return EncodeCel(png.width, png.height,
+                     MapToPalette(png, matches_, IndexRule::kTransparentZero, picture.file.dither),
+                     ToSixBit(issue_palette_));
+  }
+
+  // Converts toc.txt into its lines (without padding); checks lengths, blocks, pictures.
+  std::vector<Bytes> ReadToc() {
+    const std::string name = Shown(manifest_.toc.path);
+    const ConvertedText text = ConvertText(AsText(Read(manifest_.toc)), TextKind::kTableOfContents, name);
+    std::vector<Bytes> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.line_bytes.size(); ++i) {
+      const size_t length = text.line_bytes[i];
+      const bool last = i + 1 == text.line_bytes.size();
+      if (last && length == 0) break;   // the file's closing line end
+      if (length > kTocLineGlyphs) {
+        Fail(name, text.source_lines[i], 0,
+             "line holds " + std::to_string(length) + " bytes, at most 31 fit (markup counts)");
+      }
+      lines.emplace_back(text.bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                         text.bytes.begin() + static_cast<std::ptrdiff_t>(start + length));
+      start += length + 2;
+    }
+    if (lines.size() > data::kMaxTocLines) {
+      Fail(name, "has " + std::to_string(lines.size()) + " lines, at most " +
+                     std::to_string(data::kMaxTocLines));
+    }
+    const size_t blocks = lines.size() / kBlockLines;
+    if (blocks < 2 || blocks % 2 != 0) {
+      Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " + std::to_string(blocks) +
+                     " complete blocks of 20; the pages need an even number of blocks, at least 2");
+    }
+    shown_slots_ = blocks * kBlockLines;
+    for (const auto& mention : text.pictures) {
+      const auto size = PictureSize(name, mention);
+      if (mention.text_line >= shown_slots_) continue;   // never drawn
+      const size_t row = mention.text_line % kBlockLines;
+      const bool left = (mention.text_line / kBlockLines) % 2 == 0;
+      CheckPlace(name, mention, size, (left ? 20 : 330) + 9 * mention.glyph_column, 100 + 16 * row,
+                 kScreenHeight);
+    }
+    return lines;
+  }
+
+  std::pair<uint32_t, uint32_t> PictureSize(const std::string& file, const PictureMention& mention) const {
+    const auto found = sizes_.find(mention.name);
+    if (found == sizes_.end()) {
+      Fail(file, mention.source_line, mention.source_column,
+           "picture " + mention.name + " is not in the picture directory of issue.txt");
+    }
+    return found->second;
+  }
+
+  void CheckPlace(const std::string& file, const PictureMention& mention,
+                  std::pair<uint32_t, uint32_t> size, size_t x, size_t y, size_t warn_bottom) {
+    const std::string what = "picture " + mention.name + " (" + std::to_string(size.first) + "x" +
+                             std::to_string(size.second) + ") at x " + std::to_string(x) + ", y " +
+                             std::to_string(y);
+    if (x + size.first > kScreenWidth) {
+      Fail(file, mention.source_line, mention.source_column,
+           what + " runs past the screen's right edge (x + width = " +
+               std::to_string(x + size.first) + " > 640)");
+    }
+    if (y + size.second > kScreenHeight) {
+      Fail(file, mention.source_line, mention.source_column,
+           what + " runs past the screen's bottom (y + height = " +
+               std::to_string(y + size.second) + " > 480)");
+    }
+    if (y + size.second > warn_bottom) {
+      warnings_.push_back(Where(file, mention.source_line, mention.source_column) + ": warning: " +
+                          what + " reaches into the button bar (y + height = " +
+                          std::to_string(y + size.second) + " > 416)");
+    }
+  }
+
+  std::pair<EntryKind, Bytes> Entry(const EntrySource& entry, const std::vector<Bytes>& toc) {
+    const std::string manifest_name = Shown("issue.txt");
+    if (entry.slot >= toc.size()) {
+      Fail(manifest_name, entry.file.line, 0,
+           "entry " + std::to_string(entry.slot) + ": the table of contents has only " +
+               std::to_string(toc.size()) + " lines");
+    }
+    if (entry.slot >= shown_slots_) {
+      Fail(manifest_name, entry.file.line, 0,
+           "entry " + std::to_string(entry.slot) + ": the line is after the last complete block (" +
+               std::to_string(shown_slots_) + " lines are shown)");
+    }
+    if (entry.kind == EntryKind::kPicture) return {entry.kind, FullScreenPcx(entry.file, true)};
+    const std::string name = Shown(entry.file.path);
+    ConvertedText text = ConvertText(AsText(Read(entry.file)), TextKind::kArticle, name);
+    if (text.bytes.size() > kMaxArticleBytes) {
+      Fail(name, "the article is " + std::to_string(text.bytes.size()) +
+                     " bytes, at most 65535 fit the reader's buffer");
+    }
+    const auto lines = static_cast<size_t>(std::count(text.bytes.begin(), text.bytes.end(), 0x0D));
+    if (lines > kMaxArticleLines) {
+      Fail(name, "the article has " + std::to_string(lines) +
+                     " lines, fewer than 2000 fit the reader's 100 pages");
+    }
+    for (size_t i = 0; i < text.line_glyphs.size(); ++i) {
+      if (text.line_glyphs[i] > kLongLineGlyphs) {
+        warnings_.push_back(Where(name, text.source_lines[i]) + ": warning: line of " +
+                            std::to_string(text.line_glyphs[i]) +
+                            " glyphs runs past the screen's right edge (78 fit)");
+      }
+    }
+    for (const auto& mention : text.pictures) {
+      const auto size = PictureSize(name, mention);
+      CheckPlace(name, mention, size, 10 + 8 * mention.glyph_column,
+                 100 + 15 * (mention.text_line % kBlockLines), kButtonBarTop);
+    }
+    return {entry.kind, std::move(text.bytes)};
+  }
+
+  void CheckPages(const std::vector<Bytes>&) const {
+    const size_t pages = shown_slots_ / (2 * kBlockLines);
+    for (size_t page = 0; page < pages; ++page) {
+      const bool has_entry = std::any_of(manifest_.entries.begin(), manifest_.entries.end(),
+                                         [&](const EntrySource& entry) {
+                                           return entry.slot / (2 * kBlockLines) == page;
+                                         });
+      if (!has_entry) {
+        Fail(Shown(manifest_.toc.path), "page " + std::to_string(page + 1) + " (slots " +
+                                            std::to_string(page * 40) + " to " +
+                                            std::to_string(page * 40 + 39) +
+                                            ") holds no entry; every page needs one");
+      }
+    }
+  }
+
+  fs::path dir_;
+  Manifest manifest_;
+  Palette8 issue_palette_{};
+  Palette6 menu_palette_{};
+  PaletteMatch matches_;
+  std::map<std::string, std::pair<uint32_t, uint32_t>> sizes_;
+  size_t shown_slots_ = 0;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace
+
+BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) { return Builder(issue_dir).Run(); }
+
+Bytes TablesBytes(const data::IssueTables& tables) {
+  Bytes out(sizeof tables);
+  std::memcpy(out.data(), &tables, sizeof tables);
+  return out;
+}
+
+void WriteBuiltIssue(const BuiltIssue& issue, const std::filesystem::path& out_dir) {
+  std::error_code error;
+  std::filesystem::create_directories(out_dir, error);
+  if (error) Fail(out_dir.string(), "cannot be created: " + error.message());
+  WriteFileAtomic(out_dir / "archive.bin", issue.archive);
+  WriteFileAtomic(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+}
+
+}  // namespace mirl::pack

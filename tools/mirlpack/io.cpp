@@ -1,0 +1,78 @@
+#include "io.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "error.h"
+
+namespace mirl::pack {
+
+std::string Where(const std::string& file, size_t line, size_t column) {
+  std::string out = file;
+  if (line != 0) {
+    out += ':' + std::to_string(line);
+    if (column != 0) out += ':' + std::to_string(column);
+  }
+  return out;
+}
+
+void Fail(const std::string& file, size_t line, size_t column, const std::string& what) {
+  throw PackError(Where(file, line, column) + ": " + what);
+}
+
+Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_name,
+                    size_t max_bytes) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) Fail(shown_name, "is a folder, not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(shown_name, "cannot be opened for reading");
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail(shown_name, "cannot be read");
+  if (static_cast<uint64_t>(size) > max_bytes) {
+    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
+                         std::to_string(max_bytes) + ")");
+  }
+  in.seekg(0, std::ios::beg);
+  Bytes data(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) {
+    Fail(shown_name, "cannot be read");
+  }
+  return data;
+}
+
+void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error) &&
+      std::filesystem::file_size(path, error) == data.size() && !error) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes old(data.size());
+    if (in && (data.empty() || in.read(reinterpret_cast<char*>(old.data()),
+                                       static_cast<std::streamsize>(old.size())))) {
+      if (std::equal(old.begin(), old.end(), data.begin())) return;
+    }
+  }
+  std::filesystem::path temp = path;
+  temp += ".part";
+  std::filesystem::remove(temp, error);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) Fail(temp.string(), "cannot be created");
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temp, error);
+      Fail(temp.string(), "cannot be written");
+    }
+  }
+  std::filesystem::rename(temp, path, error);
+  if (error) {
+    std::filesystem::remove(temp, error);
+    Fail(path.string(), "cannot be replaced: " + error.message());
+  }
+}
+
+}  // namespace mirl::pack

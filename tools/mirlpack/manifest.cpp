@@ -1,0 +1,162 @@
+#include "manifest.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+
+#include "data/issue_tables.h"
+#include "error.h"
+#include "markup.h"
+
+namespace mirl::pack {
+
+namespace {
+
+// Fields separated by blanks; a field that starts with '#' starts a comment.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  std::string field;
+  while (in >> field) {
+    if (field[0] == '#') break;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+std::optional<unsigned> Number(const std::string& text, unsigned max) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
+  Manifest manifest;
+  std::istringstream in(text);
+  std::string line;
+  size_t line_number = 0;
+  std::map<unsigned, size_t> entry_lines;
+  std::map<std::string, size_t> picture_lines;
+  auto fail = [&](const std::string& what) { Fail(shown_name, line_number, 0, what); };
+  // A file directive's fields after the keyword(s): PATH [dither].
+  auto file_fields = [&](const std::vector<std::string>& fields, size_t first, bool picture,
+                         SourceFile& file, const std::string& what) {
+    if (file.given) {
+      fail("second " + what + " (the first is on line " + std::to_string(file.line) + ")");
+    }
+    if (fields.size() <= first) fail(what + ": a file name is missing");
+    const size_t extra = fields.size() - first - 1;
+    if (extra > 1 || (extra == 1 && (!picture || fields[first + 1] != "dither"))) {
+      fail(what + ": unexpected '" + fields[first + 1] + "'" +
+           (picture ? " (only 'dither' may follow the file)" : ""));
+    }
+    file.path = fields[first];
+    file.line = line_number;
+    file.dither = extra == 1;
+    file.given = true;
+  };
+  while (std::getline(in, line)) {
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto fields = Fields(line);
+    if (fields.empty()) continue;
+    const std::string& key = fields[0];
+    if (key == "palette") {
+      file_fields(fields, 1, false, manifest.palette, "palette");
+    } else if (key == "font") {
+      file_fields(fields, 1, false, manifest.font, "font");
+    } else if (key == "backdrop") {
+      file_fields(fields, 1, true, manifest.backdrop, "backdrop");
+    } else if (key == "title") {
+      file_fields(fields, 1, true, manifest.title, "title");
+    } else if (key == "module") {
+      file_fields(fields, 1, false, manifest.module, "module");
+    } else if (key == "toc") {
+      file_fields(fields, 1, false, manifest.toc, "toc");
+    } else if (key == "menu-palette-override") {
+      if (fields.size() != 5) fail("menu-palette-override needs an entry and three values");
+      const auto index = Number(fields[1], 255);
+      const auto red = Number(fields[2], 63);
+      const auto green = Number(fields[3], 63);
+      const auto blue = Number(fields[4], 63);
+      if (!index) fail("menu-palette-override: entry must be 0 to 255");
+      if (!red || !green || !blue) fail("menu-palette-override: values must be 0 to 63 (6-bit)");
+      for (const auto& other : manifest.overrides) {
+        if (other.index == *index) {
+          fail("menu-palette-override: entry " + fields[1] + " already set on line " +
+               std::to_string(other.line));
+        }
+      }
+      manifest.overrides.push_back({*index, static_cast<uint8_t>(*red),
+                                    static_cast<uint8_t>(*green), static_cast<uint8_t>(*blue),
+                                    line_number});
+    } else if (key == "icon") {
+      if (fields.size() < 2) fail("icon needs a number 0 to 13 and a file");
+      const auto index = Number(fields[1], kIconCount - 1);
+      if (!index) fail("icon number '" + fields[1] + "' must be 0 to 13");
+      file_fields(fields, 2, true, manifest.icons[*index], "icon " + fields[1]);
+    } else if (key == "picture") {
+      if (fields.size() < 2) fail("picture needs a name and a file");
+      if (!IsPictureName(fields[1])) {
+        fail("picture name '" + fields[1] + "' must be 1 to 8 of A-Z and 0-9");
+      }
+      if (auto found = picture_lines.find(fields[1]); found != picture_lines.end()) {
+        fail("picture " + fields[1] + " is already named on line " +
+             std::to_string(found->second));
+      }
+      if (manifest.pictures.size() == data::kMaxPictures) {
+        fail("more than " + std::to_string(data::kMaxPictures) + " pictures");
+      }
+      picture_lines[fields[1]] = line_number;
+      PictureSource picture;
+      picture.name = fields[1];
+      file_fields(fields, 2, true, picture.file, "picture " + fields[1]);
+      manifest.pictures.push_back(picture);
+    } else if (key == "entry") {
+      if (fields.size() < 3) fail("entry needs a slot, 'article' or 'picture', and a file");
+      const auto slot = Number(fields[1], data::kMaxTocLines - 1);
+      if (!slot) {
+        fail("entry slot '" + fields[1] + "' must be a number from 0 to " +
+             std::to_string(data::kMaxTocLines - 1));
+      }
+      if (auto found = entry_lines.find(*slot); found != entry_lines.end()) {
+        fail("slot " + fields[1] + " already has an entry on line " +
+             std::to_string(found->second));
+      }
+      EntrySource entry;
+      entry.slot = *slot;
+      if (fields[2] == "article") {
+        entry.kind = EntryKind::kArticle;
+      } else if (fields[2] == "picture") {
+        entry.kind = EntryKind::kPicture;
+      } else {
+        fail("entry kind '" + fields[2] + "' must be 'article' or 'picture'");
+      }
+      file_fields(fields, 3, entry.kind == EntryKind::kPicture, entry.file,
+                  "entry " + fields[1]);
+      entry_lines[*slot] = line_number;
+      manifest.entries.push_back(entry);
+    } else {
+      fail("unknown directive '" + key + "'");
+    }
+  }
+  const std::pair<const SourceFile*, const char*> required[] = {
+      {&manifest.palette, "palette"}, {&manifest.font, "font"},
+      {&manifest.backdrop, "backdrop"}, {&manifest.title, "title"},
+      {&manifest.module, "module"},   {&manifest.toc, "toc"}};
+  for (const auto& [file, name] : required) {
+    if (!file->given) Fail(shown_name, std::string("no '") + name + "' directive");
+  }
+  for (size_t i = 0; i < kIconCount; ++i) {
+    if (!manifest.icons[i].given) {
+      Fail(shown_name, "no 'icon " + std::to_string(i) + "' directive (icons 0 to 13 are needed)");
+    }
+  }
+  if (manifest.entries.empty()) Fail(shown_name, "no 'entry' directive");
+  return manifest;
+}
+
+}  // namespace mirl::pack

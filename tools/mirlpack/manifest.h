@@ -1,0 +1,55 @@
+#pragma once
+// issue.txt, the manifest of an issue folder: which file is which part of the issue.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirl::pack {
+
+inline constexpr size_t kIconCount = 14;
+
+// A file named by the manifest, with the line that named it (for messages).
+struct SourceFile {
+  std::string path;        // as written, relative to the issue folder
+  size_t line = 0;         // 1-based line of issue.txt
+  bool dither = false;     // pictures: Floyd-Steinberg error diffusion
+  bool given = false;
+};
+
+struct PaletteOverride {
+  unsigned index = 0;
+  uint8_t red = 0, green = 0, blue = 0;   // 6-bit
+  size_t line = 0;
+};
+
+struct PictureSource {
+  std::string name;   // 1 to 8 of A-Z 0-9
+  SourceFile file;
+};
+
+enum class EntryKind : uint8_t { kArticle = 1, kPicture = 2 };
+
+struct EntrySource {
+  unsigned slot = 0;
+  EntryKind kind = EntryKind::kArticle;
+  SourceFile file;
+};
+
+struct Manifest {
+  SourceFile palette, font, backdrop, title, module, toc;
+  std::array<SourceFile, kIconCount> icons;
+  std::vector<PaletteOverride> overrides;
+  std::vector<PictureSource> pictures;   // directory order
+  std::vector<EntrySource> entries;      // manifest order
+};
+
+// Parses issue.txt (its text and the name to show in messages). Checks each directive
+// and that every required one is there; throws PackError with file and line.
+Manifest ParseManifest(const std::string& text, const std::string& shown_name);
+
+}  // namespace mirl::pack

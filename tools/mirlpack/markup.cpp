@@ -1,0 +1,282 @@
+#include "markup.h"
+
+#include "codepage/cp852.h"
+#include "error.h"
+
+namespace mirl::pack {
+
+namespace {
+
+inline constexpr uint8_t kMarkHighlight = 0xAB;
+inline constexpr uint8_t kMarkNormal = 0xAC;
+inline constexpr uint8_t kMarkEmphasis = 0xAD;
+inline constexpr uint8_t kMarkPicture = 0xFD;
+inline constexpr uint8_t kEndOfText = 0x1A;
+
+bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool IsMarkupByte(uint8_t byte, TextKind kind) {
+  if (byte == kMarkHighlight || byte == kMarkPicture) return true;
+  return kind == TextKind::kArticle &&
+         (byte == kMarkNormal || byte == kMarkEmphasis || byte == kEndOfText);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendHex(std::string& out, uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "{x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 15];
+  out += '}';
+}
+
+class Converter {
+ public:
+  Converter(std::string_view source, TextKind kind, const std::string& file)
+      : source_(source), kind_(kind), file_(file) {}
+
+  ConvertedText Run() {
+    out_.source_lines.push_back(1);
+    size_t pos = 0;
+    while (pos < source_.size()) {
+      if (out_.ends_with_eof) Error(column_, "nothing may follow {eof}, not even a line end");
+      const char c = source_[pos];
+      if (c == '\n' || (c == '\r' && pos + 1 < source_.size() && source_[pos + 1] == '\n')) {
+        pos += c == '\r' ? 2 : 1;
+        EndLine(true);
+        continue;
+      }
+      if (c == '{') {
+        pos = Markup(pos);
+        continue;
+      }
+      if (c == '}') {
+        if (pos + 1 < source_.size() && source_[pos + 1] == '}') {
+          Glyph('}');
+          pos += 2;
+          column_ += 2;
+          continue;
+        }
+        Error(column_, "a single '}' (write }} for a brace)");
+      }
+      const auto code_point = codepage::DecodeUtf8(source_, pos);
+      if (!code_point) Error(column_, "malformed UTF-8");
+      if (*code_point < 0x20 || *code_point == 0x7F) {
+        Error(column_, "control character U+" + Hex4(*code_point) + " (write it as {xHH})");
+      }
+      const auto byte = codepage::UnicodeToCp852(*code_point);
+      if (!byte) {
+        Error(column_, "character U+" + Hex4(*code_point) + " has no code page 852 byte");
+      }
+      if (IsMarkupByte(*byte, kind_)) {
+        Error(column_, "character U+" + Hex4(*code_point) +
+                           " would be a markup byte here (write it as {xHH} if meant)");
+      }
+      Glyph(*byte);
+      ++column_;
+    }
+    EndLine(false);
+    return std::move(out_);
+  }
+
+ private:
+  [[noreturn]] void Error(size_t column, const std::string& what) {
+    Fail(file_, line_, column, what);
+  }
+
+  static std::string Hex4(char32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (int shift = value > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) {
+      out += kDigits[(value >> shift) & 15];
+    }
+    return out;
+  }
+
+  void Glyph(uint8_t byte) {
+    out_.bytes.push_back(byte);
+    ++line_bytes_;
+    ++line_glyphs_;
+  }
+
+  void Byte(uint8_t byte) {
+    out_.bytes.push_back(byte);
+    ++line_bytes_;
+  }
+
+  // A source line end: CR LF in the text. At the very end of the source (`real` false)
+  // the last line is closed without bytes.
+  void EndLine(bool real) {
+    out_.line_bytes.push_back(line_bytes_);
+    out_.line_glyphs.push_back(line_glyphs_);
+    line_bytes_ = 0;
+    line_glyphs_ = 0;
+    if (!real) return;
+    out_.bytes.push_back(0x0D);
+    out_.bytes.push_back(0x0A);
+    ++line_;
+    column_ = 1;
+    ++text_line_;
+    out_.source_lines.push_back(line_);
+  }
+
+  // Handles one brace item at `pos`; returns the position behind it.
+  size_t Markup(size_t pos) {
+    const size_t column = column_;
+    if (pos + 1 < source_.size() && source_[pos + 1] == '{') {
+      Glyph('{');
+      column_ += 2;
+      return pos + 2;
+    }
+    const size_t close = source_.find_first_of("}\n", pos + 1);
+    if (close == std::string_view::npos || source_[close] != '}') {
+      Error(column, "'{' without its '}' on the same line (write {{ for a brace)");
+    }
+    const std::string_view item = source_.substr(pos + 1, close - pos - 1);
+    column_ += close - pos + 1;
+    const bool article = kind_ == TextKind::kArticle;
+    if (item == "hl") {
+      Byte(kMarkHighlight);
+    } else if (item == "n" || item == "em") {
+      if (!article) Error(column, "{" + std::string(item) + "} is not markup in the table of contents");
+      Byte(item == "n" ? kMarkNormal : kMarkEmphasis);
+    } else if (item == "eof") {
+      if (!article) Error(column, "{eof} is not markup in the table of contents");
+      Byte(kEndOfText);
+      out_.ends_with_eof = true;
+    } else if (item.size() == 3 && item[0] == 'x' && HexValue(item[1]) >= 0 &&
+               HexValue(item[2]) >= 0) {
+      const auto byte = static_cast<uint8_t>(HexValue(item[1]) * 16 + HexValue(item[2]));
+      if (byte == 0x00 || byte == 0x0D || byte == 0x0A) {
+        if (byte == 0x00 || !article) {
+          Error(column, "{" + std::string(item) + "} would break the text's layout");
+        }
+        Byte(byte);   // a bare CR or LF in an article: kept as it is
+        if (byte == 0x0D) ++text_line_;
+      } else if (IsMarkupByte(byte, kind_)) {
+        Byte(byte);
+      } else {
+        Glyph(byte);
+      }
+    } else if (item.substr(0, 4) == "pic " || item == "pic") {
+      Picture(item.substr(3), column);
+    } else {
+      Error(column, "unknown markup {" + std::string(item) + "}");
+    }
+    return close + 1;
+  }
+
+  void Picture(std::string_view rest, size_t column) {
+    const size_t first = rest.find_first_not_of(' ');
+    if (first == std::string_view::npos) Error(column, "{pic} needs a picture name");
+    rest = rest.substr(first);
+    std::string_view name = rest;
+    std::string_view extension = "CEL";
+    if (const size_t dot = rest.find('.'); dot != std::string_view::npos) {
+      name = rest.substr(0, dot);
+      extension = rest.substr(dot + 1);
+      if (extension.size() != 3 || !IsNameChar(extension[0]) || !IsNameChar(extension[1]) ||
+          !IsNameChar(extension[2])) {
+        Error(column, "picture extension must be 3 of A-Z and 0-9");
+      }
+    }
+    if (!IsPictureName(name)) {
+      Error(column, "picture name '" + std::string(name) + "' must be 1 to 8 of A-Z and 0-9");
+    }
+    out_.pictures.push_back({std::string(name), line_, column, text_line_, line_glyphs_});
+    Byte(kMarkPicture);
+    for (char c : name) Byte(static_cast<uint8_t>(c));
+    Byte('.');
+    for (char c : extension) Byte(static_cast<uint8_t>(c));
+  }
+
+  std::string_view source_;
+  TextKind kind_;
+  const std::string& file_;
+  ConvertedText out_;
+  size_t line_ = 1;
+  size_t column_ = 1;
+  size_t text_line_ = 0;
+  size_t line_bytes_ = 0;
+  size_t line_glyphs_ = 0;
+};
+
+}  // namespace
+
+bool IsPictureName(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name) {
+    if (!IsNameChar(c)) return false;
+  }
+  return true;
+}
+
+ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name) {
+  return Converter(source, kind, shown_name).Run();
+}
+
+std::string TextToSource(const uint8_t* text, size_t length, TextKind kind) {
+  std::string out;
+  const bool article = kind == TextKind::kArticle;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t byte = text[i];
+    if (byte == 0x0D && i + 1 < length && text[i + 1] == 0x0A) {
+      out += '\n';
+      ++i;
+    } else if (byte == kMarkHighlight) {
+      out += "{hl}";
+    } else if (article && byte == kMarkNormal) {
+      out += "{n}";
+    } else if (article && byte == kMarkEmphasis) {
+      out += "{em}";
+    } else if (article && byte == kEndOfText && i + 1 == length) {
+      out += "{eof}";
+    } else if (byte == kMarkPicture) {
+      // FDh, 1 to 8 name characters, '.', 3 extension characters.
+      size_t dot = i + 1;
+      while (dot < length && dot - i <= 9 && text[dot] != '.') ++dot;
+      const std::string_view name(reinterpret_cast<const char*>(text + i + 1),
+                                  dot < length ? dot - i - 1 : 0);
+      const bool whole = dot < length && text[dot] == '.' && length - dot > 3 &&
+                         IsPictureName(name) && IsNameChar(static_cast<char>(text[dot + 1])) &&
+                         IsNameChar(static_cast<char>(text[dot + 2])) &&
+                         IsNameChar(static_cast<char>(text[dot + 3]));
+      if (!whole) {
+        AppendHex(out, byte);
+        continue;
+      }
+      const std::string_view extension(reinterpret_cast<const char*>(text + dot + 1), 3);
+      out += "{pic ";
+      out += name;
+      if (extension != "CEL") {
+        out += '.';
+        out += extension;
+      }
+      out += '}';
+      i = dot + 3;
+    } else if (byte == '{') {
+      out += "{{";
+    } else if (byte == '}') {
+      out += "}}";
+    } else if (byte < 0x20 || byte == 0x7F || IsMarkupByte(byte, kind)) {
+      AppendHex(out, byte);
+    } else {
+      const char32_t code_point = codepage::Cp852ToUnicode(byte);
+      const auto back = codepage::UnicodeToCp852(code_point);
+      if (back && *back == byte) {
+        codepage::AppendUtf8(out, code_point);
+      } else {
+        AppendHex(out, byte);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace mirl::pack

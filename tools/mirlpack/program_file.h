@@ -1,0 +1,78 @@
+#pragma once
+// Reading a built program file: the data tables found by their signature, the archive
+// found from the file's end, and the items that the tables point at.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/issue_tables.h"
+#include "io.h"
+
+namespace mirl::pack {
+
+enum class ItemKind { kArticle, kPcx, kCel, kModule };
+const char* ItemKindName(ItemKind kind);
+
+struct ArchiveItem {
+  ItemKind kind = ItemKind::kArticle;
+  std::string name;          // CIKK.027, MIRL0040.PCX, MENU.PCX, MIRL.CEL, TITLE.PCX, MIRL#CD.MOD
+  uint32_t offset = 0;       // archive offset of the stream
+  uint32_t packed = 0;       // bytes up to the next item's start (or the archive's end)
+  int slot = -1;             // table-of-contents slot, for articles and slot pictures
+  int picture = -1;          // directory entry, for CEL pictures
+};
+
+struct ProgramFile {
+  std::string shown_name;
+  Bytes file;
+  size_t record_offset = 0;                   // where the tables start in the file
+  std::unique_ptr<data::IssueTables> tables;
+  size_t archive_offset = 0;                  // file offset of the archive's first byte
+  std::vector<ArchiveItem> items;             // archive order
+  std::vector<std::string> name_notes;        // directory names that had to be replaced
+
+  const uint8_t* Archive() const { return file.data() + archive_offset; }
+  size_t ArchiveSize() const { return file.size() - archive_offset; }
+};
+
+// Reads the file, finds and checks the tables and the archive, and lists the items.
+// Throws PackError ("NAME: offset N: what") for a file that is not a program of an issue
+// or whose tables are inconsistent.
+ProgramFile LoadProgram(const std::filesystem::path& path);
+ProgramFile ParseProgram(Bytes file, const std::string& shown_name);
+
+// Finds the tables record in a file; returns its offset or throws. With `with_archive`
+// the archive the record describes must follow it in the file.
+size_t FindTablesRecord(const Bytes& file, const std::string& shown_name, bool with_archive);
+
+struct UnpackedStream {
+  bool ok = false;
+  std::string problem;     // the explode status when not ok
+  uint64_t consumed = 0;   // bytes of input the stream occupies
+  Bytes data;
+};
+
+// Explodes one stream starting at `data`, reading at most `size` bytes.
+UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output = size_t{64} << 20);
+
+// `verify`: every problem found, empty when the program is sound.
+std::vector<std::string> VerifyProgram(const ProgramFile& program);
+
+// `extract`: writes the items (and with the options their PNG and UTF-8 forms) to
+// `out_dir`; every item is unpacked and checked before anything is written.
+struct ExtractOptions {
+  bool png = false;
+  bool utf8 = false;
+};
+void ExtractProgram(const ProgramFile& program, const std::filesystem::path& out_dir,
+                    const ExtractOptions& options);
+
+// `append`: IMAGE + ARCHIVE -> OUT, written through a temporary file; checks that the
+// image's tables describe an archive of this length.
+void AppendArchive(const std::filesystem::path& image, const std::filesystem::path& archive,
+                   const std::filesystem::path& out);
+
+}  // namespace mirl::pack
