@@ -132,10 +132,4 @@ void RunProgram(Program& p) {
   MenuLoop(p);
 }
 
-void RunProgram(platform::Pc& pc) {
-  // The program's state is large (the 64 KB article buffer): it lives on the heap, once.
-  auto program = std::make_unique<Program>(pc, data::kIssueTables);
-  RunProgram(*program);
-}
-
 }  // namespace mirl

@@ -1,0 +1,200 @@
+// Start-up and the settings file, through the real program on the headless host with a
+// temporary drive C:.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "control/startup.h"
+#include "xms/xms.h"
+#include "platform/pc.h"
+#include "reader_fixture.h"
+#include "support/indexed_png.h"
+#include "support/run_program.h"
+
+namespace mirl {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ProgramFile() { return test::BinaryDir() / "MIRL#CD.EXE"; }
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+void Write(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+struct HostRun {
+  fs::path dir;
+  fs::path c() const { return dir / "c"; }
+  fs::path settings() const { return c() / "MIRL#CD" / "MIRL#CD.CFG"; }
+  fs::path module() const { return c() / "MIRL#CD" / "MIRL#CD.MOD"; }
+
+  explicit HostRun(const std::string& name) : dir(test::FreshFolder(name)) { fs::create_directories(c()); }
+
+  test::RunResult Go(const std::string& script, std::vector<std::string> options = {},
+                     const std::vector<std::string>& tail = {}) {
+    Write(dir / "s.txt", script);
+    std::vector<std::string> args = {"--headless", "--drive-c", c().string(), "--script", "s.txt"};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!tail.empty()) {
+      args.push_back("--");
+      args.insert(args.end(), tail.begin(), tail.end());
+    }
+    return test::RunProgram(ProgramFile(), args, dir);
+  }
+};
+
+// The module as the packer extracts it from the program file.
+std::string ExtractedModule() {
+  static const std::string module = [] {
+    const auto out = test::FreshFolder("extract-module");
+    const auto r = test::RunProgram(test::BinaryDir() / "mirlpack", {"extract", ProgramFile().string(), out.string()}, out);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    return Slurp(out / "MIRL#CD.MOD");
+  }();
+  return module;
+}
+
+TEST(FirstRun, AsksBothQuestionsAndWritesExactlyFourBytes) {
+  HostRun run("first-run");
+  // The found message and the question; other keys than i/I/n/N are swallowed; then ET4000.
+  const auto r = run.Go("frames 2\nkey x\nframes 2\nkey n\nframes 2\nkey 3\nframes 2\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find("Gravis Ultrasound-ot találtam a 220h porton!\r\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Akarsz zenét? (I/N)"), std::string::npos);
+  EXPECT_NE(r.output.find("CHOOSE A VGA CARD:"), std::string::npos);
+  EXPECT_EQ(Slurp(run.settings()), std::string("\x03\x00\x2E\x00", 4));
+  EXPECT_FALSE(fs::exists(run.module())) << "no music wanted: no module";
+  // Nothing else is left in the program's folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.c() / "MIRL#CD"), fs::directory_iterator()), 1);
+
+  // A later run reads the file and asks nothing.
+  const auto later = run.Go("frames 2\n");
+  EXPECT_EQ(later.exit_code, 0);
+  EXPECT_EQ(later.output.find("Akarsz"), std::string::npos) << later.output;
+  EXPECT_EQ(later.output.find("CHOOSE"), std::string::npos);
+  EXPECT_EQ(Slurp(run.settings()), std::string("\x03\x00\x2E\x00", 4));
+}
+
+TEST(FirstRun, MusicWantedUnpacksTheModuleWithItsDots) {
+  HostRun run("first-run-music");
+  const auto r = run.Go("frames 2\nkey I\nframes 2\nkey 1\nframes 2\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(Slurp(run.settings()), std::string("\x01\x01\x02\x4F", 4));   // VESA, music, 4F02h
+  EXPECT_EQ(Slurp(run.module()), ExtractedModule());
+  const size_t chunks = ExtractedModule().size() / 4096 + 1;
+  EXPECT_NE(r.output.find("Decompressing modul" + std::string(chunks, '.')), std::string::npos) << r.output;
+}
+
+TEST(Settings, ShortFilesCountMissingBytesAsZeroAndAnyNonZeroMusicIsOn) {
+  {
+    // One byte: AdapterId 3, music off, ModeWord 0. The file stays as it is.
+    HostRun run("settings-short");
+    Write(run.settings(), std::string("\x03", 1));
+    const auto r = run.Go("frames 400\nshot s.png\n");
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(Slurp(run.settings()), std::string("\x03", 1));
+    EXPECT_FALSE(fs::exists(run.module()));
+  }
+  {
+    // MusicEnabled 2 starts the music like a 1: the missing module is unpacked.
+    HostRun run("settings-music-2");
+    Write(run.settings(), std::string("\x03\x02\x2E\x00", 4));
+    const auto r = run.Go("frames 2\n");
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("Decompressing modul"), std::string::npos);
+    EXPECT_EQ(Slurp(run.module()), ExtractedModule());
+    // Present now: a later start does not unpack it again.
+    const auto again = run.Go("frames 2\n");
+    EXPECT_EQ(again.output.find("Decompressing"), std::string::npos) << again.output;
+  }
+  {
+    // Music off: a deleted module stays deleted.
+    HostRun run("settings-music-off");
+    Write(run.settings(), std::string("\x03\x00\x2E\x00", 4));
+    const auto r = run.Go("frames 2\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output.find("Decompressing"), std::string::npos);
+    EXPECT_FALSE(fs::exists(run.module()));
+  }
+}
+
+TEST(CommandLine, OnlyABlankAndACapitalMUnpacksTheModuleAndEnds) {
+  HostRun run("option-m");
+  fs::create_directories(run.c() / "MIRL#CD");
+  const auto r = run.Go("", {}, {"M"});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  const size_t chunks = ExtractedModule().size() / 4096 + 1;
+  EXPECT_EQ(r.output, "Decompressing modul" + std::string(chunks, '.'));
+  EXPECT_EQ(Slurp(run.module()), ExtractedModule());
+  EXPECT_FALSE(fs::exists(run.settings())) << "nothing else of the program ran";
+
+  // " m" and " MM" start the program normally: the first-run dialogue appears.
+  for (const char* tail : {"m", "MM"}) {
+    HostRun other(std::string("option-") + tail);
+    const auto o = other.Go("frames 2\n", {}, {tail});
+    EXPECT_NE(o.output.find("Gravis Ultrasound"), std::string::npos) << tail;
+  }
+
+  // "M" before the first ordinary start: no C:\MIRL#CD, the write fails quietly and
+  // nothing is created.
+  HostRun fresh("option-m-fresh");
+  const auto f = fresh.Go("", {}, {"M"});
+  EXPECT_EQ(f.exit_code, 0);
+  EXPECT_TRUE(fs::is_empty(fresh.c()));
+}
+
+TEST(CommandLine, MWithoutItsBlankStartsNormally) {
+  // A tail of length 1: only possible from DOS itself, so the machine is set up directly.
+  test::ReaderFixture f({.command_tail = "M"});
+  Program& p = f.Start();
+  fs::create_directories(f.t.config_.drive_c / "MIRL#CD");
+  CheckCommandLine(p);   // returns: the option is not given
+  EXPECT_FALSE(fs::exists(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD"));
+}
+
+TEST(ExtendedMemory, WithoutADriverTheMessageAndNothingTouched) {
+  HostRun run("no-xms");
+  const auto r = run.Go("frames 2\n", {"--no-xms"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "Nincs XMS Driver a memóriában!\r\n");
+  EXPECT_TRUE(fs::is_empty(run.c()));
+}
+
+TEST(PrepareSettings, DriveCsDirectoryEndsAtTheProgramsFolderAndTheCurrentDriveIsKept) {
+  test::ReaderFixture f;
+  Program& p = f.Start();
+  Write(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
+  PrepareSettings(p);
+  char dir[64] = {};
+  EXPECT_EQ(p.pc.dos.GetCurrentDirectory(3, dir), platform::DosError::kNone);
+  EXPECT_STREQ(dir, "MIRL#CD");
+  EXPECT_EQ(p.pc.dos.CurrentDrive(), 3);   // D:
+  EXPECT_EQ(p.pc.dos.GetCurrentDirectory(0, dir), platform::DosError::kNone);
+  EXPECT_STREQ(dir, "");
+  EXPECT_EQ(p.control.AdapterId, 3);
+  EXPECT_EQ(p.control.ModeWord, 0x2E);
+  EXPECT_EQ(p.pc.vga.mode(), platform::VideoMode::kSvga640x480x256);
+}
+
+TEST(Quit, EveryWayOutEndsInTextModeWithTheStoreFreed) {
+  test::ReaderFixture f;
+  f.builder.Backdrop(test::MakePcx({0xC5, 1}, std::vector<uint8_t>(768, 0)));
+  Program& p = f.Start();
+  Write(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
+  EXPECT_NE(XmsDetect(p), 0xFFFF);
+  p.display.ScreenStoreHandle = XmsAllocate(p, 320);
+  ASSERT_EQ(p.pc.xms.allocated_blocks(), 1u);
+  EXPECT_THROW(QuitProgram(p), platform::ProgramExit);
+  EXPECT_EQ(p.pc.xms.allocated_blocks(), 0u);
+  EXPECT_EQ(p.pc.vga.mode(), platform::VideoMode::kText80x25);
+}
+
+}  // namespace
+}  // namespace mirl
