@@ -1,5 +1,7 @@
 # Warnings on and clean for everything the project compiles itself.
-option(MIRL_WERROR "Treat warnings as errors" ON)
+# The test command (scripts/test.sh, and so CI) turns this on; a plain build only warns, so
+# that a newer compiler's new warnings never stop a user from building.
+option(MIRL_WERROR "Treat warnings as errors" OFF)
 add_library(mirl_warnings INTERFACE)
 target_compile_options(mirl_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
