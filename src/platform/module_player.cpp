@@ -1,24 +1,159 @@
-// The module player's entry points. Playback lands with the music support; until then the
-// player finds no card and plays nothing.
+// The module player: the card found through its ports, the module read through DOS and
+// played by libopenmpt into the host's audio.
 
 #include "platform/module_player.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <vector>
+
+#include <libopenmpt/libopenmpt.hpp>
 
 #include "platform/pc.h"
 
 namespace mirl::platform {
 
+namespace {
+
+constexpr uint16_t kSelect = 0x103, kDataLow = 0x104, kDataHigh = 0x105, kDram = 0x107;
+constexpr uint8_t kRegAddressLow = 0x43, kRegAddressHigh = 0x44, kRegReset = 0x4C;
+
+void WriteRegister8(Pc& pc, uint16_t base, uint8_t reg, uint8_t value) {
+  pc.Out8(static_cast<uint16_t>(base + kSelect), reg);
+  pc.Out8(static_cast<uint16_t>(base + kDataHigh), value);
+}
+
+void SelectDram(Pc& pc, uint16_t base, uint32_t address) {
+  pc.Out8(static_cast<uint16_t>(base + kSelect), kRegAddressLow);
+  pc.Out16(static_cast<uint16_t>(base + kDataLow), static_cast<uint16_t>(address));
+  WriteRegister8(pc, base, kRegAddressHigh, static_cast<uint8_t>(address >> 16));
+}
+
+void BusDelay(Pc& pc) {
+  for (int i = 0; i < 14; ++i) (void)pc.In8(0x300);
+}
+
+}  // namespace
+
 ModulePlayer::ModulePlayer(Pc& pc) : pc_(pc) {}
 ModulePlayer::~ModulePlayer() = default;
 
-bool ModulePlayer::Detect() { return pc_.gus.present(); }
-bool ModulePlayer::Load(const char*) { return false; }
-void ModulePlayer::Start() {}
-void ModulePlayer::Stop() { playing_ = false; }
+// The card answers at `base` when a byte written to its memory at address 0 survives a
+// second write at 100h (a port nobody decodes reads FFh; memory that is not there does not
+// keep the first byte).
+bool ModulePlayer::Probe(uint16_t base) {
+  WriteRegister8(pc_, base, kRegReset, 0);
+  BusDelay(pc_);
+  WriteRegister8(pc_, base, kRegReset, 1);
+  SelectDram(pc_, base, 0);
+  pc_.Out8(static_cast<uint16_t>(base + kDram), 0xAA);
+  SelectDram(pc_, base, 0x100);
+  pc_.Out8(static_cast<uint16_t>(base + kDram), 0x55);
+  SelectDram(pc_, base, 0);
+  const uint8_t value = pc_.In8(static_cast<uint16_t>(base + kDram));
+  WriteRegister8(pc_, base, kRegReset, 0);
+  return value == 0xAA;
+}
 
-void ModulePlayer::RenderAudio(int16_t* interleaved, size_t frames, int) {
-  std::memset(interleaved, 0, frames * 2 * sizeof(int16_t));
+bool ModulePlayer::Detect() {
+  port_ = 0;
+  for (uint16_t base = kFirstPort; base <= kLastPort; base = static_cast<uint16_t>(base + 0x10)) {
+    if (!Probe(base)) continue;
+    port_ = base;
+    // Reset and release: the synthesizer runs, its voices ready for the samples.
+    WriteRegister8(pc_, base, kRegReset, 0);
+    BusDelay(pc_);
+    WriteRegister8(pc_, base, kRegReset, 1);
+    return true;
+  }
+  return false;
+}
+
+bool ModulePlayer::Load(const char* dos_path) {
+  if (port_ == 0) return false;   // the samples have no card to go to
+  const DosResult opened = pc_.dos.Open(dos_path, 0);
+  if (!opened.ok()) return false;
+  const auto handle = static_cast<uint16_t>(opened.value);
+  std::vector<uint8_t> file;
+  bool read_ok = true;
+  for (;;) {
+    const size_t at = file.size();
+    if (at > kMaxModuleBytes) {
+      read_ok = false;
+      break;
+    }
+    file.resize(at + 0x8000);
+    const DosResult got = pc_.dos.Read(handle, file.data() + at, 0x8000);
+    if (!got.ok()) {
+      read_ok = false;
+      break;
+    }
+    file.resize(at + got.value);
+    if (got.value == 0) break;
+  }
+  pc_.dos.Close(handle);
+  if (!read_ok || file.empty()) return false;
+
+  std::unique_ptr<openmpt::module> module;
+  try {
+    module = std::make_unique<openmpt::module>(file, quiet_log_);
+    module->set_repeat_count(-1);           // loops forever, from position 0 again
+    module->ctl_set_integer("dither", 0);   // the same samples on every start
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::unique_ptr<openmpt::module> old;
+  {
+    const std::lock_guard lock(mutex_);
+    old = std::move(module_);
+    module_ = std::move(module);
+    playing_ = false;
+  }
+  return true;   // `old` (a module loaded but never stopped) is freed outside the lock
+}
+
+void ModulePlayer::Start() {
+  const std::lock_guard lock(mutex_);
+  if (!module_) return;
+  module_->set_position_order_row(0, 0);
+  playing_ = true;
+}
+
+void ModulePlayer::Stop() {
+  ++stop_calls_;
+  std::unique_ptr<openmpt::module> old;
+  {
+    const std::lock_guard lock(mutex_);
+    playing_ = false;
+    old = std::move(module_);
+  }
+  if (port_ != 0) WriteRegister8(pc_, port_, kRegReset, 0);   // all voices silent
+}
+
+bool ModulePlayer::active() const {
+  const std::lock_guard lock(mutex_);
+  return module_ != nullptr || playing_;
+}
+
+int ModulePlayer::channels() const {
+  const std::lock_guard lock(mutex_);
+  return module_ ? module_->get_num_channels() : 0;
+}
+
+void ModulePlayer::RenderAudio(int16_t* interleaved, size_t frames, int rate) {
+  size_t done = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    if (playing_ && module_ && rate > 0) {
+      try {
+        done = module_->read_interleaved_stereo(rate, frames, interleaved);
+      } catch (const std::exception&) {
+        done = 0;
+      }
+    }
+  }
+  if (done < frames) std::memset(interleaved + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
 }
 
 }  // namespace mirl::platform

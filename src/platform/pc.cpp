@@ -72,7 +72,9 @@ void Pc::SetBreakHandler(BreakHandler handler, void* context) {
 }
 
 void Pc::Exit(uint8_t code) {
-  player.Stop();
+  // Whichever way the program ends, the player is silent first; a player the program has
+  // stopped already is not stopped again.
+  if (player.active()) player.Stop();
   throw ProgramExit{code};
 }
 
