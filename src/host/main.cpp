@@ -144,7 +144,11 @@ int main(int argc, char** argv) {
   mirl::host::SdlHostOptions sdl_options;
   sdl_options.scale = o.scale;
   sdl_options.fullscreen = o.fullscreen;
-  sdl_options.screenshot_dir = drive_c.parent_path() / "screenshots";
+  // Screenshots go beside drive C:'s folder ("C/" names the same folder as "C").
+  std::filesystem::path c_folder = std::filesystem::absolute(drive_c, ec).lexically_normal();
+  if (c_folder.empty()) c_folder = drive_c;
+  if (c_folder.filename().empty()) c_folder = c_folder.parent_path();
+  sdl_options.screenshot_dir = c_folder.parent_path() / "screenshots";
   mirl::host::SdlHost host(sdl_options);
   if (const std::string e = host.Init(); !e.empty()) {
     std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.c_str());
@@ -153,5 +157,7 @@ int main(int argc, char** argv) {
   SignalAwareHost guarded(host);
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
   host.AttachAudio(*pc);
-  return RunOnPc(*pc, o.demo);
+  const int code = RunOnPc(*pc, o.demo);
+  host.Shutdown();   // the sound device renders from the PC: closed before the PC goes
+  return host.failed() ? 2 : code;
 }

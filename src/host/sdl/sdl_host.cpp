@@ -3,12 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "codepage/cp852.h"
 #include "host/headless/png_writer.h"
+#include "host/sdl/sdl_layout.h"
 #include "platform/pc.h"
 
 namespace mirl::host {
@@ -16,6 +22,9 @@ namespace mirl::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The shortest press the program is shown: three frames.
+constexpr uint64_t kMinPressUs = 50000;
+constexpr char kTitle[] = "Mirl CD Magazine";
 
 // PC scan codes of the keys that are not text (text arrives through SDL_TEXTINPUT).
 struct SpecialKey {
@@ -31,9 +40,79 @@ constexpr SpecialKey kSpecialKeys[] = {
     {SDLK_INSERT, 0x52, 0}, {SDLK_DELETE, 0x53, 0}, {SDLK_F1, 0x3B, 0}, {SDLK_F2, 0x3C, 0},
     {SDLK_F3, 0x3D, 0}, {SDLK_F4, 0x3E, 0}, {SDLK_F5, 0x3F, 0}, {SDLK_F6, 0x40, 0},
     {SDLK_F7, 0x41, 0}, {SDLK_F8, 0x42, 0}, {SDLK_F9, 0x43, 0}, {SDLK_F10, 0x44, 0},
+    // The keypad without Num Lock.
+    {SDLK_KP_8, 0x48, 0}, {SDLK_KP_2, 0x50, 0}, {SDLK_KP_4, 0x4B, 0}, {SDLK_KP_6, 0x4D, 0},
+    {SDLK_KP_7, 0x47, 0}, {SDLK_KP_1, 0x4F, 0}, {SDLK_KP_9, 0x49, 0}, {SDLK_KP_3, 0x51, 0},
 };
 
+// What the screen shows is a function of these: the mode, refresh, the pixel mask, the
+// register files and the DAC, and the shown part of video memory. Comparing them is half
+// the work of rendering a frame and comparing that, and needs no copy.
+struct ScreenState {
+  platform::VideoMode mode = platform::VideoMode::kText80x25;
+  bool refresh = false;
+  uint8_t mask = 0;
+  std::array<uint8_t, 32> attr{};
+  std::array<uint8_t, 256> crtc{}, seq{}, gc{};
+  std::array<uint8_t, 768> dac{};
+  std::vector<uint8_t> vram = std::vector<uint8_t>(640 * 480);
+  size_t shown_bytes = 0;
+  bool valid = false;
+};
+
+size_t ShownBytes(platform::VideoMode mode) {
+  switch (mode) {
+    case platform::VideoMode::kText80x25: return 80 * 25 * 2;
+    case platform::VideoMode::kVga320x200x256: return 320 * 200;
+    case platform::VideoMode::kVga640x480x16:
+    case platform::VideoMode::kSvga640x480x256: return 640 * 480;
+  }
+  return 640 * 480;
+}
+
+// Updates `s` to the card's state; true when it differs from what `s` held.
+bool TakeScreenState(const platform::Vga& vga, ScreenState& s) {
+  bool changed = !s.valid;
+  auto same = [&changed](auto& held, const auto& now) {
+    if (held != now) {
+      held = now;
+      changed = true;
+    }
+  };
+  same(s.mode, vga.mode());
+  same(s.refresh, vga.refresh_on());
+  same(s.mask, vga.pixel_mask());
+  for (int i = 0; i < 32; ++i) same(s.attr[static_cast<size_t>(i)], vga.attribute(static_cast<uint8_t>(i)));
+  for (int i = 0; i < 256; ++i) {
+    const auto u = static_cast<uint8_t>(i);
+    same(s.crtc[u], vga.crtc(u));
+    same(s.seq[u], vga.sequencer(u));
+    same(s.gc[u], vga.graphics(u));
+  }
+  same(s.dac, vga.dac());
+  const size_t n = ShownBytes(s.mode);
+  const uint8_t* vram = vga.video_memory();
+  if (n != s.shown_bytes || std::memcmp(s.vram.data(), vram, n) != 0) {
+    std::memcpy(s.vram.data(), vram, n);
+    s.shown_bytes = n;
+    changed = true;
+  }
+  s.valid = true;
+  return changed;
+}
+
 }  // namespace
+
+bool SpecialKeyStroke(int sdl_keycode, uint8_t& scan, uint8_t& character) {
+  for (const auto& s : kSpecialKeys) {
+    if (s.key == sdl_keycode) {
+      scan = s.scan;
+      character = s.character;
+      return true;
+    }
+  }
+  return false;
+}
 
 struct SdlHost::Impl {
   SdlHostOptions options;
@@ -43,78 +122,111 @@ struct SdlHost::Impl {
   SDL_Texture* texture = nullptr;
   int texture_w = 0, texture_h = 0;
   SDL_AudioDeviceID audio = 0;
-  bool muted = false;
+  std::atomic<bool> muted{false};
+  std::atomic<uint64_t> audio_blocks{0};
   platform::Pc* pc = nullptr;
+  bool failed = false;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
-  std::unique_ptr<platform::Frame> shown = std::make_unique<platform::Frame>();
+  ScreenState state;
   std::vector<uint32_t> argb = std::vector<uint32_t>(640 * 480);
   uint64_t last_frame = ~0ull;
-  bool force_present = true;
-  SDL_Rect picture{0, 0, 640, 480};   // where the picture lies in the window, in pixels
+  bool have_picture = false;    // the texture holds a converted frame
+  bool force_present = true;    // the window needs drawing again (resize, expose, mode)
+  bool cursor_shown = true;
+  uint16_t buttons = 0;              // bit 0 left, bit 1 right, as the driver has them
+  uint64_t pressed_at[2] = {0, 0};   // left, right: when the button went down
+  uint64_t release_at[2] = {0, 0};   // a short click's release, held back until then
+  PictureRect picture;
+  std::string status;           // shown in the title bar after the name
 
-  void OpenWindow() {
-    if (window != nullptr) return;
-    const int scale = options.scale > 0 ? options.scale : 2;
+  uint64_t Now() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+  }
+
+  void UpdateTitle() {
+    if (window == nullptr) return;
+    std::string title = kTitle;
+    if (muted) title += " (sound off: Ctrl+F8)";
+    if (!status.empty()) title += " - " + status;
+    SDL_SetWindowTitle(window, title.c_str());
+  }
+
+  void OpenWindow(platform::Pc& p) {
+    if (window != nullptr || failed) return;
+    int scale = options.scale;
+    if (scale <= 0) {
+      SDL_Rect usable{0, 0, 1280, 1024};
+      SDL_GetDisplayUsableBounds(0, &usable);
+      // Room for the window's frame and title bar.
+      scale = FittingScale(usable.w, usable.h - 48, 640, 480);
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow("Mirl CD Magazine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              640 * scale, 480 * scale, flags);
-    if (window == nullptr) return;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_ShowCursor(SDL_DISABLE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                              480 * scale, flags);
+    if (window != nullptr) {
+      SDL_SetWindowMinimumSize(window, 320, 240);
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    if (window == nullptr || renderer == nullptr) {
+      std::fprintf(stderr, "MIRL#CD.EXE: cannot open the window (%s); --headless runs without one\n",
+                   SDL_GetError());
+      failed = true;
+      p.RequestClose();
+      return;
+    }
     SDL_StartTextInput();
     force_present = true;
   }
 
-  // The picture's rectangle inside the window's drawable: the largest integer scale that
-  // fits (or the forced one), centred; 320x200 is shown at 4:3.
-  void Layout(int w, int h, int* out_w, int* out_h) {
+  // Where the picture lies in the drawable now (after a resize, a full-screen switch, a
+  // mode of another size).
+  void Relayout() {
+    if (renderer == nullptr || texture_w == 0) return;
     int dw = 0, dh = 0;
     SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    const int display_w = w == 320 ? 640 : w;
-    const int display_h = w == 320 ? 480 : h;
-    int scale = std::max(1, std::min(dw / display_w, dh / display_h));
-    if (options.scale > 0) scale = options.scale;
-    *out_w = display_w * scale;
-    *out_h = display_h * scale;
-    picture = {(dw - *out_w) / 2, (dh - *out_h) / 2, *out_w, *out_h};
+    picture = LayoutPicture(dw, dh, texture_w, texture_h, options.scale);
   }
 
+  // Converts the frame through the DAC into the texture when what the screen shows has
+  // changed, and draws the window when that or the window itself needs it.
   void Present(platform::Pc& p) {
     if (renderer == nullptr) return;
-    p.vga.Render(*frame);
-    const bool changed = force_present || frame->blank != shown->blank ||
-                         frame->width != shown->width || frame->height != shown->height ||
-                         frame->palette != shown->palette ||
-                         std::memcmp(frame->pixels.data(), shown->pixels.data(),
-                                     static_cast<size_t>(frame->width) * frame->height) != 0;
-    if (!changed) return;
+    const bool changed = TakeScreenState(p.vga, state);
+    if (changed) {
+      p.vga.Render(*frame);
+      const platform::Frame& f = *frame;
+      if (texture == nullptr || texture_w != f.width || texture_h != f.height) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+        texture_w = f.width;
+        texture_h = f.height;
+      }
+      uint32_t lut[256];
+      for (size_t i = 0; i < 256; ++i) {
+        lut[i] = f.blank ? 0xFF000000u
+                         : 0xFF000000u | (uint32_t{f.palette[3 * i]} << 16) |
+                               (uint32_t{f.palette[3 * i + 1]} << 8) | f.palette[3 * i + 2];
+      }
+      const size_t n = static_cast<size_t>(f.width) * f.height;
+      for (size_t i = 0; i < n; ++i) argb[i] = lut[f.pixels[i]];
+      if (texture != nullptr) SDL_UpdateTexture(texture, nullptr, argb.data(), f.width * 4);
+      have_picture = texture != nullptr;
+    }
+    if (!changed && !force_present) return;
+    if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
     force_present = false;
-    std::swap(frame, shown);
-    const platform::Frame& f = *shown;
-    if (texture == nullptr || texture_w != f.width || texture_h != f.height) {
-      if (texture != nullptr) SDL_DestroyTexture(texture);
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  f.width, f.height);
-      texture_w = f.width;
-      texture_h = f.height;
-    }
-    uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) {
-      lut[i] = f.blank ? 0xFF000000u
-                       : 0xFF000000u | (uint32_t{f.palette[3 * i]} << 16) |
-                             (uint32_t{f.palette[3 * i + 1]} << 8) | f.palette[3 * i + 2];
-    }
-    const size_t n = static_cast<size_t>(f.width) * f.height;
-    for (size_t i = 0; i < n; ++i) argb[i] = lut[f.pixels[i]];
-    SDL_UpdateTexture(texture, nullptr, argb.data(), f.width * 4);
-    int w = 0, h = 0;
-    Layout(f.width, f.height, &w, &h);
+    Relayout();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &picture);
+    if (have_picture) {
+      const SDL_Rect dst{picture.x, picture.y, picture.w, picture.h};
+      SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    }
     SDL_RenderPresent(renderer);
   }
 
@@ -126,26 +238,67 @@ struct SdlHost::Impl {
       char name[32];
       std::snprintf(name, sizeof name, "mirlcd-%04d.png", i);
       const auto path = options.screenshot_dir / name;
-      if (std::filesystem::exists(path)) continue;
+      if (std::filesystem::exists(path, ec)) continue;
       const std::string e = WriteIndexedPng(*frame, path);
-      const std::string msg = e.empty() ? "screenshot saved: " + path.string() : e;
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      if (window != nullptr) SDL_SetWindowTitle(window, ("Mirl CD Magazine - " + msg).c_str());
+      status = e.empty() ? "screenshot " + path.string() : e;
+      std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.empty() ? ("screenshot saved: " + path.string()).c_str() : e.c_str());
+      UpdateTitle();
       return;
     }
   }
 
-  // Mouse position in the driver's coordinates (twice the 640x480 screen pixels).
-  void MouseTo(platform::Pc& p, int window_x, int window_y) {
+  Point WindowPointToPixel(int x, int y) {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
     SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    if (ww <= 0 || wh <= 0 || picture.w <= 0 || picture.h <= 0) return;
-    const double px = window_x * static_cast<double>(dw) / ww;
-    const double py = window_y * static_cast<double>(dh) / wh;
-    const double sx = (px - picture.x) * 640.0 / picture.w;
-    const double sy = (py - picture.y) * 480.0 / picture.h;
-    p.mouse.HostMove(static_cast<int>(sx * 2), static_cast<int>(sy * 2));
+    return PointToPixel({x, y}, ww, wh, dw, dh);
+  }
+
+  // The host pointer over the picture is the program's own (it draws one); over the
+  // letterbox bars the host's shows.
+  void MouseTo(platform::Pc& p, int window_x, int window_y) {
+    if (picture.w <= 0) return;
+    const Point pixel = WindowPointToPixel(window_x, window_y);
+    const bool over = OnPicture(picture, pixel);
+    if (over == cursor_shown) {
+      cursor_shown = !over;
+      SDL_ShowCursor(cursor_shown ? SDL_ENABLE : SDL_DISABLE);
+    }
+    const Point d = PixelToDriver(picture, pixel);
+    p.mouse.HostMove(d.x, d.y);
+  }
+
+  // The driver's set-position call moves the host pointer to the same place.
+  void FollowProgramMove(platform::Pc& p) {
+    uint16_t mx = 0, my = 0;
+    if (!p.mouse.TakeProgramMove(mx, my)) return;
+    if (window == nullptr || picture.w <= 0 || SDL_GetMouseFocus() != window) return;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &dw, &dh);
+    const Point point = PixelToPoint(DriverToPixel(picture, mx, my), ww, wh, dw, dh);
+    SDL_WarpMouseInWindow(window, point.x, point.y);
+  }
+
+  void ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    force_present = true;
+  }
+
+  void Text(platform::Pc& p, const char* utf8) {
+    const std::string_view text(utf8);
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const auto c = codepage::DecodeUtf8(text, pos);
+      if (!c) continue;
+      if (*c >= 0x20 && *c < 0x7F) {
+        p.keyboard.Push(platform::KeyStrokeForCharacter(static_cast<uint8_t>(*c)));
+      } else if (*c >= 0x80) {
+        // Letters of the code page (the Hungarian accented ones) arrive as their byte.
+        if (const auto b = codepage::UnicodeToCp852(*c); b && *b >= 0x80) p.keyboard.Push({0, *b});
+      }
+    }
   }
 
   void HandleEvent(platform::Pc& p, const SDL_Event& e) {
@@ -155,41 +308,43 @@ struct SdlHost::Impl {
         break;
       case SDL_WINDOWEVENT:
         force_present = true;
+        Relayout();   // the pointer events that follow map through the new layout
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE && !cursor_shown) {
+          cursor_shown = true;
+          SDL_ShowCursor(SDL_ENABLE);
+        }
         break;
       case SDL_KEYDOWN: {
+        // Host hot keys first; they never reach the program.
         const SDL_Keycode k = e.key.keysym.sym;
         const Uint16 mod = e.key.keysym.mod;
-        if ((k == SDLK_RETURN && (mod & KMOD_ALT)) || k == SDLK_F11) {
-          const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-          SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          force_present = true;
+        if (((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || k == SDLK_F11) {
+          if (e.key.repeat == 0) ToggleFullscreen();
           break;
         }
         if (k == SDLK_F12) {
-          Screenshot(p);
+          if (e.key.repeat == 0) Screenshot(p);
           break;
         }
         if (k == SDLK_F8 && (mod & KMOD_CTRL)) {
-          muted = !muted;
+          if (e.key.repeat == 0) {
+            muted = !muted;
+            UpdateTitle();
+          }
           break;
         }
         if (k == SDLK_c && (mod & KMOD_CTRL)) {
           p.RequestClose();
           break;
         }
-        for (const auto& s : kSpecialKeys) {
-          if (s.key == k) {
-            p.keyboard.Push({s.scan, s.character});
-            break;
-          }
-        }
+        // The keypad's digits are text while Num Lock is on.
+        if (k >= SDLK_KP_1 && k <= SDLK_KP_0 && (mod & KMOD_NUM)) break;
+        uint8_t scan = 0, character = 0;
+        if (SpecialKeyStroke(k, scan, character)) p.keyboard.Push({scan, character});
         break;
       }
       case SDL_TEXTINPUT:
-        for (const char* c = e.text.text; *c != 0; ++c) {
-          const auto ch = static_cast<unsigned char>(*c);
-          if (ch >= 0x20 && ch < 0x7F) p.keyboard.Push(platform::KeyStrokeForCharacter(ch));
-        }
+        Text(p, e.text.text);
         break;
       case SDL_MOUSEMOTION:
         MouseTo(p, e.motion.x, e.motion.y);
@@ -197,10 +352,23 @@ struct SdlHost::Impl {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         MouseTo(p, e.button.x, e.button.y);
-        const Uint32 state = SDL_GetMouseState(nullptr, nullptr);
-        uint16_t buttons = 0;
-        if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) buttons |= 1;
-        if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) buttons |= 2;
+        const int index = e.button.button == SDL_BUTTON_LEFT    ? 0
+                          : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                : -1;
+        if (index < 0) break;
+        const auto bit = static_cast<uint16_t>(1u << index);
+        const uint64_t now = Now();
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          buttons |= bit;
+          pressed_at[index] = now;
+          release_at[index] = 0;
+        } else if (now < pressed_at[index] + kMinPressUs) {
+          // A click shorter than a few frames (a tap, injected input): the program polls
+          // once a frame and may miss one, so the button stays down a little longer.
+          release_at[index] = pressed_at[index] + kMinPressUs;
+        } else {
+          buttons = static_cast<uint16_t>(buttons & ~bit);
+        }
         p.mouse.HostButtons(buttons);
         break;
       }
@@ -209,16 +377,31 @@ struct SdlHost::Impl {
     }
   }
 
+  void PumpEvents(platform::Pc& p) {
+    const uint64_t now = Now();
+    for (int i = 0; i < 2; ++i) {
+      if (release_at[i] != 0 && now >= release_at[i]) {
+        release_at[i] = 0;
+        buttons = static_cast<uint16_t>(buttons & ~(1u << i));
+        p.mouse.HostButtons(buttons);
+      }
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(p, e);
+  }
+
   static void AudioCallback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<Impl*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
     const size_t frames = static_cast<size_t>(len) / 4;
     if (self->pc == nullptr) {
       std::memset(stream, 0, static_cast<size_t>(len));
-      return;
+    } else {
+      // Rendered while muted too, so that the music goes on where it would be.
+      self->pc->player.RenderAudio(out, frames, 48000);
+      if (self->muted) std::memset(stream, 0, static_cast<size_t>(len));
     }
-    self->pc->player.RenderAudio(out, frames, 48000);
-    if (self->muted) std::memset(stream, 0, static_cast<size_t>(len));
+    ++self->audio_blocks;
   }
 };
 
@@ -227,7 +410,7 @@ SdlHost::SdlHost(const SdlHostOptions& options) : impl_(std::make_unique<Impl>()
 }
 
 SdlHost::~SdlHost() {
-  if (impl_->audio != 0) SDL_CloseAudioDevice(impl_->audio);
+  Shutdown();
   if (impl_->texture != nullptr) SDL_DestroyTexture(impl_->texture);
   if (impl_->renderer != nullptr) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
@@ -235,9 +418,29 @@ SdlHost::~SdlHost() {
 }
 
 std::string SdlHost::Init() {
+  // Ctrl-C and SIGTERM are main()'s: they become the host's close request.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that activates the window also reaches the program.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = asked != nullptr && *asked != 0;
+#if defined(__linux__) || defined(__FreeBSD__)
+  // Without an X or Wayland display only the console's (KMS/DRM) can show a window; SDL
+  // would otherwise fall back to its invisible off-screen driver.
+  if (!chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+  }
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return std::string("cannot open a window (") + SDL_GetError() +
+    return std::string("cannot open a window (no display: ") + SDL_GetError() +
            "); run with --headless where there is no display";
+  }
+  // The drivers that show nothing count only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver != nullptr ? driver : "";
+  if (!chosen && (name == "offscreen" || name == "dummy" || name == "evdev")) {
+    SDL_Quit();
+    return "cannot open a window (no display found); run with --headless where there is no display";
   }
   return {};
 }
@@ -249,25 +452,43 @@ void SdlHost::AttachAudio(platform::Pc& pc) {
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 1024;
+  want.samples = static_cast<Uint16>(std::clamp(impl_->options.audio_frames, 256, 4096));
   want.callback = &Impl::AudioCallback;
   want.userdata = impl_.get();
+  // Exactly this format: the player renders 48 kHz 16-bit stereo; SDL converts if need be.
   impl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (impl_->audio != 0) SDL_PauseAudioDevice(impl_->audio, 0);
 }
 
-uint64_t SdlHost::NowUs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - impl_->start).count());
+void SdlHost::Shutdown() {
+  Impl& s = *impl_;
+  if (s.audio == 0) {
+    s.pc = nullptr;
+    return;
+  }
+  // The program has stopped the music: let the device play out what it holds and one
+  // block of silence (at most a tenth of a second) so the sound does not end in a click.
+  const uint64_t seen = s.audio_blocks.load();
+  const auto give_up = Clock::now() + std::chrono::milliseconds(100);
+  while (s.audio_blocks.load() < seen + 2 && Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  SDL_CloseAudioDevice(s.audio);   // waits for a running callback
+  s.audio = 0;
+  s.pc = nullptr;
 }
+
+bool SdlHost::failed() const { return impl_->failed; }
+
+uint64_t SdlHost::NowUs() { return impl_->Now(); }
 
 void SdlHost::ConsoleOutput(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
 }
 
-void SdlHost::VideoModeChanged(platform::Pc&) {
-  impl_->OpenWindow();
+void SdlHost::VideoModeChanged(platform::Pc& pc) {
+  impl_->OpenWindow(pc);
   impl_->force_present = true;
 }
 
@@ -275,27 +496,21 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
   Impl& s = *impl_;
   const bool was_empty = pc.keyboard.empty();
   for (;;) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) s.HandleEvent(pc, e);
-    uint16_t mx = 0, my = 0;
-    if (s.window != nullptr && pc.mouse.TakeProgramMove(mx, my)) {
-      const int x = s.picture.x + mx / 2 * s.picture.w / 640;
-      const int y = s.picture.y + my / 2 * s.picture.h / 480;
-      SDL_WarpMouseInWindow(s.window, x, y);
-    }
     const uint64_t now = NowUs();
     const uint64_t frame = platform::FrameOf(now);
     if (frame != s.last_frame) {
+      // Once per frame: input, the program's pointer move, the picture if it changed.
       s.last_frame = frame;
+      s.PumpEvents(pc);
+      s.FollowProgramMove(pc);
       s.Present(pc);
     }
     if (pc.close_requested()) return;
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;
     if (now >= deadline_us) return;
+    // Sleep to the deadline or the next frame boundary, whichever comes first.
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
-    const uint64_t wait_ms = (next - now + 999) / 1000;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<uint64_t>(wait_ms, 1))) == 1)
-      s.HandleEvent(pc, e);
+    std::this_thread::sleep_until(s.start + std::chrono::microseconds(next));
   }
 }
 

@@ -2,6 +2,12 @@
 // The window host: the virtual screen in an SDL window (opened lazily at the first video
 // mode set), keyboard and mouse delivered to the virtual PC, the music through an SDL
 // audio device, real time.
+//
+// Pacing: the host wakes at the virtual display's 60 Hz frame boundaries (and at the
+// shorter deadlines the program asks for), sleeping in between. At each boundary it takes
+// the window's events, follows the program's pointer moves and, only when what the screen
+// shows has changed, converts the frame through the DAC and presents it (with vsync where
+// the renderer has it). Time is the steady clock, never the number of presents.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +22,12 @@ struct SdlHostOptions {
   int scale = 0;                  // 0: the largest integer factor that fits
   bool fullscreen = false;
   std::filesystem::path screenshot_dir;
+  int audio_frames = 1024;        // the sound device's buffer, in frames at 48 kHz
 };
+
+// The PC keystroke of a key that gives no text (arrows, Enter, Esc, F1..F10, ...), by SDL
+// key code; false for keys that arrive as text or are not a PC key.
+bool SpecialKeyStroke(int sdl_keycode, uint8_t& scan, uint8_t& character);
 
 class SdlHost : public platform::HostPort {
  public:
@@ -27,7 +38,13 @@ class SdlHost : public platform::HostPort {
 
   // Initialises SDL's video; returns an error text (no display) or empty.
   std::string Init();
+  // Opens the sound device (none is not an error) that renders `pc`'s module player.
   void AttachAudio(platform::Pc& pc);
+  // Lets the sound device play out its last (silent) block and closes it; after this the
+  // PC may be destroyed. Safe to call more than once.
+  void Shutdown();
+  // The window could not be made after SDL started: the run was closed and failed.
+  bool failed() const;
 
   uint64_t NowUs() override;
   void WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) override;

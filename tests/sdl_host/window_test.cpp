@@ -1,0 +1,502 @@
+// The window host end to end under Xvfb: the real program in a real X window, driven by
+// real X input (xdotool's XTEST key presses and pointer moves), captured with xwd, and
+// compared with the headless host's shots of the same script positions; closed the way a
+// window manager closes it (WM_DELETE_WINDOW), by SIGTERM; no window for " M"; no display.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "host/sdl/sdl_layout.h"
+#include "support/indexed_png.h"
+#include "support/run_program.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace mirl {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+fs::path Program() { return test::BinaryDir() / "MIRL#CD.EXE"; }
+
+bool HaveTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+// The settings of a finished first run (adapter 3, music on, the mode word 002Eh), so the
+// program asks nothing; dated an hour back so that a rewrite would show.
+const std::string kSettings("\x03\x01\x2E\x00", 4);
+fs::path MakeDriveC(const fs::path& c) {
+  const auto cfg = c / "MIRL#CD" / "MIRL#CD.CFG";
+  WriteBytes(cfg, kSettings);
+  fs::last_write_time(cfg, fs::last_write_time(cfg) - 1h);
+  return cfg;
+}
+
+// A child process with its own environment and its output in files.
+struct Child {
+  pid_t pid = -1;
+  std::optional<int> status;
+
+  Child() = default;
+  Child(Child&& o) noexcept : pid(o.pid), status(o.status) { o.pid = -1; }
+  Child& operator=(Child&& o) noexcept {
+    std::swap(pid, o.pid);
+    std::swap(status, o.status);
+    return *this;
+  }
+
+  static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const fs::path& out, const fs::path& err) {
+    Child c;
+    c.pid = ::fork();
+    if (c.pid == 0) {
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int n = ::open("/dev/null", O_RDONLY);
+      ::dup2(n, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      std::vector<char*> a, v;
+      for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+      a.push_back(nullptr);
+      for (const auto& s : env) v.push_back(const_cast<char*>(s.c_str()));
+      v.push_back(nullptr);
+      ::execve(a[0], a.data(), v.data());
+      ::_exit(127);
+    }
+    return c;
+  }
+  // Waits (up to `limit`, a guard against a hang, not a measurement) for the exit.
+  bool Wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!status) {
+      int s = 0;
+      if (::waitpid(pid, &s, WNOHANG) == pid) {
+        status = s;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+  int ExitCode() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
+  ~Child() {
+    if (pid > 0 && !status) {
+      ::kill(pid, SIGKILL);
+      int s = 0;
+      ::waitpid(pid, &s, 0);
+    }
+  }
+};
+
+// The environment of the window host: this display, the disk as the sound device.
+std::vector<std::string> WindowEnv(const std::string& display, const fs::path& audio) {
+  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk",
+                                  "SDL_DISKAUDIOFILE=" + audio.string(), "HOME=/tmp"};
+  if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  return env;
+}
+
+// An X server of its own on a free display number.
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int attempt = 0; attempt < 20 && display_ == nullptr; ++attempt) {
+      const int number = 91 + (static_cast<int>(::getpid()) + attempt * 7) % 50;
+      if (DisplayInUse(number)) continue;
+      name_ = ":" + std::to_string(number);
+      const std::string xvfb = Which("Xvfb");
+      server_ = Child::Start({xvfb, name_, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+                             {}, "/dev/null", "/dev/null");
+      for (int i = 0; i < 200 && display_ == nullptr; ++i) {
+        std::this_thread::sleep_for(25ms);
+        if (server_.Wait(0ms)) break;   // it gave up (display taken): the next number
+        display_ = XOpenDisplay(name_.c_str());
+      }
+      // Another test's server may have answered while ours was giving up.
+      std::this_thread::sleep_for(50ms);
+      if (display_ != nullptr && server_.Wait(0ms)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+      }
+    }
+  }
+  ~Xvfb() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    // Asked to go, the server removes its socket and lock file.
+    if (server_.pid > 0 && !server_.status) {
+      ::kill(server_.pid, SIGTERM);
+      server_.Wait(5s);
+    }
+  }
+
+  // A display number is taken while the process in its lock file lives (Xvfb itself
+  // replaces a stale lock).
+  static bool DisplayInUse(int number) {
+    std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+    long pid = 0;
+    if (!(lock >> pid)) return false;
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+  }
+  Display* display() const { return display_; }
+  const std::string& name() const { return name_; }
+
+  static std::string Which(const char* tool) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+      if (fs::exists(std::string(dir) + tool)) return std::string(dir) + tool;
+    }
+    return tool;
+  }
+
+  // Runs an X command line (xdotool, xwd) on this display; its standard output.
+  std::string Run(const std::string& command) const {
+    const std::string line = "DISPLAY=" + name_ + " " + command;
+    std::string out;
+    if (FILE* p = ::popen(line.c_str(), "r")) {
+      char buffer[4096];
+      size_t n = 0;
+      while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+
+  // The program's window, once it is mapped.
+  std::optional<Window> FindWindow(std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string out = Run("xdotool search --onlyvisible --name '^Mirl CD Magazine' 2>/dev/null");
+      if (!out.empty()) return static_cast<Window>(std::stoul(out));
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  // What a window manager does for the close button.
+  void SendDelete(Window w) const {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+  }
+
+ private:
+  std::string name_;
+  Child server_;
+  Display* display_ = nullptr;
+};
+
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// The window's content through xwd, converted to a binary PPM by ImageMagick.
+Capture CaptureWindow(const Xvfb& x, Window w, const fs::path& dir) {
+  const auto ppm = dir / "window.ppm";
+  fs::remove(ppm);
+  x.Run("xwd -silent -id " + std::to_string(w) + " | convert xwd:- " + test::ShellQuote(ppm.string()));
+  Capture c;
+  std::ifstream f(ppm, std::ios::binary);
+  // The header's four fields, with ImageMagick's comment lines (the window's name) between.
+  auto field = [&f]() {
+    std::string token;
+    while (f >> token && token[0] == '#') {
+      std::string rest;
+      std::getline(f, rest);
+    }
+    return token;
+  };
+  const std::string magic = field(), width = field(), height = field(), maxval = field();
+  if (!f || magic != "P6" || maxval != "255") return {};
+  c.width = std::stoi(width);
+  c.height = std::stoi(height);
+  f.get();
+  c.rgb.resize(static_cast<size_t>(c.width) * c.height * 3);
+  f.read(reinterpret_cast<char*>(c.rgb.data()), static_cast<std::streamsize>(c.rgb.size()));
+  if (!f) return {};
+  return c;
+}
+
+// The number of the shot's pixels whose colour the window does not show at the middle of
+// that pixel's square (the window scaled by the factor the host chose, letterboxed).
+int Mismatches(const Capture& c, const test::IndexedPng& shot, std::string* first = nullptr) {
+  if (c.width == 0) return -1;
+  const auto r = host::LayoutPicture(c.width, c.height, shot.width, shot.height, 0);
+  if (r.display_w != shot.width || r.display_h != shot.height) return -1;
+  int bad = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const int wx = r.x + x * r.scale + r.scale / 2, wy = r.y + y * r.scale + r.scale / 2;
+      const uint8_t* p = &c.rgb[(static_cast<size_t>(wy) * c.width + wx) * 3];
+      const uint8_t* q = &shot.palette[3 * size_t{shot.at(x, y)}];
+      if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+        if (bad++ == 0 && first != nullptr) {
+          *first = "(" + std::to_string(x) + "," + std::to_string(y) + ") window " +
+                   std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+                   " shot " + std::to_string(q[0]) + "," + std::to_string(q[1]) + "," +
+                   std::to_string(q[2]);
+        }
+      }
+    }
+  }
+  return bad;
+}
+
+// Waits until the window shows the shot (the program runs in real time) or gives up.
+::testing::AssertionResult ShowsShot(const Xvfb& x, Window w, const fs::path& dir,
+                                     const fs::path& shot_file, int* scale = nullptr) {
+  const auto shot = test::ReadIndexedPng(shot_file.string());
+  if (!shot.error.empty()) return ::testing::AssertionFailure() << shot.error;
+  std::string first;
+  int bad = -1;
+  Capture c;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    c = CaptureWindow(x, w, dir);
+    bad = Mismatches(c, shot, &first);
+    if (bad == 0) {
+      if (scale != nullptr) *scale = host::LayoutPicture(c.width, c.height, shot.width, shot.height, 0).scale;
+      return ::testing::AssertionSuccess();
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return ::testing::AssertionFailure()
+         << shot_file.filename() << ": " << bad << " pixels differ in the " << c.width << "x"
+         << c.height << " window, first " << first;
+}
+
+class WindowHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    x_ = std::make_unique<Xvfb>();
+    ASSERT_NE(x_->display(), nullptr) << "Xvfb did not start";
+  }
+  std::unique_ptr<Xvfb> x_;
+};
+
+// The screens of the script below, in the headless host.
+constexpr char kScript[] =
+    "frames 90\n"
+    "shot title.png\n"
+    "move 300 200\n"
+    "key Space\n"
+    "frames 90\n"
+    "shot menu.png\n"
+    "key Down\n"
+    "frames 3\n"
+    "key Down\n"
+    "frames 60\n"
+    "shot down.png\n"
+    "click 137 448\n"
+    "frames 90\n"
+    "shot page2.png\n"
+    "click 50 448\n"
+    "frames 90\n"
+    "shot back.png\n";
+
+TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
+  const auto dir = test::FreshFolder("sdl-window");
+  MakeDriveC(dir / "hc");
+  WriteBytes(dir / "s.txt", kScript);
+  const auto headless = test::RunProgram(
+      Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
+  ASSERT_EQ(headless.exit_code, 0) << headless.errors;
+
+  const auto cfg = MakeDriveC(dir / "c");
+  const auto mtime = fs::last_write_time(cfg);
+  const auto audio = dir / "audio.raw";
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
+                               WindowEnv(x_->name(), audio), dir / "out.txt", dir / "err.txt");
+  const auto window = x_->FindWindow(20s);
+  ASSERT_TRUE(window) << "no window; " << Slurp(dir / "err.txt");
+  const std::string w = std::to_string(*window);
+
+  // The title screen, at the factor that fits the 1600x1200 screen.
+  int scale = 0;
+  ASSERT_TRUE(ShowsShot(*x_, *window, dir, dir / "title.png", &scale));
+  EXPECT_EQ(scale, 2);
+  // Real input: the pointer onto screen pixel (300, 200), a key press to end the title.
+  x_->Run("xdotool windowfocus " + w);
+  std::this_thread::sleep_for(100ms);
+  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(300 * scale + scale / 2) + " " +
+          std::to_string(200 * scale + scale / 2));
+  x_->Run("xdotool key space");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "menu.png"));
+  x_->Run("xdotool key Down");
+  std::this_thread::sleep_for(100ms);
+  x_->Run("xdotool key Down");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "down.png"));
+  // A click on the next-page button.
+  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(137 * scale + scale / 2) + " " +
+          std::to_string(448 * scale + scale / 2) + " click 1");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
+  // F12: a screenshot beside drive C:, the same picture as the headless shot; not a key of
+  // the program (the page stays).
+  x_->Run("xdotool key F12");
+  const auto saved = dir / "screenshots" / "mirlcd-0001.png";
+  for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  const auto mine = test::ReadIndexedPng(saved.string());
+  const auto theirs = test::ReadIndexedPng((dir / "page2.png").string());
+  ASSERT_EQ(mine.error, "");
+  EXPECT_EQ(mine.width, 640);
+  EXPECT_EQ(mine.height, 480);
+  EXPECT_EQ(mine.pixels, theirs.pixels);
+  EXPECT_EQ(mine.palette, theirs.palette);
+  EXPECT_NE(Slurp(dir / "err.txt").find(saved.string()), std::string::npos) << Slurp(dir / "err.txt");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
+
+  // A window of another shape: the picture stays at an integer factor, centred between
+  // black bars, and the pointer maps through the bars (the previous-page button).
+  // (Moved to the corner first: xwd sees only what lies on the 1600x1200 screen.)
+  x_->Run("xdotool windowmove --sync " + w + " 0 0 windowsize --sync " + w + " 1500 1100");
+  // The window moved under the pointer: back onto the screen pixel the shot has it at.
+  const auto r = host::LayoutPicture(1500, 1100, 640, 480, 0);
+  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(r.x + 137 * r.scale + 1) + " " +
+          std::to_string(r.y + 448 * r.scale + 1));
+  int resized = 0;
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png", &resized));
+  EXPECT_EQ(resized, 2);
+  const Capture bars = CaptureWindow(*x_, *window, dir);
+  ASSERT_EQ(bars.width, 1500);
+  ASSERT_EQ(bars.height, 1100);
+  for (const auto& [bx, by] : {std::pair{5, 550}, {1495, 550}, {750, 5}, {750, 1095}}) {
+    const uint8_t* p = &bars.rgb[(static_cast<size_t>(by) * bars.width + bx) * 3];
+    EXPECT_EQ(p[0] + p[1] + p[2], 0) << "letterbox bar at " << bx << "," << by;
+  }
+  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(r.x + 50 * r.scale + 1) + " " +
+          std::to_string(r.y + 448 * r.scale + 1) + " click 1");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "back.png"));
+
+  // The close button: the program's way out, exit 0.
+  x_->SendDelete(*window);
+  ASSERT_TRUE(program.Wait(10s)) << "the program did not end";
+  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
+  // The settings are as they were.
+  EXPECT_EQ(Slurp(cfg), kSettings);
+  EXPECT_EQ(fs::last_write_time(cfg), mtime);
+  // The music played, and had stopped before the sound device closed: its last block is
+  // silence.
+  const std::string pcm = Slurp(audio);
+  ASSERT_GT(pcm.size(), 48000u * 4u);
+  bool any_sound = false;
+  for (size_t i = 0; i + 1 < pcm.size() && !any_sound; i += 2) any_sound = pcm[i] != 0 || pcm[i + 1] != 0;
+  EXPECT_TRUE(any_sound);
+  const size_t tail = 1024 * 4;
+  EXPECT_EQ(pcm.substr(pcm.size() - tail), std::string(tail, '\0'));
+}
+
+// The first run's questions: mode 12h with the BIOS's text, the answer typed as text.
+TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
+  const auto dir = test::FreshFolder("sdl-first-run");
+  WriteBytes(dir / "s.txt", "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
+  const auto headless = test::RunProgram(
+      Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
+  ASSERT_EQ(headless.exit_code, 0) << headless.errors;
+
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
+                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  const auto window = x_->FindWindow(20s);
+  ASSERT_TRUE(window) << Slurp(dir / "err.txt");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "question.png"));
+  x_->Run("xdotool windowfocus " + std::to_string(*window));
+  std::this_thread::sleep_for(100ms);
+  x_->Run("xdotool key n");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "adapters.png"));
+  // The terminal got the same dialogue.
+  EXPECT_NE(Slurp(dir / "out.txt").find("Akarsz zen\xC3\xA9t? (I/N)"), std::string::npos);
+  // Esc: "quits now", nothing written.
+  x_->Run("xdotool key Escape");
+  ASSERT_TRUE(program.Wait(10s));
+  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
+  EXPECT_FALSE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.CFG"));
+}
+
+TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
+  const auto dir = test::FreshFolder("sdl-sigterm");
+  const auto cfg = MakeDriveC(dir / "c");
+  const auto mtime = fs::last_write_time(cfg);
+  const auto audio = dir / "audio.raw";
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
+                               WindowEnv(x_->name(), audio), dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(x_->FindWindow(20s)) << Slurp(dir / "err.txt");
+  std::this_thread::sleep_for(500ms);
+  ::kill(program.pid, SIGTERM);
+  ASSERT_TRUE(program.Wait(10s));
+  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
+  EXPECT_EQ(Slurp(cfg), kSettings);
+  EXPECT_EQ(fs::last_write_time(cfg), mtime);
+}
+
+TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
+  const auto dir = test::FreshFolder("sdl-m");
+  MakeDriveC(dir / "c");
+  // Every window made on the display from now on is seen.
+  Display* d = x_->display();
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  XSync(d, False);
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"},
+                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(program.Wait(20s));
+  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
+  EXPECT_NE(Slurp(dir / "out.txt").find("Decompressing modul"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.MOD"));
+  XSync(d, False);
+  int created = 0;
+  while (XPending(d) > 0) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == CreateNotify) ++created;
+  }
+  EXPECT_EQ(created, 0);
+}
+
+TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
+  const auto dir = test::FreshFolder("sdl-nodisplay");
+  std::vector<std::string> env = {"HOME=/tmp", "SDL_AUDIODRIVER=dummy"};
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()}, env,
+                               dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(program.Wait(20s));
+  EXPECT_EQ(program.ExitCode(), 2);
+  const std::string err = Slurp(dir / "err.txt");
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+}
+
+}  // namespace
+}  // namespace mirl
