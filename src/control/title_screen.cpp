@@ -43,6 +43,11 @@ void ShowFullScreenPicture(Program& p, uint16_t slot) {
   if (!p.display.MousePresent) {
     p.pc.keyboard.Read();
   } else {
+    // DEVIATION: the click that opened the picture is let go of first. The entry opens while
+    // the button is still down, and the picture is unpacked at once here rather than over a
+    // second or so of disk and decoding time, so the held button would close it unseen.
+    while (p.pc.mouse.GetState().buttons != 0) {
+    }
     const auto before = p.pc.mouse.GetState();   // the driver's own coordinates
     for (;;) {
       if (p.pc.keyboard.Peek()) {

@@ -123,8 +123,11 @@ void ReadArticle(Program& p, uint16_t slot) {
           break;
       }
     } else if (r.buttons == 2) {
-      CapturePointerBackground(p);
+      // BUGFIX: the pointer is erased before its background is saved again (fixed). Saving
+      // first took the pointer's own image as its background; a pointer that reached into
+      // the button bar row, which the menu's redraw does not wipe, then stayed there.
       HidePointer(p);
+      CapturePointerBackground(p);
       return;
     }
   }
