@@ -89,7 +89,7 @@ std::vector<uint8_t> MakeText() {
       "a", "az", "egy", "\xa0s", "hogy", "nem", "is", "meg", "m\xa0r", "csak", "magyar",
       "\xa3js\xa0g", "lemez", "olvas\xa2", "k\x82pek", "zene", "cikk", "sz\xa0m\xa1t\xa2g\x82p",
       "program", "k\x94nyv", "j\xa0t\x82k", "hang", "k\xa0rtya", "mem\xa2ria", "meghajt\xa2",
-      "felhaszn\xa0l\xa2", "\x81gyes", "\x8b", "fut", "ind\xa1t\xa0s", "t\x94" "bb", "lesz"};
+      "felhaszn\xa0l\xa2", "\x81gyes", "\x8b", "fut", "ind\xa1t\xa0s", ("t\x94" "bb"), "lesz"};
   constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
   Random random(11);
   std::string text;
@@ -122,10 +122,8 @@ std::vector<uint8_t> MakeMod() {
   Random random(5);
   constexpr int kSamples = 15;
   std::vector<size_t> sample_words(kSamples);
-  size_t sample_bytes = 0;
   for (int s = 0; s < kSamples; ++s) {
     sample_words[static_cast<size_t>(s)] = 4900 + random.Next() % 8000;
-    sample_bytes += 2 * sample_words[static_cast<size_t>(s)];
   }
   for (int s = 0; s < 31; ++s) {
     const size_t at = 20 + 30 * static_cast<size_t>(s);

@@ -10,6 +10,7 @@
 
 #include "dcl/explode.h"
 #include "dcl/implode.h"
+#include "fuzz_targets.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ ExplodeResult Explode(Run& run) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace mirl::fuzz::explode {
+
+void FuzzOne(const uint8_t* data, size_t size) {
   // 1. The input as a stream, read in pieces chosen by its last byte.
   {
     Run run;
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // 2. A round trip of the rest of the input.
-  if (size == 0) return 0;
+  if (size == 0) return;
   ImplodeOptions options;
   options.literals = (data[0] & 1) != 0 ? LiteralMode::kAscii : LiteralMode::kBinary;
   static constexpr unsigned kDictionaries[] = {1, 2, 4, 4};
@@ -81,5 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !std::equal(run.output.begin(), run.output.end(), payload.begin())) {
     std::abort();
   }
-  return 0;
 }
+
+}  // namespace mirl::fuzz::explode
+
+MIRL_FUZZ_ENTRY(explode)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then the same tests
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short fixed-seed run of
+# every fuzz target (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -7,3 +9,11 @@ jobs=$(nproc)
 cmake --preset default -DMIRL_WERROR=ON
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+
+cmake --preset asan -DMIRL_WERROR=ON
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+cmake --preset fuzz -DMIRL_WERROR=ON
+cmake --build --preset fuzz -j "$jobs"
+scripts/fuzz-smoke.sh build-fuzz 2000
