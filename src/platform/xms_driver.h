@@ -1,5 +1,5 @@
 #pragma once
-// XMS driver (eXtended Memory Specification 2.0+): the installation check and entry
+// XMS driver (XMS 2.0 and later): the installation check and entry
 // query on the multiplex interrupt 2Fh, and functions 00h, 08h, 09h, 0Ah, 0Bh.
 // Handle 0 in a move means a real-mode address (segment in the high 16 bits); segment
 // A000h is the video window.
@@ -12,7 +12,7 @@ namespace mirl::platform {
 
 class Pc;
 
-// Error codes in BL, as the XMS specification numbers them.
+// Error codes in BL, as XMS 2.0 numbers them.
 enum class XmsError : uint8_t {
   kNone = 0x00,
   kNotImplemented = 0x80,
