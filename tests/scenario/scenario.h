@@ -185,7 +185,7 @@ inline fs::path Extracted(const fs::path& program = SampleProgram()) {
     std::map<fs::path, fs::path> by_program;
     ~Folders() {
       std::error_code ec;
-      for (const auto& [program, folder] : by_program) fs::remove_all(folder.parent_path(), ec);
+      for (const auto& entry : by_program) fs::remove_all(entry.second.parent_path(), ec);
     }
   };
   static Folders cache;
