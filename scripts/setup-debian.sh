@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   console-setup-linux
-  xvfb xdotool x11-apps sox
+  xvfb xdotool x11-apps imagemagick sox time
 )
 
 missing=()
