@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fake_host.h"
+#include "shared_bank_registers.h"
 
 namespace mirl::platform {
 namespace {
@@ -251,22 +252,7 @@ TEST(SvgaBanks, VesaWindowControlMovesAnyCardAndIsGoneWithoutVesa) {
   }
 }
 
-// Families whose sequences write a register that another family's card also decodes as
-// a bank register: there the other sequence does move the window, as on real cards.
-bool SharesBankRegister(F card, F sequence) {
-  static const std::vector<std::set<F>> kShared = {
-      {F::kEt4000, F::kSpeedstar24, F::kStb, F::kEt3000},      // port 3CDh
-      {F::kParadise, F::kCirrus},                              // GC 09h
-      {F::kRealtek, F::kAvance, F::kChipsOld},                 // port 3D7h
-      {F::kPrimus, F::kChipsOld},                              // port 3D6h
-      {F::kMx68010, F::kMx86010},                              // SC C5h
-      {F::kVideo7, F::kAheadA, F::kEverex},                    // Misc bit 5
-  };
-  for (const auto& group : kShared) {
-    if (group.count(card) && group.count(sequence)) return true;
-  }
-  return false;
-}
+using test::SharesBankRegister;
 
 TEST(SvgaBanks, ACardIgnoresTheSequencesOfOtherFamilies) {
   for (F card : AllFamilies()) {
