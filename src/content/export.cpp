@@ -11,10 +11,6 @@ namespace mirl {
 namespace {
 
 constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
-// DEVIATION: every file is written under this name first and renamed when it is complete,
-// so a failed or interrupted write never leaves a partial file under the final name that a
-// later start would take for complete (the module) or a user for a good export.
-constexpr char kTemporaryFile[] = "C:\\MIRL#CD\\MIRLTEMP.$$$";
 
 // Three decimal digits of `number` at `digits`.
 void PutDigits(char* digits, uint16_t number) {
@@ -36,14 +32,19 @@ void UnpackToFile(Program& p, const char* final_name, uint32_t offset, dcl::Expl
   p.content.output_failed = false;
   const bool unpacked = UnpackItem(p, offset, 0, sink);
   const bool closed = dos.Close(p.content.output_handle) == platform::DosError::kNone;
-  if (unpacked && closed && !p.content.output_failed) {
-    dos.Delete(final_name);   // the saved file replaces an existing one
+  FinishTemporaryFile(p, final_name, unpacked && closed && !p.content.output_failed);
+}
+
+}  // namespace
+
+void FinishTemporaryFile(Program& p, const char* final_name, bool complete) {
+  auto& dos = p.pc.dos;
+  if (complete) {
+    dos.Delete(final_name);   // the new file replaces an existing one
     if (dos.Rename(kTemporaryFile, final_name) == platform::DosError::kNone) return;
   }
   dos.Delete(kTemporaryFile);
 }
-
-}  // namespace
 
 void UnpackModuleToDisk(Program& p) {
   UnpackToFile(p, kModuleFile, p.issue.archive_index.moduleOffset, &ProgressFileSink);

@@ -15,4 +15,13 @@ void UnpackModuleToDisk(Program& p);
 void ExportArticle(Program& p, uint16_t slot);
 void ExportPicture(Program& p, uint16_t slot);
 
+// DEVIATION: every file the program writes is written under this name first and gets its
+// own name only when it is complete, so a failed or interrupted write never leaves a
+// partial file under the final name (a module a later start takes for complete, a
+// half-written settings file, a broken export).
+inline constexpr char kTemporaryFile[] = "C:\\MIRL#CD\\MIRLTEMP.$$$";
+// Gives the closed temporary file `final_name` when it is `complete`, replacing a file of
+// that name; otherwise, or when the rename fails, removes it.
+void FinishTemporaryFile(Program& p, const char* final_name, bool complete);
+
 }  // namespace mirl

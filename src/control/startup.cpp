@@ -81,18 +81,13 @@ void PrepareSettings(Program& p) {
     ChooseAdapter(p);
     buffer = {c.AdapterId, p.music.MusicEnabled, static_cast<uint8_t>(c.ModeWord),
               static_cast<uint8_t>(c.ModeWord >> 8)};
-    // DEVIATION: the record is written under a temporary name and renamed, so a failed write
-    // never leaves a half-written settings file that later runs would take for the choices.
-    const auto created = dos.Create("C:\\MIRL#CD\\MIRL#CD.$$$", 0x20);
+    // The record is written under the temporary name and renamed (see FinishTemporaryFile).
+    const auto created = dos.Create(kTemporaryFile, 0x20);
     if (created.ok()) {
       const auto handle = static_cast<uint16_t>(created.value);
       const auto written = dos.Write(handle, buffer.data(), 4);
       const bool closed = dos.Close(handle) == platform::DosError::kNone;
-      if (written.ok() && written.value == 4 && closed &&
-          dos.Rename("C:\\MIRL#CD\\MIRL#CD.$$$", kSettingsFile) == platform::DosError::kNone) {
-      } else {
-        dos.Delete("C:\\MIRL#CD\\MIRL#CD.$$$");
-      }
+      FinishTemporaryFile(p, kSettingsFile, written.ok() && written.value == 4 && closed);
     }
   }
   // 5. With music wanted, the module on the hard disk.
