@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/pc.h"
+#include "support/files.h"
 
 namespace mirl::test {
 
@@ -41,15 +42,6 @@ class FakeHost : public platform::HostPort {
 };
 
 // Host files for the drive tests.
-inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-inline std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A fresh PC over a fresh fake host. Drive folders default to empty temporary folders.
 struct TestPc {
   explicit TestPc(platform::PcConfig config = {}) : config_(std::move(config)), pc(Prepare(config_), host) {}

@@ -11,11 +11,6 @@
 namespace mirl {
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 std::vector<uint8_t> Module(size_t bytes) {
   std::vector<uint8_t> m(bytes);
   for (size_t i = 0; i < bytes; ++i) m[i] = static_cast<uint8_t>(i * 7 + i / 300);
@@ -44,14 +39,14 @@ TEST(Export, NamesTakeTheDigitsOfCurrentSlotAndContentsAreExact) {
   ExportArticle(p, 73);
   p.control.CurrentSlot = 74;
   ExportPicture(p, 74);
-  EXPECT_EQ(Slurp(f.dir() / "CIKK.005"), "five\r\n\x1A");
-  EXPECT_EQ(Slurp(f.dir() / "CIKK.073"), "seventy-three\r\n\x1A");
+  EXPECT_EQ(test::ReadHostFile(f.dir() / "CIKK.005"), "five\r\n\x1A");
+  EXPECT_EQ(test::ReadHostFile(f.dir() / "CIKK.073"), "seventy-three\r\n\x1A");
   const auto pcx = test::MakePcx({0xC3, 9}, std::vector<uint8_t>(768, 1));
-  EXPECT_EQ(Slurp(f.dir() / "MIRL0074.PCX"), std::string(pcx.begin(), pcx.end()));
+  EXPECT_EQ(test::ReadHostFile(f.dir() / "MIRL0074.PCX"), std::string(pcx.begin(), pcx.end()));
   // The number in the name is CurrentSlot's, whatever slot's item is saved.
   p.control.CurrentSlot = 9;
   ExportArticle(p, 5);
-  EXPECT_EQ(Slurp(f.dir() / "CIKK.009"), "five\r\n\x1A");
+  EXPECT_EQ(test::ReadHostFile(f.dir() / "CIKK.009"), "five\r\n\x1A");
   // Nothing else was left in the folder.
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir())) ++files;
@@ -68,14 +63,14 @@ TEST(Export, SavingTwiceReplacesTheFile) {
   p.control.CurrentSlot = 5;
   ExportArticle(p, 5);
   ExportArticle(p, 5);
-  EXPECT_EQ(Slurp(f.dir() / "CIKK.005"), "five\r\n\x1A");
+  EXPECT_EQ(test::ReadHostFile(f.dir() / "CIKK.005"), "five\r\n\x1A");
 }
 
 TEST(Export, ModuleGetsOneDotPerChunkAndAnEmptyLastChunkStillPrintsOne) {
   ExportFixture f;
   UnpackModuleToDisk(*f.program);
   const auto m = Module(3 * 4096);
-  EXPECT_EQ(Slurp(f.dir() / "MIRL#CD.MOD"), std::string(m.begin(), m.end()));
+  EXPECT_EQ(test::ReadHostFile(f.dir() / "MIRL#CD.MOD"), std::string(m.begin(), m.end()));
   EXPECT_EQ(f.t.host.console, "....");   // three full chunks and the empty last one
 }
 
@@ -106,7 +101,7 @@ TEST(Export, AFullDiskOrAMissingFolderLeavesNoFile) {
     std::filesystem::resize_file(file, 1000 + f.program->issue.toc_slot_offsets[73] + 4);
     f.program->control.CurrentSlot = 73;
     ExportArticle(*f.program, 73);
-    EXPECT_EQ(Slurp(f.dir() / "CIKK.073"), "kept");
+    EXPECT_EQ(test::ReadHostFile(f.dir() / "CIKK.073"), "kept");
     EXPECT_FALSE(std::filesystem::exists(f.dir() / "MIRLTEMP.$$$"));
   }
 }

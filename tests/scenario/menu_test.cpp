@@ -231,7 +231,7 @@ TEST(ExportMode, ClickWritesTheArticleAndLeavesTheScreenAsItWas) {
   EXPECT_EQ(Bars(s.Get("pointer")), std::vector<int>{27});
   EXPECT_EQ(Bars(s.Get("before"), {400, RowY(8)}), std::vector<int>{28});
   EXPECT_TRUE(SameScreen(s.Get("before"), s.Get("after")));
-  const std::string written = ReadFile(s.DriveC() / "MIRL#CD" / "CIKK.028");
+  const std::string written = ReadHostFile(s.DriveC() / "MIRL#CD" / "CIKK.028");
   const std::string article = ExtractedItem("CIKK.028");
   ASSERT_FALSE(article.empty());
   EXPECT_TRUE(written == article) << "CIKK.028 has " << written.size() << " bytes, the article " << article.size();
@@ -259,7 +259,7 @@ TEST(ExportMode, EnterStillOpensTheEntry) {
   EXPECT_FALSE(SameTable(s.Get("reader"), s.Get("before")));
   EXPECT_TRUE(SameScreen(s.Get("before"), s.Get("back")));
   EXPECT_FALSE(fs::exists(s.DriveC() / "MIRL#CD" / "CIKK.028"));   // Enter opened, did not save
-  EXPECT_EQ(ReadFile(s.DriveC() / "MIRL#CD" / "CIKK.031"), ExtractedItem("CIKK.031"));
+  EXPECT_EQ(ReadHostFile(s.DriveC() / "MIRL#CD" / "CIKK.031"), ExtractedItem("CIKK.031"));
 }
 
 TEST(ExportMode, EscQuitsTheProgram) {

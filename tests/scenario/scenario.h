@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "support/indexed_png.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace mirl::scenario {
 
 namespace fs = std::filesystem;
+using test::ReadHostFile;
 using test::IndexedPng;
 
 // The sample issue's program and the packer, as the build makes them.
@@ -211,16 +213,9 @@ inline const std::vector<IndexedPng>& Icons(const fs::path& program = SampleProg
   return cache.emplace(program, std::move(icons)).first->second;
 }
 
-inline std::string ReadFile(const fs::path& path);
-
 // An item of a program file as the packer extracts it, by name.
 inline std::string ExtractedItem(const std::string& name, const fs::path& program = SampleProgram()) {
-  return ReadFile(Extracted(program) / name);
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  return ReadHostFile(Extracted(program) / name);
 }
 
 // The pixels of a rectangle that have colour `v`, as a mask.

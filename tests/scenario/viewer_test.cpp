@@ -97,7 +97,7 @@ TEST(PictureViewer, ExportModeSavesThePicture) {
   s << kToMenu << "click " + std::to_string(ButtonCentreX(kExport)) + " 450\nframes 2\n";
   s << "move 100 233\nframes 2\nclick 100 233\nframes 3\n";   // row 8: hover and click
   ASSERT_EQ(s.Run(), 0) << s.Errors();
-  const std::string saved = ReadFile(s.DriveC() / "MIRL#CD" / "MIRL0008.PCX");
+  const std::string saved = ReadHostFile(s.DriveC() / "MIRL#CD" / "MIRL0008.PCX");
   ASSERT_FALSE(saved.empty());
   EXPECT_TRUE(saved == ExtractedItem("MIRL0008.PCX", ViewerProgram()));
 }

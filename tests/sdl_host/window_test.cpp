@@ -19,6 +19,7 @@
 
 #include "host/sdl/sdl_layout.h"
 #include "support/indexed_png.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -36,23 +37,12 @@ bool HaveTool(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
-
 // The settings of a finished first run (adapter 3, music on, the mode word 002Eh), so the
 // program asks nothing; dated an hour back so that a rewrite would show.
 const std::string kSettings("\x03\x01\x2E\x00", 4);
 fs::path MakeDriveC(const fs::path& c) {
   const auto cfg = c / "MIRL#CD" / "MIRL#CD.CFG";
-  WriteBytes(cfg, kSettings);
+  test::WriteHostFile(cfg, kSettings);
   fs::last_write_time(cfg, fs::last_write_time(cfg) - 1h);
   return cfg;
 }
@@ -341,7 +331,7 @@ constexpr char kScript[] =
 TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   const auto dir = test::FreshFolder("sdl-window");
   MakeDriveC(dir / "hc");
-  WriteBytes(dir / "s.txt", kScript);
+  test::WriteHostFile(dir / "s.txt", kScript);
   const auto headless = test::RunProgram(
       Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
   ASSERT_EQ(headless.exit_code, 0) << headless.errors;
@@ -352,7 +342,7 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
                                WindowEnv(x_->name(), audio), dir / "out.txt", dir / "err.txt");
   const auto window = x_->FindWindow(20s);
-  ASSERT_TRUE(window) << "no window; " << Slurp(dir / "err.txt");
+  ASSERT_TRUE(window) << "no window; " << test::ReadHostFile(dir / "err.txt");
   const std::string w = std::to_string(*window);
 
   // The title screen, at the factor that fits the 1600x1200 screen.
@@ -386,7 +376,7 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   EXPECT_EQ(mine.height, 480);
   EXPECT_EQ(mine.pixels, theirs.pixels);
   EXPECT_EQ(mine.palette, theirs.palette);
-  EXPECT_NE(Slurp(dir / "err.txt").find(saved.string()), std::string::npos) << Slurp(dir / "err.txt");
+  EXPECT_NE(test::ReadHostFile(dir / "err.txt").find(saved.string()), std::string::npos) << test::ReadHostFile(dir / "err.txt");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
 
   // A window of another shape: the picture stays at an integer factor, centred between
@@ -414,13 +404,13 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   // The close button: the program's way out, exit 0.
   x_->SendDelete(*window);
   ASSERT_TRUE(program.Wait(10s)) << "the program did not end";
-  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
   // The settings are as they were.
-  EXPECT_EQ(Slurp(cfg), kSettings);
+  EXPECT_EQ(test::ReadHostFile(cfg), kSettings);
   EXPECT_EQ(fs::last_write_time(cfg), mtime);
   // The music played, and had stopped before the sound device closed: its last block is
   // silence.
-  const std::string pcm = Slurp(audio);
+  const std::string pcm = test::ReadHostFile(audio);
   ASSERT_GT(pcm.size(), 48000u * 4u);
   bool any_sound = false;
   for (size_t i = 0; i + 1 < pcm.size() && !any_sound; i += 2) any_sound = pcm[i] != 0 || pcm[i + 1] != 0;
@@ -432,7 +422,7 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
 // The first run's questions: mode 12h with the BIOS's text, the answer typed as text.
 TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   const auto dir = test::FreshFolder("sdl-first-run");
-  WriteBytes(dir / "s.txt", "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
+  test::WriteHostFile(dir / "s.txt", "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
   const auto headless = test::RunProgram(
       Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
   ASSERT_EQ(headless.exit_code, 0) << headless.errors;
@@ -440,18 +430,18 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
                                WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
   const auto window = x_->FindWindow(20s);
-  ASSERT_TRUE(window) << Slurp(dir / "err.txt");
+  ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "question.png"));
   x_->Run("xdotool windowfocus " + std::to_string(*window));
   std::this_thread::sleep_for(100ms);
   x_->Run("xdotool key n");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "adapters.png"));
   // The terminal got the same dialogue.
-  EXPECT_NE(Slurp(dir / "out.txt").find("Akarsz zen\xC3\xA9t? (I/N)"), std::string::npos);
+  EXPECT_NE(test::ReadHostFile(dir / "out.txt").find("Akarsz zen\xC3\xA9t? (I/N)"), std::string::npos);
   // Esc: "quits now", nothing written.
   x_->Run("xdotool key Escape");
   ASSERT_TRUE(program.Wait(10s));
-  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
   EXPECT_FALSE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.CFG"));
 }
 
@@ -462,12 +452,12 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   const auto audio = dir / "audio.raw";
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
                                WindowEnv(x_->name(), audio), dir / "out.txt", dir / "err.txt");
-  ASSERT_TRUE(x_->FindWindow(20s)) << Slurp(dir / "err.txt");
+  ASSERT_TRUE(x_->FindWindow(20s)) << test::ReadHostFile(dir / "err.txt");
   std::this_thread::sleep_for(500ms);
   ::kill(program.pid, SIGTERM);
   ASSERT_TRUE(program.Wait(10s));
-  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
-  EXPECT_EQ(Slurp(cfg), kSettings);
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
+  EXPECT_EQ(test::ReadHostFile(cfg), kSettings);
   EXPECT_EQ(fs::last_write_time(cfg), mtime);
 }
 
@@ -481,8 +471,8 @@ TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"},
                                WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
   ASSERT_TRUE(program.Wait(20s));
-  EXPECT_EQ(program.ExitCode(), 0) << Slurp(dir / "err.txt");
-  EXPECT_NE(Slurp(dir / "out.txt").find("Decompressing modul"), std::string::npos);
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
+  EXPECT_NE(test::ReadHostFile(dir / "out.txt").find("Decompressing modul"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.MOD"));
   XSync(d, False);
   int created = 0;
@@ -502,7 +492,7 @@ TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
                                dir / "out.txt", dir / "err.txt");
   ASSERT_TRUE(program.Wait(20s));
   EXPECT_EQ(program.ExitCode(), 2);
-  const std::string err = Slurp(dir / "err.txt");
+  const std::string err = test::ReadHostFile(dir / "err.txt");
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;

@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "reader_fixture.h"
 #include "support/indexed_png.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace mirl {
@@ -18,16 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ProgramFile() { return test::BinaryDir() / "MIRL#CD.EXE"; }
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void Write(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
 
 struct HostRun {
   fs::path dir;
@@ -39,7 +30,7 @@ struct HostRun {
 
   test::RunResult Go(const std::string& script, std::vector<std::string> options = {},
                      const std::vector<std::string>& tail = {}) {
-    Write(dir / "s.txt", script);
+    test::WriteHostFile(dir / "s.txt", script);
     std::vector<std::string> args = {"--headless", "--drive-c", c().string(), "--script", "s.txt"};
     args.insert(args.end(), options.begin(), options.end());
     if (!tail.empty()) {
@@ -56,7 +47,7 @@ std::string ExtractedModule() {
     const auto out = test::FreshFolder("extract-module");
     const auto r = test::RunProgram(test::BinaryDir() / "mirlpack", {"extract", ProgramFile().string(), out.string()}, out);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return Slurp(out / "MIRL#CD.MOD");
+    return test::ReadHostFile(out / "MIRL#CD.MOD");
   }();
   return module;
 }
@@ -69,7 +60,7 @@ TEST(FirstRun, AsksBothQuestionsAndWritesExactlyFourBytes) {
   EXPECT_NE(r.output.find("Gravis Ultrasound-ot találtam a 220h porton!\r\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Akarsz zenét? (I/N)"), std::string::npos);
   EXPECT_NE(r.output.find("CHOOSE A VGA CARD:"), std::string::npos);
-  EXPECT_EQ(Slurp(run.settings()), std::string("\x03\x00\x2E\x00", 4));
+  EXPECT_EQ(test::ReadHostFile(run.settings()), std::string("\x03\x00\x2E\x00", 4));
   EXPECT_FALSE(fs::exists(run.module())) << "no music wanted: no module";
   // Nothing else is left in the program's folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(run.c() / "MIRL#CD"), fs::directory_iterator()), 1);
@@ -79,15 +70,15 @@ TEST(FirstRun, AsksBothQuestionsAndWritesExactlyFourBytes) {
   EXPECT_EQ(later.exit_code, 0);
   EXPECT_EQ(later.output.find("Akarsz"), std::string::npos) << later.output;
   EXPECT_EQ(later.output.find("CHOOSE"), std::string::npos);
-  EXPECT_EQ(Slurp(run.settings()), std::string("\x03\x00\x2E\x00", 4));
+  EXPECT_EQ(test::ReadHostFile(run.settings()), std::string("\x03\x00\x2E\x00", 4));
 }
 
 TEST(FirstRun, MusicWantedUnpacksTheModuleWithItsDots) {
   HostRun run("first-run-music");
   const auto r = run.Go("frames 2\nkey I\nframes 2\nkey 1\nframes 2\n");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_EQ(Slurp(run.settings()), std::string("\x01\x01\x02\x4F", 4));   // VESA, music, 4F02h
-  EXPECT_EQ(Slurp(run.module()), ExtractedModule());
+  EXPECT_EQ(test::ReadHostFile(run.settings()), std::string("\x01\x01\x02\x4F", 4));   // VESA, music, 4F02h
+  EXPECT_EQ(test::ReadHostFile(run.module()), ExtractedModule());
   const size_t chunks = ExtractedModule().size() / 4096 + 1;
   EXPECT_NE(r.output.find("Decompressing modul" + std::string(chunks, '.')), std::string::npos) << r.output;
 }
@@ -96,20 +87,20 @@ TEST(Settings, ShortFilesCountMissingBytesAsZeroAndAnyNonZeroMusicIsOn) {
   {
     // One byte: AdapterId 3, music off, ModeWord 0. The file stays as it is.
     HostRun run("settings-short");
-    Write(run.settings(), std::string("\x03", 1));
+    test::WriteHostFile(run.settings(), std::string("\x03", 1));
     const auto r = run.Go("frames 400\nshot s.png\n");
     EXPECT_EQ(r.exit_code, 0) << r.errors;
-    EXPECT_EQ(Slurp(run.settings()), std::string("\x03", 1));
+    EXPECT_EQ(test::ReadHostFile(run.settings()), std::string("\x03", 1));
     EXPECT_FALSE(fs::exists(run.module()));
   }
   {
     // MusicEnabled 2 starts the music like a 1: the missing module is unpacked.
     HostRun run("settings-music-2");
-    Write(run.settings(), std::string("\x03\x02\x2E\x00", 4));
+    test::WriteHostFile(run.settings(), std::string("\x03\x02\x2E\x00", 4));
     const auto r = run.Go("frames 2\n");
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_NE(r.output.find("Decompressing modul"), std::string::npos);
-    EXPECT_EQ(Slurp(run.module()), ExtractedModule());
+    EXPECT_EQ(test::ReadHostFile(run.module()), ExtractedModule());
     // Present now: a later start does not unpack it again.
     const auto again = run.Go("frames 2\n");
     EXPECT_EQ(again.output.find("Decompressing"), std::string::npos) << again.output;
@@ -117,7 +108,7 @@ TEST(Settings, ShortFilesCountMissingBytesAsZeroAndAnyNonZeroMusicIsOn) {
   {
     // Music off: a deleted module stays deleted.
     HostRun run("settings-music-off");
-    Write(run.settings(), std::string("\x03\x00\x2E\x00", 4));
+    test::WriteHostFile(run.settings(), std::string("\x03\x00\x2E\x00", 4));
     const auto r = run.Go("frames 2\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output.find("Decompressing"), std::string::npos);
@@ -132,7 +123,7 @@ TEST(CommandLine, OnlyABlankAndACapitalMUnpacksTheModuleAndEnds) {
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   const size_t chunks = ExtractedModule().size() / 4096 + 1;
   EXPECT_EQ(r.output, "Decompressing modul" + std::string(chunks, '.'));
-  EXPECT_EQ(Slurp(run.module()), ExtractedModule());
+  EXPECT_EQ(test::ReadHostFile(run.module()), ExtractedModule());
   EXPECT_FALSE(fs::exists(run.settings())) << "nothing else of the program ran";
 
   // " m" and " MM" start the program normally: the first-run dialogue appears.
@@ -170,7 +161,7 @@ TEST(ExtendedMemory, WithoutADriverTheMessageAndNothingTouched) {
 TEST(PrepareSettings, DriveCsDirectoryEndsAtTheProgramsFolderAndTheCurrentDriveIsKept) {
   test::ReaderFixture f;
   Program& p = f.Start();
-  Write(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
+  test::WriteHostFile(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
   PrepareSettings(p);
   char dir[64] = {};
   EXPECT_EQ(p.pc.dos.GetCurrentDirectory(3, dir), platform::DosError::kNone);
@@ -187,7 +178,7 @@ TEST(Quit, EveryWayOutEndsInTextModeWithTheStoreFreed) {
   test::ReaderFixture f;
   f.builder.Backdrop(test::MakePcx({0xC5, 1}, std::vector<uint8_t>(768, 0)));
   Program& p = f.Start();
-  Write(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
+  test::WriteHostFile(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
   EXPECT_NE(XmsDetect(p), 0xFFFF);
   p.display.ScreenStoreHandle = XmsAllocate(p, 320);
   ASSERT_EQ(p.pc.xms.allocated_blocks(), 1u);
