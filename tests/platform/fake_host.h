@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/pc.h"
-#include "support/files.h"
+#include "../support/files.h"
 
 namespace mirl::test {
 
