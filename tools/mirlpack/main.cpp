@@ -1,100 +1,29 @@
-// mirlpack: builds an issue into the reader's archive and data tables, and lists,
-// verifies and extracts the items of a built program file.
+// mirlpack: builds an issue into the reader's archive and data tables or straight into a
+// program file, and lists, verifies and extracts the items of a program file.
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
+#include <exception>
 #include <iostream>
 
-#include "build.h"
-#include "error.h"
-#include "program_file.h"
-
-namespace {
-
-using namespace mirl::pack;
-
-int RunBuild(const std::string& issue_dir, const std::string& out_dir) {
-  const BuiltIssue issue = BuildIssue(issue_dir);
-  for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
-  WriteBuiltIssue(issue, out_dir);
-  return 0;
-}
-
-int RunList(const std::string& path) {
-  const ProgramFile program = LoadProgram(path);
-  for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
-  for (const auto& item : program.items) {
-    const UnpackedStream stream =
-        UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
-    if (!stream.ok) {
-      throw PackError(path + ": offset " + std::to_string(program.archive_offset + item.offset) +
-                      ": " + item.name + " (archive offset " + std::to_string(item.offset) +
-                      ") does not unpack: " + stream.problem);
-    }
-    std::cout << ItemKindName(item.kind) << '\t' << item.name << '\t' << item.offset << '\t'
-              << item.packed << '\t' << stream.data.size() << '\n';
-  }
-  return 0;
-}
-
-int RunVerify(const std::string& path) {
-  const ProgramFile program = LoadProgram(path);
-  const auto problems = VerifyProgram(program);
-  for (const auto& problem : problems) std::cout << path << ": " << problem << '\n';
-  if (!problems.empty()) {
-    std::cout << path << ": " << problems.size() << " problem(s)\n";
-    return 1;
-  }
-  std::cout << "OK: " << program.items.size() << " items, archive of " << program.ArchiveSize()
-            << " bytes at file offset " << program.archive_offset << '\n';
-  return 0;
-}
-
-}  // namespace
+#include "commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader"};
+  CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader"};
   app.require_subcommand(1);
-
-  std::string issue_dir, out_dir, program, image, archive, out;
-  bool png = false, utf8 = false;
-  auto* build = app.add_subcommand("build", "issue folder -> OUT_DIR/archive.bin, issue_tables.cpp");
-  build->add_option("ISSUE_DIR", issue_dir)->required();
-  build->add_option("OUT_DIR", out_dir)->required();
-  auto* list = app.add_subcommand("list", "one line per item: kind, name, offset, packed, unpacked");
-  list->add_option("PROGRAM", program)->required();
-  auto* verify = app.add_subcommand("verify", "checks every stream and table of a program file");
-  verify->add_option("PROGRAM", program)->required();
-  auto* extract = app.add_subcommand("extract", "writes every item of a program file to OUT_DIR");
-  extract->add_option("PROGRAM", program)->required();
-  extract->add_option("OUT_DIR", out_dir)->required();
-  extract->add_flag("--png", png, "also NAME.png of every picture and ICON00.png..ICON13.png");
-  extract->add_flag("--utf8", utf8, "also NAME.txt of every article and TOC.txt, in the source notation");
-  auto* append = app.add_subcommand("append", "IMAGE + ARCHIVE -> OUT, the program file");
-  append->add_option("IMAGE", image)->required();
-  append->add_option("ARCHIVE", archive)->required();
-  append->add_option("OUT", out)->required();
-  CLI11_PARSE(app, argc, argv);
-
+  int status = 0;
+  mirl::pack::AddPublishCommand(app, status);
+  mirl::pack::AddPreviewCommand(app, status);
+  mirl::pack::AddBuildCommand(app, status);
+  mirl::pack::AddInspectCommands(app, status);
+  mirl::pack::AddExtractCommand(app, status);
   try {
-    if (*build) return RunBuild(issue_dir, out_dir);
-    if (*list) return RunList(program);
-    if (*verify) return RunVerify(program);
-    if (*extract) {
-      ExtractProgram(LoadProgram(program), out_dir, {png, utf8});
-      return 0;
-    }
-    if (*append) {
-      AppendArchive(image, archive, out);
-      return 0;
-    }
-  } catch (const PackError& error) {
-    std::cerr << "mirlpack: " << error.what() << '\n';
-    return 1;
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
   } catch (const std::exception& error) {
     std::cerr << "mirlpack: " << error.what() << '\n';
     return 1;
   }
-  return 1;
+  return status;
 }
