@@ -14,8 +14,14 @@ namespace fs = std::filesystem;
 ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
   ReaderImage out;
   // A reader with its archive: the tables describe the archive at the file's end.
+  // Both "TN" markers must be where the tables put them, or the tail is not an archive.
   try {
     ProgramFile program = ParseProgram(reader, shown_name);
+    const uint8_t* archive = program.Archive();
+    const uint32_t section = program.tables->archive_index.pictureSectionOffset;
+    const bool marked = archive[0] == 'T' && archive[1] == 'N' && section + 2 <= program.ArchiveSize() &&
+                        archive[section] == 'T' && archive[section + 1] == 'N';
+    if (!marked) throw PackError("no archive");
     out.record_offset = program.record_offset;
     out.image.assign(reader.begin(),
                      reader.begin() + static_cast<std::ptrdiff_t>(program.archive_offset));
