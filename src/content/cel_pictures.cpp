@@ -4,6 +4,8 @@
 
 #include "content/archive.h"
 #include "control/program.h"
+#include "data/issue_format.h"
+#include "data/screen_layout.h"
 #include "display/modes.h"
 #include "display/pointer.h"
 #include "platform/pc.h"
@@ -14,15 +16,16 @@ namespace mirl {
 
 namespace {
 
-constexpr unsigned kCelHeaderBytes = 800;
+constexpr unsigned kCelHeaderBytes = data::kCelHeaderBytes;
 constexpr uint32_t kVideoMemoryBytes = 1u << 20;
 
 uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 
-// Shows icon `k` at (x, 427) as a button look.
-void ShowButtonIcon(Program& p, int k, uint16_t x) {
+// Shows button `b`'s normal or pressed look: icon 2b or 2b + 1 at the button's place.
+void ShowButtonIcon(Program& p, screen::Button b, bool pressed) {
+  const size_t k = 2 * static_cast<size_t>(b) + (pressed ? 1 : 0);
   HidePointer(p);
-  DrawIcon(p, x, 427, IconOffset(k));
+  DrawIcon(p, screen::PlaceOf(b).look_x, screen::kButtonTop, data::IconOffset(k));
   if (p.display.MousePresent == 1) {
     while (p.pc.mouse.GetState().buttons != 0) {
     }
@@ -130,19 +133,20 @@ void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
   }
 }
 
-void ShowPrevPageNormal(Program& p) { ShowButtonIcon(p, 0, 25); }
-void ShowPrevPagePressed(Program& p) { ShowButtonIcon(p, 1, 25); }
-void ShowNextPageNormal(Program& p) { ShowButtonIcon(p, 2, 114); }
-void ShowNextPagePressed(Program& p) { ShowButtonIcon(p, 3, 114); }
-void ShowBackNormal(Program& p) { ShowButtonIcon(p, 4, 202); }
-void ShowBackPressed(Program& p) { ShowButtonIcon(p, 5, 202); }
-void ShowMusicNormal(Program& p) { ShowButtonIcon(p, 6, 291); }
-void ShowMusicPressed(Program& p) { ShowButtonIcon(p, 7, 291); }
-void ShowExportNormal(Program& p) { ShowButtonIcon(p, 8, 379); }
-void ShowExportPressed(Program& p) { ShowButtonIcon(p, 9, 379); }
-void ShowQuitNormal(Program& p) { ShowButtonIcon(p, 10, 468); }
-void ShowQuitPressed(Program& p) { ShowButtonIcon(p, 11, 468); }
-void ShowColourNormal(Program& p) { ShowButtonIcon(p, 12, 556); }
-void ShowColourPressed(Program& p) { ShowButtonIcon(p, 13, 556); }
+using screen::Button;
+void ShowPrevPageNormal(Program& p) { ShowButtonIcon(p, Button::kPrevPage, false); }
+void ShowPrevPagePressed(Program& p) { ShowButtonIcon(p, Button::kPrevPage, true); }
+void ShowNextPageNormal(Program& p) { ShowButtonIcon(p, Button::kNextPage, false); }
+void ShowNextPagePressed(Program& p) { ShowButtonIcon(p, Button::kNextPage, true); }
+void ShowBackNormal(Program& p) { ShowButtonIcon(p, Button::kBack, false); }
+void ShowBackPressed(Program& p) { ShowButtonIcon(p, Button::kBack, true); }
+void ShowMusicNormal(Program& p) { ShowButtonIcon(p, Button::kMusic, false); }
+void ShowMusicPressed(Program& p) { ShowButtonIcon(p, Button::kMusic, true); }
+void ShowExportNormal(Program& p) { ShowButtonIcon(p, Button::kExport, false); }
+void ShowExportPressed(Program& p) { ShowButtonIcon(p, Button::kExport, true); }
+void ShowQuitNormal(Program& p) { ShowButtonIcon(p, Button::kQuit, false); }
+void ShowQuitPressed(Program& p) { ShowButtonIcon(p, Button::kQuit, true); }
+void ShowColourNormal(Program& p) { ShowButtonIcon(p, Button::kColour, false); }
+void ShowColourPressed(Program& p) { ShowButtonIcon(p, Button::kColour, true); }
 
 }  // namespace mirl

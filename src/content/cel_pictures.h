@@ -33,7 +33,4 @@ void ShowQuitPressed(Program& p);
 void ShowColourNormal(Program& p);
 void ShowColourPressed(Program& p);
 
-// Icon k's offset in IconSet: 3,201 bytes apart, icon 13 at 41,662.
-inline constexpr uint32_t IconOffset(int k) { return k == 13 ? 41662u : 3201u * static_cast<uint32_t>(k); }
-
 }  // namespace mirl

@@ -22,11 +22,12 @@ namespace mirl {
 namespace {
 
 // A click on the table of contents: y from 101 to 415.
-bool OnTable(uint16_t y) { return y > 100 && y <= 415; }
+bool OnTable(uint16_t y) { return y > screen::kTextTop && y <= screen::kClickBottom; }
 
 uint16_t ClickedSlot(const Program& p, uint16_t x, uint16_t y) {
-  const uint16_t row = static_cast<uint16_t>((y - 100) / 16);
-  return static_cast<uint16_t>(40 * p.text.TocPage + row + (x > 330 ? 20 : 0));
+  const uint16_t row = static_cast<uint16_t>((y - screen::kTextTop) / screen::kTocLineHeight);
+  return static_cast<uint16_t>(screen::kTocPageLines * p.text.TocPage + row +
+                               (x > screen::kClickRightColumnX ? screen::kTocColumnLines : 0));
 }
 
 // A page button in the menu and in the export mode: right button alone jumps to the end.
@@ -64,18 +65,11 @@ uint8_t SlotKind(const Program& p, uint32_t slot) {
 }
 
 Button ButtonAt(uint16_t x, uint16_t y) {
-  if (y <= 427 || y > 475) return Button::kNone;
-  struct Range {
-    uint16_t left, right;   // x > left and x <= right
-    Button button;
-  };
-  static constexpr Range kRanges[] = {
-      {25, 73, Button::kPrevPage}, {114, 162, Button::kNextPage}, {202, 250, Button::kBack},
-      {291, 340, Button::kMusic},  {379, 427, Button::kExport},   {468, 516, Button::kQuit},
-      {556, 603, Button::kColour},
-  };
-  for (const auto& r : kRanges)
-    if (x > r.left && x <= r.right) return r.button;
+  if (y <= screen::kButtonTop || y > screen::kButtonHitBottom) return Button::kNone;
+  for (size_t b = 0; b < screen::kButtonCount; ++b) {
+    const auto& place = screen::kButtonBar[b];
+    if (x > place.look_x && x <= place.hit_right) return static_cast<Button>(b);
+  }
   return Button::kNone;
 }
 
@@ -203,8 +197,10 @@ PointerReading PollPointer(Program& p, const PointerShape& shape) {
   const uint16_t x = static_cast<uint16_t>(state.x >> 1);
   const uint16_t y = static_cast<uint16_t>(state.y >> 1);
   auto& c = p.control;
-  if ((x != c.LastPointerX || y != c.LastPointerY) && y > 100 && y < 400) {
-    const uint16_t slot = static_cast<uint16_t>(40 * p.text.TocPage + (y - 100) / 16 + (x > 310 ? 20 : 0));
+  if ((x != c.LastPointerX || y != c.LastPointerY) && y > screen::kTextTop && y < screen::kHoverBottom) {
+    const uint16_t slot = static_cast<uint16_t>(screen::kTocPageLines * p.text.TocPage +
+                                                (y - screen::kTextTop) / screen::kTocLineHeight +
+                                                (x > screen::kHoverRightColumnX ? screen::kTocColumnLines : 0));
     if (slot != c.CurrentSlot && SlotKind(p, slot) != kNoEntry) {
       HidePointer(p);
       EraseHighlight(p);
@@ -227,26 +223,26 @@ namespace {
 
 // The bar's top-left corner for CurrentSlot; sets HighlightColumn.
 void BarPosition(Program& p, uint16_t& x, uint16_t& y) {
-  const uint16_t r = p.control.CurrentSlot % 40;
-  const uint16_t column = r / 20, row = r % 20;
-  x = column == 0 ? 10 : 325;
-  p.control.HighlightColumn = column == 0 ? 10 : 320;
-  y = static_cast<uint16_t>(100 + 16 * row);
+  const uint16_t r = p.control.CurrentSlot % screen::kTocPageLines;
+  const uint16_t column = r / screen::kTocColumnLines, row = r % screen::kTocColumnLines;
+  x = static_cast<uint16_t>(screen::kBarLeft[column]);
+  p.control.HighlightColumn = screen::kHighlightColumn[column];
+  y = static_cast<uint16_t>(screen::kTextTop + screen::kTocLineHeight * row);
 }
 
 // Walks the 295x14 bar rectangle at (x, y) row by row, calling f(pixel, index).
 template <typename F>
 void ForBar(Program& p, uint16_t x, uint16_t y, F f) {
   uint8_t* window = nullptr;
-  for (int row = 0; row < 14; ++row) {
-    uint32_t a = 640u * (y + row) + x;
-    for (int col = 0; col < 295; ++col, ++a) {
+  for (int row = 0; row < screen::kBarHeight; ++row) {
+    uint32_t a = uint32_t{screen::kWidth} * (y + row) + x;
+    for (int col = 0; col < screen::kBarWidth; ++col, ++a) {
       // A row may cross a bank boundary anywhere.
       if (col == 0 || static_cast<uint16_t>(a) == 0) {
         SelectBank(p, static_cast<uint8_t>(a >> 16));
         window = p.pc.vga.Window();
       }
-      f(window[static_cast<uint16_t>(a)], row * 295 + col);
+      f(window[static_cast<uint16_t>(a)], row * screen::kBarWidth + col);
     }
   }
 }
@@ -254,7 +250,7 @@ void ForBar(Program& p, uint16_t x, uint16_t y, F f) {
 }  // namespace
 
 void DrawHighlight(Program& p) {
-  const uint16_t page = p.control.CurrentSlot / 40;
+  const uint16_t page = p.control.CurrentSlot / screen::kTocPageLines;
   if (page != p.text.TocPage) {
     p.text.TocPage = page;
     RestoreScreenBand(p);
@@ -262,8 +258,8 @@ void DrawHighlight(Program& p) {
     CapturePointerBackground(p);
     DrawPageButtons(p);
     if (SlotKind(p, p.control.CurrentSlot) == kNoEntry) {
-      uint32_t slot = 40u * page;
-      while (slot < 40u * page + 40 && SlotKind(p, slot) == kNoEntry) ++slot;
+      uint32_t slot = uint32_t{screen::kTocPageLines} * page;
+      while (slot < uint32_t{screen::kTocPageLines} * (page + 1u) && SlotKind(p, slot) == kNoEntry) ++slot;
       p.control.CurrentSlot = static_cast<uint16_t>(slot);
     }
   }
@@ -273,7 +269,7 @@ void DrawHighlight(Program& p) {
   const uint8_t text_colour = p.text.TextColour;
   ForBar(p, x, y, [&](uint8_t& pixel, int i) {
     save[i] = pixel;
-    pixel = pixel == kShadowColour ? 76 : pixel == text_colour ? 0 : 74;
+    pixel = pixel == kShadowColour ? screen::kBarShadowColour : pixel == text_colour ? 0 : screen::kBarColour;
   });
 }
 
@@ -285,9 +281,11 @@ void EraseHighlight(Program& p) {
 }
 
 void SelectFirstEntry(Program& p) {
-  uint32_t slot = 40u * p.text.TocPage;
+  uint32_t slot = uint32_t{screen::kTocPageLines} * p.text.TocPage;
   // Every page holds an entry (the packer checks it); the search stops at the page's end.
-  while (slot < 40u * p.text.TocPage + 39 && SlotKind(p, slot) == kNoEntry) ++slot;
+  while (slot < uint32_t{screen::kTocPageLines} * p.text.TocPage + (screen::kTocPageLines - 1) &&
+         SlotKind(p, slot) == kNoEntry)
+    ++slot;
   p.control.CurrentSlot = static_cast<uint16_t>(slot);
   DrawHighlight(p);
   CapturePointerBackground(p);

@@ -4,15 +4,16 @@
 
 #include <cstdint>
 
+#include "data/issue_format.h"
+#include "data/screen_layout.h"
 #include "display/pointer.h"
 
 namespace mirl {
 
 struct Program;
 
-// Slot kinds of TocSlotKinds.
-inline constexpr uint8_t kNoEntry = 0;
-inline constexpr uint8_t kPictureEntry = 2;
+using data::kNoEntry;
+using data::kPictureEntry;
 
 [[noreturn]] void MenuLoop(Program& p);
 // Returns when the user leaves the export mode.
@@ -30,7 +31,7 @@ uint8_t SlotKind(const Program& p, uint32_t slot);
 void OpenEntry(Program& p, uint16_t slot);
 
 // The ButtonBar's hit ranges: y from 428 to 475 and x within the button's bounds.
-enum class Button : uint8_t { kNone, kPrevPage, kNextPage, kBack, kMusic, kExport, kQuit, kColour };
+using screen::Button;
 Button ButtonAt(uint16_t x, uint16_t y);
 
 }  // namespace mirl

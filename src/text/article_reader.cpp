@@ -88,7 +88,7 @@ void ReadArticle(Program& p, uint16_t slot) {
     const PointerReading r = TrackPointer(p);
     if (r.buttons == 0) continue;
     // 3. A button is down.
-    if (r.y >= 428 && r.y <= 475) {
+    if (r.y > screen::kButtonTop && r.y <= screen::kButtonHitBottom) {
       switch (ButtonAt(r.x, r.y)) {
         case Button::kPrevPage:
           ShowPrevPagePressed(p);

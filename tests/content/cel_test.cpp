@@ -149,9 +149,9 @@ TEST(DrawIcon, EveryPixelIsOpaqueAndTheIconLandsAtItsCorner) {
   const auto px = Pixels(49, 49);
   const auto icon = MakeCel(49, 49, px);
   ASSERT_EQ(icon.size(), 3201u);
-  std::memcpy(fx.builder.tables().icon_set + IconOffset(3), icon.data(), icon.size());
+  std::memcpy(fx.builder.tables().icon_set + data::IconOffset(3), icon.data(), icon.size());
   Program& p = fx.Begin();
-  DrawIcon(p, 250, 90, IconOffset(3));
+  DrawIcon(p, 250, 90, data::IconOffset(3));
   ExpectPicture(fx, 250, 90, 49, 49, px, true);
 }
 
@@ -167,11 +167,11 @@ TEST(DrawIcon, RowsPastTheEndOfVideoMemoryWriteNothingThere) {
 }
 
 TEST(DrawIcon, TheIconOffsetsFollowTheIconSet) {
-  EXPECT_EQ(IconOffset(0), 0u);
-  EXPECT_EQ(IconOffset(1), 3201u);
-  EXPECT_EQ(IconOffset(12), 38412u);
-  EXPECT_EQ(IconOffset(13), 41662u);
-  EXPECT_EQ(IconOffset(13) + 3250u, data::kIconSetBytes);
+  EXPECT_EQ(data::IconOffset(0), 0u);
+  EXPECT_EQ(data::IconOffset(1), 3201u);
+  EXPECT_EQ(data::IconOffset(12), 38412u);
+  EXPECT_EQ(data::IconOffset(13), 41662u);
+  EXPECT_EQ(data::IconOffset(13) + 3250u, data::kIconSetBytes);
 }
 
 // The button-release wait: the host lets go of the buttons after a few waits.
@@ -206,7 +206,7 @@ TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
         const uint16_t w = k >= 12 ? 50 : 49;
         auto icon = MakeCel(w, 49, std::vector<uint8_t>(static_cast<size_t>(w) * 49, static_cast<uint8_t>(0x10 + k)));
         icon[800] = 0;   // an opaque 0 in the icon's corner
-        std::memcpy(fx.builder.tables().icon_set + IconOffset(k), icon.data(), icon.size());
+        std::memcpy(fx.builder.tables().icon_set + data::IconOffset(k), icon.data(), icon.size());
       }
       Program& p = fx.Begin();
       p.display.MousePresent = mouse ? 1 : 0;
