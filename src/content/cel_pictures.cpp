@@ -5,9 +5,7 @@
 #include "content/archive.h"
 #include "control/program.h"
 #include "data/issue_format.h"
-#include "data/screen_layout.h"
 #include "display/modes.h"
-#include "display/pointer.h"
 #include "platform/pc.h"
 
 #include "forbidden.h"
@@ -20,18 +18,6 @@ constexpr unsigned kCelHeaderBytes = data::kCelHeaderBytes;
 constexpr uint32_t kVideoMemoryBytes = 1u << 20;
 
 uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-
-// Shows button `b`'s normal or pressed look: icon 2b or 2b + 1 at the button's place.
-void ShowButtonIcon(Program& p, screen::Button b, bool pressed) {
-  const size_t k = 2 * static_cast<size_t>(b) + (pressed ? 1 : 0);
-  HidePointer(p);
-  DrawIcon(p, screen::PlaceOf(b).look_x, screen::kButtonTop, data::IconOffset(k));
-  if (p.display.MousePresent == 1) {
-    while (p.pc.mouse.GetState().buttons != 0) {
-    }
-  }
-  CapturePointerBackground(p);
-}
 
 }  // namespace
 
@@ -132,21 +118,5 @@ void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
     }
   }
 }
-
-using screen::Button;
-void ShowPrevPageNormal(Program& p) { ShowButtonIcon(p, Button::kPrevPage, false); }
-void ShowPrevPagePressed(Program& p) { ShowButtonIcon(p, Button::kPrevPage, true); }
-void ShowNextPageNormal(Program& p) { ShowButtonIcon(p, Button::kNextPage, false); }
-void ShowNextPagePressed(Program& p) { ShowButtonIcon(p, Button::kNextPage, true); }
-void ShowBackNormal(Program& p) { ShowButtonIcon(p, Button::kBack, false); }
-void ShowBackPressed(Program& p) { ShowButtonIcon(p, Button::kBack, true); }
-void ShowMusicNormal(Program& p) { ShowButtonIcon(p, Button::kMusic, false); }
-void ShowMusicPressed(Program& p) { ShowButtonIcon(p, Button::kMusic, true); }
-void ShowExportNormal(Program& p) { ShowButtonIcon(p, Button::kExport, false); }
-void ShowExportPressed(Program& p) { ShowButtonIcon(p, Button::kExport, true); }
-void ShowQuitNormal(Program& p) { ShowButtonIcon(p, Button::kQuit, false); }
-void ShowQuitPressed(Program& p) { ShowButtonIcon(p, Button::kQuit, true); }
-void ShowColourNormal(Program& p) { ShowButtonIcon(p, Button::kColour, false); }
-void ShowColourPressed(Program& p) { ShowButtonIcon(p, Button::kColour, true); }
 
 }  // namespace mirl

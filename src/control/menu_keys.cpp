@@ -22,14 +22,7 @@ constexpr int kSlots = screen::kTocPageLines;
 
 bool IsEntry(const Program& p, int slot) { return slot >= 0 && SlotKind(p, static_cast<uint32_t>(slot)) != kNoEntry; }
 
-void Select(Program& p, int slot) {
-  HidePointer(p);
-  EraseHighlight(p);
-  p.control.CurrentSlot = static_cast<uint16_t>(slot);
-  DrawHighlight(p);
-  CapturePointerBackground(p);
-  HidePointer(p);
-}
+void Select(Program& p, int slot) { SelectSlot(p, static_cast<uint16_t>(slot)); }
 
 void TurnToPage(Program& p, uint16_t page) {
   HidePointer(p);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/cel_pictures.h"
+#include "control/button_bar.h"
 #include "display/pointer.h"
 #include "display_support.h"
 
@@ -184,19 +185,27 @@ void ReleaseAfterAFewWaits(platform::Pc& pc, platform::WaitReason) {
 TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
   struct Case {
     const char* name;
-    void (*show)(Program&);
+    Button button;
+    Look look;
     int icon;
     uint16_t x;
     uint16_t width;
   };
   const std::vector<Case> cases = {
-      {"PrevPageNormal", ShowPrevPageNormal, 0, 25, 49},     {"PrevPagePressed", ShowPrevPagePressed, 1, 25, 49},
-      {"NextPageNormal", ShowNextPageNormal, 2, 114, 49},    {"NextPagePressed", ShowNextPagePressed, 3, 114, 49},
-      {"BackNormal", ShowBackNormal, 4, 202, 49},            {"BackPressed", ShowBackPressed, 5, 202, 49},
-      {"MusicNormal", ShowMusicNormal, 6, 291, 49},          {"MusicPressed", ShowMusicPressed, 7, 291, 49},
-      {"ExportNormal", ShowExportNormal, 8, 379, 49},        {"ExportPressed", ShowExportPressed, 9, 379, 49},
-      {"QuitNormal", ShowQuitNormal, 10, 468, 49},           {"QuitPressed", ShowQuitPressed, 11, 468, 49},
-      {"ColourNormal", ShowColourNormal, 12, 556, 50},       {"ColourPressed", ShowColourPressed, 13, 556, 50},
+      {"PrevPageNormal", Button::kPrevPage, Look::kNormal, 0, 25, 49},
+      {"PrevPagePressed", Button::kPrevPage, Look::kPressed, 1, 25, 49},
+      {"NextPageNormal", Button::kNextPage, Look::kNormal, 2, 114, 49},
+      {"NextPagePressed", Button::kNextPage, Look::kPressed, 3, 114, 49},
+      {"BackNormal", Button::kBack, Look::kNormal, 4, 202, 49},
+      {"BackPressed", Button::kBack, Look::kPressed, 5, 202, 49},
+      {"MusicNormal", Button::kMusic, Look::kNormal, 6, 291, 49},
+      {"MusicPressed", Button::kMusic, Look::kPressed, 7, 291, 49},
+      {"ExportNormal", Button::kExport, Look::kNormal, 8, 379, 49},
+      {"ExportPressed", Button::kExport, Look::kPressed, 9, 379, 49},
+      {"QuitNormal", Button::kQuit, Look::kNormal, 10, 468, 49},
+      {"QuitPressed", Button::kQuit, Look::kPressed, 11, 468, 49},
+      {"ColourNormal", Button::kColour, Look::kNormal, 12, 556, 50},
+      {"ColourPressed", Button::kColour, Look::kPressed, 13, 556, 50},
   };
   for (bool mouse : {true, false}) {
     for (const auto& c : cases) {
@@ -218,7 +227,7 @@ TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
       g_waits = 0;
       g_waits_until_release = 5;
       fx.t.host.on_wait = ReleaseAfterAFewWaits;
-      c.show(p);
+      ShowButtonIcon(p, c.button, c.look);
       fx.t.host.on_wait = nullptr;
       if (mouse) {
         EXPECT_GE(g_waits, 5);   // it waited until the host let go

@@ -34,7 +34,7 @@ struct PictureSource {
   SourceFile file;
 };
 
-enum class EntryKind : uint8_t { kArticle = 1, kPicture = 2 };
+enum class EntryKind : uint8_t { kArticle = data::kArticleEntry, kPicture = data::kPictureEntry };
 
 struct EntrySource {
   unsigned slot = 0;
