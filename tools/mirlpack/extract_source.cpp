@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "codepage/cp852.h"
+#include "data/issue_format.h"
 #include "error.h"
 #include "markup.h"
 #include "pictures.h"
@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-inline constexpr size_t kTocLineGlyphs = 31;
 inline constexpr size_t kEntryColumn = 36;   // where {entry ...} items line up in toc.txt
 
 std::string Digits(unsigned value, size_t width) {
@@ -135,13 +134,11 @@ class SourceWriter {
   }
 
   void Icons(std::string& manifest) {
-    size_t at = 0;
-    for (unsigned icon = 0; icon < 14; ++icon) {
-      const size_t length = icon < 12 ? 3201 : 3250;
+    for (unsigned icon = 0; icon < data::kIconCount; ++icon) {
       const std::string path = "icons/icon" + Digits(icon, 2) + ".png";
-      AddCel(path, t_.icon_set + at, length, "icon " + std::to_string(icon));
+      AddCel(path, t_.icon_set + data::IconOffset(icon), data::IconBytes(icon),
+             "icon " + std::to_string(icon));
       manifest += "icon " + std::to_string(icon) + (icon < 10 ? "    " : "   ") + path + "\n";
-      at += length;
     }
   }
 
@@ -165,7 +162,7 @@ class SourceWriter {
     std::string toc;
     for (unsigned slot = 0; slot < t_.toc_lines; ++slot) {
       const uint8_t* start = t_.toc_text + slot * data::kTocLineBytes;
-      size_t length = kTocLineGlyphs;
+      size_t length = data::kTocLineGlyphs;
       while (length > 0 && start[length - 1] == ' ') --length;
       std::string line = TextToSource(start, length, TextKind::kTableOfContents);
       if (auto found = by_slot.find(static_cast<int>(slot)); found != by_slot.end()) {
