@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "codepage/cp852.h"
-#include "host/headless/png_writer.h"
+#include "host/console_output.h"
+#include "host/png_writer.h"
 #include "host/sdl/sdl_layout.h"
 #include "platform/pc.h"
 
@@ -482,10 +483,7 @@ bool SdlHost::failed() const { return impl_->failed; }
 
 uint64_t SdlHost::NowUs() { return impl_->Now(); }
 
-void SdlHost::ConsoleOutput(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
-}
+void SdlHost::ConsoleOutput(std::string_view utf8) { WriteConsoleText(utf8); }
 
 void SdlHost::VideoModeChanged(platform::Pc& pc) {
   impl_->OpenWindow(pc);
