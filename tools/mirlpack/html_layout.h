@@ -28,7 +28,7 @@ inline constexpr int kTocLineStep = 16, kTocGlyphStep = 9, kTocShadowOffset = 2;
 inline constexpr int kLinesPerPage = 20;
 inline constexpr int kMaxArticlePages = 100;                   // ArticlePageStarts
 inline constexpr int kButtonBarY = 427;
-inline constexpr int kButtonX[7] = {25, 114, 202, 291, 379, 468, 557};
+inline constexpr int kButtonX[7] = {25, 114, 202, 291, 379, 468, 556};
 inline constexpr uint8_t kHighlightColour = 73, kEmphasisColour = 83, kShadowColour = 7;
 inline constexpr uint8_t kTextColour = 4;                      // TextColour at start
 }  // namespace layout
