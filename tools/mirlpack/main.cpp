@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "html_command.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader"};
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   mirl::pack::AddBuildCommand(app, status);
   mirl::pack::AddInspectCommands(app, status);
   mirl::pack::AddExtractCommand(app, status);
+  mirl::pack::HtmlCommand html;
+  mirl::pack::AddHtmlCommand(app, html);
+  html.command->callback([&] { status = html.Run(); });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
