@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/indexed_png.h"
 #include "support/run_program.h"
+#include "support/temp_folders.h"
 
 namespace mirl {
 namespace {
@@ -24,26 +25,6 @@ namespace fs = std::filesystem;
 using test::IndexedPng;
 
 inline constexpr int kTextColour = 4;   // the reader's text colour at start
-
-// A folder for one test, removed at its end unless the test failed.
-class Workspace {
- public:
-  explicit Workspace(const std::string& name) : dir_(test::FreshFolder("publishing-" + name)) {}
-  ~Workspace() {
-    if (!::testing::Test::HasFailure()) {
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    } else {
-      std::fprintf(stderr, "kept: %s\n", dir_.c_str());
-    }
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
 
 // PATH set to one empty folder for the test's programs, so that nothing can reach a compiler.
 class NoCompilerPath {
@@ -114,31 +95,31 @@ pack::Bytes Cp852(const std::string& text) {
 }
 
 TEST(Publishing, AnEditedCopyPublishedUnderAnotherNameShowsTheNewTexts) {
-  Workspace work("edited");
-  NoCompilerPath path(work.dir() / "empty-path");
+  const fs::path work = test::FreshFolder("publishing-edited");
+  NoCompilerPath path(work / "empty-path");
   ASSERT_FALSE(CompilerOnPath());
 
-  const fs::path issue = work.dir() / "my issue";
+  const fs::path issue = work / "my issue";
   fs::copy(test::SourceDir() / "issue", issue, fs::copy_options::recursive);
   const std::string new_title = "Friss hírek a kiadótól";
   const std::string new_line = "Ez a sor új, fordító nélkül került ide.";
   ReplaceIn(issue / "toc.txt", "Hardverhírek     ", new_title);
   ReplaceIn(issue / "articles" / "27.txt", "Kedves Olvasóink!", new_line);
 
-  const fs::path program = work.dir() / "kiadás" / "Magazin 1995-3.run";
+  const fs::path program = work / "kiadás" / "Magazin 1995-3.run";
   fs::create_directories(program.parent_path());
   const auto publish = test::RunProgram(scenario::Packer(), {"publish", issue.string(), program.string()},
-                                        work.dir());
+                                        work);
   ASSERT_EQ(publish.exit_code, 0) << publish.errors;
 
   // The settings: ET4000, music off, so that no first-run question is asked.
-  test::WriteHostFile(work.dir() / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
-  const fs::path menu = work.dir() / "menu.png", article = work.dir() / "article.png";
-  test::WriteHostFile(work.dir() / "script.txt", std::string(scenario::kToMenu) + "shot " + menu.string() +
+  test::WriteHostFile(work / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
+  const fs::path menu = work / "menu.png", article = work / "article.png";
+  test::WriteHostFile(work / "script.txt", std::string(scenario::kToMenu) + "shot " + menu.string() +
                                                      "\nkey Enter\nframes 5\nshot " + article.string() + "\n");
-  const auto run = test::RunProgram(program, {"--headless", "--drive-c", (work.dir() / "c").string(),
-                                              "--script", (work.dir() / "script.txt").string()},
-                                    work.dir());
+  const auto run = test::RunProgram(program, {"--headless", "--drive-c", (work / "c").string(),
+                                              "--script", (work / "script.txt").string()},
+                                    work);
   ASSERT_EQ(run.exit_code, 0) << run.errors;
 
   const std::string font = test::ReadHostFile(issue / "font" / "mirl8x16.bin");
@@ -154,18 +135,18 @@ TEST(Publishing, AnEditedCopyPublishedUnderAnotherNameShowsTheNewTexts) {
 }
 
 TEST(Publishing, ExtractSourceOfTheSampleProgramPublishesItsArchiveByteForByte) {
-  Workspace work("roundtrip");
-  NoCompilerPath path(work.dir() / "empty-path");
+  const fs::path work = test::FreshFolder("publishing-roundtrip");
+  NoCompilerPath path(work / "empty-path");
   ASSERT_FALSE(CompilerOnPath());
   const fs::path sample = scenario::SampleProgram();
   const auto extract = test::RunProgram(scenario::Packer(),
-                                        {"extract", sample.string(), (work.dir() / "src").string(), "--source"},
-                                        work.dir());
+                                        {"extract", sample.string(), (work / "src").string(), "--source"},
+                                        work);
   ASSERT_EQ(extract.exit_code, 0) << extract.errors;
-  const fs::path back = work.dir() / "back.exe";
+  const fs::path back = work / "back.exe";
   const auto publish = test::RunProgram(
-      scenario::Packer(), {"publish", (work.dir() / "src").string(), back.string(), "--reader", sample.string()},
-      work.dir());
+      scenario::Packer(), {"publish", (work / "src").string(), back.string(), "--reader", sample.string()},
+      work);
   ASSERT_EQ(publish.exit_code, 0) << publish.errors;
   const pack::ProgramFile original = pack::LoadProgram(sample);
   const pack::ProgramFile published = pack::LoadProgram(back);
