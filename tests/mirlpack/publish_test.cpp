@@ -257,6 +257,58 @@ TEST_F(Publish, PreviewRunsTheReaderWithItsOptionsOnTheBuiltIssue) {
   EXPECT_EQ(testing::ReadBytes(built), PublishProgram(issue, reader_, "reader"));
 }
 
+// A watch rebuilds once a change has held still for one more look; a build that fails says
+// why and leaves the last good program file in place; the next good change replaces it.
+TEST_F(Publish, WatchRebuildsASettledChangeAndKeepsTheLastGoodBuild) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, ChangedIssue());
+  const fs::path article = dir / "articles" / "a25.txt";
+  const auto write = [](const fs::path& file, const std::string& text) {
+    testing::WriteBytes(file, Bytes(text.begin(), text.end()));
+  };
+  const auto program_of = [&] { return PublishProgram(BuildIssue(dir), reader_, "reader"); };
+  PreviewOptions options;
+  options.issue_dir = dir;
+  PreviewBuilds builds(options, reader_, "reader");
+  ASSERT_TRUE(builds.BuildFirst());
+  EXPECT_EQ(testing::ReadBytes(builds.program()), program_of());
+  using Change = PreviewBuilds::Change;
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+
+  // A change still being written waits; once it holds still it is built beside the program.
+  write(article, "Első változat.\n");
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+  write(article, "Második, hosszabb változat.\n");
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+  const Bytes before = testing::ReadBytes(builds.program());
+  EXPECT_EQ(builds.Poll(), Change::kRebuilt);
+  EXPECT_EQ(testing::ReadBytes(builds.program()), before);
+  builds.Install();
+  const Bytes good = testing::ReadBytes(builds.program());
+  EXPECT_EQ(good, program_of());
+  EXPECT_NE(good, before);
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+
+  // A broken source: the problem is printed, the good build stays, no rebuild until it changes.
+  write(article, "Hibás {pic NOPE} sor.\n");
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(builds.Poll(), Change::kFailed);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("a25.txt:1:7: picture NOPE is not in the picture directory"), std::string::npos) << said;
+  EXPECT_NE(said.find("the last good build keeps running"), std::string::npos) << said;
+  EXPECT_EQ(testing::ReadBytes(builds.program()), good);
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+
+  write(article, "Javítva.\n");
+  EXPECT_EQ(builds.Poll(), Change::kNone);
+  EXPECT_EQ(builds.Poll(), Change::kRebuilt);
+  builds.Install();
+  EXPECT_EQ(testing::ReadBytes(builds.program()), program_of());
+}
+
 TEST_F(Publish, PreviewOfABrokenIssueSaysWhyAndStartsNothing) {
   TempDir temp;
   ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,21 +61,90 @@ SourceSnapshot TakeSnapshot(const fs::path& issue_dir) {
   return snapshot;
 }
 
-namespace {
+PreviewBuilds::PreviewBuilds(const PreviewOptions& options, Bytes reader, std::string reader_name)
+    : options_(options), reader_(std::move(reader)), reader_name_(std::move(reader_name)) {
+  const fs::path folder = PreviewFolder(options.issue_dir);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw PackError(folder.string() + ": cannot be created: " + error.message());
+  // The reader opens its program file as MIRL#CD.EXE: the preview keeps that name.
+  program_ = folder / "MIRL#CD.EXE";
+  next_ = folder / "next.exe";
+}
 
-// Builds the issue into the program file at `program`; prints a problem and returns false.
-bool Build(const PreviewOptions& options, const Bytes& reader, const std::string& reader_name,
-           const fs::path& program) {
+bool PreviewBuilds::Build(const fs::path& out) const {
   try {
-    const BuiltIssue issue = BuildIssue(options.issue_dir);
+    const BuiltIssue issue = BuildIssue(options_.issue_dir);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
-    WriteProgramFile(program, PublishProgram(issue, reader, reader_name));
+    WriteProgramFile(out, PublishProgram(issue, reader_, reader_name_));
     return true;
   } catch (const PackError& problem) {
     std::cerr << "mirlpack: " << problem.what() << '\n';
     return false;
   }
 }
+
+bool PreviewBuilds::BuildFirst() {
+  built_from_ = TakeSnapshot(options_.issue_dir);
+  pending_ = built_from_;
+  return Build(program_);
+}
+
+PreviewBuilds::Change PreviewBuilds::Poll() {
+  SourceSnapshot now = TakeSnapshot(options_.issue_dir);
+  if (now == built_from_) {
+    pending_ = std::move(now);
+    return Change::kNone;
+  }
+  // Let an editor finish writing: the sources must look the same twice in a row.
+  if (now != pending_) {
+    pending_ = std::move(now);
+    return Change::kNone;
+  }
+  built_from_ = std::move(now);
+  std::cerr << "mirlpack: the sources changed, rebuilding\n";
+  // The new build goes beside the running one; only a good build replaces it.
+  if (!Build(next_)) {
+    std::cerr << "mirlpack: the last good build keeps running\n";
+    return Change::kFailed;
+  }
+  return Change::kRebuilt;
+}
+
+void PreviewBuilds::Install() {
+  std::error_code error;
+  fs::rename(next_, program_, error);
+  if (error) throw PackError(program_.string() + ": cannot be replaced: " + error.message());
+}
+
+namespace {
+
+// The signal that asked the preview to end (SIGINT, SIGTERM, SIGHUP), 0 while none has.
+volatile sig_atomic_t g_stop_signal = 0;
+
+void OnStopSignal(int signal) { g_stop_signal = signal; }
+
+// While it lives, those signals set g_stop_signal instead of ending mirlpack at once, so
+// that the preview can end its reader first; the old handlers come back afterwards.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &old_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> old_{};
+};
 
 // Starts the reader with fork and execv: the arguments go to it as they are, no shell.
 pid_t Start(const fs::path& program, const std::vector<std::string>& arguments) {
@@ -107,7 +177,8 @@ void Stop(pid_t child) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -118,51 +189,39 @@ int RunPreview(const PreviewOptions& options) {
     throw PackError(options.issue_dir.string() + ": no issue.txt in this folder");
   }
   const fs::path reader_path = options.reader.empty() ? DefaultReader() : options.reader;
-  const Bytes reader = ReadFileBytes(reader_path, reader_path.string());
-  const fs::path folder = PreviewFolder(options.issue_dir);
-  fs::create_directories(folder, error);
-  if (error) throw PackError(folder.string() + ": cannot be created: " + error.message());
-  // The reader opens its program file as MIRL#CD.EXE: the preview keeps that name.
-  const fs::path program = folder / "MIRL#CD.EXE";
+  PreviewBuilds builds(options, ReadFileBytes(reader_path, reader_path.string()), reader_path.string());
+  const StopSignals signals;
 
-  SourceSnapshot snapshot = TakeSnapshot(options.issue_dir);
-  const bool built = Build(options, reader, reader_path.string(), program);
+  const bool built = builds.BuildFirst();
   if (!options.watch) {
     if (!built) return 1;
-    const pid_t child = Start(program, options.reader_arguments);
+    const pid_t child = Start(builds.program(), options.reader_arguments);
     if (child < 0) return 1;
     int wait_status = 0;
-    while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child, &wait_status, 0) < 0) {
+      if (errno != EINTR) return 1;
+      // A signal meant for the preview ends the reader the same way.
+      if (g_stop_signal != 0) ::kill(child, g_stop_signal);
     }
     return StatusOf(wait_status);
   }
 
-  pid_t child = built ? Start(program, options.reader_arguments) : -1;
+  pid_t child = built ? Start(builds.program(), options.reader_arguments) : -1;
   if (!built) std::cerr << "mirlpack: waiting for the sources to change\n";
   for (;;) {
     std::this_thread::sleep_for(options.poll_interval);
+    if (g_stop_signal != 0) {
+      if (child > 0) Stop(child);
+      return 128 + g_stop_signal;
+    }
     if (child > 0) {
       int wait_status = 0;
       if (::waitpid(child, &wait_status, WNOHANG) == child) return StatusOf(wait_status);
     }
-    SourceSnapshot now = TakeSnapshot(options.issue_dir);
-    if (now == snapshot) continue;
-    // Let an editor finish writing: the sources must stay the same for one interval.
-    std::this_thread::sleep_for(options.poll_interval);
-    SourceSnapshot settled = TakeSnapshot(options.issue_dir);
-    if (settled != now) continue;
-    snapshot = std::move(settled);
-    std::cerr << "mirlpack: the sources changed, rebuilding\n";
-    // The new build goes beside the running one; only a good build replaces it.
-    const fs::path next = folder / "next.exe";
-    if (!Build(options, reader, reader_path.string(), next)) {
-      std::cerr << "mirlpack: the last good build keeps running\n";
-      continue;
-    }
+    if (builds.Poll() != PreviewBuilds::Change::kRebuilt) continue;
     if (child > 0) Stop(child);
-    fs::rename(next, program, error);
-    if (error) throw PackError(program.string() + ": cannot be replaced: " + error.message());
-    child = Start(program, options.reader_arguments);
+    builds.Install();
+    child = Start(builds.program(), options.reader_arguments);
   }
 }
 
