@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +115,73 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
   EXPECT_NE(run.out.find("0 warning(s)"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("packing"), std::string::npos) << run.err;
   EXPECT_EQ(testing::RunMirlpack({"verify", out.string()}).status, 0);
+}
+
+TEST(PublishProgress, EachStageAndEachPackedItemIsTold) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", ChangedIssue());
+  std::vector<std::string> stages;
+  const BuiltIssue issue =
+      BuildIssue(temp.path() / "issue", [&](const std::string& stage) { stages.push_back(stage); });
+  ASSERT_FALSE(stages.empty());
+  EXPECT_EQ(stages.front().rfind("checking ", 0), 0u) << stages.front();
+  EXPECT_NE(stages.front().find("issue.txt"), std::string::npos) << stages.front();
+  // One "packing" line per item, in archive order, naming the item and its source.
+  std::vector<std::string> packing;
+  for (const auto& stage : stages) {
+    if (stage.rfind("packing ", 0) == 0) packing.push_back(stage);
+  }
+  ASSERT_EQ(packing.size(), issue.items.size());
+  for (size_t i = 0; i < packing.size(); ++i) {
+    EXPECT_EQ(packing[i], "packing " + issue.items[i].name + " (" + issue.items[i].source + ")");
+  }
+  EXPECT_EQ(packing.front(), "packing CIKK.005 (articles/a5.txt)");
+  EXPECT_EQ(packing.back(), "packing MIRL#CD.MOD (music/test.mod)");
+}
+
+// On a terminal publish shows its stages, each item as it is packed (overwritten in place
+// by the next one), and the summary.
+TEST_F(Publish, OnATerminalTheStagesAndItemsAreShown) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", ChangedIssue());
+  const fs::path out = temp.path() / "shown.exe";
+  const std::string packer = (fs::path(MIRL_BINARY_DIR) / "mirlpack").string();
+  std::vector<std::string> strings = {packer, "publish", (temp.path() / "issue").string(), out.string(),
+                                      "--reader", TestProgram().string()};
+  std::vector<char*> argv;
+  for (auto& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;   // EIO: the child has closed the terminal
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+  EXPECT_NE(shown.find("checking "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("converting 2 entries"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\033[Kpacking CIKK.005 (articles/a5.txt)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\033[Kpacking MIRL#CD.MOD (music/test.mod)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("writing " + out.string()), std::string::npos) << shown;
+  EXPECT_NE(shown.find("items (2 articles, 2 pictures)"), std::string::npos) << shown;
+  EXPECT_TRUE(fs::is_regular_file(out));
 }
 
 TEST_F(Publish, ProblemsLeaveTheOldProgramFileAlone) {
