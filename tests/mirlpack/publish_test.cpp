@@ -229,6 +229,9 @@ TEST_F(Publish, ExtractSourceBuildsBackTheSameProgram) {
   const fs::path source = temp.path() / "source";
   const auto extract = testing::RunMirlpack({"extract", TestProgram().string(), source.string(), "--source"});
   ASSERT_EQ(extract.status, 0) << extract.err;
+  EXPECT_NE(extract.out.find("publishes back to the same archive and tables"), std::string::npos)
+      << extract.out;
+  EXPECT_EQ(extract.err, "");
   for (const char* file : {"issue.txt", "toc.txt", "art/issue.pal", "art/menu.png", "art/title.png",
                            "art/slot007.png", "font/font.bin", "music/module.mod", "icons/icon13.png",
                            "pictures/mirl.png", "pictures/svga1.png", "articles/005.txt",
@@ -243,6 +246,25 @@ TEST_F(Publish, ExtractSourceBuildsBackTheSameProgram) {
                                              TestProgram().string()});
   ASSERT_EQ(publish.status, 0) << publish.err;
   EXPECT_EQ(testing::ReadBytes(back), reader_);
+}
+
+// A program file whose article slot 5 has a blank title (made before the packer checked
+// that): the folder is written, with a warning that it does not publish as it is, and why.
+TEST_F(Publish, ExtractSourceWarnsWhenTheFolderWillNotPublishAsItIs) {
+  TempDir temp;
+  Bytes program = reader_;
+  const size_t record = ParseProgram(reader_, "reader").record_offset;
+  const size_t line = record + data::layout::kTocText + 5 * data::kTocLineBytes;
+  std::fill_n(program.begin() + static_cast<std::ptrdiff_t>(line), data::kTocLineGlyphs, ' ');
+  testing::WriteBytes(temp.path() / "blank.exe", program);
+  const fs::path source = temp.path() / "source";
+  const auto run = testing::RunMirlpack({"extract", (temp.path() / "blank.exe").string(), source.string(),
+                                         "--source"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: the issue folder does not publish as it is: "), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("toc.txt:6:37: entry 5: the line is blank"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(source / "articles" / "005.txt"));
 }
 
 TEST_F(Publish, ExtractSourceWantsANewOrEmptyFolder) {

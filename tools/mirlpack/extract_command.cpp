@@ -1,10 +1,14 @@
 // `mirlpack extract PROGRAM OUT_DIR [--png] [--utf8] [--source]`: the items of a program
 // file, their PNG and UTF-8 forms, or a whole issue folder that builds back.
 
+#include <algorithm>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "build.h"
 #include "commands.h"
+#include "error.h"
 #include "extract_source.h"
 #include "program_file.h"
 
@@ -32,6 +36,30 @@ void AddExtractCommand(CLI::App& app, int& status) {
     const ProgramFile program = LoadProgram(options->program);
     if (options->source) {
       ExtractSource(program, options->out_dir);
+      // Say at once whether the folder publishes back to what the program file holds.
+      const std::string shown = options->out_dir;
+      try {
+        const BuiltIssue back = BuildIssue(options->out_dir);
+        const bool same_archive =
+            std::equal(back.archive.begin(), back.archive.end(), program.Archive(),
+                       program.Archive() + program.ArchiveSize()) &&
+            back.archive.size() == program.ArchiveSize();
+        const bool same_tables =
+            TablesBytes(*back.tables) ==
+            Bytes(program.file.begin() + static_cast<std::ptrdiff_t>(program.record_offset),
+                  program.file.begin() + static_cast<std::ptrdiff_t>(program.record_offset +
+                                                                     sizeof(data::IssueTables)));
+        if (same_archive && same_tables) {
+          std::cout << shown << ": the issue folder publishes back to the same archive and tables\n";
+        } else {
+          std::cerr << shown << ": warning: the issue folder publishes to a different "
+                    << (same_archive ? "tables record" : "archive")
+                    << " than the program file holds\n";
+        }
+      } catch (const PackError& problem) {
+        std::cerr << shown << ": warning: the issue folder does not publish as it is: "
+                  << problem.what() << '\n';
+      }
     } else {
       ExtractProgram(program, options->out_dir, {options->png, options->utf8});
     }
