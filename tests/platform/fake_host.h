@@ -65,9 +65,9 @@ struct TestPc {
       c.drive_c = base / "c";
       std::filesystem::create_directories(c.drive_c);
     }
-    if (c.drive_d.empty()) {
-      c.drive_d = base / "d";
-      std::filesystem::create_directories(c.drive_d);
+    if (c.program_file.empty()) {   // drive D:'s one file, made by the test that needs it
+      std::filesystem::create_directories(base / "d");
+      c.program_file = base / "d" / "MIRL#CD.EXE";
     }
     return c;
   }
