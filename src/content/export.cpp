@@ -12,7 +12,6 @@ namespace mirl {
 
 namespace {
 
-constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
 constexpr char kTemporaryFolder[] = "C:\\MIRL#CD\\";
 
 // Three decimal digits of `number` at `digits`.

@@ -13,7 +13,7 @@
 namespace mirl::scenario {
 namespace {
 
-int RowY(int r) { return kTocTop + 16 * r + 5; }
+int RowY(int r) { return TocRowTop(r) + 5; }
 std::string Click(int x, int y) {
   return "click " + std::to_string(x) + " " + std::to_string(y) + " left\n";
 }
