@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +134,9 @@ class ReplacingFile {
   const std::filesystem::path& target() const { return target_; }
   // Appends bytes; false after any error (the first error is kept for Commit's message).
   bool Write(const void* data, size_t size);
+  // A stdio stream on the temporary file, for writers that need one (libpng); owned here,
+  // flushed and closed by Commit. nullptr when it cannot be made.
+  std::FILE* Stream();
   // Notes an error found by the caller (a writer that wrote through fd()).
   void Fail(int error) { if (error_ == 0) error_ = error; }
   // Closes and renames; "" on success, else the message (naming the file). A disk that is
@@ -144,6 +148,7 @@ class ReplacingFile {
  private:
   Folder folder_;
   Descriptor file_;
+  std::FILE* stream_ = nullptr;
   std::string temp_name_;
   std::filesystem::path target_;
   int error_ = 0;

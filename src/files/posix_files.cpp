@@ -350,10 +350,12 @@ ReplacingFile::~ReplacingFile() { Abandon(); }
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : folder_(std::move(other.folder_)),
       file_(std::move(other.file_)),
+      stream_(other.stream_),
       temp_name_(std::move(other.temp_name_)),
       target_(std::move(other.target_)),
       error_(other.error_) {
   other.temp_name_.clear();
+  other.stream_ = nullptr;
 }
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
@@ -361,10 +363,12 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     Abandon();
     folder_ = std::move(other.folder_);
     file_ = std::move(other.file_);
+    stream_ = other.stream_;
     temp_name_ = std::move(other.temp_name_);
     target_ = std::move(other.target_);
     error_ = other.error_;
     other.temp_name_.clear();
+    other.stream_ = nullptr;
   }
   return *this;
 }
@@ -397,8 +401,22 @@ bool ReplacingFile::Write(const void* data, size_t size) {
   return true;
 }
 
+std::FILE* ReplacingFile::Stream() {
+  if (stream_ != nullptr || !file_.valid()) return stream_;
+  const int fd = ::dup(file_.get());
+  if (fd < 0) return nullptr;
+  stream_ = ::fdopen(fd, "w+b");
+  if (stream_ == nullptr) ::close(fd);
+  return stream_;
+}
+
 std::string ReplacingFile::Commit() {
   if (temp_name_.empty()) return target_.string() + ": nothing was written";
+  if (stream_ != nullptr) {
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) Fail(errno != 0 ? errno : EIO);
+    if (std::fclose(stream_) != 0) Fail(errno != 0 ? errno : EIO);
+    stream_ = nullptr;
+  }
   const int closed = file_.Reset();
   if (error_ == 0) error_ = closed;
   if (error_ == 0) {
@@ -418,6 +436,8 @@ std::string ReplacingFile::Commit() {
 }
 
 void ReplacingFile::Abandon() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
   file_.Reset();
   if (!temp_name_.empty() && folder_.valid()) ::unlinkat(folder_.fd_.get(), temp_name_.c_str(), 0);
   temp_name_.clear();

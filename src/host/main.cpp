@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "control/program.h"
+#include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/demo_program.h"
 #include "host/headless/headless_host.h"
@@ -70,6 +71,7 @@ class SignalAwareHost : public mirl::platform::HostPort {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = mirl::host::ParseCommandLine(args);
   if (!parsed.error.empty()) {

@@ -8,6 +8,7 @@
 
 #include "build.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "program_file.h"
 
 namespace {
@@ -54,6 +55,7 @@ int RunVerify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader"};
   app.require_subcommand(1);
 
