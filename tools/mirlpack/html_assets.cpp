@@ -18,12 +18,11 @@ header.issue p{margin:0 0 6px}
 .l,.hd{position:absolute;height:16px;line-height:16px;white-space:pre;margin:0}
 .l img{position:absolute;top:0}
 .l .o{position:relative}
-.toc .l{letter-spacing:1px;text-shadow:2px 2px 0 var(--shadow);text-decoration:none;color:var(--text)}
+.toc .l{text-decoration:none;color:var(--text)}
 .toc a.l:focus,.toc a.l:hover{outline:1px dotted var(--hl)}
-.hd.t{letter-spacing:1px}
 .h{color:var(--hl)}
 .e{color:var(--em)}
-.bar img{position:absolute;top:427px}
+.bar img{position:absolute}
 .searching{max-width:640px;margin:0 auto}
 )CSS";
 
