@@ -67,6 +67,8 @@ std::string JsonString(const std::string& text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
+    } else if (c == '\n') {
+      out += "\\n";
     } else if (static_cast<unsigned char>(c) < 0x20) {
       static constexpr char kHex[] = "0123456789abcdef";
       out += "\\u00";
@@ -341,16 +343,16 @@ std::string ButtonBar(const std::string& prev, const std::string& next, const st
 
 std::string Foot() { return "</body>\n</html>\n"; }
 
-struct SearchPage {
-  int document = 0;
-  int page = 0;
-};
-
 struct Site {
   Edition e;
   HtmlOptions options;
-  std::vector<std::pair<std::string, std::string>> documents;   // file, title
-  std::map<std::string, std::set<int>> words;                   // word -> document*1000+page
+  struct Document {
+    std::string file, title;
+    int first_page = 0;   // the number of its first page among all articles' pages
+  };
+  std::vector<Document> documents;
+  int pages = 0;                                 // all articles' pages so far
+  std::map<std::string, std::set<int>> words;    // word -> numbers of the pages holding it
   std::vector<std::string> sitemap;
 };
 
@@ -359,8 +361,9 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
   const Bytes& text = site.e.articles.at(slot);
   const auto pages = LayOutArticle(text);
   const std::string title = SlotTitle(t, slot);
-  const int document = static_cast<int>(site.documents.size());
-  site.documents.emplace_back(PageFile(slot, true), title);
+  const int first_page = site.pages;
+  site.documents.push_back({PageFile(slot, true), title, first_page});
+  site.pages += static_cast<int>(pages.size());
 
   // The description: the first words of the text.
   std::string description;
@@ -399,7 +402,7 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
       }
       CollectWords(Bytes{' '}, page_words, word);
     }
-    for (const auto& w : page_words) site.words[w].insert(document * 1000 + p + 1);
+    for (const auto& w : page_words) site.words[w].insert(first_page + p);
     html += ButtonBar(p > 0 ? "#p" + std::to_string(p) : "",
                       p + 1 < last ? "#p" + std::to_string(p + 2) : "", links.index);
     html += "</section>\n";
@@ -526,25 +529,28 @@ std::string Stylesheet(const Edition& e) {
   return css;
 }
 
+// search-index.js: d lists the articles as [file, title, number of the first page], w the
+// words, one a line: the word, a blank, and the numbers of the pages holding it, two
+// base-36 digits each (pages are numbered across all articles in site order).
 std::string SearchIndex(const Site& site) {
+  if (site.pages > 36 * 36) throw PackError("the search index holds at most 1296 pages");
   std::string js = "window.MIRL_SEARCH={\"d\":[";
   for (size_t i = 0; i < site.documents.size(); ++i) {
-    js += (i ? "," : "") + std::string("[") + JsonString(site.documents[i].first) + "," +
-          JsonString(site.documents[i].second) + "]";
+    const auto& d = site.documents[i];
+    js += (i ? "," : "") + std::string("[") + JsonString(d.file) + "," + JsonString(d.title) + "," +
+          std::to_string(d.first_page) + "]";
   }
-  js += "],\"w\":{";
-  bool first = true;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string lines;
   for (const auto& [word, pages] : site.words) {
-    js += (first ? "" : ",") + JsonString(word) + ":[";
-    first = false;
-    bool first_page = true;
+    lines += word + ' ';
     for (int page : pages) {
-      js += (first_page ? "" : ",") + std::to_string(page);
-      first_page = false;
+      lines += kDigits[page / 36];
+      lines += kDigits[page % 36];
     }
-    js += "]";
+    lines += '\n';
   }
-  return js + "}};\n";
+  return js + "],\n\"w\":" + JsonString(lines) + "};\n";
 }
 
 std::string Sitemap(const Site& site) {
