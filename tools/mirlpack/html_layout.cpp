@@ -6,9 +6,8 @@ namespace mirl::pack {
 
 namespace {
 
-constexpr uint8_t kMarkHighlight = MarkHighlight, kMarkNormal = MarkNormal;
-constexpr uint8_t kMarkEmphasis = MarkEmphasis, kMarkPicture = MarkPicture;
-constexpr uint8_t kEndOfText = 0x1A;
+using data::kEndOfText, data::kMarkEmphasis, data::kMarkHighlight, data::kMarkNormal,
+    data::kMarkPicture;
 
 // FindPicture's reading of a name: the bytes up to the first '.' (at most eight are kept),
 // then the '.' and the three-character extension are stepped over.

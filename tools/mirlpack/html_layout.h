@@ -12,8 +12,6 @@
 #include "data/issue_format.h"
 #include "data/screen_layout.h"
 #include "io.h"
-#include "text/glyphs.h"
-#include "text/text_state.h"
 
 namespace mirl::pack {
 
@@ -40,10 +38,10 @@ inline constexpr int kTocPageSlots = static_cast<int>(data::kTocPageSlots);
 inline constexpr int kMaxArticlePages = static_cast<int>(data::kMaxArticlePages);
 inline constexpr size_t kMaxArticleBytes = data::kMaxArticleBytes;
 inline constexpr int kButtonBarY = screen::kButtonTop;
-inline constexpr uint8_t kHighlightColour = mirl::kHighlightColour;
-inline constexpr uint8_t kEmphasisColour = mirl::kEmphasisColour;
-inline constexpr uint8_t kShadowColour = mirl::kShadowColour;
-inline constexpr uint8_t kTextColour = TextState{}.TextColour;     // TextColour at start
+inline constexpr uint8_t kHighlightColour = screen::kHighlightColour;
+inline constexpr uint8_t kEmphasisColour = screen::kEmphasisColour;
+inline constexpr uint8_t kShadowColour = screen::kShadowColour;
+inline constexpr uint8_t kTextColour = screen::kFirstTextColour;   // TextColour at start
 }  // namespace layout
 
 enum class Ink : uint8_t { kNormal, kHighlight, kEmphasis };
