@@ -76,8 +76,8 @@ inline void FillDistinctFont(uint8_t* font) {
       font[16 * c + r] = (c == 0 || c == 0x20) ? 0 : static_cast<uint8_t>((c * 37 + r * 73 + 0x5A) ^ (r << 4));
 }
 
-// Paints a glyph into a 640x480 (or larger) linear image as the Part's drawing does, with
-// the cell clipped to the screen.
+// Paints a glyph into a 640x480 (or larger) linear image as the reader's DrawGlyph does:
+// the set bits of the 8x16 cell in `colour`, the cell clipped to the screen.
 inline void PaintGlyph(std::vector<uint8_t>& screen, const uint8_t* font, uint8_t code, uint8_t colour, int x,
                        int y) {
   for (int r = 0; r < 16; ++r)
@@ -109,17 +109,12 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 // The built sample program file.
 inline std::filesystem::path SampleProgramFile() { return BinaryDir() / "MIRL#CD.EXE"; }
 
-// The sample issue's items as `mirlpack extract` writes them (once per test program).
-inline std::filesystem::path SampleItemsFolder() {
-  static const std::filesystem::path folder = [] {
-    const auto dir = FreshFolder("sample-items");
-    const auto r = RunProgram(BinaryDir() / "mirlpack", {"extract", SampleProgramFile().string(), dir.string()}, dir);
-    EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return dir;
-  }();
-  return folder;
+// An item of the sample issue as `mirlpack extract` writes it (the build extracts them once).
+inline std::vector<uint8_t> SampleItem(const std::string& name) {
+  const auto path = SampleItemsDir() / name;
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  return ReadBytes(path);
 }
-inline std::vector<uint8_t> SampleItem(const std::string& name) { return ReadBytes(SampleItemsFolder() / name); }
 
 }  // namespace mirl::test
 

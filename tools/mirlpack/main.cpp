@@ -8,6 +8,7 @@
 
 #include "build.h"
 #include "error.h"
+#include "html_command.h"
 #include "program_file.h"
 #include "publish_web.h"
 
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   publish->add_option("--site", site, "where the page's assets are (default: beside mirlpack)");
   publish->add_option("SOURCE", publish_source)->required();
   publish->add_option("OUT_DIR", out_dir)->required();
+  HtmlCommand html;
+  AddHtmlCommand(app, html);
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
       PublishWeb(publish_source, out_dir, FindWebAssets(site, argv[0]));
       return 0;
     }
+    if (*html.command) return html.Run();
     if (*append) {
       AppendArchive(image, archive, out);
       return 0;
