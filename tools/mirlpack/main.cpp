@@ -7,9 +7,11 @@
 #include <iostream>
 
 #include "commands.h"
+#include "files/host_files.h"
 #include "html_command.h"
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader"};
   app.require_subcommand(1);
   int status = 0;

@@ -1,5 +1,6 @@
 // `mirlpack publish ISSUE_DIR OUT_FILE [--reader FILE]`: checks and packs the issue and
 // writes a runnable program file, from a built reader, with no compiler involved.
+// `mirlpack publish --web SOURCE OUT_DIR [--site DIR]`: the browser edition instead.
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "build.h"
 #include "commands.h"
 #include "publish.h"
+#include "publish_web.h"
 
 namespace mirl::pack {
 
@@ -77,17 +79,35 @@ void PrintSummary(const std::string& out, const BuiltIssue& issue, size_t progra
 
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
-    std::string issue_dir, out, reader;
+    std::string issue_dir, out, reader, site;
+    bool web = false;
   };
   auto options = std::make_shared<Options>();
   auto* publish = app.add_subcommand(
-      "publish", "issue folder -> a runnable program file (any name, any folder)");
-  publish->add_option("ISSUE_DIR", options->issue_dir, "the issue folder (holding issue.txt)")->required();
-  publish->add_option("OUT_FILE", options->out, "the program file to write")->required();
-  publish->add_option("--reader", options->reader,
-                      "the reader program file to start from (default: MIRL#CD.EXE beside "
-                      "mirlpack, in ../lib/mirlcd or in ../share/mirlcd)");
+      "publish", "issue folder -> a runnable program file (any name, any folder); with --web "
+                 "the browser edition in a folder");
+  publish->add_option("ISSUE_DIR", options->issue_dir,
+                      "the issue folder (holding issue.txt); with --web also a program file")
+      ->required();
+  publish->add_option("OUT_FILE", options->out,
+                      "the program file to write; with --web the folder of the browser edition")
+      ->required();
+  auto* reader_option = publish->add_option(
+      "--reader", options->reader,
+      "the reader program file to start from (default: MIRL#CD.EXE beside mirlpack, in "
+      "../lib/mirlcd or in ../share/mirlcd)");
+  auto* web = publish->add_flag("--web", options->web,
+                                "the browser edition: the page's assets and MIRL#CD.EXE in OUT_FILE, a folder");
+  publish->add_option("--site", options->site,
+                      "with --web: where the page's assets are (default: beside mirlpack)")
+      ->needs(web);
+  reader_option->excludes(web);
   publish->callback([options, &status] {
+    if (options->web) {
+      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"));
+      status = 0;
+      return;
+    }
     TerminalProgress progress;
     const std::filesystem::path reader_path =
         options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);
