@@ -89,11 +89,21 @@ class SourceWriter {
                     ": " + what);
   }
 
+  // Every item unpacked and held, within the allowance that list and extract keep to, so
+  // that tables pointing many times at one large stream cannot fill the memory.
   void Unpack() {
+    const uint64_t allowance = OutputAllowance(program_);
+    uint64_t total = 0;
     for (const auto& item : program_.items) {
       UnpackedStream stream =
           UnpackStream(program_.Archive() + item.offset, program_.ArchiveSize() - item.offset);
       if (!stream.ok) Damaged(item, "does not unpack: " + stream.problem);
+      total += stream.data.size();
+      if (total > allowance) {
+        Damaged(item, "the items would unpack to more than " + std::to_string(allowance) +
+                          " bytes together, too much for an archive of " +
+                          std::to_string(program_.ArchiveSize()) + " bytes");
+      }
       items_.emplace(item.name, Unpacked{&item, std::move(stream.data)});
     }
   }
