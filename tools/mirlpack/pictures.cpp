@@ -66,7 +66,7 @@ int Clamp255(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
 }  // namespace
 
 Palette8 ParseJascPalette(const std::string& text, const std::string& shown_name) {
-  std::istringstream in(text);
+  std::istringstream in{std::string(WithoutByteOrderMark(text))};
   std::string line;
   size_t line_number = 0;
   auto next_line = [&]() -> bool {
