@@ -8,6 +8,7 @@
 
 #include "build.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "html_command.h"
 #include "program_file.h"
 #include "publish_web.h"
@@ -26,18 +27,18 @@ int RunBuild(const std::string& issue_dir, const std::string& out_dir) {
 int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
-  for (const auto& item : program.items) {
-    const UnpackedStream stream =
-        UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
-    if (!stream.ok) {
-      throw PackError(path + ": offset " + std::to_string(program.archive_offset + item.offset) +
-                      ": " + item.name + " (archive offset " + std::to_string(item.offset) +
-                      ") does not unpack: " + stream.problem);
+  int status = 0;
+  for (const ListedItem& listed : ListProgram(program)) {
+    const ArchiveItem& item = *listed.item;
+    if (!listed.ok) {
+      std::cerr << path << ": " << listed.problem << '\n';
+      status = 1;
+      continue;
     }
     std::cout << ItemKindName(item.kind) << '\t' << item.name << '\t' << item.offset << '\t'
-              << item.packed << '\t' << stream.data.size() << '\n';
+              << item.packed << '\t' << listed.unpacked << '\n';
   }
-  return 0;
+  return status;
 }
 
 int RunVerify(const std::string& path) {
@@ -56,6 +57,7 @@ int RunVerify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader"};
   app.require_subcommand(1);
 
