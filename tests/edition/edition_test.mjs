@@ -4,7 +4,11 @@
 // table-of-contents link, reads each article's text and pictures, compares pages with the
 // reader's own headless shots pixel for pixel, switches the look and searches a word.
 //
-//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR
+//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
+//
+// --viewer names a program whose issue holds full-screen picture entries (the scenario tests'
+// VIEW#CD.EXE, a 640x480 one at slot 7 and a 320x200 one at slot 8): their pages are
+// checked against the reader's shots of the pictures as well.
 //
 // Exits 0 when every check passed, 1 otherwise, 77 (skipped) when the npm packages or the
 // browser are missing - unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh sets it), where a
@@ -93,7 +97,7 @@ fs.mkdirSync(shots);
 // The settings: ET4000, music off, so that no first-run question comes.
 fs.writeFileSync(path.join(work, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
 const script = [
-  'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+  'frames 2', `shot ${path.join(shots, 'title.png')}`, 'key Space', 'frames 10', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'menu.png')}`,
   `click ${columnX(firstSlot) + 40} ${rowY(firstSlot) + 6}`, 'frames 5', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'page1.png')}`,
@@ -102,29 +106,55 @@ fs.writeFileSync(path.join(work, 'script.txt'), script);
 run(args.program, ['--headless', '--drive-c', path.join(work, 'c'), '--script', path.join(work, 'script.txt')],
   { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
 
+// The picture viewer's issue: its site, and the reader's shots of its two full-screen
+// pictures (the menu starts on slot 5; Down selects 7, Enter opens it, an arrow closes it).
+const viewer = args.viewer && path.join(work, 'view');
+if (viewer) {
+  if (!check(fs.existsSync(args.viewer), `--viewer ${args.viewer} is not there`)) process.exit(1);
+  run(args.mirlpack, ['html', args.viewer, path.join(viewer, 'site')]);
+  fs.mkdirSync(path.join(viewer, 'c', 'MIRL#CD'), { recursive: true });
+  fs.writeFileSync(path.join(viewer, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
+  // The reader opens its own file by its own name.
+  fs.copyFileSync(args.viewer, path.join(viewer, 'MIRL#CD.EXE'));
+  fs.chmodSync(path.join(viewer, 'MIRL#CD.EXE'), 0o755);
+  fs.writeFileSync(path.join(viewer, 'script.txt'), [
+    'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+    'key Down', 'frames 3', 'key Enter', 'frames 3', `shot ${path.join(viewer, 'kep007.png')}`,
+    'key Down', 'frames 3', 'key Down', 'frames 3', 'key Enter', 'frames 3', `shot ${path.join(viewer, 'kep008.png')}`,
+    'key Space', 'frames 3', 'quit', ''].join('\n'));
+  run(path.join(viewer, 'MIRL#CD.EXE'), ['--headless', '--drive-c', path.join(viewer, 'c'), '--script', path.join(viewer, 'script.txt')],
+    { cwd: viewer, env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+}
+
 // --- Validity, sitemap, descriptions ------------------------------------------------------
 
-const htmlFiles = fs.readdirSync(site).filter((n) => n.endsWith('.html')).sort();
-{
+// Every page of a site: valid, lang="hu", alt texts, descriptions, and the sitemap naming
+// every page there is and nothing that is not.
+async function checkSite(dir) {
+  const names = fs.readdirSync(dir).filter((n) => n.endsWith('.html')).sort();
   const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
-  for (const name of htmlFiles) {
-    const report = await validator.validateFile(path.join(site, name));
-    if (!check(report.valid, `${name} is not valid HTML`)) {
+  for (const name of names) {
+    const report = await validator.validateFile(path.join(dir, name));
+    if (!check(report.valid, `${dir}/${name} is not valid HTML`)) {
       for (const result of report.results) {
         for (const m of result.messages) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
       }
     }
-    const text = fs.readFileSync(path.join(site, name), 'utf8');
+    const text = fs.readFileSync(path.join(dir, name), 'utf8');
     check(/<html lang="hu">/.test(text), `${name} has no lang="hu"`);
     check(!/alt=""/.test(text), `${name} has an empty alt text`);
-    if (name.startsWith('cikk')) check(/<meta name="description" content="[^"]{20,}">/.test(text), `${name} has no description`);
+    const least = name.startsWith('cikk') ? 20 : name.startsWith('kep') ? 4 : 0;
+    if (least) check(new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text), `${name} has no description`);
   }
-  const sitemap = fs.readFileSync(path.join(site, 'sitemap.xml'), 'utf8');
+  const sitemap = fs.readFileSync(path.join(dir, 'sitemap.xml'), 'utf8');
   const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
   check(locs.includes('index.html'), 'the sitemap lacks index.html');
-  for (const loc of locs) check(fs.existsSync(path.join(site, loc)), `the sitemap names ${loc}, which is not there`);
-  for (const name of htmlFiles.filter((n) => n.startsWith('cikk'))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  for (const loc of locs) check(fs.existsSync(path.join(dir, loc)), `the sitemap names ${loc}, which is not there`);
+  for (const name of names.filter((n) => /^(cikk|kep)/.test(n))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  return names;
 }
+const htmlFiles = await checkSite(site);
+if (viewer) await checkSite(path.join(viewer, 'site'));
 
 // --- The extracted texts: what each article page must show --------------------------------
 
@@ -198,7 +228,10 @@ try {
   check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
     `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
   check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
-  check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded');
+  if (check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
+    compareShots(PNG.sync.read(await page.locator('img[src="pic/TITLE.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
+      { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
+  }
 
   // The menu's first page, but for the highlight bar on the selected entry and the pointer.
   {
@@ -299,6 +332,34 @@ try {
     await q.goto(fileUrl(expectedLinks[0]));
     check((await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'), 'without script the page lacks the reader\'s look');
     await noScript.close();
+  }
+
+  // Full-screen picture entries: pages of their own, linked from the table of contents in
+  // slot order with the articles, each picture pixel for pixel the reader's.
+  if (viewer) {
+    const viewerUrl = (name) => pathToFileURL(path.join(viewer, 'site', name)).href;
+    await page.goto(viewerUrl('index.html'));
+    const entries = await page.$$eval('section.toc a.l', (links) => links.map((a) => a.getAttribute('href')));
+    check(JSON.stringify(entries) === JSON.stringify(['cikk005.html', 'kep007.html', 'kep008.html', 'cikk025.html']),
+      `the viewer issue's table of contents links ${entries}`);
+    for (const [k, href] of entries.entries()) {
+      if (!href.startsWith('kep')) continue;
+      await page.goto(viewerUrl('index.html'));
+      await page.locator(`section.toc a.l[href="${href}"]`).click();
+      await page.waitForURL((url) => url.href.endsWith(href));
+      const ref = readPng(path.join(viewer, href.replace('.html', '.png')));
+      const img = page.locator('p.full img');
+      const shown = await img.evaluate((i) => ({ loaded: i.complete, width: i.naturalWidth, height: i.naturalHeight, alt: i.alt }));
+      if (check(shown.loaded && shown.width === ref.width && shown.height === ref.height,
+        `${href}: the picture is ${JSON.stringify(shown)}, the reader shows ${ref.width}x${ref.height}`)) {
+        compareShots(PNG.sync.read(await img.screenshot()), ref, 1, { x0: 0, y0: 0, x1: ref.width, y1: ref.height }, [],
+          `${href}'s picture`);
+      }
+      check(shown.alt.trim().length > 0, `${href}: the picture has no alt text`);
+      const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
+      const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
+      check(prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    }
   }
 } catch (error) {
   check(false, `the browser run stopped: ${error.stack}`);

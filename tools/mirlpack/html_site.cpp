@@ -168,6 +168,13 @@ std::string SlotTitle(const IssueTables& t, int slot) {
   return Trim(Utf8(bytes));
 }
 
+// The name of an entry's page: its table-of-contents line, or for a blank line its kind
+// and slot ("Cikk 034", "Kép 008").
+std::string EntryName(const IssueTables& t, int slot, bool article) {
+  const std::string title = SlotTitle(t, slot);
+  return title.empty() ? (article ? "Cikk " : "Kép ") + Digits(slot, 3) : title;
+}
+
 Bytes Unpack(const ProgramFile& program, const ArchiveItem& item) {
   UnpackedStream stream =
       UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
@@ -361,8 +368,9 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
   const Bytes& text = site.e.articles.at(slot);
   const auto pages = LayOutArticle(text);
   const std::string title = SlotTitle(t, slot);
+  const std::string name = EntryName(t, slot, true);
   const int first_page = site.pages;
-  site.documents.push_back({PageFile(slot, true), title, first_page});
+  site.documents.push_back({PageFile(slot, true), name, first_page});
   site.pages += static_cast<int>(pages.size());
 
   // The description: the first words of the text.
@@ -382,9 +390,9 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
     description = description.substr(0, cut) + "…";
   }
 
-  std::string html = Head(title.empty() ? "Cikk " + Digits(slot, 3) : title, description);
+  std::string html = Head(name, description.empty() ? name : description);
   html += Nav(site.options, links, false);
-  html += "<main>\n<h1 class=\"sr\">" + Escape(title) + "</h1>\n";
+  html += "<main>\n<h1 class=\"sr\">" + Escape(name) + "</h1>\n";
   const int last = static_cast<int>(pages.size());
   for (int p = 0; p < last; ++p) {
     const std::string id = "p" + std::to_string(p + 1);
@@ -413,14 +421,14 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
 
 std::string PicturePageHtml(Site& site, int slot, const Links& links) {
   const IssueTables& t = *site.e.program->tables;
-  const std::string title = SlotTitle(t, slot);
   const std::string& file = site.e.slot_pictures.at(slot);
   const auto [width, height] = site.e.picture_sizes[file];
-  std::string html = Head(title.empty() ? "Kép " + Digits(slot, 3) : title, "Kép: " + title);
+  const std::string name = EntryName(t, slot, false);
+  std::string html = Head(name, "Kép: " + name);
   html += Nav(site.options, links, false);
-  html += "<main>\n<h1 class=\"sr\">" + Escape(title) + "</h1>\n";
+  html += "<main>\n<h1 class=\"sr\">" + Escape(name) + "</h1>\n";
   html += "<p class=\"full\"><img src=\"" + file + "\" width=\"" + std::to_string(width) +
-          "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(title) + "\"></p>\n";
+          "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(name) + "\"></p>\n";
   html += "</main>\n" + Foot();
   return html;
 }
@@ -460,7 +468,12 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
       if (target.empty()) {
         html += "<div class=\"" + classes + "\">" + content + "</div>\n";
       } else {
-        html += "<a class=\"" + classes + "\" href=\"" + target + "\">" + content + "</a>\n";
+        // An entry on a blank line is still named for screen readers: by its page's name.
+        const std::string label =
+            Trim(LineText(entry.line)).empty()
+                ? " aria-label=\"" + Escape(EntryName(t, entry.slot, target.rfind("cikk", 0) == 0)) + "\""
+                : "";
+        html += "<a class=\"" + classes + "\" href=\"" + target + "\"" + label + ">" + content + "</a>\n";
       }
     }
     html += ButtonBar(p > 0 ? "#t" + std::to_string(p) : "",
