@@ -99,6 +99,9 @@ fs.writeFileSync(path.join(work, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3,
 const script = [
   'frames 2', `shot ${path.join(shots, 'title.png')}`, 'key Space', 'frames 10', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'menu.png')}`,
+  // The next page button: the second page, the highlight on its first entry; then back.
+  'click 138 450', 'frames 5', 'move 620 20', 'frames 3', `shot ${path.join(shots, 'menu2.png')}`,
+  'click 49 450', 'frames 5',
   `click ${columnX(firstSlot) + 40} ${rowY(firstSlot) + 6}`, 'frames 5', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'page1.png')}`,
   'key Right', 'frames 5', `shot ${path.join(shots, 'page2.png')}`, 'key Esc', 'frames 3', 'quit', ''].join('\n');
@@ -233,13 +236,15 @@ try {
       { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
   }
 
-  // The menu's first page, but for the highlight bar on the selected entry and the pointer.
-  {
-    const shot = PNG.sync.read(await page.locator('#t1').screenshot());
-    const barTop = rowY(firstSlot) - 2, column = Math.floor(firstSlot % 40 / 20);
-    compareShots(shot, readPng(path.join(shots, 'menu.png')), 1, { x0: 0, y0: 0, x1: 640, y1: 480 },
+  // The menu's two pages, but for the highlight bar on the selected entry (the first
+  // article of the page) and the pointer.
+  for (const [n, shotName] of [[1, 'menu.png'], [2, 'menu2.png']]) {
+    const selected = articles.map((a) => Number(a.slice(5))).find((slot) => Math.floor(slot / 40) === n - 1);
+    const barTop = rowY(selected) - 2, column = Math.floor(selected % 40 / 20);
+    compareShots(PNG.sync.read(await page.locator(`#t${n}`).screenshot()), readPng(path.join(shots, shotName)), 1,
+      { x0: 0, y0: 0, x1: 640, y1: 480 },
       [{ x0: column ? 320 : 10, x1: column ? 640 : 320, y0: barTop, y1: barTop + 20 }, { x0: 600, x1: 640, y0: 0, y1: 50 }],
-      'index.html, table of contents page 1');
+      `index.html, table of contents page ${n}`);
   }
 
   for (let k = 0; k < tocLinks.length; k++) {
