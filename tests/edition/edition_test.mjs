@@ -16,6 +16,7 @@
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -129,6 +130,33 @@ if (viewer) {
     { cwd: viewer, env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
 }
 
+// The site beside the browser edition: its folder olvaso/ here is a stand-in holding what
+// the play control takes from it, the music worklet (the chiptune3 files scripts/web.sh
+// copies into every browser edition).
+const musicSite = path.join(work, 'site-music');
+{
+  const player = path.join(musicSite, 'olvaso', 'music');
+  fs.mkdirSync(player, { recursive: true });
+  const from = path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules', 'chiptune3');
+  for (const f of ['chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']) fs.copyFileSync(path.join(from, f), path.join(player, f));
+  fs.writeFileSync(path.join(musicSite, 'olvaso', 'index.html'), '<!DOCTYPE html>\n<html lang="hu"><title>Olvasó</title></html>\n');
+  run(args.mirlpack, ['html', args.program, musicSite, '--reader-site', 'olvaso/']);
+}
+// A folder over http on 127.0.0.1 (worklets and module scripts do not load from files).
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.ttf': 'font/ttf', '.xml': 'application/xml' };
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    const name = path.join(dir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!name.startsWith(dir + path.sep) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(name));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
 // --- Validity, sitemap, descriptions ------------------------------------------------------
 
 // Every page of a site: valid, lang="hu", alt texts, descriptions, and the sitemap naming
@@ -158,6 +186,7 @@ async function checkSite(dir) {
 }
 const htmlFiles = await checkSite(site);
 if (viewer) await checkSite(path.join(viewer, 'site'));
+await checkSite(musicSite);
 
 // --- The extracted texts: what each article page must show --------------------------------
 
@@ -337,6 +366,54 @@ try {
     await q.goto(fileUrl(expectedLinks[0]));
     check((await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'), 'without script the page lacks the reader\'s look');
     await noScript.close();
+  }
+
+  // The music: a download on every page; a play control only where the site holds the
+  // browser edition, served, playing the module through its worklet.
+  {
+    check(await page.$('#play') === null, 'a site without the browser edition has a play control');
+    check(fs.readdirSync(site).every((n) => n !== 'music.js'), 'a site without the browser edition has music.js');
+    const server = await serve(musicSite);
+    const listening = server.address().port;
+    const listen = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+    // Every sound the page sends to the loudspeakers passes an analyser first.
+    await listen.addInitScript(() => {
+      const connect = AudioNode.prototype.connect;
+      AudioNode.prototype.connect = function (target, ...rest) {
+        if (target instanceof AudioDestinationNode) {
+          if (!window.mirlAnalyser) {
+            window.mirlAnalyser = this.context.createAnalyser();
+            connect.call(window.mirlAnalyser, target);
+          }
+          target = window.mirlAnalyser;
+        }
+        return connect.call(this, target, ...rest);
+      };
+    });
+    const m = await listen.newPage();
+    try {
+      await m.goto(`http://127.0.0.1:${listening}/${expectedLinks[0]}`);
+      check(await m.getAttribute('a.reader', 'href') === 'olvaso/', 'the page does not link the browser edition');
+      check(await m.getAttribute('nav.top a[download]', 'href') === 'mirlcd.mod', 'the page does not offer the module');
+      await m.click('#play');
+      await m.waitForFunction(() => document.getElementById('play').dataset.state !== 'loading', null, { timeout: 30000 });
+      check(await m.getAttribute('#play', 'data-state') === 'playing', `the play control is ${await m.getAttribute('#play', 'data-state')}, not playing`);
+      // The worklet's first output: louder than silence within a few seconds of sound.
+      const loud = await m.waitForFunction(() => {
+        const data = new Float32Array(2048);
+        window.mirlAnalyser.getFloatTimeDomainData(data);
+        return data.some((v) => Math.abs(v) > 0.01);
+      }, null, { timeout: 20000, polling: 100 }).then(() => true, () => false);
+      check(loud, 'the module plays silence');
+      await m.click('#play');
+      check(await m.getAttribute('#play', 'data-state') === 'stopped', 'the play control does not stop');
+      // From files the play control stays hidden: the module script does not load there.
+      await m.goto(pathToFileURL(path.join(musicSite, expectedLinks[0])).href);
+      check(await m.$eval('#play', (b) => b.hidden), 'the play control shows on a page opened from a file');
+    } finally {
+      await listen.close();
+      server.close();
+    }
   }
 
   // Full-screen picture entries: pages of their own, linked from the table of contents in

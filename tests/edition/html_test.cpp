@@ -243,6 +243,41 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
   }
 }
 
+// The play control comes with a browser edition inside the site (its music folder holding
+// the player); an address elsewhere, or a folder without the player, gives the link alone.
+TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
+  const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
+  const fs::path site = dir_.path() / "site";
+  testing::WriteIssue(site, {{"olvaso/music/chiptune3.js", "export class ChiptuneJsPlayer {}\n"},
+                             {"empty/index.html", "<!DOCTYPE html>\n"}});
+  const struct {
+    const char* reader_site;
+    const char* player;   // data-player, or nullptr: no play control
+  } cases[] = {
+      {"olvaso/", "olvaso/music/"},
+      {"olvaso", "olvaso/music/"},
+      {"olvaso/index.html?adapter=vesa#x", "olvaso/music/"},
+      {"empty/", nullptr},
+      {"https://example.org/olvaso/", nullptr},
+      {"/olvaso/", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader_site);
+    fs::remove(site / "music.js");
+    WriteHtmlEdition(model, site, {c.reader_site, ""});
+    const std::string article = Read("cikk005.html");
+    const bool play = article.find("<button id=\"play\"") != std::string::npos;
+    EXPECT_EQ(play, c.player != nullptr);
+    EXPECT_EQ(fs::exists(site / "music.js"), c.player != nullptr);
+    EXPECT_EQ(article.find("<script type=\"module\" src=\"music.js\">") != std::string::npos, c.player != nullptr);
+    if (c.player) {
+      EXPECT_NE(article.find(std::string("data-player=\"") + c.player + "\""), std::string::npos);
+    }
+    EXPECT_NE(article.find("href=\"mirlcd.mod\" download"), std::string::npos);   // the download always
+  }
+}
+
 TEST_F(EditionSite, RefusesAddressesThatWouldChangeThePages) {
   const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
   for (const char* address : {"javascript:alert(1)", "x\" onclick=\"y", "a<b", "DATA:text/html,x"}) {
