@@ -175,10 +175,13 @@ TEST(EditionFont, EveryGlyphIsItsPixelsOnTheGridAndTheFileIsWhole) {
   for (size_t i = 0; i < font.size(); i += 4) sum += r.U32(i);
   EXPECT_EQ(font.size() % 4, 0u);
   EXPECT_EQ(sum, 0xB1B0AFBAu);
-  for (const char* tag : {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
+  for (const char* tag : {"OS/2", "cmap", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
     EXPECT_NE(r.Table(tag), 0u) << tag;
   }
   EXPECT_EQ(r.U16(r.Table("head") + 18), 1024u);                       // units per em
+  EXPECT_EQ(r.U16(r.Table("gasp") + 2), 1u);                           // one range:
+  EXPECT_EQ(r.U16(r.Table("gasp") + 4), 0xFFFFu);                      // every size,
+  EXPECT_EQ(r.U16(r.Table("gasp") + 6), 5u);                           // grid-fitted, no grey
   EXPECT_EQ(r.S16(r.Table("hhea") + 4), 768);                          // ascent: 12 rows
   EXPECT_EQ(r.S16(r.Table("hhea") + 6), -256);                         // descent: 4 rows
   EXPECT_EQ(r.U16(r.Table("hmtx") + 4 * 0x42), 512u);                  // 8 pixels advance
