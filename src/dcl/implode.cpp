@@ -338,11 +338,7 @@ struct Imploder::State {
           best = {length, distance};
           found(length, distance);
         }
-        // The 4-byte chains hold positions with 4 bytes behind them; with 3 left there is
-        // no 4th byte to hash (and the 3-byte match above is the nearest one anyway).
-        if (best_length < params.good && best_length < max_length && max_length >= 4) {
-          tag = head[Hash4(current)];
-        }
+        if (best_length < params.good && best_length < max_length && max_length >= 4) tag = head[Hash4(current)];
       } else {
         tag = head[Hash3(current)];
       }
