@@ -8,6 +8,7 @@
 
 #include "build.h"
 #include "error.h"
+#include "html_command.h"
 #include "program_file.h"
 
 namespace {
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   append->add_option("IMAGE", image)->required();
   append->add_option("ARCHIVE", archive)->required();
   append->add_option("OUT", out)->required();
+  HtmlCommand html;
+  AddHtmlCommand(app, html);
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
       ExtractProgram(LoadProgram(program), out_dir, {png, utf8});
       return 0;
     }
+    if (*html.command) return html.Run();
     if (*append) {
       AppendArchive(image, archive, out);
       return 0;

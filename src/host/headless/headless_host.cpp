@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/headless/png_writer.h"
+#include "host/console_output.h"
+#include "host/png_writer.h"
 #include "platform/pc.h"
 
 namespace mirl::host {
@@ -23,10 +24,7 @@ std::string HeadlessHost::Finish() {
   return error_.empty() ? wav_error : error_;
 }
 
-void HeadlessHost::ConsoleOutput(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
-}
+void HeadlessHost::ConsoleOutput(std::string_view utf8) { WriteConsoleText(utf8); }
 
 void HeadlessHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) {
   const bool was_empty = pc.keyboard.empty();
