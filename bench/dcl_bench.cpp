@@ -314,18 +314,19 @@ BENCHMARK(BM_Inflate)->Apply(Inputs);
 BENCHMARK(BM_Implode)->Apply(InputsAndLevels);
 BENCHMARK(BM_Deflate)->Apply(Inputs);
 
-// The fixed cost of one call: 1 KB of the text input at the default level, so that the
-// time is mostly what every call pays whatever its size.
-void BM_ImplodeOneKilobyte(benchmark::State& state) {
+// The cost of one call on a small input at the default level: with 16 bytes the time is
+// almost all the fixed cost that every call pays (set-up of the tables, header, end code),
+// with 1 KB it is that and the encoding of a small item.
+void BM_ImplodeSmall(benchmark::State& state) {
   const auto& text = GetInput(kText);
-  const std::vector<uint8_t> input(text.begin(), text.begin() + 1024);
+  const std::vector<uint8_t> input(text.begin(), text.begin() + state.range(0));
   for (auto _ : state) {
     const auto packed = Implode(input, OptionsFor(kText, ImplodeOptions{}.level));
     benchmark::DoNotOptimize(packed.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
-BENCHMARK(BM_ImplodeOneKilobyte)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImplodeSmall)->ArgName("bytes")->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
