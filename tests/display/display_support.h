@@ -76,8 +76,8 @@ inline void FillDistinctFont(uint8_t* font) {
       font[16 * c + r] = (c == 0 || c == 0x20) ? 0 : static_cast<uint8_t>((c * 37 + r * 73 + 0x5A) ^ (r << 4));
 }
 
-// Paints a glyph into a 640x480 (or larger) linear image as the Part's drawing does, with
-// the cell clipped to the screen.
+// Paints a glyph into a 640x480 (or larger) linear image as the reader's DrawGlyph does:
+// the set bits of the 8x16 cell in `colour`, the cell clipped to the screen.
 inline void PaintGlyph(std::vector<uint8_t>& screen, const uint8_t* font, uint8_t code, uint8_t colour, int x,
                        int y) {
   for (int r = 0; r < 16; ++r)
@@ -125,7 +125,7 @@ namespace mirl::test {
 // fresh PC of `config`'s family, in the family's 640x480x256 mode.
 struct SampleReader {
   explicit SampleReader(platform::PcConfig config = {}) : t(std::move(config)) {
-    std::filesystem::copy_file(SampleProgramFile(), t.config_.drive_d / "MIRL#CD.EXE",
+    std::filesystem::copy_file(SampleProgramFile(), t.config_.program_file,
                                std::filesystem::copy_options::overwrite_existing);
     program = std::make_unique<Program>(t.pc, data::kIssueTables);
     UseFamily(*program, t.config_.adapter);

@@ -1,11 +1,9 @@
 // dcl: packs a file into one implode stream or unpacks one.
 //   dcl implode [--ascii] [--dict 1|2|4] [--level N] IN OUT
 //   dcl explode IN OUT
-// "-" names standard input or output. A file OUT is written under a temporary name in the
-// same folder and renamed when complete, so a failed run leaves no OUT behind.
-
-#include <sys/stat.h>
-#include <unistd.h>
+// "-" names standard input or output. A file OUT is written under a unique temporary name in
+// the same folder and renamed when complete (files::ReplacingFile), so a failed run leaves
+// no OUT behind and nothing is written through a link.
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +16,7 @@
 
 #include "dcl/explode.h"
 #include "dcl/implode.h"
+#include "files/host_files.h"
 
 namespace {
 
@@ -27,28 +26,13 @@ using mirl::dcl::ExplodeStatus;
 // The output: standard output or a temporary file that becomes OUT on Commit.
 class Output {
  public:
-  explicit Output(const std::string& name) : name_(name) {
+  explicit Output(const std::string& name) {
     if (name == "-") {
       file_ = stdout;
       return;
     }
-    const fs::path target(name);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return;
-    temp_ = pattern;
-    const mode_t mask = umask(0);   // give OUT the permissions of a newly created file
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      close(fd);
-      fs::remove(temp_);
-      temp_.clear();
-    }
+    if (out_.Begin(name).empty()) file_ = out_.Stream();
   }
-  ~Output() { Discard(); }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -60,38 +44,40 @@ class Output {
 
   bool Commit() {
     if (file_ == stdout) return std::fflush(stdout) == 0;
-    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    std::error_code error;
-    if (closed) fs::rename(temp_, name_, error);
-    if (!closed || error) {
-      fs::remove(temp_, error);
-      temp_.clear();
-      return false;
-    }
-    temp_.clear();
-    return true;
+    return out_.Commit().empty();
   }
 
   void Discard() {
-    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    if (file_ != stdout) out_.Abandon();
     file_ = nullptr;
-    if (!temp_.empty()) {
-      std::error_code error;
-      fs::remove(temp_, error);
-      temp_.clear();
-    }
   }
 
  private:
-  std::string name_;
-  std::string temp_;
+  mirl::files::ReplacingFile out_;   // removes the temporary file unless committed
   std::FILE* file_ = nullptr;
 };
 
-std::FILE* OpenInput(const std::string& name) {
-  return name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-}
+// The input: standard input or the file IN, closed on every way out.
+class Input {
+ public:
+  explicit Input(const std::string& name)
+      : file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")), error_(errno) {}
+  ~Input() {
+    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  std::FILE* file() const { return file_; }
+  // Why the file did not open.
+  std::string error() const { return std::strerror(error_); }
+
+ private:
+  std::FILE* file_;
+  int error_;
+};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dcl: %s\n", message.c_str());
@@ -100,22 +86,19 @@ int Fail(const std::string& message) {
 
 int RunImplode(const std::string& in_name, const std::string& out_name,
                const mirl::dcl::ImplodeOptions& options) {
-  std::FILE* in = OpenInput(in_name);
-  if (in == nullptr) return Fail(in_name + ": " + std::strerror(errno));
+  Input in(in_name);
+  if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
-  if (!out.ok()) {
-    if (in != stdin) std::fclose(in);
-    return Fail(out_name + ": cannot create the output file");
-  }
+  if (!out.ok()) return Fail(out_name + ": cannot create the output file");
   std::vector<uint8_t> packed;
   mirl::dcl::Imploder imploder(options, packed);
   std::vector<uint8_t> buffer(1 << 16);
   bool read_failed = false;
   for (;;) {
-    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in.file());
     if (got > 0) imploder.Write({buffer.data(), got});
     if (got < buffer.size()) {
-      read_failed = std::ferror(in) != 0;
+      read_failed = std::ferror(in.file()) != 0;
       break;
     }
     if (packed.size() >= (1 << 16)) {
@@ -123,7 +106,6 @@ int RunImplode(const std::string& in_name, const std::string& out_name,
       packed.clear();
     }
   }
-  if (in != stdin) std::fclose(in);
   if (read_failed) return Fail(in_name + ": read failed");
   imploder.Finish();
   if (!out.Write(packed.data(), packed.size()) || !out.Commit()) {
@@ -148,17 +130,13 @@ int WriteSink(void* context, const uint8_t* data, unsigned length) {
 }
 
 int RunExplode(const std::string& in_name, const std::string& out_name) {
-  std::FILE* in = OpenInput(in_name);
-  if (in == nullptr) return Fail(in_name + ": " + std::strerror(errno));
+  Input in(in_name);
+  if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
-  if (!out.ok()) {
-    if (in != stdin) std::fclose(in);
-    return Fail(out_name + ": cannot create the output file");
-  }
-  SourceContext source{in};
+  if (!out.ok()) return Fail(out_name + ": cannot create the output file");
+  SourceContext source{in.file()};
   static mirl::dcl::ExplodeWorkArea work;
   const auto result = mirl::dcl::Explode(ReadSource, &source, WriteSink, &out, work);
-  if (in != stdin) std::fclose(in);
   if (result.status != ExplodeStatus::kOk) {
     out.Discard();
     return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) +
@@ -171,6 +149,7 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();
   CLI::App app{"Packs and unpacks raw streams of the implode format."};
   app.require_subcommand(1);
 
