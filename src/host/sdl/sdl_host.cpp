@@ -155,6 +155,7 @@ struct SdlHost::Impl {
   SDL_AudioDeviceID audio = 0;
   std::atomic<bool> muted{false};
   std::atomic<uint64_t> audio_blocks{0};
+  bool audio_paused = false;    // no module loaded: the device is paused, no callbacks run
   platform::Pc* pc = nullptr;
   bool failed = false;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -421,6 +422,16 @@ struct SdlHost::Impl {
     while (SDL_PollEvent(&e)) HandleEvent(p, e);
   }
 
+  // The device runs only while the player has a module, so a reader with the music off
+  // costs no audio wake-ups; it starts again within a frame of the module's loading.
+  void PauseAudioWhileIdle(platform::Pc& p) {
+    if (audio == 0) return;
+    const bool idle = !p.player.active();
+    if (idle == audio_paused) return;
+    SDL_PauseAudioDevice(audio, idle ? 1 : 0);
+    audio_paused = idle;
+  }
+
   static void AudioCallback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<Impl*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
@@ -500,7 +511,7 @@ void SdlHost::Shutdown() {
   // The program has stopped the music: let the device play out what it holds and one
   // block of silence (at most a tenth of a second) so the sound does not end in a click.
   const uint64_t seen = s.audio_blocks.load();
-  const auto give_up = Clock::now() + std::chrono::milliseconds(100);
+  const auto give_up = Clock::now() + std::chrono::milliseconds(s.audio_paused ? 0 : 100);
   while (s.audio_blocks.load() < seen + 2 && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -532,6 +543,7 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
       s.PumpEvents(pc);
       s.FollowProgramMove(pc);
       s.Present(pc);
+      s.PauseAudioWhileIdle(pc);
     }
     if (pc.close_requested()) return;
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;
