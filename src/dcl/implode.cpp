@@ -338,7 +338,7 @@ struct Imploder::State {
           best = {length, distance};
           found(length, distance);
         }
-        if (best_length < params.good && best_length < max_length) tag = head[Hash4(current)];
+        if (best_length < params.good && best_length < max_length && max_length >= 4) tag = head[Hash4(current)];
       } else {
         tag = head[Hash3(current)];
       }

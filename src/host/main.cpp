@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "control/program.h"
+#include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/demo_program.h"
+#include "host/program_check.h"
 #include "host/headless/headless_host.h"
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
@@ -31,7 +33,7 @@ int RunOnPc(mirl::platform::Pc& pc, bool demo) {
 }
 
 mirl::platform::PcConfig MakeConfig(const HostOptions& o, const std::filesystem::path& drive_c,
-                                    const std::filesystem::path& drive_d) {
+                                    const std::filesystem::path& program) {
   mirl::platform::PcConfig c;
   c.adapter = *mirl::platform::AdapterFamilyFromName(o.adapter);
   c.vesa = o.vesa;
@@ -41,7 +43,7 @@ mirl::platform::PcConfig MakeConfig(const HostOptions& o, const std::filesystem:
   c.xms_free_kb = o.xms_kb;
   c.clock_start_hundredths = o.clock_hundredths;
   c.drive_c = drive_c;
-  c.drive_d = drive_d;
+  c.program_file = program;
   c.command_tail = o.command_tail;
   return c;
 }
@@ -70,6 +72,7 @@ class SignalAwareHost : public mirl::platform::HostPort {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = mirl::host::ParseCommandLine(args);
   if (!parsed.error.empty()) {
@@ -82,13 +85,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The running program file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies.
   const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
-  const std::filesystem::path drive_d = program.parent_path();
-  if (!o.demo && !std::filesystem::exists(drive_d / "MIRL#CD.EXE")) {
-    std::fprintf(stderr, "MIRL#CD.EXE: the program file MIRL#CD.EXE is missing in %s\n",
-                 drive_d.string().c_str());
+  // The reader trusts its tables: they are checked once here, before any window opens.
+  if (const std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program); !e.empty()) {
+    std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.c_str());
     return 2;
   }
+  mirl::host::ReportDamagedItems(mirl::data::kIssueTables, program);
   std::filesystem::path drive_c = o.drive_c ? *o.drive_c : mirl::host::DefaultDriveC();
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
-  const auto config = MakeConfig(o, drive_c, drive_d);
+  const auto config = MakeConfig(o, drive_c, program);
 
   if (o.headless) {
     std::vector<mirl::host::ScriptCommand> commands;

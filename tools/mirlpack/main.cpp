@@ -8,8 +8,10 @@
 
 #include "build.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "html_command.h"
 #include "program_file.h"
+#include "publish_web.h"
 
 namespace {
 
@@ -25,18 +27,18 @@ int RunBuild(const std::string& issue_dir, const std::string& out_dir) {
 int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
-  for (const auto& item : program.items) {
-    const UnpackedStream stream =
-        UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
-    if (!stream.ok) {
-      throw PackError(path + ": offset " + std::to_string(program.archive_offset + item.offset) +
-                      ": " + item.name + " (archive offset " + std::to_string(item.offset) +
-                      ") does not unpack: " + stream.problem);
+  int status = 0;
+  for (const ListedItem& listed : ListProgram(program)) {
+    const ArchiveItem& item = *listed.item;
+    if (!listed.ok) {
+      std::cerr << path << ": " << listed.problem << '\n';
+      status = 1;
+      continue;
     }
     std::cout << ItemKindName(item.kind) << '\t' << item.name << '\t' << item.offset << '\t'
-              << item.packed << '\t' << stream.data.size() << '\n';
+              << item.packed << '\t' << listed.unpacked << '\n';
   }
-  return 0;
+  return status;
 }
 
 int RunVerify(const std::string& path) {
@@ -55,6 +57,7 @@ int RunVerify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader"};
   app.require_subcommand(1);
 
@@ -76,6 +79,13 @@ int main(int argc, char** argv) {
   append->add_option("IMAGE", image)->required();
   append->add_option("ARCHIVE", archive)->required();
   append->add_option("OUT", out)->required();
+  std::string publish_source, site;
+  bool web = false;
+  auto* publish = app.add_subcommand("publish", "ISSUE_DIR or program file -> an edition in OUT_DIR");
+  publish->add_flag("--web", web, "the browser edition: the page's assets and MIRL#CD.EXE");
+  publish->add_option("--site", site, "where the page's assets are (default: beside mirlpack)");
+  publish->add_option("SOURCE", publish_source)->required();
+  publish->add_option("OUT_DIR", out_dir)->required();
   HtmlCommand html;
   AddHtmlCommand(app, html);
   CLI11_PARSE(app, argc, argv);
@@ -86,6 +96,11 @@ int main(int argc, char** argv) {
     if (*verify) return RunVerify(program);
     if (*extract) {
       ExtractProgram(LoadProgram(program), out_dir, {png, utf8});
+      return 0;
+    }
+    if (*publish) {
+      if (!web) throw PackError("publish: only the browser edition (--web) is made here");
+      PublishWeb(publish_source, out_dir, FindWebAssets(site, argv[0]));
       return 0;
     }
     if (*html.command) return html.Run();
