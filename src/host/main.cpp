@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "control/program.h"
 #include "files/host_files.h"
@@ -71,7 +71,9 @@ class SignalAwareHost : public mirl::platform::HostPort {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An allocation that fails anywhere (a script near its size limit on a small machine, a
+// memory limit) ends the run with a message and status 2, not an abort.
+int main(int argc, char** argv) try {
   mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = mirl::host::ParseCommandLine(args);
@@ -106,26 +108,15 @@ int main(int argc, char** argv) {
   const auto config = MakeConfig(o, drive_c, program);
 
   if (o.headless) {
-    std::vector<mirl::host::ScriptCommand> commands;
+    mirl::host::ParsedScript script;
     if (!o.script.empty()) {
-      std::ifstream file;
-      std::istream* in = &std::cin;
-      if (o.script != "-") {
-        file.open(o.script);
-        if (!file) {
-          std::fprintf(stderr, "MIRL#CD.EXE: cannot read the script %s\n", o.script.c_str());
-          return 2;
-        }
-        in = &file;
-      }
-      auto script = mirl::host::ParseScript(*in);
+      script = mirl::host::LoadScript(o.script);
       if (!script.error.empty()) {
-        std::fprintf(stderr, "MIRL#CD.EXE: %s: %s\n", o.script.c_str(), script.error.c_str());
+        std::fprintf(stderr, "MIRL#CD.EXE: %s\n", script.error.c_str());
         return 2;
       }
-      commands = std::move(script.commands);
     }
-    mirl::host::HeadlessHost host(std::move(commands));
+    mirl::host::HeadlessHost host(std::move(script));
     if (!o.audio_wav.empty()) {
       const std::string e = host.CaptureAudio(o.audio_wav);
       if (!e.empty()) {
@@ -164,4 +155,7 @@ int main(int argc, char** argv) {
   const int code = RunOnPc(*pc, o.demo);
   host.Shutdown();   // the sound device renders from the PC: closed before the PC goes
   return host.failed() ? 2 : code;
+} catch (const std::bad_alloc&) {
+  std::fputs("MIRL#CD.EXE: out of memory\n", stderr);
+  return 2;
 }

@@ -77,6 +77,9 @@ const Case kCases[] = {
      "issue.txt:27: picture MIRL is already named on line 22"},
     {"MissingFile", [](Files& f) { f.erase("music/test.mod"); },
      "music/test.mod: cannot be opened for reading"},
+    // More than a stream may unpack to: an issue that list and extract would refuse.
+    {"ModuleTooLarge", [](Files& f) { f["music/test.mod"].resize((size_t{16} << 20) + 1); },
+     "music/test.mod: is too large (16777217 bytes, at most 16777216)"},
     // Palette and font.
     {"PaletteNotJasc", [](Files& f) { f["art/issue.pal"] = "GIMP Palette\n"; },
      "art/issue.pal:1: not a JASC-PAL palette"},

@@ -12,6 +12,7 @@
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
+#include "program_file.h"
 
 namespace mirl::pack {
 
@@ -183,8 +184,9 @@ class Builder {
 
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
+  // No source may be larger than a stream may unpack to (what list and extract take).
   Bytes Read(const SourceFile& file) const {
-    return ReadFileBytes(dir_ / file.path, Shown(file.path));
+    return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
   }
 
   void Step(const std::string& stage) const {
