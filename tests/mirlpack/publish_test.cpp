@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -116,7 +117,17 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
       << run.out;
   EXPECT_NE(run.out.find("0 warning(s)"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("packing"), std::string::npos) << run.err;
+  // list, verify and extract read the published file as they read a built one.
   EXPECT_EQ(testing::RunMirlpack({"verify", out.string()}).status, 0);
+  const auto list = testing::RunMirlpack({"list", out.string()});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(static_cast<size_t>(std::count(list.out.begin(), list.out.end(), '\n')), issue.items.size())
+      << list.out;
+  EXPECT_NE(list.out.find("article\tCIKK.025\t"), std::string::npos) << list.out;
+  const auto extract = testing::RunMirlpack({"extract", out.string(), (temp.path() / "items").string(), "--utf8"});
+  EXPECT_EQ(extract.status, 0) << extract.err;
+  EXPECT_NE(testing::ReadText(temp.path() / "items" / "CIKK.025.txt").find("Közzétéve fordító nélkül."),
+            std::string::npos);
 }
 
 TEST(PublishProgress, EachStageAndEachPackedItemIsTold) {
