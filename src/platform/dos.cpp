@@ -48,6 +48,21 @@ DosError ErrorOf(int host_errno) {
 // The Pc builds its devices before it holds its configuration: nothing of it is read here.
 Dos::Dos(Pc& pc) : pc_(pc) {}
 
+// The host's "ask again" start (PcConfig::fresh_file): the file opens as absent until the
+// program has made it anew, so the old one is replaced only by a complete new one.
+bool Dos::HiddenFreshFile(const DosPath& path) const {
+  const std::string& fresh = pc_.config().fresh_file;
+  if (fresh.empty() || fresh_file_written_) return false;
+  DosPath fresh_path;
+  HostEntry host;
+  if (DosPaths::Resolve(*this, fresh.c_str(), fresh_path, host) != DosError::kNone) return false;
+  return fresh_path.drive == path.drive && fresh_path.Text() == path.Text();
+}
+
+void Dos::NoteWritten(const DosPath& path) {
+  if (HiddenFreshFile(path)) fresh_file_written_ = true;
+}
+
 uint32_t Dos::MemoryParagraphs() const {
   return uint32_t{kProgramParagraphs} + pc_.config().conventional_free_paragraphs;
 }
@@ -184,7 +199,9 @@ DosResult Dos::Create(const char* path, uint16_t /*attributes*/) {
   if (!DosPaths::DriveWritable(dos_path.drive) || host.is_directory) {
     return DosResult{DosError::kAccessDenied, 0};
   }
-  return OpenHost(host.path, O_RDWR | O_CREAT | O_TRUNC, true, true);
+  const DosResult created = OpenHost(host.path, O_RDWR | O_CREAT | O_TRUNC, true, true);
+  if (created.ok()) NoteWritten(dos_path);
+  return created;
 }
 
 // 3Dh: AL = access (0 read, 1 write, 2 both; sharing bits above are not modelled).
@@ -195,7 +212,7 @@ DosResult Dos::Open(const char* path, uint8_t access) {
   HostEntry host;
   const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
   if (error != DosError::kNone) return DosResult{error, 0};
-  if (!host.exists) return DosResult{DosError::kFileNotFound, 0};
+  if (!host.exists || HiddenFreshFile(dos_path)) return DosResult{DosError::kFileNotFound, 0};
   if (host.is_directory) return DosResult{DosError::kAccessDenied, 0};
   if (mode != 0 && !DosPaths::DriveWritable(dos_path.drive)) {
     return DosResult{DosError::kAccessDenied, 0};
@@ -324,6 +341,7 @@ DosError Dos::Rename(const char* from, const char* to) {
   if (!from_host.exists) return DosError::kFileNotFound;
   if (to_host.exists || from_path.is_root()) return DosError::kAccessDenied;
   if (::rename(from_host.entry.c_str(), to_host.entry.c_str()) != 0) return ErrorOf(errno);
+  NoteWritten(to_path);
   return DosError::kNone;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "host/console.h"
 #include "host/headless/png_writer.h"
 #include "platform/pc.h"
 
@@ -24,8 +26,7 @@ std::string HeadlessHost::Finish() {
 }
 
 void HeadlessHost::ConsoleOutput(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
+  WriteConsole(utf8);
 }
 
 void HeadlessHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) {
@@ -78,7 +79,7 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
         pc.vga.Render(*shot_);
         const std::string e = WriteIndexedPng(*shot_, c.file);
         if (!e.empty()) {
-          std::fprintf(stderr, "script line %d: %s\n", c.line, e.c_str());
+          HostMessage("script line " + std::to_string(c.line) + ": " + e);
           if (error_.empty()) error_ = e;
         }
         break;
