@@ -98,7 +98,7 @@ void BuildArticlePageIndex(Program& p) {
   while (c.ArticleBuffer[end] != 0) ++end;   // the 0 byte behind the text always exists
   for (uint32_t pos = 0; pos < end; ++pos) {
     if (c.ArticleBuffer[pos] != 0x0D) continue;
-    if (++lines < 20) continue;
+    if (++lines < data::kArticlePageLines) continue;
     lines = 0;
     // BUGFIX: pages beyond the hundredth are not indexed, instead of writing past
     // ArticlePageStarts (fixed).
@@ -114,19 +114,20 @@ void BuildArticlePageIndex(Program& p) {
 int FindPicture(Program& p, const uint8_t* text, size_t size, size_t& pos) {
   auto& name = p.content.PictureNameTemplate;
   // 1. Eight blanks; the last four bytes stay ".CEL".
-  std::fill(name.begin(), name.begin() + 8, ' ');
+  std::fill(name.begin(), name.begin() + data::kPictureNameChars, ' ');
   // 2. The text's characters up to the first '.'. BUGFIX: at most eight are copied (a longer
   // name would overwrite ".CEL" and run on), and the copy stops at the text's end (fixed).
   size_t n = 0;
   while (pos < size && text[pos] != '.' && text[pos] != 0) {
-    if (n < 8) name[n++] = static_cast<char>(text[pos]);
+    if (n < data::kPictureNameChars) name[n++] = static_cast<char>(text[pos]);
     ++pos;
   }
   // 4. Past the '.' and the three-character extension, which is not compared.
   for (int i = 0; i < 4 && pos < size && text[pos] != 0; ++i) ++pos;
   // 3. The first directory entry whose 12-byte name is equal, case mattering.
   for (uint32_t e = 0; e < p.issue.picture_count; ++e) {
-    if (std::memcmp(p.issue.picture_directory[e].name, name.data(), 12) == 0) return static_cast<int>(e);
+    if (std::memcmp(p.issue.picture_directory[e].name, name.data(), data::kPictureEntryNameBytes) == 0)
+      return static_cast<int>(e);
   }
   return -1;
 }

@@ -4,8 +4,8 @@
 
 #include "content/archive.h"
 #include "control/program.h"
+#include "data/issue_format.h"
 #include "display/modes.h"
-#include "display/pointer.h"
 #include "platform/pc.h"
 
 #include "forbidden.h"
@@ -14,21 +14,10 @@ namespace mirl {
 
 namespace {
 
-constexpr unsigned kCelHeaderBytes = 800;
+constexpr unsigned kCelHeaderBytes = data::kCelHeaderBytes;
 constexpr uint32_t kVideoMemoryBytes = 1u << 20;
 
 uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-
-// Shows icon `k` at (x, 427) as a button look.
-void ShowButtonIcon(Program& p, int k, uint16_t x) {
-  HidePointer(p);
-  DrawIcon(p, x, 427, IconOffset(k));
-  if (p.display.MousePresent == 1) {
-    while (p.pc.mouse.GetState().buttons != 0) {
-    }
-  }
-  CapturePointerBackground(p);
-}
 
 }  // namespace
 
@@ -129,20 +118,5 @@ void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
     }
   }
 }
-
-void ShowPrevPageNormal(Program& p) { ShowButtonIcon(p, 0, 25); }
-void ShowPrevPagePressed(Program& p) { ShowButtonIcon(p, 1, 25); }
-void ShowNextPageNormal(Program& p) { ShowButtonIcon(p, 2, 114); }
-void ShowNextPagePressed(Program& p) { ShowButtonIcon(p, 3, 114); }
-void ShowBackNormal(Program& p) { ShowButtonIcon(p, 4, 202); }
-void ShowBackPressed(Program& p) { ShowButtonIcon(p, 5, 202); }
-void ShowMusicNormal(Program& p) { ShowButtonIcon(p, 6, 291); }
-void ShowMusicPressed(Program& p) { ShowButtonIcon(p, 7, 291); }
-void ShowExportNormal(Program& p) { ShowButtonIcon(p, 8, 379); }
-void ShowExportPressed(Program& p) { ShowButtonIcon(p, 9, 379); }
-void ShowQuitNormal(Program& p) { ShowButtonIcon(p, 10, 468); }
-void ShowQuitPressed(Program& p) { ShowButtonIcon(p, 11, 468); }
-void ShowColourNormal(Program& p) { ShowButtonIcon(p, 12, 556); }
-void ShowColourPressed(Program& p) { ShowButtonIcon(p, 13, 556); }
 
 }  // namespace mirl

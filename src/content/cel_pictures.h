@@ -1,6 +1,6 @@
 #pragma once
 // CEL pictures: archive pictures drawn chunk by chunk with colour 0 transparent, and the
-// fourteen button icons drawn opaque from IconSet.
+// button icons drawn opaque from IconSet (the ButtonBar's looks, control/button_bar.h).
 
 #include <cstdint>
 
@@ -15,25 +15,5 @@ int CelScreenSink(void* program, const uint8_t* chunk, unsigned length);
 
 // Draws the icon that starts at `icon_offset` in IconSet, every pixel opaque.
 void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset);
-
-// The fourteen button looks. Each hides the pointer, draws its icon at y = 427, waits for
-// the mouse buttons' release when a mouse is present and captures the pointer background.
-void ShowPrevPageNormal(Program& p);
-void ShowPrevPagePressed(Program& p);
-void ShowNextPageNormal(Program& p);
-void ShowNextPagePressed(Program& p);
-void ShowBackNormal(Program& p);
-void ShowBackPressed(Program& p);
-void ShowMusicNormal(Program& p);
-void ShowMusicPressed(Program& p);
-void ShowExportNormal(Program& p);
-void ShowExportPressed(Program& p);
-void ShowQuitNormal(Program& p);
-void ShowQuitPressed(Program& p);
-void ShowColourNormal(Program& p);
-void ShowColourPressed(Program& p);
-
-// Icon k's offset in IconSet: 3,201 bytes apart, icon 13 at 41,662.
-inline constexpr uint32_t IconOffset(int k) { return k == 13 ? 41662u : 3201u * static_cast<uint32_t>(k); }
 
 }  // namespace mirl

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "data/issue_format.h"
 #include "dcl/explode.h"
 
 namespace mirl {
@@ -42,10 +43,10 @@ struct CelSinkState {
 
 struct ContentState {
   dcl::ExplodeWorkArea UnpackWorkArea;
-  std::array<uint8_t, 65536> ArticleBuffer{};
-  std::array<uint16_t, 100> ArticlePageStarts{};
+  std::array<uint8_t, data::kMaxArticleBytes + 1> ArticleBuffer{};
+  std::array<uint16_t, data::kMaxArticlePages> ArticlePageStarts{};
   uint8_t ArticleLastPage = 0;
-  std::array<char, 12> PictureNameTemplate{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'C', 'E', 'L'};
+  std::array<char, data::kPictureEntryNameBytes> PictureNameTemplate{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'C', 'E', 'L'};
 
   uint16_t input_handle = 0;
   uint16_t output_handle = 0;

@@ -10,8 +10,6 @@ namespace mirl {
 
 namespace {
 
-constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
-
 // Three decimal digits of `number` at `digits`.
 void PutDigits(char* digits, uint16_t number) {
   digits[0] = static_cast<char>('0' + number / 100 % 10);

@@ -8,6 +8,9 @@ namespace mirl {
 
 struct Program;
 
+// The unpacked music module: written here, looked for at start-up, played by the music.
+inline constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
+
 // Writes "C:\MIRL#CD\MIRL#CD.MOD", printing one dot per 4 KB chunk.
 void UnpackModuleToDisk(Program& p);
 // Saves the article / full-screen picture of `slot` as "C:\MIRL#CD\CIKK.nnn" /

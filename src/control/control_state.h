@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "data/screen_layout.h"
+
 namespace mirl {
 
 struct ControlState {
@@ -19,7 +21,7 @@ struct ControlState {
   // Menu (set and used by the menu loop and the keyboard handler).
   uint16_t CurrentSlot = 0;
   uint16_t HighlightColumn = 10;
-  std::array<uint8_t, 295 * 14> HighlightSave{};
+  std::array<uint8_t, screen::kBarWidth * screen::kBarHeight> HighlightSave{};
   uint16_t LastPointerX = 0;
   uint16_t LastPointerY = 0;
 };

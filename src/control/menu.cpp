@@ -1,7 +1,7 @@
 #include "control/menu.h"
 
-#include "content/cel_pictures.h"
 #include "content/export.h"
+#include "control/button_bar.h"
 #include "control/menu_keys.h"
 #include "control/program.h"
 #include "control/startup.h"
@@ -9,7 +9,6 @@
 #include "display/modes.h"
 #include "display/palette.h"
 #include "display/screen_store.h"
-#include "music/music.h"
 #include "platform/pc.h"
 #include "text/article_reader.h"
 #include "text/glyphs.h"
@@ -22,25 +21,20 @@ namespace mirl {
 namespace {
 
 // A click on the table of contents: y from 101 to 415.
-bool OnTable(uint16_t y) { return y > 100 && y <= 415; }
+bool OnTable(uint16_t y) { return y > screen::kTextTop && y <= screen::kClickBottom; }
 
 uint16_t ClickedSlot(const Program& p, uint16_t x, uint16_t y) {
-  const uint16_t row = static_cast<uint16_t>((y - 100) / 16);
-  return static_cast<uint16_t>(40 * p.text.TocPage + row + (x > 330 ? 20 : 0));
+  const uint16_t row = static_cast<uint16_t>((y - screen::kTextTop) / screen::kTocLineHeight);
+  return static_cast<uint16_t>(screen::kTocPageLines * p.text.TocPage + row +
+                               (x > screen::kClickRightColumnX ? screen::kTocColumnLines : 0));
 }
 
 // A page button in the menu and in the export mode: right button alone jumps to the end.
-void PageButton(Program& p, bool next, uint16_t buttons) {
+void TurnMenuPage(Program& p, Button b, uint16_t buttons) {
   auto& t = p.text;
-  if (next) {
-    ShowNextPagePressed(p);
-    if (t.TocPage >= t.TocLastPage) return;
-    t.TocPage = buttons == 2 ? t.TocLastPage : static_cast<uint16_t>(t.TocPage + 1);
-  } else {
-    ShowPrevPagePressed(p);
-    if (t.TocPage == 0) return;
-    t.TocPage = buttons == 2 ? 0 : static_cast<uint16_t>(t.TocPage - 1);
-  }
+  const auto page = PageButtonClicked(p, b, buttons, t.TocPage, t.TocLastPage);
+  if (!page) return;
+  t.TocPage = *page;
   RestoreScreenBand(p);
   DrawPageButtons(p);
   DrawTocPage(p);
@@ -48,7 +42,41 @@ void PageButton(Program& p, bool next, uint16_t buttons) {
   CapturePointerBackground(p);
 }
 
-void SelectClicked(Program& p, uint16_t slot) {
+// The ButtonBar cases MenuLoop and ExportModeLoop share: the page buttons and QuitButton.
+// Returns false for the other buttons, which each loop takes its own way.
+bool SharedMenuButton(Program& p, Button b, uint16_t buttons) {
+  switch (b) {
+    case Button::kNextPage:
+    case Button::kPrevPage:
+      TurnMenuPage(p, b, buttons);
+      return true;
+    case Button::kQuit:
+      ButtonClicked(p, b);   // does not return
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The passes of MenuLoop and ExportModeLoop up to a click: one key (HandleMenuKey), then
+// one PollPointer with `shape`, until a mouse button is down.
+PointerReading NextClick(Program& p, const PointerShape& shape) {
+  for (;;) {
+    HandleMenuKey(p);
+    const PointerReading r = PollPointer(p, shape);
+    if (r.buttons != 0) return r;
+  }
+}
+
+// The first entry line among slots [first, end), or `end` when there is none.
+uint32_t FirstEntryFrom(const Program& p, uint32_t first, uint32_t end) {
+  while (first < end && SlotKind(p, first) == kNoEntry) ++first;
+  return first;
+}
+
+}  // namespace
+
+void SelectSlot(Program& p, uint16_t slot) {
   HidePointer(p);
   EraseHighlight(p);
   p.control.CurrentSlot = slot;
@@ -57,26 +85,8 @@ void SelectClicked(Program& p, uint16_t slot) {
   HidePointer(p);
 }
 
-}  // namespace
-
 uint8_t SlotKind(const Program& p, uint32_t slot) {
   return slot < p.issue.toc_lines ? p.issue.toc_slot_kinds[slot] : kNoEntry;
-}
-
-Button ButtonAt(uint16_t x, uint16_t y) {
-  if (y <= 427 || y > 475) return Button::kNone;
-  struct Range {
-    uint16_t left, right;   // x > left and x <= right
-    Button button;
-  };
-  static constexpr Range kRanges[] = {
-      {25, 73, Button::kPrevPage}, {114, 162, Button::kNextPage}, {202, 250, Button::kBack},
-      {291, 340, Button::kMusic},  {379, 427, Button::kExport},   {468, 516, Button::kQuit},
-      {556, 603, Button::kColour},
-  };
-  for (const auto& r : kRanges)
-    if (x > r.left && x <= r.right) return r.button;
-  return Button::kNone;
 }
 
 void OpenEntry(Program& p, uint16_t slot) {
@@ -111,52 +121,23 @@ void MenuLoop(Program& p) {
   SelectFirstEntry(p);
   ScreenOn(p);
   for (;;) {
-    HandleMenuKey(p);
-    const PointerReading r = PollPointer(p, ArrowPointer);
-    if (r.buttons == 0) continue;
+    const PointerReading r = NextClick(p, ArrowPointer);
     if (OnTable(r.y)) {
       const uint16_t slot = ClickedSlot(p, r.x, r.y);
       if (SlotKind(p, slot) == kNoEntry) continue;
-      SelectClicked(p, slot);
+      SelectSlot(p, slot);
       OpenEntry(p, slot);
       continue;
     }
-    switch (ButtonAt(r.x, r.y)) {
-      case Button::kNextPage:
-        PageButton(p, true, r.buttons);
-        break;
-      case Button::kPrevPage:
-        PageButton(p, false, r.buttons);
-        break;
-      case Button::kQuit:
-        ShowQuitPressed(p);
-        ShowQuitNormal(p);
-        QuitProgram(p);
-      case Button::kExport:
-        ShowExportPressed(p);
-        ShowExportNormal(p);
-        EraseHighlight(p);
-        ExportModeLoop(p);
-        break;
-      case Button::kBack:
-        ShowBackPressed(p);
-        ShowBackNormal(p);
-        break;
-      case Button::kMusic:
-        ShowMusicPressed(p);
-        ShowMusicNormal(p);
-        ToggleMusic(p);
-        break;
-      case Button::kColour:
-        ShowColourPressed(p);
-        ShowColourNormal(p);
-        NextTextColour(p);
-        RestoreScreenBand(p);
-        DrawTocPage(p);
-        DrawHighlight(p);
-        break;
-      case Button::kNone:
-        break;
+    const Button b = ButtonAt(r.x, r.y);
+    if (b == Button::kNone || SharedMenuButton(p, b, r.buttons)) continue;
+    ButtonClicked(p, b);   // back, music, export and colour
+    if (b == Button::kExport) {
+      EraseHighlight(p);
+      ExportModeLoop(p);
+    } else if (b == Button::kColour) {
+      DrawTocPage(p);
+      DrawHighlight(p);
     }
   }
 }
@@ -164,9 +145,7 @@ void MenuLoop(Program& p) {
 void ExportModeLoop(Program& p) {
   SelectFirstEntry(p);
   for (;;) {
-    HandleMenuKey(p);
-    const PointerReading r = PollPointer(p, ExportPointer);
-    if (r.buttons == 0) continue;
+    const PointerReading r = NextClick(p, ExportPointer);
     if (OnTable(r.y)) {
       // The item saved is the clicked slot's; the file name's number is CurrentSlot's.
       const uint16_t slot = ClickedSlot(p, r.x, r.y);
@@ -175,26 +154,13 @@ void ExportModeLoop(Program& p) {
       else if (kind != kNoEntry) ExportArticle(p, slot);
       continue;
     }
-    switch (ButtonAt(r.x, r.y)) {
-      case Button::kNextPage:
-        PageButton(p, true, r.buttons);
-        break;
-      case Button::kPrevPage:
-        PageButton(p, false, r.buttons);
-        break;
-      case Button::kQuit:
-        ShowQuitPressed(p);
-        ShowQuitNormal(p);
-        QuitProgram(p);
-      case Button::kExport:
-        ShowExportPressed(p);
-        ShowExportNormal(p);
-        EraseHighlight(p);
-        SelectFirstEntry(p);
-        return;
-      default:   // back, music and colour are not looked at in the export mode
-        break;
-    }
+    const Button b = ButtonAt(r.x, r.y);
+    if (SharedMenuButton(p, b, r.buttons)) continue;
+    if (b != Button::kExport) continue;   // back, music and colour are not looked at here
+    ButtonClicked(p, b);
+    EraseHighlight(p);
+    SelectFirstEntry(p);
+    return;
   }
 }
 
@@ -203,16 +169,11 @@ PointerReading PollPointer(Program& p, const PointerShape& shape) {
   const uint16_t x = static_cast<uint16_t>(state.x >> 1);
   const uint16_t y = static_cast<uint16_t>(state.y >> 1);
   auto& c = p.control;
-  if ((x != c.LastPointerX || y != c.LastPointerY) && y > 100 && y < 400) {
-    const uint16_t slot = static_cast<uint16_t>(40 * p.text.TocPage + (y - 100) / 16 + (x > 310 ? 20 : 0));
-    if (slot != c.CurrentSlot && SlotKind(p, slot) != kNoEntry) {
-      HidePointer(p);
-      EraseHighlight(p);
-      c.CurrentSlot = slot;
-      DrawHighlight(p);
-      CapturePointerBackground(p);
-      HidePointer(p);
-    }
+  if ((x != c.LastPointerX || y != c.LastPointerY) && y > screen::kTextTop && y < screen::kHoverBottom) {
+    const uint16_t slot = static_cast<uint16_t>(screen::kTocPageLines * p.text.TocPage +
+                                                (y - screen::kTextTop) / screen::kTocLineHeight +
+                                                (x > screen::kHoverRightColumnX ? screen::kTocColumnLines : 0));
+    if (slot != c.CurrentSlot && SlotKind(p, slot) != kNoEntry) SelectSlot(p, slot);
   }
   DrawPointer(p, x, y, shape);
   WaitRetrace(p);
@@ -227,26 +188,26 @@ namespace {
 
 // The bar's top-left corner for CurrentSlot; sets HighlightColumn.
 void BarPosition(Program& p, uint16_t& x, uint16_t& y) {
-  const uint16_t r = p.control.CurrentSlot % 40;
-  const uint16_t column = r / 20, row = r % 20;
-  x = column == 0 ? 10 : 325;
-  p.control.HighlightColumn = column == 0 ? 10 : 320;
-  y = static_cast<uint16_t>(100 + 16 * row);
+  const uint16_t r = p.control.CurrentSlot % screen::kTocPageLines;
+  const uint16_t column = r / screen::kTocColumnLines, row = r % screen::kTocColumnLines;
+  x = static_cast<uint16_t>(screen::kBarLeft[column]);
+  p.control.HighlightColumn = screen::kHighlightColumn[column];
+  y = static_cast<uint16_t>(screen::kTextTop + screen::kTocLineHeight * row);
 }
 
 // Walks the 295x14 bar rectangle at (x, y) row by row, calling f(pixel, index).
 template <typename F>
 void ForBar(Program& p, uint16_t x, uint16_t y, F f) {
   uint8_t* window = nullptr;
-  for (int row = 0; row < 14; ++row) {
-    uint32_t a = 640u * (y + row) + x;
-    for (int col = 0; col < 295; ++col, ++a) {
+  for (int row = 0; row < screen::kBarHeight; ++row) {
+    uint32_t a = uint32_t{screen::kWidth} * (y + row) + x;
+    for (int col = 0; col < screen::kBarWidth; ++col, ++a) {
       // A row may cross a bank boundary anywhere.
       if (col == 0 || static_cast<uint16_t>(a) == 0) {
         SelectBank(p, static_cast<uint8_t>(a >> 16));
         window = p.pc.vga.Window();
       }
-      f(window[static_cast<uint16_t>(a)], row * 295 + col);
+      f(window[static_cast<uint16_t>(a)], row * screen::kBarWidth + col);
     }
   }
 }
@@ -254,7 +215,7 @@ void ForBar(Program& p, uint16_t x, uint16_t y, F f) {
 }  // namespace
 
 void DrawHighlight(Program& p) {
-  const uint16_t page = p.control.CurrentSlot / 40;
+  const uint16_t page = p.control.CurrentSlot / screen::kTocPageLines;
   if (page != p.text.TocPage) {
     p.text.TocPage = page;
     RestoreScreenBand(p);
@@ -262,9 +223,8 @@ void DrawHighlight(Program& p) {
     CapturePointerBackground(p);
     DrawPageButtons(p);
     if (SlotKind(p, p.control.CurrentSlot) == kNoEntry) {
-      uint32_t slot = 40u * page;
-      while (slot < 40u * page + 40 && SlotKind(p, slot) == kNoEntry) ++slot;
-      p.control.CurrentSlot = static_cast<uint16_t>(slot);
+      const uint32_t first = uint32_t{screen::kTocPageLines} * page;
+      p.control.CurrentSlot = static_cast<uint16_t>(FirstEntryFrom(p, first, first + screen::kTocPageLines));
     }
   }
   uint16_t x = 0, y = 0;
@@ -273,7 +233,7 @@ void DrawHighlight(Program& p) {
   const uint8_t text_colour = p.text.TextColour;
   ForBar(p, x, y, [&](uint8_t& pixel, int i) {
     save[i] = pixel;
-    pixel = pixel == kShadowColour ? 76 : pixel == text_colour ? 0 : 74;
+    pixel = pixel == kShadowColour ? screen::kBarShadowColour : pixel == text_colour ? 0 : screen::kBarColour;
   });
 }
 
@@ -285,27 +245,20 @@ void EraseHighlight(Program& p) {
 }
 
 void SelectFirstEntry(Program& p) {
-  uint32_t slot = 40u * p.text.TocPage;
-  // Every page holds an entry (the packer checks it); the search stops at the page's end.
-  while (slot < 40u * p.text.TocPage + 39 && SlotKind(p, slot) == kNoEntry) ++slot;
-  p.control.CurrentSlot = static_cast<uint16_t>(slot);
+  const uint32_t first = uint32_t{screen::kTocPageLines} * p.text.TocPage;
+  // Every page holds an entry (the packer checks it); the search stops at the page's last slot.
+  p.control.CurrentSlot = static_cast<uint16_t>(FirstEntryFrom(p, first, first + screen::kTocPageLines - 1));
   DrawHighlight(p);
   CapturePointerBackground(p);
   HidePointer(p);
 }
 
 void DrawPageButtons(Program& p) {
-  if (p.text.TocPage < p.text.TocLastPage) ShowNextPageNormal(p);
-  else ShowNextPagePressed(p);
-  if (p.text.TocPage != 0) ShowPrevPageNormal(p);
-  else ShowPrevPagePressed(p);
+  ShowPageButtons(p, p.text.TocPage < p.text.TocLastPage, p.text.TocPage != 0);
 }
 
 void DrawReaderPageButtons(Program& p) {
-  if (p.text.ArticlePage == p.content.ArticleLastPage) ShowNextPagePressed(p);
-  else ShowNextPageNormal(p);
-  if (p.text.ArticlePage != 0) ShowPrevPageNormal(p);
-  else ShowPrevPagePressed(p);
+  ShowPageButtons(p, p.text.ArticlePage != p.content.ArticleLastPage, p.text.ArticlePage != 0);
 }
 
 }  // namespace mirl

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
+#include "data/issue_format.h"
 #include "display/pointer.h"
 
 namespace mirl {
 
 struct Program;
 
-// Slot kinds of TocSlotKinds.
-inline constexpr uint8_t kNoEntry = 0;
-inline constexpr uint8_t kPictureEntry = 2;
+using data::kNoEntry;
+using data::kPictureEntry;
 
 [[noreturn]] void MenuLoop(Program& p);
 // Returns when the user leaves the export mode.
@@ -21,6 +21,10 @@ PointerReading PollPointer(Program& p, const PointerShape& shape);
 void DrawHighlight(Program& p);
 void EraseHighlight(Program& p);
 void SelectFirstEntry(Program& p);
+// Moves the highlight to `slot`: erase the pointer, EraseHighlight, CurrentSlot := slot,
+// DrawHighlight (which turns the page when the slot lies on another), save the pointer
+// background, erase the pointer. The hover, a click and the keys all select this way.
+void SelectSlot(Program& p, uint16_t slot);
 void DrawPageButtons(Program& p);
 void DrawReaderPageButtons(Program& p);
 
@@ -28,9 +32,5 @@ void DrawReaderPageButtons(Program& p);
 uint8_t SlotKind(const Program& p, uint32_t slot);
 // Opens the selected entry from the menu (a click or Enter) and rebuilds the menu after it.
 void OpenEntry(Program& p, uint16_t slot);
-
-// The ButtonBar's hit ranges: y from 428 to 475 and x within the button's bounds.
-enum class Button : uint8_t { kNone, kPrevPage, kNextPage, kBack, kMusic, kExport, kQuit, kColour };
-Button ButtonAt(uint16_t x, uint16_t y);
 
 }  // namespace mirl

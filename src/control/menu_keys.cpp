@@ -4,6 +4,7 @@
 #include "control/menu.h"
 #include "control/program.h"
 #include "control/startup.h"
+#include "data/screen_layout.h"
 #include "display/pointer.h"
 #include "display/screen_store.h"
 #include "platform/pc.h"
@@ -14,17 +15,14 @@
 namespace mirl {
 
 namespace {
+// Rows of a column and slots of a page.
+constexpr int kRows = screen::kTocColumnLines;
+constexpr int kSlots = screen::kTocPageLines;
+
 
 bool IsEntry(const Program& p, int slot) { return slot >= 0 && SlotKind(p, static_cast<uint32_t>(slot)) != kNoEntry; }
 
-void Select(Program& p, int slot) {
-  HidePointer(p);
-  EraseHighlight(p);
-  p.control.CurrentSlot = static_cast<uint16_t>(slot);
-  DrawHighlight(p);
-  CapturePointerBackground(p);
-  HidePointer(p);
-}
+void Select(Program& p, int slot) { SelectSlot(p, static_cast<uint16_t>(slot)); }
 
 void TurnToPage(Program& p, uint16_t page) {
   HidePointer(p);
@@ -36,16 +34,16 @@ void TurnToPage(Program& p, uint16_t page) {
   DrawPageButtons(p);
 }
 
-// The first entry line of the 20 slots from `column_start`, or -1.
+// The first entry line of the column that starts at slot `column_start`, or -1.
 int FirstEntryOfColumn(const Program& p, int column_start) {
-  for (int t = column_start; t < column_start + 20; ++t)
+  for (int t = column_start; t < column_start + kRows; ++t)
     if (IsEntry(p, t)) return t;
   return -1;
 }
 
 void Up(Program& p, int s) {
   if (s == 0) return;
-  const int row = s % 20;
+  const int row = s % kRows;
   for (int t = s - 1; t >= 0 && t >= s - (row + 1); --t) {
     if (IsEntry(p, t)) {
       Select(p, t);
@@ -59,7 +57,7 @@ void Down(Program& p, int s) {
     Select(p, s + 1);
     return;
   }
-  const int column_end = s - s % 20 + 19;
+  const int column_end = s - s % kRows + kRows - 1;
   for (int t = s + 1; t <= column_end; ++t) {
     if (IsEntry(p, t)) {
       Select(p, t);
@@ -70,16 +68,16 @@ void Down(Program& p, int s) {
 
 void Right(Program& p, int s) {
   auto& t = p.text;
-  if (p.control.HighlightColumn == 320) {
+  if (p.control.HighlightColumn == screen::kHighlightColumn[1]) {
     if (t.TocPage == t.TocLastPage) return;
-    Select(p, s + 20);
+    Select(p, s + kRows);
     return;
   }
-  if (IsEntry(p, s + 20)) {
-    Select(p, s + 20);
+  if (IsEntry(p, s + kRows)) {
+    Select(p, s + kRows);
     return;
   }
-  const int first = FirstEntryOfColumn(p, 40 * t.TocPage + 20);
+  const int first = FirstEntryOfColumn(p, kSlots * t.TocPage + kRows);
   if (first >= 0) {
     Select(p, first);
     return;
@@ -90,16 +88,16 @@ void Right(Program& p, int s) {
 
 void Left(Program& p, int s) {
   auto& t = p.text;
-  if (p.control.HighlightColumn == 10) {
-    if (s <= 20) return;
-    Select(p, s - 20);
+  if (p.control.HighlightColumn == screen::kHighlightColumn[0]) {
+    if (s <= kRows) return;
+    Select(p, s - kRows);
     return;
   }
-  if (IsEntry(p, s - 20)) {
-    Select(p, s - 20);
+  if (IsEntry(p, s - kRows)) {
+    Select(p, s - kRows);
     return;
   }
-  const int first = FirstEntryOfColumn(p, 40 * t.TocPage);
+  const int first = FirstEntryOfColumn(p, kSlots * t.TocPage);
   if (first >= 0) {
     Select(p, first);
     return;
@@ -110,7 +108,7 @@ void Left(Program& p, int s) {
 
 void Act(Program& p, uint8_t character, uint8_t scan) {
   const int s = p.control.CurrentSlot;
-  const int column_start = s - s % 20;
+  const int column_start = s - s % kRows;
   if (character == 0x1B) QuitProgram(p);
   if (character == 0x0D) {
     if (SlotKind(p, static_cast<uint32_t>(s)) != kPictureEntry) HidePointer(p);
@@ -146,7 +144,7 @@ void Act(Program& p, uint8_t character, uint8_t scan) {
       }
       break;
     case 0x51:   // PgDn: the column's last entry
-      for (int t = column_start + 19; t >= s; --t) {
+      for (int t = column_start + kRows - 1; t >= s; --t) {
         if (IsEntry(p, t)) {
           if (t != s) Select(p, t);
           break;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
 constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
-constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
 constexpr uint8_t kDecompressing[] = "Decompressing modul$";
 constexpr uint8_t kNoXmsDriver[] = "Nincs XMS Driver a mem\xA2ri\xA0" "ban!\r\n$";
 

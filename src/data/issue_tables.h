@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/issue_format.h"
+
 namespace mirl::data {
 
 static_assert(std::endian::native == std::endian::little,
@@ -17,11 +19,8 @@ static_assert(std::endian::native == std::endian::little,
 
 inline constexpr char kIssueTablesSignature[16] = {'M', 'I', 'R', 'L', '#', 'C', 'D', ' ',
                                                    'T', 'A', 'B', 'L', 'E', 'S', 0x1A, 1};
-inline constexpr size_t kMaxTocLines = 800;          // 20 pages of two 20-line blocks
-inline constexpr size_t kTocLineBytes = 33;          // 31 glyphs and CR LF
 inline constexpr size_t kMaxTocTextBytes = kMaxTocLines * kTocLineBytes + 1;
 inline constexpr size_t kMaxPictures = 256;
-inline constexpr size_t kIconSetBytes = 44912;       // 12 icons of 49x49 and 2 of 50x49
 inline constexpr size_t kFontBytes = 4096;
 inline constexpr size_t kPaletteBytes = 768;
 
@@ -37,7 +36,7 @@ struct ArchiveIndexRecord {
 // One picture of the directory: "NAME    .CEL" and the stream's offset from
 // pictureSectionOffset.
 struct PictureDirectoryEntry {
-  char name[12];
+  char name[kPictureEntryNameBytes];
   uint32_t offset;
 };
 static_assert(sizeof(PictureDirectoryEntry) == 16);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "content/export.h"
 #include "control/program.h"
 #include "platform/pc.h"
 
@@ -10,8 +11,6 @@
 namespace mirl {
 
 namespace {
-
-constexpr char kModulePath[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
 
 // Code page 852 texts, '$'-terminated for DOS function 09h.
 constexpr uint8_t kFoundMessage[] = "Gravis Ultrasound-ot tal\xA0ltam a 2x0h porton!\r\n$";
@@ -35,7 +34,7 @@ void Reset(platform::Pc& pc, uint16_t base, uint8_t value) {
 
 void StartPlayer(Program& p) {
   p.pc.player.Detect();
-  p.pc.player.Load(kModulePath);
+  p.pc.player.Load(kModuleFile);
   p.pc.player.Start();
   p.music.MusicPlaying = 1;
 }

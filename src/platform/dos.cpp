@@ -43,10 +43,25 @@ DosError ErrorOf(int host_errno) {
   }
 }
 
+// The PSP: INT 20h at 00h, at 02h the segment past the memory the program may use (its
+// block and the free memory above it), the command tail at 80h.
+std::array<uint8_t, 256> BuildPsp(const PcConfig& config, uint32_t memory_paragraphs) {
+  std::array<uint8_t, 256> psp{};
+  psp[0x00] = 0xCD;
+  psp[0x01] = 0x20;
+  const uint32_t top = std::min<uint32_t>(Dos::kPspSegment + memory_paragraphs, 0xFFFF);
+  psp[0x02] = static_cast<uint8_t>(top & 0xFF);
+  psp[0x03] = static_cast<uint8_t>(top >> 8);
+  const size_t tail = std::min(config.command_tail.size(), kMaxTail);
+  psp[0x80] = static_cast<uint8_t>(tail);
+  std::memcpy(&psp[0x81], config.command_tail.data(), tail);
+  psp[0x81 + tail] = 0x0D;
+  return psp;
+}
+
 }  // namespace
 
-// The Pc builds its devices before it holds its configuration: nothing of it is read here.
-Dos::Dos(Pc& pc) : pc_(pc) {}
+Dos::Dos(Pc& pc) : pc_(pc), psp_(BuildPsp(pc.config(), MemoryParagraphs())) {}
 
 // The host's "ask again" start (PcConfig::fresh_file): the file opens as absent until the
 // program has made it anew, so the old one is replaced only by a complete new one.
@@ -65,24 +80,6 @@ void Dos::NoteWritten(const DosPath& path) {
 
 uint32_t Dos::MemoryParagraphs() const {
   return uint32_t{kProgramParagraphs} + pc_.config().conventional_free_paragraphs;
-}
-
-// The PSP: INT 20h at 00h, at 02h the segment past the memory the program may use (its
-// block and the free memory above it), the command tail at 80h.
-const std::array<uint8_t, 256>& Dos::psp() const {
-  if (psp_built_) return psp_;
-  psp_built_ = true;
-  const PcConfig& config = pc_.config();
-  psp_[0x00] = 0xCD;
-  psp_[0x01] = 0x20;
-  const uint32_t top = std::min<uint32_t>(kPspSegment + MemoryParagraphs(), 0xFFFF);
-  psp_[0x02] = static_cast<uint8_t>(top & 0xFF);
-  psp_[0x03] = static_cast<uint8_t>(top >> 8);
-  const size_t tail = std::min(config.command_tail.size(), kMaxTail);
-  psp_[0x80] = static_cast<uint8_t>(tail);
-  std::memcpy(&psp_[0x81], config.command_tail.data(), tail);
-  psp_[0x81 + tail] = 0x0D;
-  return psp_;
 }
 
 Dos::~Dos() {

@@ -35,7 +35,6 @@ enum class DosError : uint16_t {
   kWriteProtected = 19,
   kWriteFault = 29,
   kReadFault = 30,
-  kDiskFull = 39,   // not a DOS 3 code: writes report a short count instead; kept for tests
 };
 
 struct DosResult {
@@ -104,7 +103,7 @@ class Dos {
   // 62h: the PSP segment; the PSP itself (256 bytes: the memory-size word at 02h, the
   // command tail length at 80h and its bytes from 81h, ended by 0Dh).
   uint16_t GetPspSegment() const { return kPspSegment; }
-  const std::array<uint8_t, 256>& psp() const;
+  const std::array<uint8_t, 256>& psp() const { return psp_; }
 
   // 4Ch.
   [[noreturn]] void Exit(uint8_t code);
@@ -128,8 +127,7 @@ class Dos {
   DosResult OpenHost(const std::filesystem::path& host, int flags, bool readable,
                      bool writable);
   Pc& pc_;
-  mutable std::array<uint8_t, 256> psp_{};   // built at the first look (see dos.cpp)
-  mutable bool psp_built_ = false;
+  const std::array<uint8_t, 256> psp_;        // built from the Pc's configuration
   std::array<OpenFile, kMaxHandles> files_{};
   uint8_t current_drive_ = 3;                  // D:
   std::array<std::string, 26> current_dir_{};  // per drive, without leading '\', upper case

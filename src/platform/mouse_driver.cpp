@@ -20,10 +20,7 @@ namespace {
 constexpr uint16_t kDefaultMaxX = 639, kDefaultMaxY = 199;
 }  // namespace
 
-// The Pc builds its devices before it holds its configuration: nothing of it is read here.
-MouseDriver::MouseDriver(Pc& pc) : pc_(pc) {}
-
-bool MouseDriver::installed() const { return pc_.config().mouse; }
+MouseDriver::MouseDriver(Pc& pc) : pc_(pc), installed_(pc.config().mouse) {}
 
 // 00h: AX = FFFFh and BX = number of buttons when a mouse is there, AX = 0 otherwise.
 uint16_t MouseDriver::Reset(uint16_t& buttons) {

@@ -90,9 +90,10 @@ class Pc {
   const PcConfig& config() const { return config_; }
   HostPort& host() { return host_; }
 
-  // The configuration comes first: the devices are built after it and may read it.
+  // The configuration comes first: the devices are built after it and read it in their
+  // constructors.
  private:
-  PcConfig config_;
+  const PcConfig config_;
   HostPort& host_;
 
  public:

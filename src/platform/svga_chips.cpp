@@ -83,7 +83,8 @@ uint8_t SvgaChips::ModeNumber(AdapterFamily family) {
   return 0;
 }
 
-void SvgaChips::BuildRom(AdapterFamily family, std::array<uint8_t, 32768>& rom) {
+std::array<uint8_t, 32768> SvgaChips::BuildRom(AdapterFamily family) {
+  std::array<uint8_t, 32768> rom;
   rom.fill(0xFF);
   rom[0] = 0x55;
   rom[1] = 0xAA;
@@ -101,6 +102,7 @@ void SvgaChips::BuildRom(AdapterFamily family, std::array<uint8_t, 32768>& rom) 
       break;
     default: break;
   }
+  return rom;
 }
 
 void SvgaChips::Reset(Vga& vga, VideoMode mode) {

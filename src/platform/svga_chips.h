@@ -16,7 +16,7 @@ struct SvgaChips {
   static uint8_t ModeNumber(AdapterFamily family);
 
   // Video BIOS ROM image at C000h with the family's signatures.
-  static void BuildRom(AdapterFamily family, std::array<uint8_t, 32768>& rom);
+  static std::array<uint8_t, 32768> BuildRom(AdapterFamily family);
 
   // The chip registers' state after a mode set.
   static void Reset(Vga& vga, VideoMode mode);

@@ -143,13 +143,6 @@ void Apply(const ModeRegisters& regs, std::array<uint8_t, 256>& seq,
   misc = regs.misc;
 }
 
-// Frame f covers [FrameStartUs(f), FrameStartUs(f + 1)).
-uint64_t FrameContaining(uint64_t us) {
-  uint64_t frame = FrameOf(us);
-  while (FrameStartUs(frame + 1) <= us) ++frame;
-  return frame;
-}
-
 }  // namespace
 
 std::optional<AdapterFamily> AdapterFamilyFromName(std::string_view name) {
@@ -165,26 +158,13 @@ std::string_view AdapterFamilyName(AdapterFamily family) {
 }
 
 Vga::Vga(Pc& pc)
-    : pc_(pc), vram_(new uint8_t[kVideoMemoryBytes + kWindowBytes]()), window_(vram_.get()) {
+    : pc_(pc),
+      family_(pc.config().adapter),
+      rom_(SvgaChips::BuildRom(family_)),
+      vram_(new uint8_t[kVideoMemoryBytes + kWindowBytes]()), window_(vram_.get()) {
   Apply(kText, seq_, gc_, crtc_, misc_);
   std::copy(kAttributePalette.begin(), kAttributePalette.end(), attr_.begin());
   LoadEgaPalette(dac_);
-}
-
-void Vga::Configure() const {
-  configured_ = true;
-  family_ = pc_.config().adapter;
-  SvgaChips::BuildRom(family_, rom_);
-}
-
-AdapterFamily Vga::family() const {
-  if (!configured_) Configure();
-  return family_;
-}
-
-const uint8_t* Vga::rom() const {
-  if (!configured_) Configure();
-  return rom_.data();
 }
 
 void Vga::PlaceWindow(uint32_t base) {
@@ -205,7 +185,6 @@ void Vga::SetRefresh(bool on) {
 }
 
 void Vga::SetMode(VideoMode mode, bool clear) {
-  if (!configured_) Configure();
   mode_ = mode;
   switch (mode) {
     case VideoMode::kText80x25: Apply(kText, seq_, gc_, crtc_, misc_); break;
@@ -250,7 +229,7 @@ bool Vga::CrtcPort(uint16_t port) const {
 uint8_t Vga::InputStatus() {
   attr_expect_data_ = false;
   uint64_t now = pc_.NowUs();
-  uint64_t frame = FrameContaining(now);
+  uint64_t frame = FrameOf(now);
   int bit = now - FrameStartUs(frame) < kRetraceUs ? 1 : 0;
   if (bit == last_retrace_bit_) {
     // Polled again with no change: let time run to the bit's next change.
@@ -259,7 +238,7 @@ uint8_t Vga::InputStatus() {
     pc_.NoteFrameWait();
     pc_.WaitUntil(change, WaitReason::kRetrace);
     now = pc_.NowUs();
-    frame = FrameContaining(now);
+    frame = FrameOf(now);
     bit = now - FrameStartUs(frame) < kRetraceUs ? 1 : 0;
   }
   last_retrace_bit_ = bit;
@@ -267,7 +246,6 @@ uint8_t Vga::InputStatus() {
 }
 
 bool Vga::In(uint16_t port, uint8_t& value) {
-  if (!configured_) Configure();
   value = 0xFF;
   switch (port) {
     case 0x3C0: value = attr_index_; return true;
@@ -313,7 +291,6 @@ bool Vga::In(uint16_t port, uint8_t& value) {
 }
 
 bool Vga::Out(uint16_t port, uint8_t value) {
-  if (!configured_) Configure();
   switch (port) {
     case 0x3C0:
       if (attr_expect_data_) {

@@ -64,7 +64,7 @@ class Vga {
 
   // The video BIOS ROM image at segment C000h (32 KB) with the emulated family's
   // signatures.
-  const uint8_t* rom() const;
+  const uint8_t* rom() const { return rom_.data(); }
 
   // Port access, dispatched here by the Pc for every port; the card answers 3B0h-3DFh
   // (the monochrome or colour half by Miscellaneous Output bit 0) and its family's extra
@@ -97,10 +97,9 @@ class Vga {
   // What the screen shows now.
   void Render(Frame& out) const;
 
-  AdapterFamily family() const;
+  AdapterFamily family() const { return family_; }
 
  private:
-  void Configure() const;           // takes the family from the Pc's configuration
   void UpdateWindow();              // window base from the family's bank registers
   void PlaceWindow(uint32_t base);
   uint8_t InputStatus();            // port 3DAh / 3BAh
@@ -108,11 +107,10 @@ class Vga {
   void RenderText(Frame& out) const;
 
   Pc& pc_;
-  // The Pc builds its devices before it holds its configuration: the family is taken
-  // from it at the first use.
-  mutable bool configured_ = false;
-  mutable AdapterFamily family_ = AdapterFamily::kEt4000;
-  mutable std::array<uint8_t, 32768> rom_{};
+  // The emulated family and its ROM, from the Pc's configuration (which the Pc holds
+  // before it builds its devices).
+  const AdapterFamily family_;
+  const std::array<uint8_t, 32768> rom_;
   std::unique_ptr<uint8_t[]> vram_;   // video memory and a window's worth of scratch
   uint8_t* window_ = nullptr;
   std::array<uint8_t, 768> dac_{};

@@ -32,38 +32,37 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 XmsResult Failure(XmsError error) { return XmsResult{0, 0, error, 0}; }
 }  // namespace
 
-// The Pc builds its devices before it holds its configuration: nothing of it is read here.
-XmsDriver::XmsDriver(Pc& pc) : pc_(pc) {}
+XmsDriver::XmsDriver(Pc& pc)
+    : pc_(pc), installed_(pc.config().xms), configured_free_kb_(pc.config().xms_free_kb) {}
 
 uint32_t XmsDriver::free_kb() const {
-  const uint32_t configured = pc_.config().xms_free_kb;
-  return configured > used_kb_ ? configured - used_kb_ : 0;
+  return configured_free_kb_ > used_kb_ ? configured_free_kb_ - used_kb_ : 0;
 }
 
-uint8_t XmsDriver::InstallationCheck() const { return pc_.config().xms ? 0x80 : 0x00; }
+uint8_t XmsDriver::InstallationCheck() const { return installed_ ? 0x80 : 0x00; }
 
 // Without a driver int 2Fh leaves ES:BX as it was; the caller never looks at it then.
 uint32_t XmsDriver::EntryPoint() const {
-  return pc_.config().xms ? (kEntrySegment << 16 | kEntryOffset) : 0;
+  return installed_ ? (kEntrySegment << 16 | kEntryOffset) : 0;
 }
 
 // 00h: AX = version, BX = revision, DX = 1 (the HMA exists).
 XmsResult XmsDriver::GetVersion() {
-  if (!pc_.config().xms) return Failure(XmsError::kNotImplemented);
+  if (!installed_) return Failure(XmsError::kNotImplemented);
   return XmsResult{kVersion, 1, XmsError::kNone, kRevision};
 }
 
 // 08h: AX = largest free block, DX = total free, both in KB and at most FFFFh. With
 // nothing free AX = 0 and BL = A0h.
 XmsResult XmsDriver::QueryFree() {
-  if (!pc_.config().xms) return Failure(XmsError::kNotImplemented);
+  if (!installed_) return Failure(XmsError::kNotImplemented);
   const auto kb = static_cast<uint16_t>(std::min<uint32_t>(free_kb(), 0xFFFF));
   return XmsResult{kb, kb, kb == 0 ? XmsError::kOutOfMemory : XmsError::kNone, 0};
 }
 
 // 09h: DX = size in KB; returns AX = 1 and DX = handle, or AX = 0 and BL = A0h/A1h.
 XmsResult XmsDriver::Allocate(uint16_t size_kb) {
-  if (!pc_.config().xms) return Failure(XmsError::kNotImplemented);
+  if (!installed_) return Failure(XmsError::kNotImplemented);
   if (size_kb > free_kb()) return Failure(XmsError::kOutOfMemory);
   size_t slot = 0;
   while (slot < in_use_.size() && in_use_[slot]) ++slot;
@@ -80,7 +79,7 @@ XmsResult XmsDriver::Allocate(uint16_t size_kb) {
 
 // 0Ah: DX = handle; its KB are free again. A2h for a handle that is not allocated.
 XmsResult XmsDriver::Free(uint16_t handle) {
-  if (!pc_.config().xms) return Failure(XmsError::kNotImplemented);
+  if (!installed_) return Failure(XmsError::kNotImplemented);
   const size_t slot = static_cast<size_t>(handle) - 1;
   if (handle == 0 || slot >= in_use_.size() || !in_use_[slot]) {
     return Failure(XmsError::kInvalidHandle);
@@ -119,7 +118,7 @@ XmsDriver::MoveEnd XmsDriver::Locate(uint16_t handle, uint32_t offset, uint32_t 
 //   +10 destination handle  +12 destination offset (dword)
 // "Length must be even" -- XMS 3.0. A refused move copies nothing.
 XmsResult XmsDriver::Move(const uint8_t* record) {
-  if (!pc_.config().xms) return Failure(XmsError::kNotImplemented);
+  if (!installed_) return Failure(XmsError::kNotImplemented);
   const uint32_t length = Le32(record);
   if (length % 2 != 0) return Failure(XmsError::kInvalidLength);
   const MoveEnd from = Locate(Le16(record + 4), Le32(record + 6), length, true);

@@ -59,6 +59,8 @@ class XmsDriver {
 
  private:
   Pc& pc_;
+  const bool installed_;              // from the Pc's configuration
+  const uint32_t configured_free_kb_;
   uint32_t used_kb_ = 0;   // the free amount is the configured one less this
   std::vector<std::vector<uint8_t>> blocks_;    // index = handle - 1; empty = free handle
   std::vector<bool> in_use_;

@@ -1,13 +1,11 @@
 #include "text/article_reader.h"
 
 #include "content/archive.h"
-#include "content/cel_pictures.h"
+#include "control/button_bar.h"
 #include "control/menu.h"
 #include "control/program.h"
-#include "control/startup.h"
 #include "display/pointer.h"
 #include "display/screen_store.h"
-#include "music/music.h"
 #include "platform/pc.h"
 #include "text/glyphs.h"
 
@@ -88,40 +86,17 @@ void ReadArticle(Program& p, uint16_t slot) {
     const PointerReading r = TrackPointer(p);
     if (r.buttons == 0) continue;
     // 3. A button is down.
-    if (r.y >= 428 && r.y <= 475) {
-      switch (ButtonAt(r.x, r.y)) {
-        case Button::kPrevPage:
-          ShowPrevPagePressed(p);
-          if (page > 0) ToPage(p, r.buttons == 2 ? 0 : static_cast<uint16_t>(page - 1));
-          break;
-        case Button::kNextPage:
-          ShowNextPagePressed(p);
-          if (page < last) ToPage(p, r.buttons == 2 ? last : static_cast<uint16_t>(page + 1));
-          break;
-        case Button::kBack:
-          ShowBackPressed(p);
-          ShowBackNormal(p);
-          return;
-        case Button::kMusic:
-          ShowMusicPressed(p);
-          ShowMusicNormal(p);
-          ToggleMusic(p);
-          break;
-        case Button::kQuit:
-          ShowQuitPressed(p);
-          ShowQuitNormal(p);
-          QuitProgram(p);
-        case Button::kColour:
-          ShowColourPressed(p);
-          ShowColourNormal(p);
-          NextTextColour(p);
-          RestoreScreenBand(p);
-          DrawReaderPage(p);
-          break;
-        case Button::kExport:   // nothing in the reader, not even a press
-        case Button::kNone:
-          break;
+    if (OnButtonBar(r.y)) {
+      const Button b = ButtonAt(r.x, r.y);
+      if (b == Button::kPrevPage || b == Button::kNextPage) {
+        if (const auto to = PageButtonClicked(p, b, r.buttons, page, last)) ToPage(p, *to);
+        continue;
       }
+      // ExportButton does nothing in the reader, not even a press.
+      if (b == Button::kExport || b == Button::kNone) continue;
+      ButtonClicked(p, b);   // back, music, quit and colour
+      if (b == Button::kBack) return;
+      if (b == Button::kColour) DrawReaderPage(p);
     } else if (r.buttons == 2) {
       // BUGFIX: the pointer is erased before its background is saved again (fixed). Saving
       // first took the pointer's own image as its background; a pointer that reached into

@@ -3,6 +3,7 @@
 #include "content/archive.h"
 #include "content/cel_pictures.h"
 #include "control/program.h"
+#include "data/screen_layout.h"
 #include "display/modes.h"
 #include "platform/pc.h"
 
@@ -46,7 +47,7 @@ void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y)
 void DrawArticleText(Program& p, uint16_t start) {
   const uint8_t* text = p.content.ArticleBuffer.data();
   const size_t size = p.content.ArticleBuffer.size();
-  uint16_t x = 10, y = 100;
+  uint16_t x = screen::kArticleLeft, y = screen::kTextTop;
   uint8_t colour = p.text.TextColour;
   int lines = 0;
   size_t pos = start;
@@ -74,39 +75,40 @@ void DrawArticleText(Program& p, uint16_t start) {
         colour = kEmphasisColour;
         break;
       case 0x0D:
-        if (++lines == 20) return;
-        x = 10;
-        y = static_cast<uint16_t>(y + 15);
+        if (++lines == data::kArticlePageLines) return;
+        x = screen::kArticleLeft;
+        y = static_cast<uint16_t>(y + screen::kArticleLineHeight);
         break;
       default:
         DrawGlyph(p, b, colour, x, y);
-        x = static_cast<uint16_t>(x + 8);
+        x = static_cast<uint16_t>(x + screen::kArticleGlyphAdvance);
         // BUGFIX: the pen stops at the screen's right edge instead of running on past 65,535
         // on a line without line ends (fixed: nothing beyond x 639 is drawn anyway).
-        if (x > 640) x = 640;
+        if (x > screen::kWidth) x = screen::kWidth;
         break;
     }
   }
 }
 
 void DrawTitleLine(Program& p, uint16_t slot) {
-  const uint8_t* line = p.issue.toc_text + static_cast<size_t>(slot) * 33;
-  for (int i = 0; i < 31; ++i)
-    DrawGlyph(p, line[i], p.text.TextColour, static_cast<uint16_t>(125 + 9 * i), 62);
+  const uint8_t* line = p.issue.toc_text + static_cast<size_t>(slot) * data::kTocLineBytes;
+  for (size_t i = 0; i < data::kTocLineGlyphs; ++i)
+    DrawGlyph(p, line[i], p.text.TextColour,
+              static_cast<uint16_t>(screen::kTitleLeft + screen::kTitleGlyphAdvance * i), screen::kHeaderTop);
 }
 
 void DrawPageCounter(Program& p, uint16_t current, uint16_t last) {
   const uint8_t c = p.text.TextColour;
-  DrawGlyph(p, static_cast<uint8_t>('0' + current / 10 % 10), c, 480, 62);
-  DrawGlyph(p, static_cast<uint8_t>('0' + current % 10), c, 488, 62);
-  DrawGlyph(p, '/', c, 496, 62);
-  DrawGlyph(p, static_cast<uint8_t>('0' + last / 10 % 10), c, 504, 62);
-  DrawGlyph(p, static_cast<uint8_t>('0' + last % 10), c, 512, 62);
+  const uint8_t counter[5] = {static_cast<uint8_t>('0' + current / 10 % 10), static_cast<uint8_t>('0' + current % 10),
+                              '/', static_cast<uint8_t>('0' + last / 10 % 10), static_cast<uint8_t>('0' + last % 10)};
+  for (int i = 0; i < 5; ++i)
+    DrawGlyph(p, counter[i], c, static_cast<uint16_t>(screen::kPageCounterLeft + screen::kHeaderGlyphAdvance * i), screen::kHeaderTop);
 }
 
 void DrawTocHeader(Program& p) {
   for (int i = 0; i < 26; ++i)
-    DrawGlyph(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour, static_cast<uint16_t>(260 + 8 * i), 62);
+    DrawGlyph(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour,
+              static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i), screen::kHeaderTop);
   DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1), static_cast<uint16_t>(p.text.TocLastPage + 1));
 }
 

@@ -13,7 +13,7 @@ struct TextState {
   uint8_t TextColour = 4;
   uint8_t TextColourStep = 1;
   // One entry per complete block of TocText.
-  std::array<uint16_t, data::kMaxTocLines / 20 + 1> TocBlockIndex{};
+  std::array<uint16_t, data::kMaxTocLines / data::kTocColumnLines + 1> TocBlockIndex{};
   uint16_t TocPage = 0;
   uint16_t TocLastPage = 0;
   uint16_t ArticlePage = 0;

@@ -3,6 +3,7 @@
 #include "content/archive.h"
 #include "content/cel_pictures.h"
 #include "control/program.h"
+#include "data/screen_layout.h"
 #include "text/glyphs.h"
 
 #include "forbidden.h"
@@ -16,7 +17,7 @@ namespace {
 size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
   const uint8_t* text = p.issue.toc_text;
   const size_t size = sizeof(p.issue.toc_text);
-  uint16_t x = left, y = 100;
+  uint16_t x = left, y = screen::kTextTop;
   uint8_t colour = p.text.TextColour;
   int row = 0;
   while (pos < size) {
@@ -29,14 +30,14 @@ size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
     } else if (b == 0x0D) {
       ++pos;   // the LF
       colour = p.text.TextColour;
-      if (++row == 20) break;
+      if (++row == screen::kTocColumnLines) break;
       x = left;
-      y = static_cast<uint16_t>(y + 16);
+      y = static_cast<uint16_t>(y + screen::kTocLineHeight);
     } else {
       DrawGlyph(p, b, kShadowColour, static_cast<uint16_t>(x + 2), static_cast<uint16_t>(y + 2));
       DrawGlyph(p, b, colour, x, y);
-      x = static_cast<uint16_t>(x + 9);
-      if (x > 640) x = 640;   // a line without its line end stops at the screen's edge
+      x = static_cast<uint16_t>(x + screen::kTocGlyphAdvance);
+      if (x > screen::kWidth) x = screen::kWidth;   // a line without its line end stops at the screen's edge
     }
   }
   return pos;
@@ -56,7 +57,7 @@ void BuildTocIndex(Program& p) {
     if (b == 0x00) break;
     if (b != 0x0D) continue;
     ++pos;   // the LF
-    if (++lines == 20) {
+    if (++lines == data::kTocColumnLines) {
       lines = 0;
       if (blocks + 1 >= index.size()) break;
       index[++blocks] = static_cast<uint16_t>(pos);
@@ -69,8 +70,8 @@ void BuildTocIndex(Program& p) {
 void DrawTocPage(Program& p) {
   DrawTocHeader(p);
   size_t pos = p.text.TocBlockIndex[2 * p.text.TocPage];
-  pos = DrawTocColumn(p, pos, 20);
-  DrawTocColumn(p, pos, 330);
+  pos = DrawTocColumn(p, pos, screen::kTocTextLeft[0]);
+  DrawTocColumn(p, pos, screen::kTocTextLeft[1]);
 }
 
 }  // namespace mirl

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/cel_pictures.h"
+#include "control/button_bar.h"
 #include "display/pointer.h"
 #include "display_support.h"
 
@@ -149,9 +150,9 @@ TEST(DrawIcon, EveryPixelIsOpaqueAndTheIconLandsAtItsCorner) {
   const auto px = Pixels(49, 49);
   const auto icon = MakeCel(49, 49, px);
   ASSERT_EQ(icon.size(), 3201u);
-  std::memcpy(fx.builder.tables().icon_set + IconOffset(3), icon.data(), icon.size());
+  std::memcpy(fx.builder.tables().icon_set + data::IconOffset(3), icon.data(), icon.size());
   Program& p = fx.Begin();
-  DrawIcon(p, 250, 90, IconOffset(3));
+  DrawIcon(p, 250, 90, data::IconOffset(3));
   ExpectPicture(fx, 250, 90, 49, 49, px, true);
 }
 
@@ -167,11 +168,11 @@ TEST(DrawIcon, RowsPastTheEndOfVideoMemoryWriteNothingThere) {
 }
 
 TEST(DrawIcon, TheIconOffsetsFollowTheIconSet) {
-  EXPECT_EQ(IconOffset(0), 0u);
-  EXPECT_EQ(IconOffset(1), 3201u);
-  EXPECT_EQ(IconOffset(12), 38412u);
-  EXPECT_EQ(IconOffset(13), 41662u);
-  EXPECT_EQ(IconOffset(13) + 3250u, data::kIconSetBytes);
+  EXPECT_EQ(data::IconOffset(0), 0u);
+  EXPECT_EQ(data::IconOffset(1), 3201u);
+  EXPECT_EQ(data::IconOffset(12), 38412u);
+  EXPECT_EQ(data::IconOffset(13), 41662u);
+  EXPECT_EQ(data::IconOffset(13) + 3250u, data::kIconSetBytes);
 }
 
 // The button-release wait: the host lets go of the buttons after a few waits.
@@ -184,19 +185,27 @@ void ReleaseAfterAFewWaits(platform::Pc& pc, platform::WaitReason) {
 TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
   struct Case {
     const char* name;
-    void (*show)(Program&);
+    Button button;
+    Look look;
     int icon;
     uint16_t x;
     uint16_t width;
   };
   const std::vector<Case> cases = {
-      {"PrevPageNormal", ShowPrevPageNormal, 0, 25, 49},     {"PrevPagePressed", ShowPrevPagePressed, 1, 25, 49},
-      {"NextPageNormal", ShowNextPageNormal, 2, 114, 49},    {"NextPagePressed", ShowNextPagePressed, 3, 114, 49},
-      {"BackNormal", ShowBackNormal, 4, 202, 49},            {"BackPressed", ShowBackPressed, 5, 202, 49},
-      {"MusicNormal", ShowMusicNormal, 6, 291, 49},          {"MusicPressed", ShowMusicPressed, 7, 291, 49},
-      {"ExportNormal", ShowExportNormal, 8, 379, 49},        {"ExportPressed", ShowExportPressed, 9, 379, 49},
-      {"QuitNormal", ShowQuitNormal, 10, 468, 49},           {"QuitPressed", ShowQuitPressed, 11, 468, 49},
-      {"ColourNormal", ShowColourNormal, 12, 556, 50},       {"ColourPressed", ShowColourPressed, 13, 556, 50},
+      {"PrevPageNormal", Button::kPrevPage, Look::kNormal, 0, 25, 49},
+      {"PrevPagePressed", Button::kPrevPage, Look::kPressed, 1, 25, 49},
+      {"NextPageNormal", Button::kNextPage, Look::kNormal, 2, 114, 49},
+      {"NextPagePressed", Button::kNextPage, Look::kPressed, 3, 114, 49},
+      {"BackNormal", Button::kBack, Look::kNormal, 4, 202, 49},
+      {"BackPressed", Button::kBack, Look::kPressed, 5, 202, 49},
+      {"MusicNormal", Button::kMusic, Look::kNormal, 6, 291, 49},
+      {"MusicPressed", Button::kMusic, Look::kPressed, 7, 291, 49},
+      {"ExportNormal", Button::kExport, Look::kNormal, 8, 379, 49},
+      {"ExportPressed", Button::kExport, Look::kPressed, 9, 379, 49},
+      {"QuitNormal", Button::kQuit, Look::kNormal, 10, 468, 49},
+      {"QuitPressed", Button::kQuit, Look::kPressed, 11, 468, 49},
+      {"ColourNormal", Button::kColour, Look::kNormal, 12, 556, 50},
+      {"ColourPressed", Button::kColour, Look::kPressed, 13, 556, 50},
   };
   for (bool mouse : {true, false}) {
     for (const auto& c : cases) {
@@ -206,7 +215,7 @@ TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
         const uint16_t w = k >= 12 ? 50 : 49;
         auto icon = MakeCel(w, 49, std::vector<uint8_t>(static_cast<size_t>(w) * 49, static_cast<uint8_t>(0x10 + k)));
         icon[800] = 0;   // an opaque 0 in the icon's corner
-        std::memcpy(fx.builder.tables().icon_set + IconOffset(k), icon.data(), icon.size());
+        std::memcpy(fx.builder.tables().icon_set + data::IconOffset(k), icon.data(), icon.size());
       }
       Program& p = fx.Begin();
       p.display.MousePresent = mouse ? 1 : 0;
@@ -218,7 +227,7 @@ TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
       g_waits = 0;
       g_waits_until_release = 5;
       fx.t.host.on_wait = ReleaseAfterAFewWaits;
-      c.show(p);
+      ShowButtonIcon(p, c.button, c.look);
       fx.t.host.on_wait = nullptr;
       if (mouse) {
         EXPECT_GE(g_waits, 5);   // it waited until the host let go

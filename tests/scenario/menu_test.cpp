@@ -12,7 +12,7 @@ namespace mirl::scenario {
 namespace {
 
 // The y of a point inside table row r.
-int RowY(int r) { return kTocTop + 16 * r + 5; }
+int RowY(int r) { return TocRowTop(r) + 5; }
 
 std::string Click(int x, int y, const char* button = "left") {
   return "click " + std::to_string(x) + " " + std::to_string(y) + " " + button + "\n";
@@ -36,7 +36,7 @@ TEST(MenuStart, FirstPageOfTwoWithTheBarOnSlot27) {
   EXPECT_EQ(Bars(menu), std::vector<int>{27});
   // The bar: black text with a shadow of colour 76 on colour 74.
   EXPECT_GT(CountColour(menu, 325, 212, kBarWidth, kBarHeight, 0), 0);
-  EXPECT_GT(CountColour(menu, 325, 212, kBarWidth, kBarHeight, kBarShadow), 0);
+  EXPECT_GT(CountColour(menu, 325, 212, kBarWidth, kBarHeight, kBarShadowColour), 0);
   const auto& icons = Icons();
   EXPECT_EQ(LookOf(menu, icons, kPrev), 1);   // no page before the first
   EXPECT_EQ(LookOf(menu, icons, kNext), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/screen_layout.h"
 #include "support/indexed_png.h"
 #include "support/files.h"
 #include "support/run_program.h"
@@ -25,16 +26,20 @@ using test::IndexedPng;
 inline fs::path SampleProgram() { return test::BinaryDir() / "MIRL#CD.EXE"; }
 inline fs::path Packer() { return test::BinaryDir() / "mirlpack"; }
 
-// Menu geometry.
-inline constexpr int kTocTop = 100;          // row r stands at y = 100 + 16 r
-inline constexpr int kBarWidth = 295, kBarHeight = 14;
-inline constexpr int kBarColour = 74, kBarShadow = 76;
-inline constexpr int kButtonTop = 427;
-// The looks' x of the seven buttons, in ButtonBar order; a hit is x > look x.
+// Menu geometry, as the reader lays it out.
+using screen::kBarColour;
+using screen::kBarHeight;
+using screen::kBarShadowColour;
+using screen::kBarWidth;
+using screen::kButtonTop;
+// Row r of the table of contents stands at y = 100 + 16 r.
+inline constexpr int TocRowTop(int r) { return screen::kTextTop + screen::kTocLineHeight * r; }
+// The seven buttons, in ButtonBar order (screen::Button's).
 enum ButtonIndex { kPrev, kNext, kBack, kMusic, kExport, kQuit, kColour };
-inline constexpr int kButtonX[7] = {25, 114, 202, 291, 379, 468, 556};
+static_assert(kColour + 1 == screen::kButtonCount);
+inline int ButtonLookX(int b) { return screen::kButtonBar[b].look_x; }
 // A point well inside each button.
-inline int ButtonCentreX(int b) { return kButtonX[b] + 24; }
+inline int ButtonCentreX(int b) { return ButtonLookX(b) + 24; }
 inline constexpr int kButtonCentreY = 450;
 
 // Written into the script first: the title ended by a key, the pointer parked in a corner
@@ -137,7 +142,7 @@ struct Pointer {
 // Whether the bar rectangle of (column, row) shows the highlight: every pixel 74, 76 or 0,
 // and a fifth of them at least 74; the pointer's pixels are not looked at.
 inline bool BarAt(const IndexedPng& s, int column, int row, Pointer pointer = {}) {
-  const int x0 = column == 0 ? 10 : 325, y0 = kTocTop + 16 * row;
+  const int x0 = screen::kBarLeft[column], y0 = TocRowTop(row);
   int bar = 0;
   for (int y = y0; y < y0 + kBarHeight; ++y) {
     for (int x = x0; x < x0 + kBarWidth; ++x) {
@@ -147,7 +152,7 @@ inline bool BarAt(const IndexedPng& s, int column, int row, Pointer pointer = {}
       }
       const uint8_t v = s.at(x, y);
       if (v == kBarColour) ++bar;
-      else if (v != kBarShadow && v != 0) return false;
+      else if (v != kBarShadowColour && v != 0) return false;
     }
   }
   return bar >= kBarWidth * kBarHeight / 5;
@@ -173,7 +178,7 @@ inline int LookOf(const IndexedPng& s, const std::vector<IndexedPng>& icons, int
     bool same = s.width == 640 && s.height == 480;
     for (int y = 0; same && y < icon.height; ++y)
       for (int x = 0; same && x < icon.width; ++x)
-        same = s.at(kButtonX[button] + x, kButtonTop + y) == icon.at(x, y);
+        same = s.at(ButtonLookX(button) + x, kButtonTop + y) == icon.at(x, y);
     if (same) return look;
   }
   return -1;

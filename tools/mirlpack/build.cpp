@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "data/issue_format.h"
+#include "data/screen_layout.h"
 #include "dcl/implode.h"
 #include "error.h"
 #include "font.h"
@@ -17,19 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-inline constexpr size_t kScreenWidth = 640;
-inline constexpr size_t kScreenHeight = 480;
-inline constexpr size_t kTocLineGlyphs = 31;
-inline constexpr size_t kBlockLines = 20;
-inline constexpr size_t kMaxArticleBytes = 65535;
-inline constexpr size_t kMaxArticleLines = 1999;   // 100 pages of 20 lines, fewer than 2,000
-inline constexpr size_t kLongLineGlyphs = 78;
-inline constexpr size_t kButtonBarTop = 416;       // the text area ends above the buttons
+inline constexpr size_t kScreenWidth = screen::kWidth;
+inline constexpr size_t kScreenHeight = screen::kHeight;
+inline constexpr size_t kTocLineGlyphs = data::kTocLineGlyphs;
+inline constexpr size_t kBlockLines = data::kTocColumnLines;
+inline constexpr size_t kMaxArticleBytes = data::kMaxArticleBytes;
+// 100 pages of 20 lines, fewer than 2,000 line ends.
+inline constexpr size_t kMaxArticleLines = data::kMaxArticlePages * data::kArticlePageLines - 1;
+inline constexpr size_t kLongLineGlyphs = screen::kArticleLineGlyphs;
+inline constexpr size_t kButtonBarTop = screen::kTextAreaBottom;   // the text area ends above the buttons
 
 struct IconSize {
   uint32_t width, height;
 };
-constexpr IconSize IconSizeOf(size_t icon) { return icon < 12 ? IconSize{49, 49} : IconSize{50, 49}; }
+constexpr IconSize IconSizeOf(size_t icon) { return IconSize{data::IconWidth(icon), data::kIconHeight}; }
 
 class Builder {
  public:
@@ -60,7 +63,7 @@ class Builder {
     auto tables = std::make_unique<data::IssueTables>();
     BuiltIssue built;
     Bytes& archive = built.archive;
-    archive = {'T', 'N'};
+    archive = {data::kSectionMarker[0], data::kSectionMarker[1]};
     for (const auto& [slot, item] : items) {
       tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
       tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.first);
@@ -70,13 +73,13 @@ class Builder {
     index.menuPictureOffset = static_cast<uint32_t>(archive.size());
     Pack(archive, backdrop);
     index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
-    archive.push_back('T');
-    archive.push_back('N');
+    archive.push_back(data::kSectionMarker[0]);
+    archive.push_back(data::kSectionMarker[1]);
     for (size_t i = 0; i < cels.size(); ++i) {
       auto& entry = tables->picture_directory[i];
-      std::memset(entry.name, ' ', 8);
+      std::memset(entry.name, ' ', data::kPictureNameChars);
       std::memcpy(entry.name, manifest_.pictures[i].name.data(), manifest_.pictures[i].name.size());
-      std::memcpy(entry.name + 8, ".CEL", 4);
+      std::memcpy(entry.name + data::kPictureNameChars, data::kPictureExtension, sizeof data::kPictureExtension);
       entry.offset = static_cast<uint32_t>(archive.size() - index.pictureSectionOffset);
       Pack(archive, cels[i]);
     }
@@ -211,8 +214,9 @@ class Builder {
       if (mention.text_line >= shown_slots_) continue;   // never drawn
       const size_t row = mention.text_line % kBlockLines;
       const bool left = (mention.text_line / kBlockLines) % 2 == 0;
-      CheckPlace(name, mention, size, (left ? 20 : 330) + 9 * mention.glyph_column, 100 + 16 * row,
-                 kScreenHeight);
+      CheckPlace(name, mention, size,
+                 static_cast<size_t>(screen::kTocTextLeft[left ? 0 : 1]) + screen::kTocGlyphAdvance * mention.glyph_column,
+                 screen::kTextTop + screen::kTocLineHeight * row, kScreenHeight);
     }
     return lines;
   }
@@ -281,8 +285,9 @@ class Builder {
     }
     for (const auto& mention : text.pictures) {
       const auto size = PictureSize(name, mention);
-      CheckPlace(name, mention, size, 10 + 8 * mention.glyph_column,
-                 100 + 15 * (mention.text_line % kBlockLines), kButtonBarTop);
+      CheckPlace(name, mention, size, screen::kArticleLeft + screen::kArticleGlyphAdvance * mention.glyph_column,
+                 screen::kTextTop + screen::kArticleLineHeight * (mention.text_line % data::kArticlePageLines),
+                 kButtonBarTop);
     }
     return {entry.kind, std::move(text.bytes)};
   }

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/issue_format.h"
+
 namespace mirl::pack {
 
-inline constexpr size_t kIconCount = 14;
+inline constexpr size_t kIconCount = data::kIconCount;
 
 // A file named by the manifest, with the line that named it (for messages).
 struct SourceFile {
@@ -32,7 +34,7 @@ struct PictureSource {
   SourceFile file;
 };
 
-enum class EntryKind : uint8_t { kArticle = 1, kPicture = 2 };
+enum class EntryKind : uint8_t { kArticle = data::kArticleEntry, kPicture = data::kPictureEntry };
 
 struct EntrySource {
   unsigned slot = 0;

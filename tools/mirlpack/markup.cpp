@@ -1,6 +1,7 @@
 #include "markup.h"
 
 #include "codepage/cp852.h"
+#include "data/issue_format.h"
 #include "error.h"
 
 namespace mirl::pack {
@@ -210,7 +211,7 @@ class Converter {
 }  // namespace
 
 bool IsPictureName(std::string_view name) {
-  if (name.empty() || name.size() > 8) return false;
+  if (name.empty() || name.size() > data::kPictureNameChars) return false;
   for (char c : name) {
     if (!IsNameChar(c)) return false;
   }

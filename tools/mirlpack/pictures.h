@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/issue_format.h"
 #include "io.h"
 #include "png_io.h"
 
@@ -61,7 +62,7 @@ bool DecodePcx(const Bytes& file, DecodedPicture& picture, std::string& problem)
 
 // CEL: the 800-byte header (signature 9119h, width, height, x 0, y 0, 8 bits per pixel,
 // no compression, the pixel count, 16 reserved bytes, the 6-bit palette) and the pixels.
-inline constexpr size_t kCelHeaderBytes = 800;
+inline constexpr size_t kCelHeaderBytes = data::kCelHeaderBytes;
 Bytes EncodeCel(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
                 const Palette6& palette);
 

@@ -85,7 +85,7 @@ std::string ThreeDigits(unsigned value, size_t width) {
 }
 
 std::string DirectoryName(const data::PictureDirectoryEntry& entry) {
-  std::string name(entry.name, 8);
+  std::string name(entry.name, data::kPictureNameChars);
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
 }
@@ -105,8 +105,8 @@ std::vector<std::pair<size_t, std::string>> MentionedPictures(const uint8_t* tex
 }
 
 std::string NameKey(const std::string& name) {
-  std::string key = name.substr(0, std::min<size_t>(name.size(), 8));
-  key.resize(8, ' ');
+  std::string key = name.substr(0, std::min<size_t>(name.size(), data::kPictureNameChars));
+  key.resize(data::kPictureNameChars, ' ');
   return key + ".CEL";
 }
 
@@ -183,12 +183,12 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   std::vector<ArchiveItem> items;
   for (unsigned slot = 0; slot < t.toc_lines; ++slot) {
     const uint8_t kind = t.toc_slot_kinds[slot];
-    if (kind == 0) continue;
+    if (kind == data::kNoEntry) continue;
     const uint32_t offset = t.toc_slot_offsets[slot];
     check(offset, "slot " + std::to_string(slot));
     ArchiveItem item;
-    item.kind = kind == 2 ? ItemKind::kPcx : ItemKind::kArticle;
-    item.name = kind == 2 ? "MIRL0" + ThreeDigits(slot, 3) + ".PCX" : "CIKK." + ThreeDigits(slot, 3);
+    item.kind = kind == data::kPictureEntry ? ItemKind::kPcx : ItemKind::kArticle;
+    item.name = kind == data::kPictureEntry ? "MIRL0" + ThreeDigits(slot, 3) + ".PCX" : "CIKK." + ThreeDigits(slot, 3);
     item.offset = offset;
     item.slot = static_cast<int>(slot);
     items.push_back(item);
@@ -202,11 +202,11 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
     check(static_cast<uint32_t>(offset), "picture entry " + std::to_string(i));
     // Names come from the file: only a proper directory name becomes a file name.
     std::string name = DirectoryName(entry);
-    if (!IsPictureName(name) || std::memcmp(entry.name + 8, ".CEL", 4) != 0 ||
+    if (!IsPictureName(name) || std::memcmp(entry.name + data::kPictureNameChars, data::kPictureExtension, sizeof data::kPictureExtension) != 0 ||
         used_names.count(name) != 0) {
       const std::string replacement = "PIC" + ThreeDigits(i, 3);
       program.name_notes.push_back("picture entry " + std::to_string(i) + " has the name '" +
-                                   std::string(entry.name, 12) + "', listed as " + replacement);
+                                   std::string(entry.name, data::kPictureEntryNameBytes) + "', listed as " + replacement);
       name = replacement;
     }
     used_names.insert(name);
@@ -254,8 +254,9 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
   auto problem = [&](size_t offset, const std::string& what) {
     problems.push_back("archive " + At(offset) + ": " + what);
   };
-  if (archive[0] != 'T' || archive[1] != 'N') problem(0, "no \"TN\" marker");
-  if (section + 2 > size || archive[section] != 'T' || archive[section + 1] != 'N') {
+  if (archive[0] != data::kSectionMarker[0] || archive[1] != data::kSectionMarker[1]) problem(0, "no \"TN\" marker");
+  if (section + 2 > size || archive[section] != data::kSectionMarker[0] ||
+      archive[section + 1] != data::kSectionMarker[1]) {
     problem(section, "no \"TN\" marker at the picture section");
   }
 
@@ -292,7 +293,9 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
     std::string why;
     switch (item.kind) {
       case ItemKind::kArticle:
-        if (stream.data.size() > 65535) problem(item.offset, what + "article longer than 65535 bytes");
+        if (stream.data.size() > data::kMaxArticleBytes) {
+          problem(item.offset, what + "article longer than " + std::to_string(data::kMaxArticleBytes) + " bytes");
+        }
         texts.emplace_back(item.name, stream.data);
         break;
       case ItemKind::kPcx:
@@ -307,7 +310,7 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
     }
   }
   for (unsigned slot = 0; slot < t.toc_lines; ++slot) {
-    if (t.toc_slot_kinds[slot] == 0 && t.toc_slot_offsets[slot] != 0) {
+    if (t.toc_slot_kinds[slot] == data::kNoEntry && t.toc_slot_offsets[slot] != 0) {
       problems.push_back("slot " + std::to_string(slot) + ": kind 0 (no entry) but offset " +
                          std::to_string(t.toc_slot_offsets[slot]));
     }
@@ -315,7 +318,7 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
   // The table-of-contents text: lines of 31 bytes and CR LF, then 0.
   const size_t toc_bytes = t.toc_text_bytes;
   for (size_t line = 0; line < t.toc_lines; ++line) {
-    const uint8_t* end = t.toc_text + line * kTocLineBytes + 31;
+    const uint8_t* end = t.toc_text + line * kTocLineBytes + data::kTocLineGlyphs;
     if (end[0] != 0x0D || end[1] != 0x0A) {
       problems.push_back("table of contents line " + std::to_string(line) + " does not end in CR LF");
     }
@@ -324,7 +327,7 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
   texts.emplace_back("the table of contents", Bytes(t.toc_text, t.toc_text + toc_bytes - 1));
   std::set<std::string> directory;
   for (unsigned i = 0; i < t.picture_count; ++i) {
-    directory.insert(std::string(t.picture_directory[i].name, 12));
+    directory.insert(std::string(t.picture_directory[i].name, data::kPictureEntryNameBytes));
   }
   for (const auto& [name, text] : texts) {
     for (const auto& [position, picture] : MentionedPictures(text.data(), text.size())) {
@@ -336,12 +339,12 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
   }
   // The icons: 14 CEL files back to back.
   size_t at = 0;
-  for (size_t icon = 0; icon < 14; ++icon) {
-    const size_t length = icon < 12 ? 3201 : 3250;
+  for (size_t icon = 0; icon < data::kIconCount; ++icon) {
+    const size_t length = data::IconBytes(icon);
     DecodedPicture picture;
     std::string why;
     if (!DecodeCel(t.icon_set + at, length, picture, why) ||
-        picture.width != (icon < 12 ? 49u : 50u) || picture.height != 49) {
+        picture.width != data::IconWidth(icon) || picture.height != data::kIconHeight) {
       problems.push_back("icon " + std::to_string(icon) + ": " + (why.empty() ? "wrong size" : why));
     }
     at += length;
@@ -392,8 +395,8 @@ void ExtractProgram(const ProgramFile& program, const fs::path& out_dir,
   }
   if (options.png) {
     size_t at = 0;
-    for (size_t icon = 0; icon < 14; ++icon) {
-      const size_t length = icon < 12 ? 3201 : 3250;
+    for (size_t icon = 0; icon < data::kIconCount; ++icon) {
+      const size_t length = data::IconBytes(icon);
       DecodedPicture picture;
       std::string why;
       if (!DecodeCel(t.icon_set + at, length, picture, why)) {
@@ -408,7 +411,7 @@ void ExtractProgram(const ProgramFile& program, const fs::path& out_dir,
     std::string toc;
     for (size_t line = 0; line < t.toc_lines; ++line) {
       const uint8_t* start = t.toc_text + line * kTocLineBytes;
-      size_t length = 31;
+      size_t length = data::kTocLineGlyphs;
       while (length > 0 && start[length - 1] == ' ') --length;
       toc += TextToSource(start, length, TextKind::kTableOfContents);
       toc += '\n';

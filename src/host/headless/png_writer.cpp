@@ -2,39 +2,41 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 namespace mirl::host {
 
 namespace {
 
+// Closes the file on every way out; the success path closes it itself to see the result.
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace
-
-std::string WriteIndexedPng(const platform::Frame& frame, const std::filesystem::path& path) {
-  const std::filesystem::path temp = path.string() + ".part";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) return "cannot create " + temp.string();
-
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    std::filesystem::remove(temp);
-    return "out of memory writing " + path.string();
+// Frees libpng's write and info structures on every way out, the error jump included.
+struct PngWrite {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngWrite() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    info = png != nullptr ? png_create_info_struct(png) : nullptr;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return "cannot write " + path.string();
-  }
+  ~PngWrite() { png_destroy_write_struct(&png, &info); }
+  PngWrite(const PngWrite&) = delete;
+  PngWrite& operator=(const PngWrite&) = delete;
+};
+
+// Writes the image to `file`; false when libpng gave up.
+bool WriteImage(const platform::Frame& frame, std::FILE* file) {
+  PngWrite write;
+  if (write.png == nullptr || write.info == nullptr) return false;
+  png_structp png = write.png;
+  png_infop info = write.info;
+  if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -52,11 +54,20 @@ std::string WriteIndexedPng(const platform::Frame& frame, const std::filesystem:
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  const bool flushed = std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
+  return true;
+}
+
+}  // namespace
+
+std::string WriteIndexedPng(const platform::Frame& frame, const std::filesystem::path& path) {
+  const std::filesystem::path temp = path.string() + ".part";
+  FileHandle file(std::fopen(temp.c_str(), "wb"));
+  if (file == nullptr) return "cannot create " + temp.string();
+  const bool written = WriteImage(frame, file.get());
+  const bool flushed = written && std::fflush(file.get()) == 0;
+  const bool closed = std::fclose(file.release()) == 0;
   std::error_code ec;
-  if (!flushed || !closed) {
+  if (!written || !flushed || !closed) {
     std::filesystem::remove(temp, ec);
     return "cannot write " + path.string();
   }
