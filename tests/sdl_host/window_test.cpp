@@ -21,6 +21,7 @@
 #include "support/indexed_png.h"
 #include "support/files.h"
 #include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -338,7 +339,7 @@ constexpr char kScript[] =
     "shot back.png\n";
 
 TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
-  const auto dir = test::FreshFolder("sdl-window");
+  test::ScratchFolder dir("sdl-window");
   MakeDriveC(dir / "hc");
   test::WriteHostFile(dir / "s.txt", kScript);
   const auto headless = test::RunProgram(
@@ -451,7 +452,7 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
 
 // The first run's questions: mode 12h with the BIOS's text, the answer typed as text.
 TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
-  const auto dir = test::FreshFolder("sdl-first-run");
+  test::ScratchFolder dir("sdl-first-run");
   test::WriteHostFile(dir / "s.txt", "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
   const auto headless = test::RunProgram(
       Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
@@ -476,7 +477,7 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
 }
 
 TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
-  const auto dir = test::FreshFolder("sdl-sigterm");
+  test::ScratchFolder dir("sdl-sigterm");
   const auto cfg = MakeDriveC(dir / "c");
   const auto mtime = fs::last_write_time(cfg);
   const auto audio = dir / "audio.raw";
@@ -492,7 +493,7 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
 }
 
 TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
-  const auto dir = test::FreshFolder("sdl-m");
+  test::ScratchFolder dir("sdl-m");
   MakeDriveC(dir / "c");
   // Every window made on the display from now on is seen.
   Display* d = x_->display();
@@ -515,7 +516,7 @@ TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
 }
 
 TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
-  const auto dir = test::FreshFolder("sdl-nodisplay");
+  test::ScratchFolder dir("sdl-nodisplay");
   std::vector<std::string> env = {"HOME=/tmp", "SDL_AUDIODRIVER=dummy"};
   AddSanitizerOptions(env);
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()}, env,
@@ -526,6 +527,23 @@ TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+}
+
+// "M" only prints and unpacks: it needs no display, and the window host says nothing of one.
+TEST(WindowHostErrors, TheUnpackOptionNeedsNoDisplay) {
+  test::ScratchFolder dir("sdl-m-nodisplay");
+  MakeDriveC(dir / "c");
+  std::vector<std::string> env = {"HOME=" + dir.path().string(), "SDL_AUDIODRIVER=dummy"};
+  AddSanitizerOptions(env);
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"}, env,
+                               dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(program.Wait(20s));
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
+  EXPECT_EQ(test::ReadHostFile(dir / "err.txt"), "");
+  const std::string out = test::ReadHostFile(dir / "out.txt");
+  EXPECT_EQ(out.rfind("Decompressing modul.", 0), 0u) << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_TRUE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.MOD"));
 }
 
 }  // namespace
