@@ -154,5 +154,29 @@ TEST(ReaderSetup, WithoutAnOldFileItIsAFirstRun) {
   EXPECT_EQ(test::ReadHostFile(home / "c" / "MIRL#CD" / "MIRL#CD.CFG"), std::string("\x03\x00\x2E\x00", 4));
 }
 
+// The packer and the codec tool follow the same conventions.
+TEST(ToolCommandLines, UsageVersionHelpAndMistakes) {
+  test::ScratchFolder dir("tools-cli");
+  for (const char* tool : {"mirlpack", "dcl"}) {
+    SCOPED_TRACE(tool);
+    const fs::path program = test::BinaryDir() / tool;
+    const auto bare = test::RunProgram(program, {}, dir);
+    EXPECT_EQ(bare.exit_code, 2);
+    EXPECT_NE(bare.errors.find("Usage: " + std::string(tool)), std::string::npos) << bare.errors;
+    const auto version = test::RunProgram(program, {"--version"}, dir);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.output.rfind(std::string(tool) + " (mirlcd) ", 0), 0u) << version.output;
+    for (const char* help : {"-h", "--help"}) {
+      const auto r = test::RunProgram(program, {help}, dir);
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_NE(r.output.find("Usage: " + std::string(tool)), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(test::RunProgram(program, {"--bogus"}, dir).exit_code, 2);
+  }
+  const auto levels = test::RunProgram(test::BinaryDir() / "dcl", {"implode", "--help"}, dir);
+  EXPECT_NE(levels.output.find("0 fastest"), std::string::npos) << levels.output;
+  EXPECT_NE(levels.output.find("3 to 9 choose the shortest coding"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace mirl

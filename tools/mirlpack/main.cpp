@@ -54,8 +54,9 @@ int RunVerify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader"};
+  CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader", "mirlpack"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("mirlpack (mirlcd) ") + MIRL_VERSION);
 
   std::string issue_dir, out_dir, program, image, archive, out;
   bool png = false, utf8 = false;
@@ -75,7 +76,17 @@ int main(int argc, char** argv) {
   append->add_option("IMAGE", image)->required();
   append->add_option("ARCHIVE", archive)->required();
   append->add_option("OUT", out)->required();
-  CLI11_PARSE(app, argc, argv);
+  // Without arguments, or with a mistake: the usage and exit status 2; --help and
+  // --version print and exit 0.
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   try {
     if (*build) return RunBuild(issue_dir, out_dir);
