@@ -25,8 +25,7 @@ function(mirl_add_issue_program)
 
   # An object library, so that the tables are linked whatever the order of the archives.
   add_library(${ISSUE_NAME}_tables OBJECT ${out_dir}/issue_tables.cpp)
-  target_include_directories(${ISSUE_NAME}_tables PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${ISSUE_NAME}_tables PRIVATE mirl_warnings)
+  target_link_libraries(${ISSUE_NAME}_tables PRIVATE mirl_data mirl_warnings)
 
   add_executable(${ISSUE_NAME}_image $<TARGET_OBJECTS:${ISSUE_NAME}_tables>)
   target_link_libraries(${ISSUE_NAME}_image PRIVATE mirl_host_main)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   console-setup-linux
   xvfb xdotool x11-apps imagemagick sox time
+  chromium
 )
 
 missing=()

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
+# The archival edition's browser test: its npm packages, from the lock file.
+if command -v npm >/dev/null; then scripts/edition-deps.sh; fi
 jobs=$(nproc)
 cmake --preset default -DMIRL_WERROR=ON
 cmake --build --preset default -j "$jobs"

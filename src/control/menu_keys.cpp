@@ -109,33 +109,33 @@ void Left(Program& p, int s) {
 void Act(Program& p, uint8_t character, uint8_t scan) {
   const int s = p.control.CurrentSlot;
   const int column_start = s - s % kRows;
-  if (character == 0x1B) QuitProgram(p);
-  if (character == 0x0D) {
+  if (character == platform::ascii::kEsc) QuitProgram(p);
+  if (character == platform::ascii::kEnter) {
     if (SlotKind(p, static_cast<uint32_t>(s)) != kPictureEntry) HidePointer(p);
     OpenEntry(p, static_cast<uint16_t>(s));
     return;
   }
   if (character != 0) return;   // any other plain key is read and ignored
   switch (scan) {
-    case 0x48:
+    case platform::scan::kUp:
       Up(p, s);
       break;
-    case 0x50:
+    case platform::scan::kDown:
       Down(p, s);
       break;
-    case 0x4D:
+    case platform::scan::kRight:
       Right(p, s);
       break;
-    case 0x4B:
+    case platform::scan::kLeft:
       Left(p, s);
       break;
-    case 0x47:   // Home
+    case platform::scan::kHome:
       if (p.text.TocPage != 0) TurnToPage(p, 0);
       break;
-    case 0x4F:   // End
+    case platform::scan::kEnd:
       if (p.text.TocPage != p.text.TocLastPage) TurnToPage(p, p.text.TocLastPage);
       break;
-    case 0x49:   // PgUp: the column's first entry
+    case platform::scan::kPgUp:   // the column's first entry
       for (int t = column_start; t <= s; ++t) {
         if (IsEntry(p, t)) {
           if (t != s) Select(p, t);
@@ -143,7 +143,7 @@ void Act(Program& p, uint8_t character, uint8_t scan) {
         }
       }
       break;
-    case 0x51:   // PgDn: the column's last entry
+    case platform::scan::kPgDn:   // the column's last entry
       for (int t = column_start + kRows - 1; t >= s; --t) {
         if (IsEntry(p, t)) {
           if (t != s) Select(p, t);

@@ -1,19 +1,31 @@
 // The implode encoder.
 //
-// Matches are found through hash chains over 3-byte prefixes (positions of the last 8 KB,
-// enough for the 4 KB dictionary) plus a table of the latest position of every 2-byte pair
-// for the short matches of length 2 (distance at most 256). Since every code of the format
-// is fixed, the exact cost in bits of every literal and match is known in advance, so the
-// parser can compare choices exactly:
-//   level 0     greedy, short chains;
+// Matches are found through hash chains (positions of the last 8 KB, enough for the 4 KB
+// dictionary) plus a table of the latest position of every 2-byte pair for the short
+// matches of length 2 (distance at most 256). Since every code of the format is fixed, the
+// exact cost in bits of every literal and match is known in advance, so the parser can
+// compare choices exactly:
+//   level 0     greedy, short chains over 3-byte prefixes;
 //   level 1, 2  lazy matching (a match is put off by one byte when the next one is longer),
 //               longer chains at level 2;
 //   level 3+    optimal parse: a shortest path over blocks of positions, where every match
-//               length up to the longest found at a position is a candidate edge.
+//               length up to the longest found at a position is a candidate edge. The chains
+//               run over 4-byte prefixes, and a table of the latest position of every 3-byte
+//               prefix gives the nearest (so cheapest) match of length 3: on dithered
+//               pictures, where thousands of positions share 3 bytes, the chains stay short.
+//               A chain walk stops at a match of `good` bytes; a match of `nice` bytes is
+//               taken whole, the positions it covers are not searched.
 // Input is kept in one buffer that holds the dictionary behind the cursor and the
 // lookahead in front of it; it slides down when the consumed part grows large. Positions
 // in the hash tables are absolute (32 bits); candidates are checked by distance and by
 // their bytes, so a stale entry can only cost a missed match.
+//
+// The tables (about 540 KB) are not cleared for every stream: an encoder takes them from
+// a per-thread pool and numbers its positions from past the last position the previous
+// user of the tables reached, so every entry left behind lies before its first position,
+// and the distance test rejects it exactly as it would reject an empty entry. A stream
+// therefore does not depend on what the tables held; they are cleared only when the
+// numbering would come near the 32-bit wrap.
 
 #include "dcl/implode.h"
 
@@ -21,6 +33,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "dcl/codes.h"
@@ -60,20 +73,73 @@ struct OptimalStep {
 };
 
 struct LevelParams {
-  unsigned chain;   // chain candidates examined per position
-  unsigned nice;    // a match this long is taken at once
-  unsigned good;    // lazy matching: past a pending match this long, search a quarter chain
+  unsigned chain;       // chain candidates examined per position
+  unsigned good;        // a chain walk stops at a match this long
+  unsigned nice;        // a match this long is taken at once (optimal: not expanded)
+  unsigned lazy_good;   // lazy matching: past a pending match this long, search a quarter chain
 };
 
+// The optimal levels' figures were chosen on the sample issue's 78 items and the codec
+// benchmark's inputs (bench/dcl_bench, bench/reader_bench): a longer chain buys most, a
+// `good` cut-off keeps the dithered pictures fast, and a `nice` length of 258 serves as
+// well as the format's longest match (518): on the sample issue, with 64 candidates and
+// `good` 64, 258 gives 344,552 bytes and 518 gives 344,546 at 12 % more time, since a run
+// that long costs about 5 bits per 100 bytes however it is cut.
 LevelParams ParamsFor(int level) {
   switch (level) {
-    case 0: return {4, 24, 0};
-    case 1: return {16, 64, 8};
-    case 2: return {24, 96, 12};
-    case 3: return {64, 128, 0};
-    case 4: return {256, 258, 0};
-    default: return {1024, kMaxMatch, 0};
+    case 0: return {4, 24, 24, 0};
+    case 1: return {16, 64, 64, 8};
+    case 2: return {24, 96, 96, 12};
+    case 3: return {16, 32, 64, 0};
+    case 4: return {32, 64, 258, 0};
+    default: return {64, 128, 258, 0};
   }
+}
+
+constexpr unsigned kHashSize = 1u << kHashBits;
+
+// The match-finding tables; see the file comment for how they are reused.
+struct MatchTables {
+  std::array<uint32_t, kHashSize> head{};   // prefix hash -> latest position + 1 (0: none)
+  std::array<uint32_t, kChainSize> chain{}; // position & kChainMask -> previous one + 1
+  std::array<uint32_t, 1u << 16> pair_head{};
+  std::array<uint32_t, kHashSize> head3{};  // optimal levels: 3-byte prefix -> latest + 1
+  uint64_t next_origin = 1;                 // where the next user numbers its positions from
+};
+
+// Clearing the tables when the numbering passes this keeps every position of a stream
+// shorter than 2 GB from meeting an entry of an earlier stream modulo 2^32.
+constexpr uint64_t kRenumberAt = uint64_t{1} << 31;
+
+class TablePool {
+ public:
+  std::unique_ptr<MatchTables> Take() {
+    if (free_.empty()) return std::make_unique<MatchTables>();
+    auto tables = std::move(free_.back());
+    free_.pop_back();
+    if (tables->next_origin >= kRenumberAt) {
+      tables->head.fill(0);
+      tables->chain.fill(0);
+      tables->pair_head.fill(0);
+      tables->head3.fill(0);
+      tables->next_origin = 1;
+    }
+    return tables;
+  }
+  void Give(std::unique_ptr<MatchTables> tables, uint64_t end) {
+    // Past every position the stream entered, with a gap wider than the chains reach.
+    tables->next_origin = end + 2 * kChainSize;
+    if (free_.size() < kKept) free_.push_back(std::move(tables));
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::vector<std::unique_ptr<MatchTables>> free_;
+};
+
+TablePool& Pool() {
+  thread_local TablePool pool;
+  return pool;
 }
 
 inline uint64_t Load64(const uint8_t* p) {
@@ -105,7 +171,10 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 
 struct Imploder::State {
   State(const ImplodeOptions& opts, std::vector<uint8_t>& output)
-      : options(opts), out(output), params(ParamsFor(opts.level)) {
+      : options(opts), out(output), params(ParamsFor(opts.level)), tables(Pool().Take()),
+        head(tables->head.data()), chain(tables->chain.data()),
+        pair_head(tables->pair_head.data()), head3(tables->head3.data()),
+        optimal(opts.level >= 3), origin(tables->next_origin) {
     switch (opts.dictionary_kb) {
       case 1: dictionary_bits = 4; break;
       case 2: dictionary_bits = 5; break;
@@ -116,9 +185,7 @@ struct Imploder::State {
       throw std::invalid_argument("literal mode must be binary or ASCII");
     }
     max_distance = 64u << dictionary_bits;
-    head.assign(size_t{1} << kHashBits, 0);
-    chain.assign(kChainSize, 0);
-    pair_head.assign(size_t{1} << 16, 0);
+    base = cursor = inserted = origin;
     for (unsigned c = 0; c < 256; ++c) {
       literal_price[c] = opts.literals == LiteralMode::kBinary
                              ? 9
@@ -127,6 +194,10 @@ struct Imploder::State {
     out.push_back(static_cast<uint8_t>(opts.literals));
     out.push_back(static_cast<uint8_t>(dictionary_bits));
   }
+
+  ~State() { Pool().Give(std::move(tables), base + data.size()); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
 
   // --- bit output -------------------------------------------------------------------
 
@@ -205,16 +276,38 @@ struct Imploder::State {
     return (v * 2654435761u) >> (32 - kHashBits);
   }
 
+  static uint32_t Hash4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+
   // Enters every position before `limit` into the tables (those with 3 bytes behind them).
+  // The optimal levels chain positions with 4 bytes behind them and keep the latest of
+  // every 3-byte prefix on the side.
   void InsertUpTo(uint64_t limit) {
     const uint64_t end = base + data.size();
-    limit = std::min(limit, end >= 3 ? end - 2 : 0);
+    limit = std::min(limit, end - origin >= 3 ? end - 2 : origin);
+    if (!optimal) {
+      for (; inserted < limit; ++inserted) {
+        const uint8_t* p = At(inserted);
+        const auto tag = static_cast<uint32_t>(inserted) + 1;
+        uint32_t& slot = head[Hash3(p)];
+        chain[inserted & kChainMask] = slot;
+        slot = tag;
+        pair_head[uint32_t{p[0]} | (uint32_t{p[1]} << 8)] = tag;
+      }
+      return;
+    }
     for (; inserted < limit; ++inserted) {
       const uint8_t* p = At(inserted);
       const auto tag = static_cast<uint32_t>(inserted) + 1;
-      uint32_t& slot = head[Hash3(p)];
-      chain[inserted & kChainMask] = slot;
-      slot = tag;
+      if (inserted + 4 <= end) {
+        uint32_t& slot = head[Hash4(p)];
+        chain[inserted & kChainMask] = slot;
+        slot = tag;
+      }
+      head3[Hash3(p)] = tag;
       pair_head[uint32_t{p[0]} | (uint32_t{p[1]} << 8)] = tag;
     }
   }
@@ -223,7 +316,7 @@ struct Imploder::State {
   unsigned DistanceOf(uint32_t tag, uint64_t position) const {
     if (tag == 0) return 0;
     const uint32_t distance = static_cast<uint32_t>(position) - (tag - 1);
-    if (distance == 0 || distance > max_distance || distance > position) return 0;
+    if (distance == 0 || distance > max_distance || distance > position - origin) return 0;
     return distance;
   }
 
@@ -236,12 +329,28 @@ struct Imploder::State {
     const uint8_t* current = At(position);
     if (max_length >= 3) {
       unsigned best_length = 2;
-      unsigned last_distance = 0;
-      uint32_t tag = head[Hash3(current)];
-      for (unsigned budget = chain_budget; budget > 0; --budget) {
-        const unsigned distance = DistanceOf(tag, position);
-        if (distance == 0 || distance <= last_distance) break;
-        last_distance = distance;
+      uint32_t tag = 0;
+      if (optimal) {
+        const unsigned distance = DistanceOf(head3[Hash3(current)], position);
+        if (distance != 0 && std::memcmp(current - distance, current, 3) == 0) {
+          const unsigned length = CommonLength(current - distance, current, max_length);
+          best_length = length;
+          best = {length, distance};
+          found(length, distance);
+        }
+        if (best_length < params.good && best_length < max_length) tag = head[Hash4(current)];
+      } else {
+        tag = head[Hash3(current)];
+      }
+      // Within the reach, every chain entry names an earlier position than the one before
+      // it (its ring slot is rewritten only 8 KB later), so the distances grow along the
+      // chain and the walk ends at the first one out of reach. An empty (0) or stale entry
+      // lies before the first position and so out of reach too.
+      const uint32_t reach = static_cast<uint32_t>(std::min<uint64_t>(max_distance, position - origin));
+      const auto here = static_cast<uint32_t>(position) + 1;
+      for (unsigned budget = tag != 0 ? chain_budget : 0; budget > 0; --budget) {
+        const uint32_t distance = here - tag;
+        if (distance - 1 >= reach) break;
         const uint8_t* candidate = current - distance;
         if (candidate[best_length] == current[best_length]) {
           const unsigned length = CommonLength(candidate, current, max_length);
@@ -249,7 +358,7 @@ struct Imploder::State {
             best_length = length;
             best = {length, distance};
             found(length, distance);
-            if (length >= params.nice || length == max_length) break;
+            if (length >= params.good || length == max_length) break;
           }
         }
         tag = chain[(tag - 1) & kChainMask];
@@ -299,7 +408,7 @@ struct Imploder::State {
         }
         continue;
       }
-      const unsigned budget = pending.length >= params.good ? params.chain / 4 : params.chain;
+      const unsigned budget = pending.length >= params.lazy_good ? params.chain / 4 : params.chain;
       const Match next = Find(cursor + 1, end, budget);
       if (next.length > pending.length && Worthwhile(next, At(cursor + 1))) {
         EmitLiteral();
@@ -367,11 +476,11 @@ struct Imploder::State {
     const uint64_t end = base + data.size();
     uint64_t limit = end;
     if (!final) {
-      if (end < kLookahead) return;
-      limit = (end - kLookahead) / kParseStep * kParseStep;
+      if (end - origin < kLookahead) return;
+      limit = origin + (end - origin - kLookahead) / kParseStep * kParseStep;
       if (limit <= cursor) return;
     }
-    if (options.level >= 3) {
+    if (optimal) {
       ParseOptimal(limit, end);
     } else {
       ParseLazy(limit, end, options.level >= 1);
@@ -387,6 +496,13 @@ struct Imploder::State {
   ImplodeOptions options;
   std::vector<uint8_t>& out;
   LevelParams params;
+  std::unique_ptr<MatchTables> tables;
+  uint32_t* const head;        // prefix hash -> latest position + 1 (0: none)
+  uint32_t* const chain;       // position & kChainMask -> previous position + 1 of its hash
+  uint32_t* const pair_head;
+  uint32_t* const head3;
+  const bool optimal;
+  const uint64_t origin;       // the absolute position of the first input byte
   unsigned dictionary_bits = 6;
   unsigned max_distance = kMaxDistance;
   std::array<uint8_t, 256> literal_price{};
@@ -395,9 +511,6 @@ struct Imploder::State {
   uint64_t base = 0;
   uint64_t cursor = 0;         // next position to encode
   uint64_t inserted = 0;       // positions before this are in the tables
-  std::vector<uint32_t> head;  // hash -> latest position + 1 (0: none)
-  std::vector<uint32_t> chain; // position & kChainMask -> previous position + 1 of its hash
-  std::vector<uint32_t> pair_head;
 
   std::vector<OptimalStep> steps;   // optimal parse: best way to reach each position
   std::vector<Match> tokens;
@@ -408,9 +521,9 @@ struct Imploder::State {
 };
 
 Imploder::Imploder(const ImplodeOptions& options, std::vector<uint8_t>& out)
-    : state_(new State(options, out)) {}
+    : state_(std::make_unique<State>(options, out)) {}
 
-Imploder::~Imploder() { delete state_; }
+Imploder::~Imploder() = default;
 
 void Imploder::Write(std::span<const uint8_t> data) {
   if (state_->finished) throw std::logic_error("Imploder::Write after Finish");

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,8 +14,11 @@ enum class LiteralMode : uint8_t { kBinary = 0, kAscii = 1 };
 struct ImplodeOptions {
   LiteralMode literals = LiteralMode::kBinary;
   unsigned dictionary_kb = 4;   // 1, 2 or 4
-  int level = 2;                // 0 fastest (greedy) ... higher: better parse, slower
+  int level = 2;                // 0 fastest (greedy) ... kBestLevel smallest; higher is kBestLevel
 };
+
+// The smallest output: a shortest-path parse over every match the chains offer.
+inline constexpr int kBestLevel = 5;
 
 // Streaming encoder: feed input in pieces of any size, then Finish. Output bytes are
 // appended to `out` as they are complete.
@@ -30,7 +34,7 @@ class Imploder {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 // One-shot convenience.

@@ -93,7 +93,7 @@ void ChooseAdapter(Program& p) {
   int id = -1;
   while (id < 0) {
     const uint8_t key = p.pc.dos.ReadKeyNoEcho();   // DOS function 08h, no echo
-    if (key == 0x1B) {
+    if (key == platform::ascii::kEsc) {
       p.pc.video_bios.SetMode(0x03);
       p.pc.dos.Exit(0);
     }

@@ -30,7 +30,7 @@ void RunDemoProgram(platform::Pc& pc) {
 
   const platform::KeyStroke key = pc.keyboard.Read();
   pc.video_bios.SetMode(0x03);
-  pc.dos.Exit(key.character == 0x1B ? 0 : 1);
+  pc.dos.Exit(key.character == platform::ascii::kEsc ? 0 : 1);
 }
 
 }  // namespace mirl::host

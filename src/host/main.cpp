@@ -11,7 +11,7 @@
 
 #include "control/program.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "host/console_output.h"
 #include "host/demo_program.h"
 #include "host/headless/headless_host.h"
 #include "host/sdl/sdl_host.h"

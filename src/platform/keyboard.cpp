@@ -67,10 +67,10 @@ KeyStroke KeyStrokeForCharacter(uint8_t character) {
       0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
   };
   switch (character) {
-    case 0x0D: return {scan::kEnter, 0x0D};
-    case 0x1B: return {scan::kEsc, 0x1B};
-    case 0x08: return {scan::kBackspace, 0x08};
-    case 0x09: return {scan::kTab, 0x09};
+    case ascii::kEnter: return {scan::kEnter, ascii::kEnter};
+    case ascii::kEsc: return {scan::kEsc, ascii::kEsc};
+    case ascii::kBackspace: return {scan::kBackspace, ascii::kBackspace};
+    case ascii::kTab: return {scan::kTab, ascii::kTab};
     default: break;
   }
   if (character >= 0x20 && character <= 0x7E) {

@@ -41,13 +41,20 @@ class Keyboard {
   int count_ = 0;
 };
 
-// Scan codes the reader and the hosts use.
+// Scan codes the reader and the hosts use (a US keyboard's; F1 to F10 run on from F1).
 namespace scan {
-inline constexpr uint8_t kEsc = 0x01, kEnter = 0x1C, kSpace = 0x39, kTab = 0x0F,
-                         kBackspace = 0x0E, kHome = 0x47, kUp = 0x48, kPgUp = 0x49,
-                         kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
-                         kF1 = 0x3B, kF11 = 0x85, kF12 = 0x86;
+inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C,
+                         kSpace = 0x39, kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E,
+                         kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43,
+                         kF10 = 0x44, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
+                         kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
+                         kInsert = 0x52, kDelete = 0x53, kF11 = 0x85, kF12 = 0x86;
 }  // namespace scan
+
+// The characters of the keys that give a control character rather than text.
+namespace ascii {
+inline constexpr uint8_t kBackspace = 0x08, kTab = 0x09, kEnter = 0x0D, kEsc = 0x1B;
+}  // namespace ascii
 
 // The PC keystroke for a printable ASCII character (scan code of a US keyboard).
 KeyStroke KeyStrokeForCharacter(uint8_t character);

@@ -53,7 +53,7 @@ void ReadArticle(Program& p, uint16_t slot) {
     // 1. A waiting key, read through DOS without echo.
     if (p.pc.keyboard.Peek()) {
       const uint8_t key = p.pc.dos.ReadKeyNoEcho();
-      if (key == 0x1B) {
+      if (key == platform::ascii::kEsc) {
         HidePointer(p);
         return;
       }
@@ -62,19 +62,19 @@ void ReadArticle(Program& p, uint16_t slot) {
         continue;
       }
       switch (p.pc.dos.ReadKeyNoEcho()) {
-        case 77:   // Right
+        case platform::scan::kRight:
           if (page < last) ToPage(p, static_cast<uint16_t>(page + 1));
           else DrawReaderPageButtons(p);
           break;
-        case 75:   // Left
+        case platform::scan::kLeft:
           if (page > 0) ToPage(p, static_cast<uint16_t>(page - 1));
           else DrawReaderPageButtons(p);
           break;
-        case 71:   // Home
+        case platform::scan::kHome:
           if (page != 0) ToPage(p, 0);
           else DrawReaderPageButtons(p);
           break;
-        case 79:   // End
+        case platform::scan::kEnd:
           if (page != last) ToPage(p, last);
           break;
         default:

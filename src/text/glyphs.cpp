@@ -1,5 +1,9 @@
 #include "text/glyphs.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "content/archive.h"
 #include "content/cel_pictures.h"
 #include "control/program.h"
@@ -14,8 +18,26 @@ namespace mirl {
 namespace {
 constexpr uint8_t kColourCycle[4] = {4, 104, 138, 75};
 constexpr char kTocHeader[] = "Mirl CD Magazine      page";
+
+// The 8 pixels of a glyph row as byte lanes of a 64-bit word in screen order: bit 7, the
+// leftmost pixel, is the byte at the lowest address.
+constexpr auto kGlyphRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (unsigned column = 0; column < 8; ++column) {
+      if ((bits & (0x80u >> column)) == 0) continue;
+      const unsigned lane = std::endian::native == std::endian::little ? column : 7 - column;
+      masks[bits] |= uint64_t{0xFF} << (8 * lane);
+    }
+  }
+  return masks;
+}();
+
 }  // namespace
 
+// A glyph row that lies in one bank is written as one 8-byte word (the set pixels from the
+// row's mask, the others as they were); only a row that runs into the next bank goes pixel
+// by pixel. The banks are selected exactly where the pixel walk crosses them.
 void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y) {
   const uint8_t* glyph = p.issue.font + 16 * code;
   uint32_t a = 640u * y + x;
@@ -23,16 +45,40 @@ void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y)
   SelectBank(p, bank);
   uint8_t* window = p.pc.vga.Window();
   uint16_t o = static_cast<uint16_t>(a);
+  const uint64_t fill = uint64_t{0x0101010101010101} * colour;
+  // BUGFIX: pixels of a cell beyond x 639 or below y 479 are not written: the screen has no
+  // clipping of its own and a long line would wrap onto the next row (fixed).
+  const bool whole_row_on_screen = x <= 640 - 8;
   for (int row = 0; row < 16; ++row) {
     const uint8_t bits = glyph[row];
-    for (int bit = 7; bit >= 0; --bit) {
-      // BUGFIX: pixels of a cell beyond x 639 or below y 479 are not written: the screen
-      // has no clipping of its own and a long line would wrap onto the next row (fixed).
-      const bool on_screen = x + (7 - bit) < 640 && y + row < 480;
-      if (((bits >> bit) & 1) != 0 && on_screen) window[o] = colour;
-      if (++o == 0) {
+    const bool row_on_screen = y + row < 480;
+    if (o <= 0x10000 - 8) {
+      if (bits != 0 && row_on_screen) {
+        if (whole_row_on_screen) {
+          const uint64_t mask = kGlyphRowMasks[bits];
+          uint64_t pixels;
+          std::memcpy(&pixels, window + o, sizeof pixels);
+          pixels = (pixels & ~mask) | (fill & mask);
+          std::memcpy(window + o, &pixels, sizeof pixels);
+        } else {
+          for (int column = 0; column < 8; ++column) {
+            if ((bits & (0x80u >> column)) != 0 && x + column < 640) window[o + column] = colour;
+          }
+        }
+      }
+      o = static_cast<uint16_t>(o + 8);
+      if (o == 0) {
         SelectBank(p, ++bank);
         window = p.pc.vga.Window();
+      }
+    } else {
+      for (int bit = 7; bit >= 0; --bit) {
+        const bool on_screen = x + (7 - bit) < 640 && row_on_screen;
+        if (((bits >> bit) & 1) != 0 && on_screen) window[o] = colour;
+        if (++o == 0) {
+          SelectBank(p, ++bank);
+          window = p.pc.vga.Window();
+        }
       }
     }
     const uint16_t before = o;

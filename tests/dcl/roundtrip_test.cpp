@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "dcl/dcl_test_support.h"
@@ -39,7 +40,7 @@ TEST_P(RoundTrip, EveryLevelGivesTheInputBack) {
   const auto [size, content, mode, dictionary_kb] = GetParam();
   // Repeats at the dictionary's full distance.
   const auto data = MakeContent(content, size, size_t{1024} * dictionary_kb);
-  for (int level : {0, 2, 3}) {
+  for (int level = 0; level <= kBestLevel; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     ExpectRoundTrip(data, {mode, dictionary_kb, level});
   }
@@ -77,18 +78,44 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Imploder, PiecesOfAnySizeGiveTheSameStream) {
-  const auto data = MakeContent(Content::kText, 30000);
-  const ImplodeOptions options{LiteralMode::kAscii, 2, 2};
-  const auto whole = Implode(data, options);
-  for (size_t piece : {size_t{1}, size_t{7}, size_t{519}, size_t{4096}}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    std::vector<uint8_t> out;
-    Imploder imploder(options, out);
-    for (size_t at = 0; at < data.size(); at += piece) {
-      imploder.Write({data.data() + at, std::min(piece, data.size() - at)});
+  const auto data = MakeContent(Content::kText, 70000);
+  for (int level : {2, kBestLevel}) {
+    const ImplodeOptions options{LiteralMode::kAscii, 2, level};
+    const auto whole = Implode(data, options);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{519}, size_t{4096}}) {
+      SCOPED_TRACE("level " + std::to_string(level) + ", pieces of " + std::to_string(piece));
+      std::vector<uint8_t> out;
+      Imploder imploder(options, out);
+      for (size_t at = 0; at < data.size(); at += piece) {
+        imploder.Write({data.data() + at, std::min(piece, data.size() - at)});
+      }
+      imploder.Finish();
+      EXPECT_EQ(out, whole);
     }
-    imploder.Finish();
-    EXPECT_EQ(out, whole);
+  }
+}
+
+// The match tables are reused from one stream to the next on a thread; what a stream
+// becomes must not depend on what was encoded before it, nor on another encoder working
+// at the same time.
+TEST(Imploder, AStreamDoesNotDependOnTheStreamsBeforeIt) {
+  const auto text = MakeContent(Content::kText, 20000);
+  const auto repeats = MakeContent(Content::kFarRepeats, 20000, 3000, 7);
+  for (int level = 0; level <= kBestLevel; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const ImplodeOptions options{LiteralMode::kBinary, 4, level};
+    std::vector<uint8_t> fresh;
+    std::thread([&] { fresh = Implode(text, options); }).join();
+
+    // The same text encoded after other streams (whose positions filled the tables with
+    // entries whose bytes equal the text's) and while another encoder is open.
+    for (int i = 0; i < 3; ++i) (void)Implode(i == 1 ? repeats : text, options);
+    std::vector<uint8_t> other_out;
+    Imploder other(options, other_out);
+    other.Write(repeats);
+    EXPECT_EQ(Implode(text, options), fresh);
+    other.Finish();
+    EXPECT_EQ(RunExplode(other_out).output, repeats);
   }
 }
 
@@ -112,7 +139,7 @@ TEST(Imploder, HigherLevelsAreNotLarger) {
     SCOPED_TRACE(testing::ContentName(content));
     const auto data = MakeContent(content, 60000, 3000);
     size_t previous = SIZE_MAX;
-    for (int level : {0, 2, 4}) {
+    for (int level : {0, 2, 4, kBestLevel}) {
       const size_t size = Implode(data, {LiteralMode::kBinary, 4, level}).size();
       EXPECT_LE(size, previous) << "level " << level;
       previous = size;
@@ -121,9 +148,62 @@ TEST(Imploder, HigherLevelsAreNotLarger) {
 }
 
 TEST(Imploder, LongRunsUseTheLongestMatches) {
-  // 1 literal + 518-byte matches: about 1 + 7 + 8 + 2 + 6 = 24 bits per 518 bytes.
-  const auto packed = Implode(MakeContent(Content::kZeros, 518 * 100 + 1));
-  EXPECT_LE(packed.size(), 2u + 2u + 100u * 3u + 3u);
+  // 1 literal + 518-byte matches: about 1 + 7 + 8 + 2 + 6 = 24 bits per 518 bytes, at every
+  // level (the optimal levels take a run past their `nice` length whole).
+  for (int level = 0; level <= kBestLevel; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const auto data = MakeContent(Content::kZeros, 518 * 100 + 1);
+    const auto packed = Implode(data, {LiteralMode::kBinary, 4, level});
+    EXPECT_LE(packed.size(), 2u + 2u + 100u * 3u + 3u);
+    EXPECT_EQ(RunExplode(packed).output, data);
+  }
+}
+
+// Matches around the longest length and the end of the input, at every level: a repeat of
+// 517, 518, 519 and 1,036 bytes at the dictionary's far end, with and without a byte
+// behind it that breaks the match.
+TEST(Imploder, MatchesOfTheLongestLengthAndAtTheEnd) {
+  for (size_t repeat : {size_t{517}, size_t{518}, size_t{519}, size_t{1036}}) {
+    for (bool tail : {false, true}) {
+      auto data = MakeContent(Content::kRandom, 4096 - repeat, 4096, 3);
+      const std::vector<uint8_t> block(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(repeat, data.size())));
+      data.insert(data.end(), block.begin(), block.end());
+      if (tail) data.push_back(static_cast<uint8_t>(block[0] ^ 0x55));
+      for (int level = 0; level <= kBestLevel; ++level) {
+        SCOPED_TRACE("repeat " + std::to_string(repeat) + (tail ? " + tail" : "") + ", level " +
+                     std::to_string(level));
+        ExpectRoundTrip(data, {LiteralMode::kBinary, 4, level});
+      }
+    }
+  }
+}
+
+// Inputs where lazy matching puts a match off: a short match at a position whose next
+// position starts a longer one, the longer one ending at the very end of the input, and
+// the same one byte shorter and longer; a pending match of length 2 and one of 3 that the
+// input's end cuts short.
+TEST(Imploder, LazyMatchingEdgeCases) {
+  const std::string cases[] = {
+      "abcQbcdefghRabcdefgh",   "abcQbcdefghRabcdefg",  "abcQbcdefghRabcdefghi",
+      "xyQyzwvuRxyzwvu",        "abQab",                "abcQabc",
+      "abcdQbcdeQabcdeQabcde",  "aaaaaaaaabaaaaaaaaab", "abababababababababab",
+      "abcQbcdefghRabcdefghX",  "aQaQaQbQaQaQaQb",      "ab",
+  };
+  for (const auto& text : cases) {
+    const std::vector<uint8_t> data(text.begin(), text.end());
+    for (LiteralMode mode : {LiteralMode::kBinary, LiteralMode::kAscii}) {
+      for (int level = 0; level <= kBestLevel; ++level) {
+        SCOPED_TRACE(text + ", " + ModeName(mode) + ", level " + std::to_string(level));
+        ExpectRoundTrip(data, {mode, 1, level});
+      }
+    }
+  }
+}
+
+TEST(Imploder, LevelsAboveTheBestAreTheBest) {
+  const auto data = MakeContent(Content::kText, 20000);
+  EXPECT_EQ(Implode(data, {LiteralMode::kAscii, 4, kBestLevel + 4}),
+            Implode(data, {LiteralMode::kAscii, 4, kBestLevel}));
 }
 
 }  // namespace

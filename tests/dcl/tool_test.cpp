@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dcl/dcl_test_support.h"
+#include "support/temp_folders.h"
 
 namespace mirl::dcl {
 namespace {
@@ -29,7 +30,7 @@ class DclTool : public ::testing::Test {
     fs::create_directories(folder_);
   }
   void TearDown() override {
-    if (!folder_.empty()) fs::remove_all(folder_);
+    if (!folder_.empty()) test::temp_folders::Settle(folder_, HasFailure());
   }
 
   int Run(const std::string& arguments) {

@@ -109,17 +109,12 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 // The built sample program file.
 inline std::filesystem::path SampleProgramFile() { return BinaryDir() / "MIRL#CD.EXE"; }
 
-// The sample issue's items as `mirlpack extract` writes them (once per test program).
-inline std::filesystem::path SampleItemsFolder() {
-  static const std::filesystem::path folder = [] {
-    const auto dir = FreshFolder("sample-items");
-    const auto r = RunProgram(BinaryDir() / "mirlpack", {"extract", SampleProgramFile().string(), dir.string()}, dir);
-    EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return dir;
-  }();
-  return folder;
+// An item of the sample issue as `mirlpack extract` writes it (the build extracts them once).
+inline std::vector<uint8_t> SampleItem(const std::string& name) {
+  const auto path = SampleItemsDir() / name;
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  return ReadBytes(path);
 }
-inline std::vector<uint8_t> SampleItem(const std::string& name) { return ReadBytes(SampleItemsFolder() / name); }
 
 }  // namespace mirl::test
 

@@ -216,8 +216,8 @@ TEST(ReadOnlyDisk, SettingsAreReadAndNothingIsWritten) {
 // --- drive C: missing ------------------------------------------------------------------
 
 TEST(MissingDisk, DriveFolderUnderAFileSavesNothingAndGoesOn) {
-  const fs::path base = fs::temp_directory_path() / ("mirl-faults-" + std::to_string(::getpid()));
-  fs::remove_all(base);
+  const TempFolder folder("faults");
+  const fs::path& base = folder.path();
   WriteHostFile(base / "a-file", "not a folder");
   platform::PcConfig config;
   config.drive_c = base / "a-file" / "C";
@@ -232,7 +232,6 @@ TEST(MissingDisk, DriveFolderUnderAFileSavesNothingAndGoesOn) {
     EXPECT_EQ(ReadHostFile(base / "a-file"), "not a folder");
     EXPECT_EQ(FilesUnder(base), std::vector<fs::path>{"a-file"});
   }
-  fs::remove_all(base);
 }
 
 // --- the program file removed or cut while the reader runs ----------------------------

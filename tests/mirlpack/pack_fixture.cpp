@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "support/temp_folders.h"
+
 namespace mirl::pack::testing {
 
 namespace fs = std::filesystem;
@@ -154,10 +156,8 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() {
-  std::error_code error;
-  fs::remove_all(path_, error);
-}
+// Kept, with its path printed, when the running test failed.
+TempDir::~TempDir() { test::temp_folders::Settle(path_, test::temp_folders::Failed()); }
 
 RunResult RunMirlpack(const std::vector<std::string>& arguments) {
   const char* binary_dir = std::getenv("MIRL_BINARY_DIR");

@@ -17,10 +17,6 @@ class Scenario {
   explicit Scenario(const std::string& name) : folder_(FreshFolder("music-" + name)) {
     std::filesystem::create_directories(folder_ / "c");
   }
-  ~Scenario() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
 

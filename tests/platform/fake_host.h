@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "platform/pc.h"
 #include "../support/files.h"
+#include "../support/temp_folders.h"
 
 namespace mirl::test {
 
@@ -42,36 +44,29 @@ class FakeHost : public platform::HostPort {
 };
 
 // Host files for the drive tests.
-// A fresh PC over a fresh fake host. Drive folders default to empty temporary folders.
+// A fresh PC over a fresh fake host. Drive folders the test does not give are empty
+// folders in a temporary folder that goes with the TestPc (never a folder the test gave).
 struct TestPc {
-  explicit TestPc(platform::PcConfig config = {}) : config_(std::move(config)), pc(Prepare(config_), host) {}
+  explicit TestPc(platform::PcConfig config = {}) : config_(Prepare(std::move(config), drives_)), pc(config_, host) {}
   TestPc(const TestPc&) = delete;
   TestPc& operator=(const TestPc&) = delete;
-  // Removes the temporary drive folders Prepare made (never folders a test gave).
-  ~TestPc() {
-    const auto base = config_.drive_c.parent_path();
-    if (base.filename().string().rfind("mirl-test-", 0) == 0) {
-      std::error_code ec;
-      std::filesystem::remove_all(base, ec);
-    }
-  }
 
-  static platform::PcConfig& Prepare(platform::PcConfig& c) {
-    static int counter = 0;
-    auto base = std::filesystem::temp_directory_path() /
-                ("mirl-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(base);   // a folder left by an earlier run of the same id
+  static platform::PcConfig Prepare(platform::PcConfig c, std::unique_ptr<TempFolder>& drives) {
+    if (!c.drive_c.empty() && !c.drive_d.empty()) return c;
+    drives = std::make_unique<TempFolder>("test");
     if (c.drive_c.empty()) {
-      c.drive_c = base / "c";
+      c.drive_c = drives->path() / "c";
       std::filesystem::create_directories(c.drive_c);
     }
     if (c.drive_d.empty()) {
-      c.drive_d = base / "d";
+      c.drive_d = drives->path() / "d";
       std::filesystem::create_directories(c.drive_d);
     }
     return c;
   }
 
+  // Declared first so that it goes last, after the PC has closed its files.
+  std::unique_ptr<TempFolder> drives_;
   platform::PcConfig config_;
   FakeHost host;
   platform::Pc pc;

@@ -67,8 +67,6 @@ Ending RunUntilTheEnd(const std::string& name, const std::string& script) {
   pc->vga.Render(*frame);
   e.shot_width = frame->width;
   e.shot_height = frame->height;
-  std::error_code ec;
-  fs::remove_all(c, ec);
   return e;
 }
 

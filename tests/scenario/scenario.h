@@ -66,12 +66,6 @@ class Scenario {
       fs::copy_file(program, program_, fs::copy_options::overwrite_existing);
     }
   }
-  ~Scenario() {
-    if (!::testing::Test::HasFailure()) {
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    }
-  }
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
 
@@ -184,24 +178,18 @@ inline int LookOf(const IndexedPng& s, const std::vector<IndexedPng>& icons, int
   return -1;
 }
 
-// What the packer extracts from a program file (items, CIKK.0nn, MENU.PCX.png, ICONnn.png),
-// once per program: the folder.
+// What the packer extracts from a program file (items, CIKK.0nn, MENU.PCX.png, ICONnn.png):
+// the folder. The build extracts the sample program's once; another program's is extracted
+// once per test program, into a folder that goes when the test program ends.
 inline fs::path Extracted(const fs::path& program = SampleProgram()) {
-  // The folders go when the test program ends.
-  struct Folders {
-    std::map<fs::path, fs::path> by_program;
-    ~Folders() {
-      std::error_code ec;
-      for (const auto& entry : by_program) fs::remove_all(entry.second.parent_path(), ec);
-    }
-  };
-  static Folders cache;
-  auto it = cache.by_program.find(program);
-  if (it != cache.by_program.end()) return it->second;
-  const fs::path out = test::FreshFolder("scenario-extract-" + std::to_string(cache.by_program.size()));
+  if (program == SampleProgram()) return test::SampleItemsDir();
+  static std::map<fs::path, fs::path> cache;
+  auto it = cache.find(program);
+  if (it != cache.end()) return it->second;
+  const fs::path out = test::ProgramFolder("scenario-extract");
   const auto r = test::RunProgram(Packer(), {"extract", program.string(), (out / "x").string(), "--png"}, out);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
-  return cache.by_program.emplace(program, out / "x").first->second;
+  return cache.emplace(program, out / "x").first->second;
 }
 
 // The 14 button icons of a program file.

@@ -41,14 +41,9 @@ struct HostRun {
   }
 };
 
-// The module as the packer extracts it from the program file.
+// The module as the packer extracts it from the program file (the build extracts it once).
 std::string ExtractedModule() {
-  static const std::string module = [] {
-    const auto out = test::FreshFolder("extract-module");
-    const auto r = test::RunProgram(test::BinaryDir() / "mirlpack", {"extract", ProgramFile().string(), out.string()}, out);
-    EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return test::ReadHostFile(out / "MIRL#CD.MOD");
-  }();
+  static const std::string module = test::ReadHostFile(test::SampleItemsDir() / "MIRL#CD.MOD");
   return module;
 }
 

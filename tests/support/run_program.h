@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folders.h"
+
 namespace mirl::test {
 
 struct RunResult {
@@ -62,13 +64,8 @@ inline RunResult RunProgram(const std::filesystem::path& program, const std::vec
   return r;
 }
 
-// A fresh empty folder for one test.
-inline std::filesystem::path FreshFolder(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("mirl-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// The sample issue's items as `mirlpack extract --png` writes them, made once by the build
+// (the target mirl_sample_items) for every test that looks at them.
+inline std::filesystem::path SampleItemsDir() { return BinaryDir() / "sample-items"; }
 
 }  // namespace mirl::test

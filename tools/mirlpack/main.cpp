@@ -8,6 +8,7 @@
 
 #include "build.h"
 #include "error.h"
+#include "html_command.h"
 #include "program_file.h"
 
 namespace {
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   append->add_option("IMAGE", image)->required();
   append->add_option("ARCHIVE", archive)->required();
   append->add_option("OUT", out)->required();
+  HtmlCommand html;
+  AddHtmlCommand(app, html);
   // Without arguments, or with a mistake: the usage and exit status 2; --help and
   // --version print and exit 0.
   if (argc < 2) {
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
       ExtractProgram(LoadProgram(program), out_dir, {png, utf8});
       return 0;
     }
+    if (*html.command) return html.Run();
     if (*append) {
       AppendArchive(image, archive, out);
       return 0;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/console.h"
-#include "host/headless/png_writer.h"
+#include "host/console_output.h"
+#include "host/png_writer.h"
 #include "platform/pc.h"
 
 namespace mirl::host {
@@ -25,9 +25,7 @@ std::string HeadlessHost::Finish() {
   return error_.empty() ? wav_error : error_;
 }
 
-void HeadlessHost::ConsoleOutput(std::string_view utf8) {
-  WriteConsole(utf8);
-}
+void HeadlessHost::ConsoleOutput(std::string_view utf8) { WriteConsoleText(utf8); }
 
 void HeadlessHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) {
   const bool was_empty = pc.keyboard.empty();

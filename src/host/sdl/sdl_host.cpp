@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "codepage/cp852.h"
-#include "host/console.h"
-#include "host/headless/png_writer.h"
+#include "host/console_output.h"
+#include "host/png_writer.h"
 #include "host/sdl/sdl_layout.h"
 #include "host/sdl/window_icon.h"
+#include "platform/keyboard.h"
 #include "platform/pc.h"
 
 namespace mirl::host {
@@ -36,22 +37,29 @@ constexpr int kFrameAllowance = 16;
 constexpr int kTitleAllowance = 48;
 
 // PC scan codes of the keys that are not text (text arrives through SDL_TEXTINPUT).
+namespace scan = platform::scan;
+namespace ascii = platform::ascii;
 struct SpecialKey {
   SDL_Keycode key;
   uint8_t scan;
   uint8_t character;
 };
 constexpr SpecialKey kSpecialKeys[] = {
-    {SDLK_ESCAPE, 0x01, 0x1B}, {SDLK_RETURN, 0x1C, 0x0D}, {SDLK_KP_ENTER, 0x1C, 0x0D},
-    {SDLK_BACKSPACE, 0x0E, 0x08}, {SDLK_TAB, 0x0F, 0x09}, {SDLK_UP, 0x48, 0},
-    {SDLK_DOWN, 0x50, 0}, {SDLK_LEFT, 0x4B, 0}, {SDLK_RIGHT, 0x4D, 0}, {SDLK_HOME, 0x47, 0},
-    {SDLK_END, 0x4F, 0}, {SDLK_PAGEUP, 0x49, 0}, {SDLK_PAGEDOWN, 0x51, 0},
-    {SDLK_INSERT, 0x52, 0}, {SDLK_DELETE, 0x53, 0}, {SDLK_F1, 0x3B, 0}, {SDLK_F2, 0x3C, 0},
-    {SDLK_F3, 0x3D, 0}, {SDLK_F4, 0x3E, 0}, {SDLK_F5, 0x3F, 0}, {SDLK_F6, 0x40, 0},
-    {SDLK_F7, 0x41, 0}, {SDLK_F8, 0x42, 0}, {SDLK_F9, 0x43, 0}, {SDLK_F10, 0x44, 0},
+    {SDLK_ESCAPE, scan::kEsc, ascii::kEsc}, {SDLK_RETURN, scan::kEnter, ascii::kEnter},
+    {SDLK_KP_ENTER, scan::kEnter, ascii::kEnter},
+    {SDLK_BACKSPACE, scan::kBackspace, ascii::kBackspace}, {SDLK_TAB, scan::kTab, ascii::kTab},
+    {SDLK_UP, scan::kUp, 0}, {SDLK_DOWN, scan::kDown, 0}, {SDLK_LEFT, scan::kLeft, 0},
+    {SDLK_RIGHT, scan::kRight, 0}, {SDLK_HOME, scan::kHome, 0}, {SDLK_END, scan::kEnd, 0},
+    {SDLK_PAGEUP, scan::kPgUp, 0}, {SDLK_PAGEDOWN, scan::kPgDn, 0},
+    {SDLK_INSERT, scan::kInsert, 0}, {SDLK_DELETE, scan::kDelete, 0},
+    {SDLK_F1, scan::kF1, 0}, {SDLK_F2, scan::kF2, 0}, {SDLK_F3, scan::kF3, 0},
+    {SDLK_F4, scan::kF4, 0}, {SDLK_F5, scan::kF5, 0}, {SDLK_F6, scan::kF6, 0},
+    {SDLK_F7, scan::kF7, 0}, {SDLK_F8, scan::kF8, 0}, {SDLK_F9, scan::kF9, 0},
+    {SDLK_F10, scan::kF10, 0},
     // The keypad without Num Lock.
-    {SDLK_KP_8, 0x48, 0}, {SDLK_KP_2, 0x50, 0}, {SDLK_KP_4, 0x4B, 0}, {SDLK_KP_6, 0x4D, 0},
-    {SDLK_KP_7, 0x47, 0}, {SDLK_KP_1, 0x4F, 0}, {SDLK_KP_9, 0x49, 0}, {SDLK_KP_3, 0x51, 0},
+    {SDLK_KP_8, scan::kUp, 0}, {SDLK_KP_2, scan::kDown, 0}, {SDLK_KP_4, scan::kLeft, 0},
+    {SDLK_KP_6, scan::kRight, 0}, {SDLK_KP_7, scan::kHome, 0}, {SDLK_KP_1, scan::kEnd, 0},
+    {SDLK_KP_9, scan::kPgUp, 0}, {SDLK_KP_3, scan::kPgDn, 0},
 };
 
 // What the screen shows is a function of these: the mode, refresh, the pixel mask, the
@@ -591,7 +599,7 @@ bool SdlHost::failed() const { return impl_->failed; }
 
 uint64_t SdlHost::NowUs() { return impl_->Now(); }
 
-void SdlHost::ConsoleOutput(std::string_view utf8) { WriteConsole(utf8); }
+void SdlHost::ConsoleOutput(std::string_view utf8) { WriteConsoleText(utf8); }
 
 void SdlHost::VideoModeChanged(platform::Pc& pc) {
   impl_->OpenWindow(pc);

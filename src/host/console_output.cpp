@@ -1,4 +1,4 @@
-#include "host/console.h"
+#include "host/console_output.h"
 
 #include <unistd.h>
 
@@ -9,6 +9,7 @@ namespace mirl::host {
 
 namespace {
 
+// Whether the program's text last stopped in the middle of a line.
 bool g_mid_line = false;
 
 // Standard output and standard error show on the same terminal (the usual interactive
@@ -17,7 +18,7 @@ bool SameTerminal() { return ::isatty(1) != 0 && ::isatty(2) != 0; }
 
 }  // namespace
 
-void WriteConsole(std::string_view utf8) {
+void WriteConsoleText(std::string_view utf8) {
   if (utf8.empty()) return;
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
@@ -48,7 +49,5 @@ void EndConsoleLine() {
   std::fflush(stdout);
   g_mid_line = false;
 }
-
-bool ConsoleMidLine() { return g_mid_line; }
 
 }  // namespace mirl::host

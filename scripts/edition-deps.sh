@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs the archival edition test's npm packages (playwright-core, html-validate, pngjs)
+# exactly as tests/edition/package-lock.json pins them. The browser is Debian's chromium
+# (scripts/setup-debian.sh); nothing else is downloaded.
+set -euo pipefail
+cd "$(dirname "$0")/../tests/edition"
+npm ci --no-audit --no-fund

@@ -1,0 +1,75 @@
+# The layers' walls, read from the include lines of src/: each folder below includes only
+# the headers its layer may use. Run with -DSOURCE_DIR=<a tree with src/ under it>.
+#   platform      the virtual PC: its own headers and the code page tables; no reader,
+#                 host or SDL header
+#   dcl           the codec: its own headers and the standard library only
+#   codepage      the code page tables: their own header and the standard library only
+#   host          what both hosts share (png_writer, console_output): neither host's
+#                 folder, no SDL
+#   host/headless the headless host: not the window host's folder, no SDL
+#   host/sdl      the window host: not the headless host's folder
+# Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
+# system headers refused (a regular expression) | "standard": system headers only from the
+# standard library, which names them without an extension or a folder (<cstdint>).
+cmake_policy(SET CMP0007 NEW)
+set(rules
+  "platform|platform/ codepage/||SDL|"
+  "dcl|dcl/|||standard"
+  "codepage|codepage/|||standard"
+  "host|host/ platform/ codepage/|host/headless/ host/sdl/|SDL|"
+  "host/headless|host/ platform/ codepage/|host/sdl/|SDL|"
+  "host/sdl|host/ platform/ codepage/|host/headless/||")
+set(failures "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" fields "${rule}")
+  list(GET fields 0 dir)
+  list(GET fields 1 allowed)
+  list(GET fields 2 refused)
+  list(GET fields 3 banned_system)
+  list(GET fields 4 system_kind)
+  separate_arguments(allowed)
+  separate_arguments(refused)
+  file(GLOB files ${SOURCE_DIR}/src/${dir}/*.cpp ${SOURCE_DIR}/src/${dir}/*.h)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    # The top of src/host holds main() as well, which sees every layer.
+    if(dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output)\\.(h|cpp)$")
+      continue()
+    endif()
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "include[ \t]*\"([^\"]+)\"")
+        set(header ${CMAKE_MATCH_1})
+        set(ok FALSE)
+        foreach(prefix IN LISTS allowed)
+          string(FIND "${header}" "${prefix}" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        endforeach()
+        foreach(prefix IN LISTS refused)
+          string(FIND "${header}" "${prefix}" at)
+          if(at EQUAL 0)
+            set(ok FALSE)
+          endif()
+        endforeach()
+        if(NOT ok)
+          list(APPEND failures "${name}: \"${header}\" is not of its layer (allowed: ${allowed})")
+        endif()
+      elseif(line MATCHES "include[ \t]*<([^>]+)>")
+        set(header ${CMAKE_MATCH_1})
+        if(banned_system AND header MATCHES "${banned_system}")
+          list(APPEND failures "${name}: <${header}> is not for this layer")
+        elseif(system_kind STREQUAL "standard" AND header MATCHES "[./]")
+          list(APPEND failures "${name}: <${header}> is not a standard library header")
+        endif()
+      else()
+        list(APPEND failures "${name}: cannot read the include line '${line}'")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "layer walls broken:\n${text}")
+endif()

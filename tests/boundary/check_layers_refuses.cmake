@@ -1,0 +1,68 @@
+# check_layers.cmake must refuse each kind of crossing and pass the same tree without it:
+# a small tree of sources is written under WORK_DIR, checked, broken one include at a
+# time, and checked again.
+set(tree ${WORK_DIR}/layers_tree)
+file(REMOVE_RECURSE ${tree})
+set(clean_files
+  "src/platform/pc.cpp|#include \"platform/pc.h\"\n#include \"codepage/cp852.h\"\n#include <unistd.h>\n"
+  "src/dcl/explode.cpp|#include \"dcl/explode.h\"\n#include <cstdint>\n"
+  "src/codepage/cp852.cpp|#include \"codepage/cp852.h\"\n#include <array>\n"
+  "src/host/png_writer.cpp|#include \"host/png_writer.h\"\n#include <png.h>\n"
+  "src/host/main.cpp|#include \"host/headless/headless_host.h\"\n#include \"host/sdl/sdl_host.h\"\n"
+  "src/host/headless/headless_host.cpp|#include \"host/png_writer.h\"\n#include \"platform/pc.h\"\n"
+  "src/host/sdl/sdl_host.cpp|#include \"host/sdl/sdl_host.h\"\n#include <SDL.h>\n")
+# file | include line added | what the refusal names
+set(crossings
+  "src/platform/pc.cpp|#include \"control/program.h\"|control/program.h"
+  "src/platform/pc.cpp|#include \"host/png_writer.h\"|host/png_writer.h"
+  "src/platform/pc.cpp|#include <SDL.h>|SDL.h"
+  "src/dcl/explode.cpp|#include \"platform/pc.h\"|platform/pc.h"
+  "src/dcl/explode.cpp|#include <zlib.h>|zlib.h"
+  "src/codepage/cp852.cpp|#include <SDL2/SDL.h>|SDL2/SDL.h"
+  "src/host/png_writer.cpp|#include \"host/headless/script.h\"|host/headless/script.h"
+  "src/host/headless/headless_host.cpp|#include \"host/sdl/sdl_host.h\"|host/sdl/sdl_host.h"
+  "src/host/headless/headless_host.cpp|#include <SDL.h>|SDL.h"
+  "src/host/sdl/sdl_host.cpp|#include \"host/headless/png_writer.h\"|host/headless/png_writer.h")
+
+function(write_tree extra_file extra_line)
+  foreach(entry IN LISTS clean_files)
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} name)
+    math(EXPR start "${bar} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 text)
+    if(name STREQUAL extra_file)
+      string(APPEND text "${extra_line}\n")
+    endif()
+    file(WRITE ${tree}/${name} "${text}")
+  endforeach()
+endfunction()
+
+function(check expect_pass what)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -P ${CHECK}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect_pass AND NOT result EQUAL 0)
+    message(FATAL_ERROR "the clean tree is refused:\n${err}")
+  endif()
+  if(NOT expect_pass)
+    if(result EQUAL 0)
+      message(FATAL_ERROR "not refused: ${what}")
+    endif()
+    string(FIND "${err}" "${what}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "refused, but the message does not name ${what}:\n${err}")
+    endif()
+  endif()
+endfunction()
+
+write_tree("" "")
+check(TRUE "")
+foreach(crossing IN LISTS crossings)
+  string(REPLACE "|" ";" fields "${crossing}")
+  list(GET fields 0 name)
+  list(GET fields 1 line)
+  list(GET fields 2 what)
+  file(REMOVE_RECURSE ${tree})
+  write_tree("${name}" "${line}")
+  check(FALSE "${what}")
+endforeach()
+file(REMOVE_RECURSE ${tree})

@@ -1,0 +1,309 @@
+// The archival edition in a real browser: `mirlpack html` writes the sample issue's site
+// (from the program file and from the issue folder: the same bytes), every page passes
+// html-validate, and Debian's chromium, driven through playwright-core, follows every
+// table-of-contents link, reads each article's text and pictures, compares pages with the
+// reader's own headless shots pixel for pixel, switches the look and searches a word.
+//
+//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR
+//
+// Exits 0 when every check passed, 1 otherwise, 77 (skipped) when the npm packages or the
+// browser are missing. The work folder is removed unless a check failed.
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, arg, i, all) => {
+    if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1]]);
+    return pairs;
+  }, []));
+for (const needed of ['mirlpack', 'program', 'issue']) {
+  if (!args[needed]) {
+    console.error(`edition_test: --${needed} is missing`);
+    process.exit(2);
+  }
+}
+const chromiumPath = args.chromium || '/usr/bin/chromium';
+let chromium, PNG, HtmlValidate;
+try {
+  ({ chromium } = await import('playwright-core'));
+  ({ PNG } = await import('pngjs'));
+  ({ HtmlValidate } = await import('html-validate'));
+} catch (error) {
+  console.log(`SKIP: npm packages missing (run npm ci in ${path.dirname(new URL(import.meta.url).pathname)}): ${error.message}`);
+  process.exit(77);
+}
+if (!fs.existsSync(chromiumPath)) {
+  console.log(`SKIP: no browser at ${chromiumPath}`);
+  process.exit(77);
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirl-edition-'));
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    failures++;
+    console.error(`FAIL: ${what}`);
+  }
+  return ok;
+}
+function run(file, argv, options = {}) {
+  return execFileSync(file, argv, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+}
+
+// --- The sites, the extracted texts and the reader's shots ------------------------------
+
+const site = path.join(work, 'site');
+const siteFromSources = path.join(work, 'site-src');
+const extract = path.join(work, 'extract');
+run(args.mirlpack, ['html', args.program, site]);
+run(args.mirlpack, ['html', args.issue, siteFromSources]);
+run(args.mirlpack, ['extract', '--utf8', args.program, extract]);
+
+function listFiles(dir) {
+  return fs.readdirSync(dir, { recursive: true })
+    .filter((name) => fs.statSync(path.join(dir, name)).isFile()).sort();
+}
+{
+  const a = listFiles(site), b = listFiles(siteFromSources);
+  check(JSON.stringify(a) === JSON.stringify(b), `the sites from the program and from the issue folder hold other files: ${a} / ${b}`);
+  for (const name of a) {
+    if (!b.includes(name)) continue;
+    check(Buffer.compare(fs.readFileSync(path.join(site, name)), fs.readFileSync(path.join(siteFromSources, name))) === 0,
+      `${name} differs between the site from the program and the one from the issue folder`);
+  }
+}
+
+// The first article slot's table-of-contents row: page 0, so column slot / 20, row slot % 20.
+const articles = fs.readdirSync(extract).filter((n) => /^CIKK\.\d{3}$/.test(n)).sort();
+const firstSlot = Number(articles[0].slice(5));
+const rowY = (slot) => 100 + 16 * (slot % 20);
+const columnX = (slot) => [20, 330][Math.floor(slot % 40 / 20)];
+const shots = path.join(work, 'shots');
+fs.mkdirSync(path.join(work, 'c', 'MIRL#CD'), { recursive: true });
+fs.mkdirSync(shots);
+// The settings: ET4000, music off, so that no first-run question comes.
+fs.writeFileSync(path.join(work, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
+const script = [
+  'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+  `shot ${path.join(shots, 'menu.png')}`,
+  `click ${columnX(firstSlot) + 40} ${rowY(firstSlot) + 6}`, 'frames 5', 'move 620 20', 'frames 3',
+  `shot ${path.join(shots, 'page1.png')}`,
+  'key Right', 'frames 5', `shot ${path.join(shots, 'page2.png')}`, 'key Esc', 'frames 3', 'quit', ''].join('\n');
+fs.writeFileSync(path.join(work, 'script.txt'), script);
+run(args.program, ['--headless', '--drive-c', path.join(work, 'c'), '--script', path.join(work, 'script.txt')],
+  { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+
+// --- Validity, sitemap, descriptions ------------------------------------------------------
+
+const htmlFiles = fs.readdirSync(site).filter((n) => n.endsWith('.html')).sort();
+{
+  const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
+  for (const name of htmlFiles) {
+    const report = await validator.validateFile(path.join(site, name));
+    if (!check(report.valid, `${name} is not valid HTML`)) {
+      for (const result of report.results) {
+        for (const m of result.messages) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
+      }
+    }
+    const text = fs.readFileSync(path.join(site, name), 'utf8');
+    check(/<html lang="hu">/.test(text), `${name} has no lang="hu"`);
+    check(!/alt=""/.test(text), `${name} has an empty alt text`);
+    if (name.startsWith('cikk')) check(/<meta name="description" content="[^"]{20,}">/.test(text), `${name} has no description`);
+  }
+  const sitemap = fs.readFileSync(path.join(site, 'sitemap.xml'), 'utf8');
+  const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
+  check(locs.includes('index.html'), 'the sitemap lacks index.html');
+  for (const loc of locs) check(fs.existsSync(path.join(site, loc)), `the sitemap names ${loc}, which is not there`);
+  for (const name of htmlFiles.filter((n) => n.startsWith('cikk'))) check(locs.includes(name), `the sitemap lacks ${name}`);
+}
+
+// --- The extracted texts: what each article page must show --------------------------------
+
+// The source notation without its markup: {hl} {n} {em} {pic NAME} go, {eof} ends the text,
+// {{ }} are braces, {xHH} the byte's glyph character (control bytes sit at E000h + HH).
+function plainText(source) {
+  const end = source.indexOf('{eof}');
+  if (end >= 0) source = source.slice(0, end);
+  return source.replace(/\{\{|\}\}|\{(hl|n|em)\}|\{pic [^}]*\}|\{x([0-9A-Fa-f]{2})\}/g, (m, mark, hex) => {
+    if (m === '{{') return '{';
+    if (m === '}}') return '}';
+    if (hex) return String.fromCharCode(0xE000 + parseInt(hex, 16));
+    return '';
+  });
+}
+// Where the reader puts each picture: line r of its page at y = 100 + 15 r, after c glyphs
+// at x = 10 + 8 c.
+function picturePlaces(source) {
+  const end = source.indexOf('{eof}');
+  if (end >= 0) source = source.slice(0, end);
+  const places = [];
+  source.split('\n').forEach((line, index) => {
+    const re = /\{pic ([^}.]*)[^}]*\}/g;
+    let m;
+    while ((m = re.exec(line))) {
+      const before = plainText(line.slice(0, m.index)).length;
+      places.push({ name: m[1], page: Math.floor(index / 20), x: 10 + 8 * before, y: 100 + 15 * (index % 20) });
+    }
+  });
+  return places;
+}
+
+// --- The browser ----------------------------------------------------------------------------
+
+const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--force-color-profile=srgb'];
+if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs });
+const fileUrl = (name) => pathToFileURL(path.join(site, name)).href;
+const readPng = (file) => PNG.sync.read(fs.readFileSync(file));
+
+// Compares the browser's shot of a 640x480 section (at `scale`) with the reader's shot,
+// pixel for pixel in the rectangle, leaving out `skip` rectangles.
+function compareShots(web, ref, scale, area, skip, what) {
+  let differing = 0, first = '';
+  for (let y = area.y0; y < area.y1; y++) {
+    for (let x = area.x0; x < area.x1; x++) {
+      if (skip.some((r) => x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1)) continue;
+      const j = (y * ref.width + x) * 4;
+      for (let dy = 0; dy < scale; dy++) {
+        for (let dx = 0; dx < scale; dx++) {
+          const i = ((y * scale + dy) * web.width + x * scale + dx) * 4;
+          if (web.data[i] !== ref.data[j] || web.data[i + 1] !== ref.data[j + 1] || web.data[i + 2] !== ref.data[j + 2]) {
+            if (!differing) first = ` first at (${x}, ${y}): ${web.data.slice(i, i + 3).join(',')} against ${ref.data.slice(j, j + 3).join(',')}`;
+            differing++;
+          }
+        }
+      }
+    }
+  }
+  check(differing === 0, `${what}: ${differing} pixels differ from the reader's shot${first}`);
+}
+
+try {
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  await page.goto(fileUrl('index.html'));
+  await page.evaluate(() => document.fonts.ready);
+  const tocLinks = await page.$$eval('section.toc a.l', (links) => links.map((a) => a.getAttribute('href')));
+  const expectedLinks = articles.map((n) => `cikk${n.slice(5)}.html`);
+  check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
+    `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
+  check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
+  check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded');
+
+  // The menu's first page, but for the highlight bar on the selected entry and the pointer.
+  {
+    const shot = PNG.sync.read(await page.locator('#t1').screenshot());
+    const barTop = rowY(firstSlot) - 2, column = Math.floor(firstSlot % 40 / 20);
+    compareShots(shot, readPng(path.join(shots, 'menu.png')), 1, { x0: 0, y0: 0, x1: 640, y1: 480 },
+      [{ x0: column ? 320 : 10, x1: column ? 640 : 320, y0: barTop, y1: barTop + 20 }, { x0: 600, x1: 640, y0: 0, y1: 50 }],
+      'index.html, table of contents page 1');
+  }
+
+  for (let k = 0; k < tocLinks.length; k++) {
+    await page.goto(fileUrl('index.html'));
+    const link = page.locator('section.toc a.l').nth(k);
+    const href = await link.getAttribute('href');
+    await link.click();
+    await page.waitForURL((url) => url.href.endsWith(href));
+    await page.evaluate(() => document.fonts.ready);
+    const source = fs.readFileSync(path.join(extract, `CIKK.${href.slice(4, 7)}.txt`), 'utf8');
+    const lines = await page.$$eval('section.article .l', (ls) => ls.map((l) => l.textContent));
+    check(lines.join('\n') === plainText(source), `${href}: the text is not the article's`);
+    const sections = await page.$$eval('section.article', (ss) => ss.map((s) => ({
+      id: s.id, counter: s.querySelector('.hd.c').textContent, lines: s.querySelectorAll('.l').length })));
+    const pageCount = Math.floor((plainText(source).match(/\n/g) || []).length / 20) + 1;
+    check(sections.length === pageCount, `${href}: ${sections.length} sections for ${pageCount} reader pages`);
+    sections.forEach((s, i) => {
+      const counter = `${String(i + 1).padStart(2, '0')}/${String(pageCount).padStart(2, '0')}`;
+      check(s.id === `p${i + 1}` && s.counter === counter, `${href}: section ${i + 1} is ${s.id} ${s.counter}, not p${i + 1} ${counter}`);
+    });
+    const pictures = await page.$$eval('section.article', (ss) => ss.flatMap((s, pageIndex) => {
+      const box = s.getBoundingClientRect();
+      return [...s.querySelectorAll('.l img')].map((img) => {
+        const r = img.getBoundingClientRect();
+        return { page: pageIndex, src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0,
+          x: r.left - box.left, y: r.top - box.top };
+      });
+    }));
+    const places = picturePlaces(source);
+    check(pictures.length === places.length, `${href}: ${pictures.length} pictures, the text places ${places.length}`);
+    places.forEach((want, i) => {
+      const got = pictures[i];
+      if (!got) return;
+      check(got.loaded, `${href}: ${got.src} is not loaded`);
+      check(got.src === `pic/${want.name}.png` && got.page === want.page && Math.abs(got.x - want.x) <= 1 && Math.abs(got.y - want.y) <= 1,
+        `${href}: picture ${i} is ${got.src} on page ${got.page + 1} at (${got.x}, ${got.y}); the reader draws ${want.name} on page ${want.page + 1} at (${want.x}, ${want.y})`);
+    });
+    const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
+    const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
+    check(prev === (expectedLinks[k - 1] ?? '') && next === (expectedLinks[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+  }
+
+  // An article's first two pages against the reader's shots: the whole screen above the
+  // button bar (the pointer's corner left out), at zoom 1 and 2.
+  for (const scale of [1, 2]) {
+    const zoomed = await browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: scale });
+    const p = await zoomed.newPage();
+    await p.goto(fileUrl(`cikk${articles[0].slice(5)}.html`));
+    await p.evaluate(() => document.fonts.ready);
+    for (const n of [1, 2]) {
+      const shot = PNG.sync.read(await p.locator(`#p${n}`).screenshot());
+      compareShots(shot, readPng(path.join(shots, `page${n}.png`)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
+        [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `cikk${articles[0].slice(5)}.html#p${n} at zoom ${scale}`);
+    }
+    await zoomed.close();
+  }
+
+  // The search: a word found in one article only lands on that article's page with it.
+  {
+    const words = new Map();
+    for (const name of articles) {
+      const text = plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8')).toLowerCase();
+      for (const w of new Set(text.match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]{7,}/g) || [])) {
+        words.set(w, words.has(w) ? null : name);
+      }
+    }
+    const [word, owner] = [...words].find(([, name]) => name && name !== articles[0]);
+    await page.goto(fileUrl('index.html'));
+    await page.fill('#q', word);
+    await page.press('#q', 'Enter');
+    await page.waitForSelector('#results a');
+    await page.click('#results a');
+    const target = `cikk${owner.slice(5)}.html`;
+    await page.waitForURL((url) => url.pathname.endsWith(target));
+    const anchor = new URL(page.url()).hash;
+    const found = await page.$eval(anchor, (s) => s.textContent.toLowerCase());
+    check(found.includes(word), `search for "${word}" landed on ${page.url()}, whose section lacks the word`);
+  }
+
+  // The plain look: one click, remembered; without script the reader's look.
+  {
+    await page.goto(fileUrl(expectedLinks[0]));
+    await page.click('#look');
+    await page.reload();
+    check(await page.evaluate(() => document.documentElement.classList.contains('plain')), 'the plain look is not remembered');
+    const family = await page.$eval('section .l', (l) => getComputedStyle(l).fontFamily);
+    check(!family.includes('Mirl'), `the plain look keeps the issue's font (${family})`);
+    const noScript = await browser.newContext({ javaScriptEnabled: false });
+    const q = await noScript.newPage();
+    await q.goto(fileUrl(expectedLinks[0]));
+    check((await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'), 'without script the page lacks the reader\'s look');
+    await noScript.close();
+  }
+} catch (error) {
+  check(false, `the browser run stopped: ${error.stack}`);
+} finally {
+  await browser.close();
+}
+
+if (failures) {
+  console.error(`${failures} check(s) failed; the work folder is kept: ${work}`);
+  process.exit(1);
+}
+fs.rmSync(work, { recursive: true, force: true });
+console.log(`OK: ${htmlFiles.length} pages valid, ${articles.length} articles read, shots equal`);

@@ -1,0 +1,110 @@
+#include "html_assets.h"
+
+namespace mirl::pack {
+
+const char* const kEditionCss = R"CSS(html{background:#000;color:#c8d0d0}
+body{margin:0;font:15px/1.4 sans-serif}
+a{color:#9fd6ff}
+nav.top{padding:6px 8px;text-align:center}
+nav.top a,nav.top button{margin:0 6px}
+header.issue{text-align:center}
+header.issue h1{margin:8px 0 0;font-size:20px}
+header.issue p{margin:0 0 6px}
+.sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap;margin:0}
+.full{text-align:center;margin:0 0 8px}
+.full img{image-rendering:pixelated}
+.screen{position:relative;width:640px;height:480px;overflow:hidden;margin:0 auto 8px;background-repeat:no-repeat;background-position:0 0;background-size:640px 480px;image-rendering:pixelated;font:16px/16px "Mirl 8x16",monospace;font-kerning:none;font-variant-ligatures:none;font-synthesis:none;text-rendering:optimizeSpeed;color:var(--text)}
+.screen img{image-rendering:pixelated}
+.l,.hd{position:absolute;height:16px;line-height:16px;white-space:pre;margin:0}
+.l img{position:absolute;top:0}
+.l .o{position:relative}
+.toc .l{letter-spacing:1px;text-shadow:2px 2px 0 var(--shadow);text-decoration:none;color:var(--text)}
+.toc a.l:focus,.toc a.l:hover{outline:1px dotted var(--hl)}
+.hd.t{letter-spacing:1px}
+.h{color:var(--hl)}
+.e{color:var(--em)}
+.bar img{position:absolute;top:427px}
+.searching{max-width:640px;margin:0 auto}
+)CSS";
+
+const char* const kPlainCss = R"CSS(html.plain{background:#fbfaf6;color:#1d1d1d}
+html.plain body{font:17px/1.55 Georgia,"DejaVu Serif",serif}
+html.plain a{color:#0b4f8a}
+html.plain header.issue h1{font-size:28px}
+html.plain .screen{position:static;width:auto;max-width:46em;height:auto;overflow:visible;margin:0 auto 2em;padding:0 1em;background:none;font:inherit;color:inherit;border-bottom:1px solid #d8d4c8}
+html.plain .l,html.plain .hd{position:static;display:block;height:auto;min-height:1em;line-height:1.55;white-space:pre-wrap;letter-spacing:0;text-shadow:none;color:inherit}
+html.plain .hd.t{font-weight:bold;font-size:1.2em;margin-top:1em}
+html.plain .hd.c{color:#6b6b6b;font-size:.85em}
+html.plain .l img{position:static;display:block;margin:.4em 0}
+html.plain .l .o{position:static}
+html.plain .h{color:#8a4b00;font-weight:bold}
+html.plain .e{color:#1d6b2f;font-style:italic}
+html.plain .bar{display:none}
+)CSS";
+
+const char* const kEditionJs = R"JS(// The look switch: the reader's look or plain reading (the browser's fonts, a light
+// theme), remembered in localStorage. The pages work without it in the reader's look.
+(function () {
+  var key = 'mirl-edition-look';
+  var root = document.documentElement;
+  try { if (localStorage.getItem(key) === 'plain') root.classList.add('plain'); } catch (e) {}
+  document.addEventListener('DOMContentLoaded', function () {
+    var button = document.getElementById('look');
+    if (!button) return;
+    var label = function () {
+      button.textContent = root.classList.contains('plain') ? 'Eredeti nézet' : 'Egyszerű nézet';
+    };
+    button.hidden = false;
+    label();
+    button.addEventListener('click', function () {
+      root.classList.toggle('plain');
+      try { localStorage.setItem(key, root.classList.contains('plain') ? 'plain' : 'reader'); } catch (e) {}
+      label();
+    });
+  });
+})();
+)JS";
+
+const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title],
+// w maps every word (lower case) to its pages, article * 1000 + page. A query's words must
+// all occur on a page; its last word may be the start of a word.
+(function () {
+  var index = window.MIRL_SEARCH;
+  var status = document.getElementById('status');
+  var list = document.getElementById('results');
+  var input = document.getElementById('q');
+  var query = new URLSearchParams(location.search).get('q') || '';
+  input.value = query;
+  var words = query.toLowerCase().match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]+/g) || [];
+  if (!index || words.length === 0) { status.textContent = 'Írj be egy szót.'; return; }
+  var pagesOf = function (word, prefix) {
+    var found = {};
+    Object.keys(index.w).forEach(function (w) {
+      if (w === word || (prefix && w.lastIndexOf(word, 0) === 0)) {
+        index.w[w].forEach(function (p) { found[p] = true; });
+      }
+    });
+    return found;
+  };
+  var hits = null;
+  words.forEach(function (word, i) {
+    var pages = pagesOf(word, i === words.length - 1);
+    if (hits === null) { hits = pages; return; }
+    Object.keys(hits).forEach(function (p) { if (!pages[p]) delete hits[p]; });
+  });
+  var found = Object.keys(hits).map(Number).sort(function (a, b) { return a - b; });
+  status.textContent = found.length ? found.length + ' találat' : 'Nincs találat.';
+  found.forEach(function (p) {
+    var doc = index.d[Math.floor(p / 1000)];
+    var page = p % 1000;
+    var item = document.createElement('li');
+    var link = document.createElement('a');
+    link.href = doc[0] + '#p' + page;
+    link.textContent = doc[1] + ', ' + page + '. oldal';
+    item.appendChild(link);
+    list.appendChild(item);
+  });
+})();
+)JS";
+
+}  // namespace mirl::pack

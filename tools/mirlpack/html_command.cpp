@@ -1,0 +1,27 @@
+#include "html_command.h"
+
+#include <iostream>
+
+#include "html_site.h"
+
+namespace mirl::pack {
+
+void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
+  html.command = app.add_subcommand(
+      "html", "writes the issue (PROGRAM or ISSUE_DIR) as a static web site into OUT_DIR");
+  html.command->add_option("SOURCE", html.source, "a program file or an issue folder")->required();
+  html.command->add_option("OUT_DIR", html.out_dir)->required();
+  html.command->add_option("--reader-site", html.reader_site,
+                           "address of the browser edition of the issue: every page links to it");
+  html.command->add_option("--base-url", html.base_url,
+                           "address the site is served from, for sitemap.xml (default: relative)");
+}
+
+int HtmlCommand::Run() const {
+  const ProgramFile program = LoadIssueModel(source);
+  for (const auto& note : program.name_notes) std::cerr << source << ": " << note << '\n';
+  WriteHtmlEdition(program, out_dir, {reader_site, base_url});
+  return 0;
+}
+
+}  // namespace mirl::pack

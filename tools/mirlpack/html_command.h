@@ -1,0 +1,23 @@
+#pragma once
+// The `html` subcommand of mirlpack: its options and its run.
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace mirl::pack {
+
+struct HtmlCommand {
+  CLI::App* command = nullptr;
+  std::string source;    // PROGRAM or ISSUE_DIR
+  std::string out_dir;
+  std::string reader_site;
+  std::string base_url;
+  int Run() const;
+};
+
+// Adds `html PROGRAM|ISSUE_DIR OUT_DIR [--reader-site URL] [--base-url URL]` to `app`.
+// The object must stay where it is until the command line is parsed.
+void AddHtmlCommand(CLI::App& app, HtmlCommand& html);
+
+}  // namespace mirl::pack

@@ -1,0 +1,163 @@
+#include "html_layout.h"
+
+#include <algorithm>
+
+namespace mirl::pack {
+
+namespace {
+
+constexpr uint8_t kMarkHighlight = 0xAB, kMarkNormal = 0xAC, kMarkEmphasis = 0xAD;
+constexpr uint8_t kMarkPicture = 0xFD, kEndOfText = 0x1A;
+
+// FindPicture's reading of a name: the bytes up to the first '.' (at most eight are kept),
+// then the '.' and the three-character extension are stepped over.
+std::string ReadPictureName(const uint8_t* text, size_t size, size_t& pos) {
+  std::string name;
+  while (pos < size && text[pos] != '.' && text[pos] != 0) {
+    if (name.size() < 8) name += static_cast<char>(text[pos]);
+    ++pos;
+  }
+  for (int i = 0; i < 4 && pos < size && text[pos] != 0; ++i) ++pos;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// Adds a glyph to the line's last piece when it has the same ink, else starts a piece.
+void AddGlyph(PageLine& line, Ink ink, uint8_t glyph, int x) {
+  if (line.pieces.empty() || line.pieces.back().picture || line.pieces.back().ink != ink) {
+    LinePiece piece;
+    piece.ink = ink;
+    piece.x = x;
+    line.pieces.push_back(std::move(piece));
+  }
+  line.pieces.back().glyphs.push_back(glyph);
+}
+
+void AddPicture(PageLine& line, std::string name, int x) {
+  LinePiece piece;
+  piece.picture = true;
+  piece.name = std::move(name);
+  piece.x = x;
+  line.pieces.push_back(std::move(piece));
+}
+
+TextPage ArticlePage(const uint8_t* text, size_t size, size_t pos) {
+  using namespace layout;
+  TextPage page;
+  PageLine line{kArticleLeft, kTextTop, {}, false};
+  int x = kArticleLeft;
+  Ink ink = Ink::kNormal;   // every page starts in TextColour
+  while (pos < size) {
+    const uint8_t b = text[pos++];
+    if (b == kEndOfText || b == 0x00) break;
+    if (b == 0x0A) continue;
+    if (b == kMarkPicture) {
+      std::string name = ReadPictureName(text, size, pos);
+      AddPicture(line, std::move(name), x);
+    } else if (b == kMarkHighlight) {
+      ink = Ink::kHighlight;
+    } else if (b == kMarkNormal) {
+      ink = Ink::kNormal;
+    } else if (b == kMarkEmphasis) {
+      ink = Ink::kEmphasis;
+    } else if (b == 0x0D) {
+      line.ended = true;
+      const int next_y = line.y + kArticleLineStep;
+      page.lines.push_back(std::move(line));
+      if (static_cast<int>(page.lines.size()) == kLinesPerPage) return page;
+      line = PageLine{kArticleLeft, next_y, {}, false};
+      x = kArticleLeft;
+    } else {
+      AddGlyph(line, ink, b, x);
+      x = std::min(x + kArticleGlyphStep, kScreenWidth);
+    }
+  }
+  page.lines.push_back(std::move(line));
+  return page;
+}
+
+}  // namespace
+
+std::vector<TextPage> LayOutArticle(const Bytes& text) {
+  using namespace layout;
+  // The reader's buffer holds at most 65,535 bytes and a 0 behind them.
+  const size_t size = std::min<size_t>(text.size(), 65535);
+  size_t end = 0;
+  while (end < size && text[end] != 0) ++end;
+  std::vector<size_t> starts = {0};
+  int lines = 0;
+  for (size_t pos = 0; pos < end; ++pos) {
+    if (text[pos] != 0x0D || ++lines < kLinesPerPage) continue;
+    lines = 0;
+    if (starts.size() >= static_cast<size_t>(kMaxArticlePages)) break;
+    starts.push_back(std::min(pos + 2, end));
+  }
+  std::vector<TextPage> pages;
+  for (size_t start : starts) pages.push_back(ArticlePage(text.data(), end, start));
+  return pages;
+}
+
+std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
+  using namespace layout;
+  std::vector<size_t> blocks = {0};
+  int lines = 0;
+  for (size_t pos = 0; pos < toc_bytes;) {
+    const uint8_t b = toc_text[pos++];
+    if (b == 0x00) break;
+    if (b != 0x0D) continue;
+    ++pos;
+    if (++lines == kLinesPerPage) {
+      lines = 0;
+      blocks.push_back(pos);
+    }
+  }
+  const size_t complete = blocks.size() - 1;
+  std::vector<TocPage> pages;
+  // TocLastPage: half the number of complete blocks, minus 1 (page 0 is always drawn).
+  const size_t page_count = std::max<size_t>(1, complete / 2);
+  for (size_t p = 0; p < page_count; ++p) {
+    TocPage page;
+    size_t pos = blocks[2 * p];
+    for (int column = 0; column < 2; ++column) {
+      const int left = kTocLeft[column];
+      int x = left, y = kTextTop, row = 0;
+      Ink ink = Ink::kNormal;
+      PageLine line{left, y, {}, false};
+      auto close = [&](bool ended) {
+        line.ended = ended;
+        page.lines.push_back({static_cast<int>(40 * p) + 20 * column + row, std::move(line)});
+      };
+      while (pos < toc_bytes) {
+        const uint8_t b = toc_text[pos++];
+        if (b == kMarkHighlight) {
+          ink = Ink::kHighlight;
+        } else if (b == kMarkPicture) {
+          AddPicture(line, ReadPictureName(toc_text, toc_bytes, pos), x);
+        } else if (b == 0x0D) {
+          ++pos;
+          close(true);
+          ink = Ink::kNormal;
+          if (++row == kLinesPerPage) break;
+          x = left;
+          y += kTocLineStep;
+          line = PageLine{left, y, {}, false};
+        } else {
+          AddGlyph(line, ink, b, x);
+          x = std::min(x + kTocGlyphStep, kScreenWidth);
+        }
+      }
+      if (row < kLinesPerPage) close(false);
+    }
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+std::string PageCounter(int current, int last) {
+  auto two = [](int n) {
+    return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+  };
+  return two(current) + "/" + two(last);
+}
+
+}  // namespace mirl::pack
