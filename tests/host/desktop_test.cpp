@@ -10,7 +10,7 @@
 
 #include "support/files.h"
 #include "support/run_program.h"
-#include "support/scratch_folder.h"
+#include "support/temp_folders.h"
 
 namespace mirl {
 namespace {
@@ -40,7 +40,7 @@ fs::path SettingsFileIn(const fs::path& home) { return home / "config" / "mirlcd
 }
 
 TEST(ReaderCommandLine, VersionHelpAndUnknownOptions) {
-  test::ScratchFolder home("cli");
+  const auto home = test::FreshFolder("cli");
   const auto version = RunReader(home, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_NE(version.output.find("mirlcd"), std::string::npos) << version.output;
@@ -67,7 +67,7 @@ TEST(ReaderCommandLine, VersionHelpAndUnknownOptions) {
 }
 
 TEST(ReaderSettingsFile, ReadAtStartTheCommandLineWinning) {
-  test::ScratchFolder home("conf");
+  const auto home = test::FreshFolder("conf");
   test::WriteHostFile(SettingsFileIn(home), "# mine\nadapter = trident\nscale = 2\nmouse = no\n");
   const auto printed = RunReader(home, {"--print-config"});
   ASSERT_EQ(printed.exit_code, 0) << printed.errors;
@@ -89,7 +89,7 @@ TEST(ReaderSettingsFile, ReadAtStartTheCommandLineWinning) {
 }
 
 TEST(ReaderSettingsFile, AMalformedLineStopsTheStart) {
-  test::ScratchFolder home("conf-bad");
+  const auto home = test::FreshFolder("conf-bad");
   test::WriteHostFile(SettingsFileIn(home), "scale = fit\n\nadapter: trident\n");
   const auto r = RunReader(home, {"--headless", "--drive-c", (home / "c").string()});
   EXPECT_EQ(r.exit_code, 2);
@@ -106,7 +106,7 @@ const std::string kWrongChoice("\x00\x01\x5F\x00", 4);
 constexpr char kAnswers[] = "frames 30\nkey n\nframes 30\nkey 3\nframes 60\n";
 
 TEST(ReaderSetup, AsksAgainAndReplacesTheChoice) {
-  test::ScratchFolder home("setup");
+  const auto home = test::FreshFolder("setup");
   const auto cfg = home / "c" / "MIRL#CD" / "MIRL#CD.CFG";
   test::WriteHostFile(cfg, kWrongChoice);
   // Without --setup the file is used as it is: no question.
@@ -134,7 +134,7 @@ TEST(ReaderSetup, AnInterruptedDialogueKeepsTheOldChoice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::ScratchFolder home("setup-kept");
+    const auto home = test::FreshFolder("setup-kept");
     const auto cfg = home / "c" / "MIRL#CD" / "MIRL#CD.CFG";
     test::WriteHostFile(cfg, kWrongChoice);
     const auto r = RunReader(home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
@@ -147,7 +147,7 @@ TEST(ReaderSetup, AnInterruptedDialogueKeepsTheOldChoice) {
 }
 
 TEST(ReaderSetup, WithoutAnOldFileItIsAFirstRun) {
-  test::ScratchFolder home("setup-new");
+  const auto home = test::FreshFolder("setup-new");
   const auto r = RunReader(home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
                      kAnswers);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
@@ -156,7 +156,7 @@ TEST(ReaderSetup, WithoutAnOldFileItIsAFirstRun) {
 
 // The packer and the codec tool follow the same conventions.
 TEST(ToolCommandLines, UsageVersionHelpAndMistakes) {
-  test::ScratchFolder dir("tools-cli");
+  const auto dir = test::FreshFolder("tools-cli");
   for (const char* tool : {"mirlpack", "dcl"}) {
     SCOPED_TRACE(tool);
     const fs::path program = test::BinaryDir() / tool;

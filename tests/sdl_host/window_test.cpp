@@ -21,7 +21,7 @@
 #include "support/indexed_png.h"
 #include "support/files.h"
 #include "support/run_program.h"
-#include "support/scratch_folder.h"
+#include "support/temp_folders.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -339,7 +339,7 @@ constexpr char kScript[] =
     "shot back.png\n";
 
 TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
-  test::ScratchFolder dir("sdl-window");
+  const auto dir = test::FreshFolder("sdl-window");
   MakeDriveC(dir / "hc");
   test::WriteHostFile(dir / "s.txt", kScript);
   const auto headless = test::RunProgram(
@@ -452,7 +452,7 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
 
 // The first run's questions: mode 12h with the BIOS's text, the answer typed as text.
 TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
-  test::ScratchFolder dir("sdl-first-run");
+  const auto dir = test::FreshFolder("sdl-first-run");
   test::WriteHostFile(dir / "s.txt", "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
   const auto headless = test::RunProgram(
       Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
@@ -477,7 +477,7 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
 }
 
 TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
-  test::ScratchFolder dir("sdl-sigterm");
+  const auto dir = test::FreshFolder("sdl-sigterm");
   const auto cfg = MakeDriveC(dir / "c");
   const auto mtime = fs::last_write_time(cfg);
   const auto audio = dir / "audio.raw";
@@ -493,7 +493,7 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
 }
 
 TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
-  test::ScratchFolder dir("sdl-m");
+  const auto dir = test::FreshFolder("sdl-m");
   MakeDriveC(dir / "c");
   // Every window made on the display from now on is seen.
   Display* d = x_->display();
@@ -516,7 +516,7 @@ TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
 }
 
 TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
-  test::ScratchFolder dir("sdl-nodisplay");
+  const auto dir = test::FreshFolder("sdl-nodisplay");
   std::vector<std::string> env = {"HOME=/tmp", "SDL_AUDIODRIVER=dummy"};
   AddSanitizerOptions(env);
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()}, env,
@@ -531,9 +531,9 @@ TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
 
 // "M" only prints and unpacks: it needs no display, and the window host says nothing of one.
 TEST(WindowHostErrors, TheUnpackOptionNeedsNoDisplay) {
-  test::ScratchFolder dir("sdl-m-nodisplay");
+  const auto dir = test::FreshFolder("sdl-m-nodisplay");
   MakeDriveC(dir / "c");
-  std::vector<std::string> env = {"HOME=" + dir.path().string(), "SDL_AUDIODRIVER=dummy"};
+  std::vector<std::string> env = {"HOME=" + dir.string(), "SDL_AUDIODRIVER=dummy"};
   AddSanitizerOptions(env);
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"}, env,
                                dir / "out.txt", dir / "err.txt");
