@@ -22,7 +22,7 @@ class StreamBuilder {
   StreamBuilder(int literal_mode, int dictionary_bits) {
     bytes_ = {static_cast<uint8_t>(literal_mode), static_cast<uint8_t>(dictionary_bits)};
   }
-  // A code as written in the description: first character first.
+  // A code as the format's code tables write it: first character first.
   StreamBuilder& Code(const std::string& code) {
     for (char c : code) Bit(c == '1');
     return *this;

@@ -68,6 +68,8 @@ TEST(SelectBank, RegisterValuesForBankFour) {
       {F::kCompaq, "GC 45h", [](platform::Pc& pc) { return pc.vga.graphics(0x45); }, 0x40},
       {F::kS3, "CR 35h", [](platform::Pc& pc) { return pc.vga.crtc(0x35) & 0x0F; }, 0x04},
       {F::kMx68010, "SC C5h", [](platform::Pc& pc) { return pc.vga.sequencer(0xC5); }, 0x04},
+      {F::kOak, "extended register 11h", [](platform::Pc& pc) { return ReadIndexed(pc, 0x3DE, 0x11); }, 0x44},
+      {F::kAti, "extended register B2h", [](platform::Pc& pc) { return ReadIndexed(pc, 0x1CE, 0xB2); }, 0x08},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FamilyName(c.family) + " " + c.what);

@@ -76,8 +76,8 @@ inline void FillDistinctFont(uint8_t* font) {
       font[16 * c + r] = (c == 0 || c == 0x20) ? 0 : static_cast<uint8_t>((c * 37 + r * 73 + 0x5A) ^ (r << 4));
 }
 
-// Paints a glyph into a 640x480 (or larger) linear image as the Part's drawing does, with
-// the cell clipped to the screen.
+// Paints a glyph into a 640x480 (or larger) linear image as the reader's DrawGlyph does:
+// the set bits of the 8x16 cell in `colour`, the cell clipped to the screen.
 inline void PaintGlyph(std::vector<uint8_t>& screen, const uint8_t* font, uint8_t code, uint8_t colour, int x,
                        int y) {
   for (int r = 0; r < 16; ++r)

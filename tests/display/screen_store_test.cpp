@@ -19,7 +19,7 @@ const DecodedPcx& Backdrop() {
   return d;
 }
 
-// What the Part gives as the menu palette: the backdrop's own palette in 6 bits, with
+// The menu palette the screen store must hold: the backdrop's own palette in 6 bits, with
 // entry 46 made (6, 6, 6).
 std::array<uint8_t, 768> ExpectedMenuPalette() {
   std::array<uint8_t, 768> pal{};

@@ -1,11 +1,13 @@
-// The SuperVGA families: each card's bank registers as the reader's SelectBank sequences
-// write them, its own mode number, its detection signatures and the VESA BIOS.
+// The SuperVGA families: each card's bank registers and mode number as facts of its
+// hardware, its detection signatures and the VESA BIOS. The reader's own SelectBank and
+// SetVideoMode on these cards are tested in tests/display/bank_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <functional>
+#include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
 
@@ -32,8 +34,8 @@ std::vector<F> AllFamilies() {
 
 std::string Name(F family) { return std::string(AdapterFamilyName(family)); }
 
-// Register access as the reader does it: index and value in one 16-bit write to the
-// index port; a read after writing the index.
+// Register access: index and value in one 16-bit write to the index port; a read after
+// writing the index.
 void Sc(Pc& pc, uint8_t index, uint8_t value) {
   pc.Out16(0x3C4, static_cast<uint16_t>(index | value << 8));
 }
@@ -41,119 +43,99 @@ uint8_t ReadSc(Pc& pc, uint8_t index) {
   pc.Out8(0x3C4, index);
   return pc.In8(0x3C5);
 }
-void Gc(Pc& pc, uint8_t index, uint8_t value) {
-  pc.Out16(0x3CE, static_cast<uint16_t>(index | value << 8));
-}
-uint8_t ReadGc(Pc& pc, uint8_t index) {
-  pc.Out8(0x3CE, index);
-  return pc.In8(0x3CF);
-}
-void Cr(Pc& pc, uint8_t index, uint8_t value) {
-  pc.Out16(0x3D4, static_cast<uint16_t>(index | value << 8));
-}
-uint8_t ReadCr(Pc& pc, uint8_t index) {
-  pc.Out8(0x3D4, index);
-  return pc.In8(0x3D5);
-}
-void MiscBit5(Pc& pc, bool set) {
-  const uint8_t misc = pc.In8(0x3CC);
-  pc.Out8(0x3C2, set ? static_cast<uint8_t>((misc & 0xDF) | 0x20) : misc & 0xDF);
-}
 
-// The reader's SelectBank, family by family.
-void SelectBank(Pc& pc, F family, uint8_t b) {
-  const uint8_t c = b & 0x0F;
-  switch (family) {
-    case F::kParadise: Gc(pc, 0x09, static_cast<uint8_t>(b * 16)); break;
-    case F::kVesa: pc.video_bios.VesaWindowControl(0, static_cast<uint16_t>(b * 16)); break;
-    case F::kTrident:
-      Gc(pc, 0x06, ReadGc(pc, 0x06) | 0x04);
-      pc.Out8(0x3C4, 0x0B);
-      pc.In8(0x3C5);
-      Sc(pc, 0x0E, b ^ 0x02);
-      break;
-    case F::kEt4000:
-    case F::kSpeedstar24:
-    case F::kStb:
-      pc.Out8(0x3BF, 0x03);
-      pc.Out8(0x3D8, 0xA0);
-      pc.Out8(0x3CD, static_cast<uint8_t>(c * 16 + c));
-      break;
-    case F::kVideo7:
-      Sc(pc, 0x06, 0xEA);
-      Sc(pc, 0xF9, c & 0x01);
-      Sc(pc, 0xF6, static_cast<uint8_t>((ReadSc(pc, 0xF6) & 0xF0) | (c & 0x0C) | ((c & 0x0C) / 4)));
-      MiscBit5(pc, (c & 0x02) != 0);
-      break;
-    case F::kAti: {
-      pc.Out8(0x1CE, 0xB2);
-      const uint8_t old = pc.In8(0x1CF);
-      pc.Out16(0x1CE, static_cast<uint16_t>(0xB2 | ((old & 0xE1) | (b * 2)) << 8));
-      break;
-    }
-    case F::kAheadA: {
-      Gc(pc, 0x0F, 0x20);
-      MiscBit5(pc, (b & 0x01) != 0);
-      pc.Out8(0x3CF, 0x00);
-      const uint8_t value = pc.In8(0x3D0);
-      pc.Out16(0x3CF, static_cast<uint16_t>(((value & 0xF8) | (b / 2)) << 8));
-      break;
-    }
-    case F::kAheadB:
-      Gc(pc, 0x0F, 0x20);
-      Gc(pc, 0x0D, static_cast<uint8_t>(b * 16 + b));
-      break;
-    case F::kNcr: Sc(pc, 0x18, static_cast<uint8_t>(b * 4)); break;
-    case F::kEt3000: {
-      const uint8_t c3 = b & 0x07;
-      pc.Out8(0x3CD, static_cast<uint8_t>(0x40 | (c3 * 8) | c3));
-      break;
-    }
-    case F::kEverex: {
-      const uint8_t old = ReadSc(pc, 0x08);
-      Sc(pc, 0x08, (b & 0x01) ? static_cast<uint8_t>((old & 0x7F) | 0x80) : old & 0x7F);
-      MiscBit5(pc, (b & 0x02) == 0);
-      break;
-    }
-    case F::kOak: pc.Out8(0x3DF, static_cast<uint8_t>(c * 16 + c)); break;
-    case F::kChipsOld:
-      pc.Out16(0x46E8, 0x001E);
-      pc.Out16(0x103, 0x0080);
-      pc.Out16(0x46E8, 0x000E);
-      pc.Out8(0x3D6, 0x10);
-      pc.Out8(0x3D7, static_cast<uint8_t>(b * 4));
-      break;
-    case F::kRealtek: pc.Out8(0x3D7, b); break;
-    case F::kS3:
-      Cr(pc, 0x38, 0x48);
-      Cr(pc, 0x31, ReadCr(pc, 0x31) | 0x09);
-      Cr(pc, 0x35, b);
-      Cr(pc, 0x38, 0x00);
-      break;
-    case F::kCirrus: Gc(pc, 0x09, static_cast<uint8_t>(b * 16)); break;
-    case F::kMx68010: Sc(pc, 0xC5, b); break;
-    case F::kPrimus: pc.Out8(0x3D6, b); break;
-    case F::kAvance: pc.Out8(0x3D7, b); break;
-    case F::kCompaq: Gc(pc, 0x45, static_cast<uint8_t>(b * 16)); break;
-    case F::kMx86010:
-      Sc(pc, 0xA7, 0x87);
-      Sc(pc, 0xC5, b);
-      Sc(pc, 0xA7, 0x00);
-      break;
+// One access of a card fact: a port written, a register behind an index port written, Misc
+// bit 5 set or cleared, SC 0Bh read (Trident's new register set), or the VESA BIOS's window
+// control.
+struct Access {
+  enum Kind : uint8_t { kPort, kSc, kGc, kCr, kMiscBit5Set, kMiscBit5Clear, kReadSc0B, kVesaWindow };
+  Kind kind;
+  uint16_t where = 0;   // port, or register index
+  uint8_t value = 0;
+};
+
+void Apply(Pc& pc, const Access& a) {
+  const auto indexed = [&](uint16_t port) { pc.Out16(port, static_cast<uint16_t>(a.where | a.value << 8)); };
+  switch (a.kind) {
+    case Access::kPort: pc.Out8(a.where, a.value); break;
+    case Access::kSc: indexed(0x3C4); break;
+    case Access::kGc: indexed(0x3CE); break;
+    case Access::kCr: indexed(0x3D4); break;
+    case Access::kMiscBit5Set: pc.Out8(0x3C2, static_cast<uint8_t>(pc.In8(0x3CC) | 0x20)); break;
+    case Access::kMiscBit5Clear: pc.Out8(0x3C2, static_cast<uint8_t>(pc.In8(0x3CC) & 0xDF)); break;
+    case Access::kReadSc0B: ReadSc(pc, 0x0B); break;
+    case Access::kVesaWindow: pc.video_bios.VesaWindowControl(0, a.value); break;
   }
 }
 
-// The reader's ModeTable: the BIOS mode number of each family's 640x480x256 mode
-// (0: the family is set another way).
-uint8_t ModeNumber(F family) {
-  static constexpr std::array<uint8_t, kAdapterFamilyCount> kModes = {
-      0x5F, 0x00, 0x5D, 0x2E, 0x67, 0x62, 0x61, 0x61, 0x2E, 0x2E, 0x5F, 0x2E,
-      0x00, 0x53, 0x79, 0x26, 0x69, 0x5F, 0x59, 0x2D, 0x2A, 0x2E, 0x5E};
-  return kModes[static_cast<size_t>(family)];
+// What each card's hardware does: the accesses (unlocks first) that place its 64 KB window
+// and the window base, in bytes of video memory, they give. Right after the mode set the
+// window is at 0; every fact starts from there.
+struct BankFact {
+  F family;
+  const char* what;
+  std::vector<Access> accesses;
+  uint32_t window_base;
+};
+
+const std::vector<BankFact>& BankFacts() {
+  using A = Access;
+  static const std::vector<BankFact> facts = {
+      {F::kParadise, "GC 09h, 4 KB units", {{A::kGc, 0x09, 0x41}}, 0x41000},
+      {F::kCirrus, "GC 09h, 4 KB units", {{A::kGc, 0x09, 0x30}}, 0x30000},
+      {F::kCompaq, "GC 45h, 4 KB units", {{A::kGc, 0x45, 0x40}}, 0x40000},
+      {F::kVesa, "window control, position 48 of 4 KB", {{A::kVesaWindow, 0, 48}}, 0x30000},
+      {F::kTrident, "SC 0Eh of the new set, bit 1 inverted", {{A::kReadSc0B}, {A::kSc, 0x0E, 0x06}}, 0x40000},
+      {F::kTrident, "SC 0Eh 04h is bank 6", {{A::kReadSc0B}, {A::kSc, 0x0E, 0x04}}, 0x60000},
+      {F::kTrident, "SC 0Eh of the old set places nothing", {{A::kSc, 0x0B, 0x00}, {A::kSc, 0x0E, 0x06}}, 0},
+      {F::kEt4000, "port 3CDh, write bank in bits 0-3", {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x39}}, 0x90000},
+      {F::kSpeedstar24, "port 3CDh", {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x33}}, 0x30000},
+      {F::kStb, "port 3CDh", {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x22}}, 0x20000},
+      {F::kEt3000, "port 3CDh, write bank in bits 0-2", {{A::kPort, 0x3CD, 0x64}}, 0x40000},
+      {F::kVideo7, "SC F9h bit 0 once SC 06h = EAh", {{A::kSc, 0x06, 0xEA}, {A::kSc, 0xF9, 0x01}}, 0x10000},
+      {F::kVideo7, "Misc bit 5 and SC F6h bits 2-3", {{A::kSc, 0x06, 0xEA}, {A::kSc, 0xF6, 0x04}, {A::kMiscBit5Set}}, 0x60000},
+      {F::kVideo7, "SC F9h locked", {{A::kSc, 0xF9, 0x01}}, 0},
+      {F::kAti, "extended register B2h, bits 1-4", {{A::kPort, 0x1CE, 0xB2}, {A::kPort, 0x1CF, 0x08}}, 0x40000},
+      {F::kAheadA, "Misc bit 5 and port 3D0h bits 0-2", {{A::kMiscBit5Set}, {A::kPort, 0x3D0, 0x02}}, 0x50000},
+      {F::kAheadB, "GC 0Dh once GC 0Fh = 20h", {{A::kGc, 0x0F, 0x20}, {A::kGc, 0x0D, 0x44}}, 0x40000},
+      {F::kAheadB, "GC 0Dh locked", {{A::kGc, 0x0D, 0x44}}, 0},
+      {F::kNcr, "SC 18h, 16 KB units", {{A::kSc, 0x18, 0x10}}, 0x40000},
+      {F::kEverex, "SC 08h bit 7 and Misc bit 5 clear", {{A::kSc, 0x08, 0x80}, {A::kMiscBit5Clear}}, 0x30000},
+      {F::kEverex, "Misc bit 5 set is bank 0", {{A::kSc, 0x08, 0x00}, {A::kMiscBit5Set}}, 0},
+      {F::kOak, "extended register 11h", {{A::kPort, 0x3DE, 0x11}, {A::kPort, 0x3DF, 0x49}}, 0x90000},
+      {F::kChipsOld, "register 10h in setup, 16 KB units",
+       {{A::kPort, 0x46E8, 0x1E}, {A::kPort, 0x103, 0x80}, {A::kPort, 0x46E8, 0x0E}, {A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}},
+       0x40000},
+      {F::kChipsOld, "register 10h without setup", {{A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}}, 0},
+      {F::kChipsOld, "port 103h outside setup", {{A::kPort, 0x103, 0x80}, {A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}}, 0},
+      {F::kRealtek, "port 3D7h", {{A::kPort, 0x3D7, 0x04}}, 0x40000},
+      {F::kAvance, "port 3D7h", {{A::kPort, 0x3D7, 0x03}}, 0x30000},
+      {F::kPrimus, "port 3D6h", {{A::kPort, 0x3D6, 0x02}}, 0x20000},
+      {F::kS3, "CR 35h once CR 38h = 48h", {{A::kCr, 0x38, 0x48}, {A::kCr, 0x35, 0x0C}}, 0xC0000},
+      {F::kS3, "CR 35h locked", {{A::kCr, 0x35, 0x04}}, 0},
+      {F::kMx68010, "SC C5h", {{A::kSc, 0xC5, 0x0A}}, 0xA0000},
+      {F::kMx86010, "SC C5h once SC A7h = 87h", {{A::kSc, 0xA7, 0x87}, {A::kSc, 0xC5, 0x04}}, 0x40000},
+      {F::kMx86010, "SC C5h locked", {{A::kSc, 0xC5, 0x03}}, 0},
+  };
+  return facts;
 }
 
-// The reader's SetVideoMode.
-void SetVideoMode(Pc& pc, F family) {
+// Each card's BIOS number for its 640x480x256 mode; Everex and VESA are set by calls of
+// their own (the Everex mode call with 30h, VESA mode 101h).
+uint8_t ModeNumber(F family) {
+  static const std::map<F, uint8_t> kModes = {
+      {F::kParadise, 0x5F}, {F::kTrident, 0x5D},   {F::kEt4000, 0x2E}, {F::kVideo7, 0x67},
+      {F::kAti, 0x62},      {F::kAheadA, 0x61},    {F::kAheadB, 0x61}, {F::kSpeedstar24, 0x2E},
+      {F::kStb, 0x2E},      {F::kNcr, 0x5F},       {F::kEt3000, 0x2E}, {F::kOak, 0x53},
+      {F::kChipsOld, 0x79}, {F::kRealtek, 0x26},   {F::kS3, 0x69},     {F::kCirrus, 0x5F},
+      {F::kMx68010, 0x59},  {F::kPrimus, 0x2D},    {F::kAvance, 0x2A}, {F::kCompaq, 0x2E},
+      {F::kMx86010, 0x5E},
+  };
+  const auto it = kModes.find(family);
+  return it == kModes.end() ? 0 : it->second;
+}
+
+void SetFamilyMode(Pc& pc, F family) {
   if (family == F::kEverex) {
     pc.video_bios.EverexSetMode(0x30);
   } else if (family == F::kVesa) {
@@ -163,69 +145,39 @@ void SetVideoMode(Pc& pc, F family) {
   }
 }
 
-TEST(SvgaBanks, EveryFamilysSequenceMovesItsOwnWindow) {
-  for (F family : AllFamilies()) {
-    SCOPED_TRACE(Name(family));
-    test::TestPc t(Card(family));
-    SetVideoMode(t.pc, family);
+TEST(SvgaBanks, EachCardPlacesItsWindowAsItsHardwareDoes) {
+  for (const auto& fact : BankFacts()) {
+    SCOPED_TRACE(Name(fact.family) + ": " + fact.what);
+    test::TestPc t(Card(fact.family));
+    SetFamilyMode(t.pc, fact.family);
     ASSERT_EQ(t.pc.vga.mode(), VideoMode::kSvga640x480x256);
-    for (uint8_t b : {0, 1, 2, 3, 4, 2, 0}) {
-      SCOPED_TRACE("bank " + std::to_string(b));
-      SelectBank(t.pc, family, b);
-      // The Everex sequence carries bank bits 0 and 1 only: its bank 4 is bank 0.
-      const uint32_t bank = family == F::kEverex ? b & 3u : b;
-      EXPECT_EQ(t.pc.vga.WindowBase(), bank * 65536u);
-      const uint32_t offset = 0x1234u + b * 0x1111u;
-      t.pc.vga.Window()[offset] = static_cast<uint8_t>(0xA0 + b);
-      t.pc.vga.Window()[0xFFFF] = static_cast<uint8_t>(0x50 + b);
-      EXPECT_EQ(t.pc.vga.video_memory()[bank * 65536u + offset], 0xA0 + b);
-      EXPECT_EQ(t.pc.vga.video_memory()[bank * 65536u + 0xFFFF], 0x50 + b);
-    }
+    ASSERT_EQ(t.pc.vga.WindowBase(), 0u);
+    for (const auto& a : fact.accesses) Apply(t.pc, a);
+    EXPECT_EQ(t.pc.vga.WindowBase(), fact.window_base);
+    // The window shows video memory from its base on.
+    t.pc.vga.Window()[0x1234] = 0xA5;
+    t.pc.vga.Window()[0xFFFF] = 0x5A;
+    EXPECT_EQ(t.pc.vga.video_memory()[fact.window_base + 0x1234], 0xA5);
+    EXPECT_EQ(t.pc.vga.video_memory()[fact.window_base + 0xFFFF], 0x5A);
   }
 }
 
-TEST(SvgaBanks, RegisterValuesForBankFour) {
-  struct Case {
-    F family;
-    std::function<uint8_t(Pc&)> read;
-    uint8_t expected;
-  };
-  const std::vector<Case> cases = {
-      {F::kParadise, [](Pc& pc) { return pc.vga.graphics(0x09); }, 0x40},
-      {F::kEt4000, [](Pc& pc) { return pc.In8(0x3CD); }, 0x44},
-      {F::kEt3000, [](Pc& pc) { return pc.In8(0x3CD); }, 0x64},
-      {F::kNcr, [](Pc& pc) { return ReadSc(pc, 0x18); }, 0x10},
-      {F::kCirrus, [](Pc& pc) { return ReadGc(pc, 0x09); }, 0x40},
-      {F::kCompaq, [](Pc& pc) { return ReadGc(pc, 0x45); }, 0x40},
-      {F::kOak, [](Pc& pc) { pc.Out8(0x3DE, 0x11); return pc.In8(0x3DF); }, 0x44},
-      {F::kAti, [](Pc& pc) { pc.Out8(0x1CE, 0xB2); return pc.In8(0x1CF); }, 0x08},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Name(c.family));
-    test::TestPc t(Card(c.family));
-    SetVideoMode(t.pc, c.family);
-    SelectBank(t.pc, c.family, 4);
-    EXPECT_EQ(c.read(t.pc), c.expected);
-  }
+TEST(SvgaBanks, EveryFamilyHasABankFact) {
+  std::set<F> covered;
+  for (const auto& fact : BankFacts())
+    if (fact.window_base != 0) covered.insert(fact.family);
+  EXPECT_EQ(covered.size(), static_cast<size_t>(kAdapterFamilyCount));
 }
 
-TEST(SvgaBanks, TridentDecodesItsBankRegisterWithBitOneInverted) {
+TEST(SvgaBanks, TridentReadsBackWhatItKeeps) {
   test::TestPc t(Card(F::kTrident));
-  t.pc.video_bios.SetMode(0x5D);
-  t.pc.Out8(0x3C4, 0x0B);
-  t.pc.In8(0x3C5);             // the new register set
-  Sc(t.pc, 0x0E, 0x06);        // what SelectBank writes for bank 4
-  EXPECT_EQ(t.pc.vga.WindowBase(), 4u * 65536u);
+  SetFamilyMode(t.pc, F::kTrident);
+  ReadSc(t.pc, 0x0B);          // the new register set
+  Sc(t.pc, 0x0E, 0x06);
   EXPECT_EQ(ReadSc(t.pc, 0x0E), 0x04);
-  Sc(t.pc, 0x0E, 0x04);
-  EXPECT_EQ(t.pc.vga.WindowBase(), 6u * 65536u);
-  // A write of SC 0Bh selects the old register set, whose SC 0Eh places nothing.
-  Sc(t.pc, 0x0B, 0x00);
-  Sc(t.pc, 0x0E, 0x03);
-  EXPECT_EQ(t.pc.vga.WindowBase(), 6u * 65536u);
 }
 
-TEST(SvgaBanks, VesaBankThreeAsksForWindowPositionFortyEight) {
+TEST(SvgaBanks, VesaRefusesWindowBAndPositionsPastVideoMemory) {
   test::TestPc t(Card(F::kVesa));
   ASSERT_EQ(t.pc.video_bios.VesaSetMode(0x101), 0x004F);
   EXPECT_EQ(t.pc.video_bios.VesaWindowControl(0, 48), 0x004F);
@@ -254,27 +206,31 @@ TEST(SvgaBanks, VesaWindowControlMovesAnyCardAndIsGoneWithoutVesa) {
 
 using test::SharesBankRegister;
 
-TEST(SvgaBanks, ACardIgnoresTheSequencesOfOtherFamilies) {
-  for (F card : AllFamilies()) {
-    test::TestPc t(Card(card));
-    for (F other : AllFamilies()) {
-      // The VESA BIOS serves every card: its window control moves any window.
-      if (other == card || other == F::kVesa || SharesBankRegister(card, other)) continue;
-      SCOPED_TRACE(Name(card) + " card, " + Name(other) + " sequence");
-      SetVideoMode(t.pc, card);
-      SelectBank(t.pc, card, 1);
-      ASSERT_EQ(t.pc.vga.WindowBase(), 65536u);
-      SelectBank(t.pc, other, 3);
-      EXPECT_EQ(t.pc.vga.WindowBase(), 65536u);
-    }
-  }
+// The card's first fact that moves its window.
+const BankFact& OwnFact(F card) {
+  for (const auto& fact : BankFacts())
+    if (fact.family == card && fact.window_base != 0) return fact;
+  throw std::logic_error("no bank fact for " + Name(card));
 }
 
-TEST(SvgaBanks, Mx86010BankNeedsItsUnlock) {
-  test::TestPc t(Card(F::kMx86010));
-  t.pc.video_bios.SetMode(0x5E);
-  Sc(t.pc, 0xC5, 3);   // without SC A7h = 87h
-  EXPECT_EQ(t.pc.vga.WindowBase(), 0u);
+TEST(SvgaBanks, ACardIgnoresTheBankRegistersOfOtherFamilies) {
+  for (F card : AllFamilies()) {
+    const BankFact& own = OwnFact(card);
+    for (const auto& fact : BankFacts()) {
+      // The VESA BIOS serves every card: its window control moves any window.
+      if (fact.family == card || fact.family == F::kVesa || fact.window_base == 0 ||
+          SharesBankRegister(card, fact.family)) {
+        continue;
+      }
+      SCOPED_TRACE(Name(card) + " card, " + Name(fact.family) + ": " + fact.what);
+      test::TestPc t(Card(card));
+      SetFamilyMode(t.pc, card);
+      for (const auto& a : own.accesses) Apply(t.pc, a);
+      ASSERT_EQ(t.pc.vga.WindowBase(), own.window_base);
+      for (const auto& a : fact.accesses) Apply(t.pc, a);
+      EXPECT_EQ(t.pc.vga.WindowBase(), own.window_base);
+    }
+  }
 }
 
 TEST(SvgaModes, EachFamilysModeNumberIsAnsweredOnlyByItsOwnCard) {
