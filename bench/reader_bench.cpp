@@ -240,7 +240,7 @@ struct Reader {
   static platform::PcConfig Config(const std::filesystem::path& c) {
     platform::PcConfig config;
     config.drive_c = c;
-    config.drive_d = MIRL_SAMPLE_DIR;
+    config.program_file = std::filesystem::path(MIRL_SAMPLE_DIR) / "MIRL#CD.EXE";
     return config;
   }
 

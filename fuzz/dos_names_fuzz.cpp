@@ -83,7 +83,7 @@ void FuzzOne(const uint8_t* data, size_t size) {
   {
     platform::PcConfig config;
     config.drive_c = box.c;
-    config.drive_d = box.d;
+    config.program_file = box.d / "MIRL#CD.EXE";
     test::FakeHost host;
     platform::Pc pc(config, host);
     auto& dos = pc.dos;

@@ -44,7 +44,7 @@ void FuzzOne(const uint8_t* data, size_t size) {
   test::ReaderFixture f;
   std::vector<uint8_t> file(ReferenceIssue::kImageBytes + size, 'X');
   if (size != 0) std::memcpy(file.data() + ReferenceIssue::kImageBytes, data, size);
-  test::WriteHostFile(f.t.config_.drive_d / "MIRL#CD.EXE", std::string(file.begin(), file.end()));
+  test::WriteHostFile(f.t.config_.program_file, std::string(file.begin(), file.end()));
   std::filesystem::create_directories(f.t.config_.drive_c / "MIRL#CD");
   f.tables = std::make_unique<data::IssueTables>(*ref.tables);
   SolidFont(*f.tables);
@@ -85,7 +85,9 @@ void FuzzOne(const uint8_t* data, size_t size) {
   p.control.CurrentSlot = 4;
   ExportPicture(p, 4);
   CheckSaved(p, "C:\\MIRL#CD\\MIRL0004.PCX", file, issue.toc_slot_offsets[4]);
-  if (std::filesystem::exists(p.pc.dos.ResolveForTest("C:\\MIRL#CD\\MIRLTEMP.$$$"))) Broken("temporary file left");
+  for (const auto& e : std::filesystem::directory_iterator(p.pc.dos.ResolveForTest("C:\\MIRL#CD"))) {
+    if (e.path().extension() == ".$$$") Broken("temporary file left");
+  }
 }
 
 }  // namespace mirl::fuzz::program

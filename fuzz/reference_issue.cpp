@@ -43,8 +43,8 @@ ReferenceIssue BuildReference() {
   for (size_t i = 0; i < module.size(); ++i) module[i] = static_cast<uint8_t>(i * 7 + i / 300);
   b.Module(module);
   ReferenceIssue r;
-  r.tables = b.Finish(t.config_.drive_d);
-  const auto file = ReadBytes(t.config_.drive_d / "MIRL#CD.EXE");
+  r.tables = b.Finish(t.config_.program_file.parent_path());
+  const auto file = ReadBytes(t.config_.program_file);
   r.archive.assign(file.begin() + ReferenceIssue::kImageBytes, file.end());
   return r;
 }

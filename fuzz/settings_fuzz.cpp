@@ -33,8 +33,9 @@ void FuzzOne(const uint8_t* data, size_t size) {
   const auto& c = p.control;
   if (cfg.size() >= 1 && c.AdapterId != cfg[0]) Broken("AdapterId is not the file's first byte");
   if (ReadBytes(cfg_path) != cfg) Broken("the settings file changed");
-  if (std::filesystem::exists(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.$$$")) Broken("temporary settings left");
-  if (std::filesystem::exists(f.t.config_.drive_c / "MIRL#CD" / "MIRLTEMP.$$$")) Broken("temporary file left");
+  for (const auto& e : std::filesystem::directory_iterator(f.t.config_.drive_c / "MIRL#CD")) {
+    if (e.path().extension() == ".$$$") Broken("temporary file left");
+  }
   const auto mod_path = f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD";
   if (std::filesystem::exists(mod_path) != (p.music.MusicEnabled != 0)) Broken("module file and music setting disagree");
   if (p.music.MusicEnabled != 0 && ReadBytes(mod_path) != module) Broken("module file differs");

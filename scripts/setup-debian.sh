@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   console-setup-linux
   xvfb xdotool x11-apps imagemagick sox time
-  chromium
+  emscripten chromium python3
   lintian
 )
 

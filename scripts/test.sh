@@ -5,8 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
-# The archival edition's browser test: its npm packages, from the lock file.
-if command -v npm >/dev/null; then scripts/edition-deps.sh; fi
+# The archival edition's browser test: its npm packages, from the lock file. Here the test
+# must run: without node, its packages or the browser it fails instead of skipping.
+for tool in node npm; do
+  command -v "$tool" >/dev/null || { echo "test.sh: $tool is missing (node 20 and npm are needed for the browser tests)" >&2; exit 1; }
+done
+scripts/edition-deps.sh
+export MIRL_REQUIRE_BROWSER=1
 jobs=$(nproc)
 cmake --preset default -DMIRL_WERROR=ON
 cmake --build --preset default -j "$jobs"

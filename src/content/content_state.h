@@ -56,6 +56,8 @@ struct ContentState {
   PcxSinkState pcx;
   CelSinkState cel;
 
+  // The temporary file a save goes to first: "C:\MIRL#CD\" and the unique name DOS made.
+  std::array<char, 32> TemporaryFileName{};
   // The stored output names; their digits are overwritten before each save.
   std::array<char, 20> ArticleFileName{'C', ':', '\\', 'M', 'I', 'R', 'L', '#', 'C', 'D', '\\',
                                        'C', 'I', 'K', 'K', '.', '0', '0', '0', 0};

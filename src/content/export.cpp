@@ -1,5 +1,7 @@
 #include "content/export.h"
 
+#include <cstring>
+
 #include "content/archive.h"
 #include "control/program.h"
 #include "platform/pc.h"
@@ -9,6 +11,8 @@
 namespace mirl {
 
 namespace {
+
+constexpr char kTemporaryFolder[] = "C:\\MIRL#CD\\";
 
 // Three decimal digits of `number` at `digits`.
 void PutDigits(char* digits, uint16_t number) {
@@ -21,7 +25,7 @@ void PutDigits(char* digits, uint16_t number) {
 void UnpackToFile(Program& p, const char* final_name, uint32_t offset, dcl::ExplodeSink sink) {
   auto& dos = p.pc.dos;
   // Create (DOS function 3Ch, archive attribute): an existing file is truncated.
-  const auto created = dos.Create(kTemporaryFile, 0x20);
+  const auto created = CreateTemporaryFile(p);
   // No message exists for a file that cannot be created: the save is given up quietly
   // (also when "C:\MIRL#CD" does not exist yet, as with the option "M" before the first
   // ordinary start).
@@ -35,13 +39,23 @@ void UnpackToFile(Program& p, const char* final_name, uint32_t offset, dcl::Expl
 
 }  // namespace
 
+platform::DosResult CreateTemporaryFile(Program& p) {
+  auto& name = p.content.TemporaryFileName;
+  name.fill(0);
+  std::memcpy(name.data(), kTemporaryFolder, sizeof kTemporaryFolder);
+  return p.pc.dos.CreateUniqueFile(name.data(), name.size(), 0x20);
+}
+
 void FinishTemporaryFile(Program& p, const char* final_name, bool complete) {
   auto& dos = p.pc.dos;
+  const char* temporary = p.content.TemporaryFileName.data();
   if (complete) {
-    dos.Delete(final_name);   // the new file replaces an existing one
-    if (dos.Rename(kTemporaryFile, final_name) == platform::DosError::kNone) return;
+    // The new file replaces an existing one. Another reader on the same drive may put its
+    // copy there between the two steps; then that one stays and this one goes.
+    dos.Delete(final_name);
+    if (dos.Rename(temporary, final_name) == platform::DosError::kNone) return;
   }
-  dos.Delete(kTemporaryFile);
+  dos.Delete(temporary);
 }
 
 void UnpackModuleToDisk(Program& p) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 namespace mirl {
 
 struct Program;
@@ -18,11 +20,13 @@ void UnpackModuleToDisk(Program& p);
 void ExportArticle(Program& p, uint16_t slot);
 void ExportPicture(Program& p, uint16_t slot);
 
-// DEVIATION: every file the program writes is written under this name first and gets its
-// own name only when it is complete, so a failed or interrupted write never leaves a
-// partial file under the final name (a module a later start takes for complete, a
-// half-written settings file, a broken export).
-inline constexpr char kTemporaryFile[] = "C:\\MIRL#CD\\MIRLTEMP.$$$";
+// DEVIATION: every file the program writes is written under a temporary name first and
+// gets its own name only when it is complete, so a failed or interrupted write never
+// leaves a partial file under the final name (a module a later start takes for complete,
+// a half-written settings file, a broken export). The temporary name is unique (DOS
+// function 5Ah), so that several readers sharing drive C: never write into each other's
+// files. Creates it in "C:\MIRL#CD" and keeps its name in the content state.
+platform::DosResult CreateTemporaryFile(Program& p);
 // Gives the closed temporary file `final_name` when it is `complete`, replacing a file of
 // that name; otherwise, or when the rename fails, removes it.
 void FinishTemporaryFile(Program& p, const char* final_name, bool complete);

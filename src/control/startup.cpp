@@ -81,7 +81,7 @@ void PrepareSettings(Program& p) {
     buffer = {c.AdapterId, p.music.MusicEnabled, static_cast<uint8_t>(c.ModeWord),
               static_cast<uint8_t>(c.ModeWord >> 8)};
     // The record is written under the temporary name and renamed (see FinishTemporaryFile).
-    const auto created = dos.Create(kTemporaryFile, 0x20);
+    const auto created = CreateTemporaryFile(p);
     if (created.ok()) {
       const auto handle = static_cast<uint16_t>(created.value);
       const auto written = dos.Write(handle, buffer.data(), 4);

@@ -41,6 +41,13 @@ inline constexpr char kSectionMarker[2] = {'T', 'N'};
 inline constexpr size_t kMaxArticleBytes = 65535;
 inline constexpr size_t kArticlePageLines = 20;
 inline constexpr size_t kMaxArticlePages = 100;               // entries of ArticlePageStarts
+// The markup bytes of article and table-of-contents text: the colours to highlight, normal
+// and emphasis, and a picture's name to follow; 1Ah ends an article.
+inline constexpr uint8_t kMarkHighlight = 0xAB;
+inline constexpr uint8_t kMarkNormal = 0xAC;
+inline constexpr uint8_t kMarkEmphasis = 0xAD;
+inline constexpr uint8_t kMarkPicture = 0xFD;
+inline constexpr uint8_t kEndOfText = 0x1A;
 
 // --- Pictures ------------------------------------------------------------------------------
 

@@ -60,6 +60,15 @@ inline constexpr int kArticleLineGlyphs = (kWidth - kArticleLeft) / kArticleGlyp
 // Pictures in the text should end above this line, where the ButtonBar's area begins.
 inline constexpr int kTextAreaBottom = 416;
 
+// --- The text's colours ----------------------------------------------------------------------
+
+// Menu palette indices: highlighted and emphasised text, the table of contents' shadow, and
+// the text colour a session starts with (the colour button steps it through 4, 104, 138, 75).
+inline constexpr uint8_t kHighlightColour = 73;
+inline constexpr uint8_t kEmphasisColour = 83;
+inline constexpr uint8_t kShadowColour = 7;
+inline constexpr uint8_t kFirstTextColour = 4;
+
 // --- The ButtonBar --------------------------------------------------------------------------
 
 // Seven buttons whose looks have their top-left corner at y = 427. A button is hit when

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "control/program.h"
+#include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/demo_program.h"
@@ -32,7 +33,7 @@ int RunOnPc(mirl::platform::Pc& pc, bool demo) {
 }
 
 mirl::platform::PcConfig MakeConfig(const HostOptions& o, const std::filesystem::path& drive_c,
-                                    const std::filesystem::path& drive_d) {
+                                    const std::filesystem::path& program) {
   mirl::platform::PcConfig c;
   c.adapter = *mirl::platform::AdapterFamilyFromName(o.adapter);
   c.vesa = o.vesa;
@@ -42,7 +43,7 @@ mirl::platform::PcConfig MakeConfig(const HostOptions& o, const std::filesystem:
   c.xms_free_kb = o.xms_kb;
   c.clock_start_hundredths = o.clock_hundredths;
   c.drive_c = drive_c;
-  c.drive_d = drive_d;
+  c.program_file = program;
   c.command_tail = o.command_tail;
   return c;
 }
@@ -74,6 +75,7 @@ constexpr char kReaderSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The command line alone first: its mistakes, --help and --version do not depend on the
   // settings file.
@@ -109,12 +111,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+  // The running program file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies.
   const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
-  const std::filesystem::path drive_d = program.parent_path();
-  if (!o.demo && !std::filesystem::exists(drive_d / "MIRL#CD.EXE")) {
-    HostMessage("the program file MIRL#CD.EXE is missing in " + drive_d.string());
-    return 2;
-  }
   std::filesystem::path drive_c = o.drive_c ? *o.drive_c : mirl::host::DefaultDriveC();
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
@@ -125,7 +123,7 @@ int Run(int argc, char** argv) {
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
-  auto config = MakeConfig(o, drive_c, drive_d);
+  auto config = MakeConfig(o, drive_c, program);
   if (o.setup) config.fresh_file = kReaderSettingsFile;
 
   if (o.headless) {

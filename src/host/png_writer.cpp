@@ -7,15 +7,11 @@
 #include <memory>
 #include <system_error>
 
+#include "files/host_files.h"
+
 namespace mirl::host {
 
 namespace {
-
-// Closes the file on every way out; the success path closes it itself to see the result.
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Frees libpng's write and info structures on every way out, the error jump included.
 struct PngWrite {
@@ -60,22 +56,14 @@ bool WriteImage(const platform::Frame& frame, std::FILE* file) {
 }  // namespace
 
 std::string WriteIndexedPng(const platform::Frame& frame, const std::filesystem::path& path) {
-  const std::filesystem::path temp = path.string() + ".part";
-  FileHandle file(std::fopen(temp.c_str(), "wb"));
-  if (file == nullptr) return "cannot create " + temp.string();
-  const bool written = WriteImage(frame, file.get());
-  const bool flushed = written && std::fflush(file.get()) == 0;
-  const bool closed = std::fclose(file.release()) == 0;
-  std::error_code ec;
-  if (!written || !flushed || !closed) {
-    std::filesystem::remove(temp, ec);
+  files::ReplacingFile file;
+  if (std::string e = file.Begin(path); !e.empty()) return "cannot create " + e;
+  std::FILE* stream = file.Stream();
+  if (stream == nullptr || !WriteImage(frame, stream)) {
+    file.Abandon();
     return "cannot write " + path.string();
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return "cannot rename " + temp.string() + " to " + path.string();
-  }
+  if (std::string e = file.Commit(); !e.empty()) return "cannot write " + e;
   return {};
 }
 

@@ -10,7 +10,8 @@
 namespace mirl::host {
 
 // Writes `frame` as an 8-bit indexed PNG. A blank frame is written black. Writes to a
-// temporary file beside `path` and renames it, so a failed write leaves no partial file.
+// fresh temporary file of a unique name beside `path` and renames it (files::ReplacingFile),
+// so a failed write leaves no partial file and nothing is written through a link.
 // Returns an empty string on success, otherwise what went wrong.
 std::string WriteIndexedPng(const platform::Frame& frame, const std::filesystem::path& path);
 

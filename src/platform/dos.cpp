@@ -8,8 +8,10 @@
 //   2Ch  time of day                    4Ah  resize memory block
 //   39h  make directory                 4Ch  exit
 //   3Bh  change directory               56h  rename    62h  PSP segment
-// Drives: C: (writable) and D: (read-only, current at start) are host folders; see
-// dos_paths.h for how names reach them. Handles 0-4 are the standard devices; files get
+//                                       5Ah  create unique file
+// Drives: C: (writable, a host folder) and D: (read-only, the program file alone, current
+// at start); see dos_paths.h for how names reach them. No call blocks on a host entry that
+// is not a regular file (a FIFO, a device): it is refused as a file that cannot be opened. Handles 0-4 are the standard devices; files get
 // handles from 5 up, at most 20 handles in all.
 
 #include "platform/dos.h"
@@ -35,6 +37,7 @@ constexpr size_t kMaxPrintString = 65536;   // a '$' string never runs past its 
 
 DosError ErrorOf(int host_errno) {
   switch (host_errno) {
+    case files::kNotRegular: return DosError::kAccessDenied;
     case ENOENT: return DosError::kFileNotFound;
     case ENOTDIR: return DosError::kPathNotFound;
     case EMFILE:
@@ -165,26 +168,40 @@ DosError Dos::MakeDirectory(const char* path) {
   if (error != DosError::kNone) return error;
   if (!DosPaths::DriveWritable(dos_path.drive) || host.exists) return DosError::kAccessDenied;
   if (dos_path.Text().size() > DosPaths::kMaxDirectoryChars) return DosError::kPathNotFound;
-  if (::mkdir(host.path.c_str(), 0777) != 0) return ErrorOf(errno);
+  const files::Folder* folder = DosPaths::DriveC(*this);
+  if (folder == nullptr) return DosError::kPathNotFound;
+  if (const int e = folder->MakeFolder(host.relative); e != 0) return ErrorOf(e);
   return DosError::kNone;
 }
 
-DosResult Dos::OpenHost(const std::filesystem::path& host, int flags, bool readable,
-                        bool writable) {
+DosResult Dos::TakeHandle(files::Descriptor fd, bool readable, bool writable) {
   uint16_t handle = kFirstFileHandle;
   while (handle < kMaxHandles && files_[handle].fd >= 0) ++handle;
   if (handle == kMaxHandles) return DosResult{DosError::kTooManyOpenFiles, 0};
-  // The entry was checked to lie inside the drive; O_NOFOLLOW keeps a link put in its place
-  // since from being followed.
-  const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return DosResult{ErrorOf(errno), 0};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return DosResult{DosError::kAccessDenied, 0};   // a directory or a device
-  }
-  files_[handle] = OpenFile{fd, readable, writable};
+  files_[handle] = OpenFile{fd.Release(), readable, writable};
   return DosResult{DosError::kNone, handle};
+}
+
+DosResult Dos::OpenHost(uint8_t drive, const std::string& relative, HostOpen how) {
+  uint16_t handle = kFirstFileHandle;
+  while (handle < kMaxHandles && files_[handle].fd >= 0) ++handle;
+  if (handle == kMaxHandles) return DosResult{DosError::kTooManyOpenFiles, 0};
+  files::Descriptor fd;
+  int error = 0;
+  if (drive == 3) {
+    uint64_t size = 0;
+    error = files::OpenForReading(pc_.config().program_file, fd, size);
+  } else if (const files::Folder* folder = DosPaths::DriveC(*this); folder == nullptr) {
+    return DosResult{DosError::kPathNotFound, 0};
+  } else if (how == HostOpen::kCreate) {
+    error = folder->CreateFile(relative, fd);
+  } else {
+    static constexpr files::Access kAccess[3] = {files::Access::kRead, files::Access::kWrite,
+                                                 files::Access::kReadWrite};
+    error = folder->OpenFile(relative, kAccess[static_cast<int>(how)], fd);
+  }
+  if (error != 0) return DosResult{ErrorOf(error), 0};
+  return TakeHandle(std::move(fd), how != HostOpen::kWrite, how != HostOpen::kRead);
 }
 
 // 3Ch: CX = attributes (only the archive attribute is known here); truncates.
@@ -196,9 +213,39 @@ DosResult Dos::Create(const char* path, uint16_t /*attributes*/) {
   if (!DosPaths::DriveWritable(dos_path.drive) || host.is_directory) {
     return DosResult{DosError::kAccessDenied, 0};
   }
-  const DosResult created = OpenHost(host.path, O_RDWR | O_CREAT | O_TRUNC, true, true);
+  const DosResult created = OpenHost(dos_path.drive, host.relative, HostOpen::kCreate);
   if (created.ok()) NoteWritten(dos_path);
   return created;
+}
+
+// 5Ah: DS:DX = the folder, ended by '\', with room for the name; CX = attributes.
+DosResult Dos::CreateUniqueFile(char* path, size_t capacity, uint16_t /*attributes*/) {
+  const size_t length = strnlen(path, capacity);
+  if (length == 0 || length + 13 > capacity || path[length - 1] != '\\') {
+    return DosResult{DosError::kPathNotFound, 0};
+  }
+  DosPath dos_path;
+  HostEntry host;
+  std::string folder_text(path, length);
+  if (folder_text.size() > 1 && folder_text[folder_text.size() - 2] != ':') folder_text.pop_back();
+  const DosError error = DosPaths::Resolve(*this, folder_text.c_str(), dos_path, host);
+  if (error != DosError::kNone) return DosResult{error, 0};
+  if (!host.exists || !host.is_directory) return DosResult{DosError::kPathNotFound, 0};
+  if (!DosPaths::DriveWritable(dos_path.drive)) return DosResult{DosError::kAccessDenied, 0};
+  const files::Folder* drive = DosPaths::DriveC(*this);
+  if (drive == nullptr) return DosResult{DosError::kPathNotFound, 0};
+  std::string name;
+  files::Descriptor fd;
+  if (const int e = drive->CreateUnique(host.relative, "", ".$$$", name, fd); e != 0) {
+    return DosResult{ErrorOf(e), 0};
+  }
+  const DosResult result = TakeHandle(std::move(fd), true, true);
+  if (!result.ok()) {
+    drive->Remove(host.relative.empty() ? name : host.relative + '/' + name);
+    return result;
+  }
+  std::memcpy(path + length, name.c_str(), name.size() + 1);
+  return result;
 }
 
 // 3Dh: AL = access (0 read, 1 write, 2 both; sharing bits above are not modelled).
@@ -214,8 +261,8 @@ DosResult Dos::Open(const char* path, uint8_t access) {
   if (mode != 0 && !DosPaths::DriveWritable(dos_path.drive)) {
     return DosResult{DosError::kAccessDenied, 0};
   }
-  static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-  return OpenHost(host.path, kFlags[mode], mode != 1, mode != 0);
+  static constexpr HostOpen kHow[3] = {HostOpen::kRead, HostOpen::kWrite, HostOpen::kReadWrite};
+  return OpenHost(dos_path.drive, host.relative, kHow[mode]);
 }
 
 Dos::OpenFile* Dos::FileOf(uint16_t handle) {
@@ -279,8 +326,10 @@ DosResult Dos::Write(uint16_t handle, const void* buffer, uint16_t count) {
   while (done < allowed) {
     const ssize_t n = ::write(file->fd, bytes + done, allowed - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC && done == 0) return DosResult{DosError::kAccessDenied, 0};
-    if (n <= 0) break;   // disk full: a short count, no error
+    // A full disk and a file-size limit (EFBIG, with SIGXFSZ ignored) give a short count.
+    const bool full = n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT);
+    if (n < 0 && !full && done == 0) return DosResult{DosError::kAccessDenied, 0};
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
   if (write_budget_ >= 0) write_budget_ -= static_cast<long long>(done);
@@ -321,7 +370,9 @@ DosError Dos::Delete(const char* path) {
   if (!DosPaths::DriveWritable(dos_path.drive)) return DosError::kAccessDenied;
   if (!host.exists) return DosError::kFileNotFound;
   if (host.is_directory) return DosError::kAccessDenied;
-  if (::unlink(host.entry.c_str()) != 0) return ErrorOf(errno);
+  const files::Folder* folder = DosPaths::DriveC(*this);
+  if (folder == nullptr) return DosError::kPathNotFound;
+  if (const int e = folder->Remove(host.relative); e != 0) return ErrorOf(e);
   return DosError::kNone;
 }
 
@@ -337,7 +388,9 @@ DosError Dos::Rename(const char* from, const char* to) {
   if (!DosPaths::DriveWritable(from_path.drive)) return DosError::kAccessDenied;
   if (!from_host.exists) return DosError::kFileNotFound;
   if (to_host.exists || from_path.is_root()) return DosError::kAccessDenied;
-  if (::rename(from_host.entry.c_str(), to_host.entry.c_str()) != 0) return ErrorOf(errno);
+  const files::Folder* folder = DosPaths::DriveC(*this);
+  if (folder == nullptr) return DosError::kPathNotFound;
+  if (const int e = folder->Rename(from_host.relative, to_host.relative); e != 0) return ErrorOf(e);
   NoteWritten(to_path);
   return DosError::kNone;
 }
@@ -375,7 +428,8 @@ std::filesystem::path Dos::ResolveForTest(const char* path) const {
   DosPath dos_path;
   HostEntry host;
   if (DosPaths::Resolve(*this, path, dos_path, host) != DosError::kNone) return {};
-  return host.path;
+  if (dos_path.drive == 3) return host.exists ? pc_.config().program_file : std::filesystem::path();
+  return host.relative.empty() ? pc_.config().drive_c : pc_.config().drive_c / host.relative;
 }
 
 }  // namespace mirl::platform

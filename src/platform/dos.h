@@ -1,6 +1,7 @@
 #pragma once
 // MS-DOS, interrupt 21h, as far as the reader calls it. Drive C: is a host folder, drive D:
-// the read-only folder that holds MIRL#CD.EXE and the current drive at start. Names are
+// a read-only drive holding the program file alone as MIRL#CD.EXE (whatever the host file
+// is called and wherever it lies), and the current drive at start. Names are
 // DOS 8.3 names matched without regard to case; no name can reach outside its drive's
 // folder (such an open or create fails as DOS fails a path that does not exist).
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "files/host_files.h"
 
 namespace mirl::platform {
 
@@ -80,6 +83,10 @@ class Dos {
 
   // 3Ch: create or truncate (attribute 20h: archive). Value = handle.
   DosResult Create(const char* path, uint16_t attributes);
+  // 5Ah: creates a new file of a unique name in the folder `path` names, which ends in '\'
+  // and has room for 13 more bytes (`capacity` in all); the name made (8 hex digits and
+  // ".$$$") is appended to it. Value = handle.
+  DosResult CreateUniqueFile(char* path, size_t capacity, uint16_t attributes);
   // 3Dh: open; access 0 read, 1 write, 2 read/write. Value = handle.
   DosResult Open(const char* path, uint8_t access);
   // 3Eh.
@@ -124,8 +131,9 @@ class Dos {
   static constexpr uint16_t kFirstFileHandle = 5;   // 0-4: CON, CON, CON, AUX, PRN
   void Console(const uint8_t* text, size_t length);
   OpenFile* FileOf(uint16_t handle);
-  DosResult OpenHost(const std::filesystem::path& host, int flags, bool readable,
-                     bool writable);
+  enum class HostOpen : uint8_t { kRead, kWrite, kReadWrite, kCreate };
+  DosResult OpenHost(uint8_t drive, const std::string& relative, HostOpen how);
+  DosResult TakeHandle(files::Descriptor fd, bool readable, bool writable);
   Pc& pc_;
   const std::array<uint8_t, 256> psp_;        // built from the Pc's configuration
   std::array<OpenFile, kMaxHandles> files_{};
@@ -137,6 +145,7 @@ class Dos {
   uint16_t block_paragraphs_ = kProgramParagraphs;
   uint32_t MemoryParagraphs() const;          // the block and the free memory above it
   long long write_budget_ = -1;
+  mutable files::Folder drive_c_;             // drive C:'s folder, held from the first use
   // PcConfig::fresh_file: hidden from opens until it is written anew.
   bool HiddenFreshFile(const DosPath& path) const;
   void NoteWritten(const DosPath& path);

@@ -1,4 +1,4 @@
-// DOS path names on the host folders of drives C: and D:.
+// DOS path names on drive C:'s host folder and on drive D:, the program file.
 
 #include "platform/dos_paths.h"
 
@@ -33,12 +33,6 @@ bool IsNameCharacter(char c) {
   return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
 }
 
-// Whether `inner` is `root` or lies below it (both canonical).
-bool IsWithin(const fs::path& inner, const fs::path& root) {
-  auto [r, i] = std::mismatch(root.begin(), root.end(), inner.begin(), inner.end());
-  return r == root.end();
-}
-
 }  // namespace
 
 std::string DosPath::Text() const {
@@ -71,7 +65,8 @@ bool DosPaths::IsDeviceName(const std::string& name) {
 }
 
 bool DosPaths::DriveExists(const Dos& dos, uint8_t drive) {
-  return (drive == 2 || drive == 3) && !DriveFolder(dos, drive).empty();
+  const PcConfig& config = dos.pc_.config();
+  return (drive == 2 && !config.drive_c.empty()) || (drive == 3 && !config.program_file.empty());
 }
 
 DosError DosPaths::Parse(const Dos& dos, const char* text, DosPath& out) {
@@ -133,11 +128,23 @@ DosError DosPaths::Parse(const Dos& dos, const char* text, DosPath& out) {
 }
 
 DosError DosPaths::Locate(const Dos& dos, const DosPath& path, HostEntry& out) {
-  std::error_code ec;
-  const fs::path root = fs::canonical(DriveFolder(dos, path.drive), ec);
-  if (ec) return DosError::kPathNotFound;
+  if (path.drive == 3) {
+    // Drive D: the program file alone, in its root.
+    if (path.names.empty()) {
+      out = HostEntry{"", true, true};
+    } else if (path.names.size() == 1) {
+      const bool program = path.names[0] == kProgramName;
+      out = HostEntry{path.names[0], program, false};
+    } else {
+      return DosError::kPathNotFound;
+    }
+    return DosError::kNone;
+  }
+  const files::Folder* folder = DriveC(dos);
+  if (folder == nullptr) return DosError::kPathNotFound;
 
-  fs::path here = root;
+  std::string here;   // the folder reached so far, relative to the drive's folder
+  std::vector<std::string> listing;
   for (size_t i = 0; i < path.names.size(); ++i) {
     const bool last = i + 1 == path.names.size();
     const std::string& wanted = path.names[i];
@@ -145,35 +152,39 @@ DosError DosPaths::Locate(const Dos& dos, const DosPath& path, HostEntry& out) {
     // The host entry whose name is the DOS name in any case; with several (a case-
     // sensitive host may hold "A.TXT" and "a.txt") the exact upper-case one, else the
     // first in name order, so that the choice does not depend on the listing order.
+    if (folder->List(here, listing) != 0) return DosError::kPathNotFound;
     std::string found;
-    for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
+    for (const std::string& name : listing) {
       if (UpperAscii(name) != wanted) continue;
       if (found.empty() || name == wanted || (found != wanted && name < found)) found = name;
     }
-    if (ec) return DosError::kPathNotFound;
-
-    if (found.empty()) {
-      if (!last) return DosError::kPathNotFound;
-      out = HostEntry{here / wanted, here / wanted, false, false};   // made in upper case
-      return DosError::kNone;
+    const std::string entry = here.empty() ? (found.empty() ? wanted : found)
+                                           : here + '/' + (found.empty() ? wanted : found);
+    const files::EntryKind kind =
+        found.empty() ? files::EntryKind::kMissing : folder->KindOf(entry);
+    switch (kind) {
+      case files::EntryKind::kMissing:
+        if (!last) return DosError::kPathNotFound;
+        out = HostEntry{entry, false, false};   // a new name is made in upper case
+        return DosError::kNone;
+      case files::EntryKind::kOutside:
+        // A link that leads nowhere or out of the drive: as if it could not be reached.
+        return last ? DosError::kAccessDenied : DosError::kPathNotFound;
+      case files::EntryKind::kFolder:
+        if (last) {
+          out = HostEntry{entry, true, true};
+          return DosError::kNone;
+        }
+        here = entry;
+        break;
+      case files::EntryKind::kFile:
+      case files::EntryKind::kOther:
+        if (!last) return DosError::kPathNotFound;
+        out = HostEntry{entry, true, false};
+        return DosError::kNone;
     }
-    const fs::path entry = here / found;
-    const fs::path real = fs::canonical(entry, ec);
-    if (ec || !IsWithin(real, root)) {
-      // A link that leads nowhere or out of the drive: as if it could not be reached.
-      return last ? DosError::kAccessDenied : DosError::kPathNotFound;
-    }
-    const bool is_directory = fs::is_directory(real, ec);
-    if (!last) {
-      if (!is_directory) return DosError::kPathNotFound;
-      here = real;
-      continue;
-    }
-    out = HostEntry{real, entry, true, is_directory};
-    return DosError::kNone;
   }
-  out = HostEntry{root, root, true, true};   // the root itself
+  out = HostEntry{"", true, true};   // the root itself
   return DosError::kNone;
 }
 
@@ -183,12 +194,15 @@ DosError DosPaths::Resolve(const Dos& dos, const char* text, DosPath& path, Host
   return Locate(dos, path, out);
 }
 
-const fs::path& DosPaths::DriveFolder(const Dos& dos, uint8_t drive) {
-  static const fs::path kNone;
-  const PcConfig& config = dos.pc_.config();
-  if (drive == 2) return config.drive_c;
-  if (drive == 3) return config.drive_d;
-  return kNone;
+const files::Folder* DosPaths::DriveC(const Dos& dos) {
+  if (!dos.drive_c_.valid()) {
+    const fs::path& folder = dos.pc_.config().drive_c;
+    if (folder.empty()) return nullptr;
+    int error = 0;
+    dos.drive_c_ = files::Folder::Open(folder, error);
+    if (error != 0) return nullptr;
+  }
+  return &dos.drive_c_;
 }
 
 }  // namespace mirl::platform

@@ -3,14 +3,17 @@
 // '\' or '/' between names, relative to the drive's current directory) is checked name by
 // name as DOS 8.3 names and mapped to the host entry whose name matches without regard to
 // case. Nothing it names can lie outside its drive's folder: ".." stops at the drive's
-// root, device names and wildcards are refused, and a host symbolic link is followed only
-// when where it leads is still inside the drive's folder.
+// root, device names and wildcards are refused, and every host entry is reached through
+// the descriptor held for the drive's folder (files/host_files.h), so that a link, or a
+// folder swapped for a link while the program runs, never leads out of it.
+// Drive D: holds the program file alone, as "MIRL#CD.EXE", whatever its host name is.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "files/host_files.h"
 #include "platform/dos.h"
 
 namespace mirl::platform {
@@ -25,10 +28,9 @@ struct DosPath {
   bool is_root() const { return names.empty(); }
 };
 
-// Where a DOS path lies on the host.
+// Where a DOS path lies on the host: below drive C:'s folder, or drive D:'s one file.
 struct HostEntry {
-  std::filesystem::path path;   // the existing entry, or where a new one would be made
-  std::filesystem::path entry;  // the directory entry itself (a link, not where it leads)
+  std::string relative;   // host names from the drive's folder, '/' between; "" the root
   bool exists = false;
   bool is_directory = false;
 };
@@ -48,7 +50,8 @@ class DosPaths {
   static DosError Parse(const Dos& dos, const char* text, DosPath& out);
 
   // Finds the host entry of `path`. Every directory on the way must exist (03h); the last
-  // name need not. 05h when the entry is a link that leads outside the drive or nowhere.
+  // name need not. 05h when the entry is a link that leads outside the drive or nowhere
+  // (or, where the host follows no links below a folder, any link).
   static DosError Locate(const Dos& dos, const DosPath& path, HostEntry& out);
 
   // Parse and Locate in one.
@@ -58,8 +61,10 @@ class DosPaths {
   static bool IsValidName(const std::string& name);
   static bool IsDeviceName(const std::string& name);
 
- private:
-  static const std::filesystem::path& DriveFolder(const Dos& dos, uint8_t drive);
+  // The name drive D:'s one file has.
+  static constexpr char kProgramName[] = "MIRL#CD.EXE";
+  // Drive C:'s folder, opened at the first use and held; nullptr when it cannot be opened.
+  static const files::Folder* DriveC(const Dos& dos);
 };
 
 }  // namespace mirl::platform

@@ -1,14 +1,10 @@
 // The module player: the card found through its ports, the module read through DOS and
-// played by libopenmpt into the host's audio.
+// played by the build's module engine (libopenmpt into the host's audio).
 
 #include "platform/module_player.h"
 
-#include <algorithm>
 #include <cstring>
-#include <exception>
 #include <vector>
-
-#include <libopenmpt/libopenmpt.hpp>
 
 #include "platform/pc.h"
 
@@ -36,7 +32,7 @@ void BusDelay(Pc& pc) {
 
 }  // namespace
 
-ModulePlayer::ModulePlayer(Pc& pc) : pc_(pc) {}
+ModulePlayer::ModulePlayer(Pc& pc) : pc_(pc), engine_(MakeModuleEngine()) {}
 ModulePlayer::~ModulePlayer() = default;
 
 // The card answers at `base` when a byte written to its memory at address 0 survives a
@@ -95,64 +91,23 @@ bool ModulePlayer::Load(const char* dos_path) {
   pc_.dos.Close(handle);
   if (!read_ok || file.empty()) return false;
 
-  std::unique_ptr<openmpt::module> module;
-  try {
-    module = std::make_unique<openmpt::module>(file, quiet_log_);
-    module->set_repeat_count(-1);           // loops forever, from position 0 again
-    module->ctl_set_integer("dither", 0);   // the same samples on every start
-  } catch (const std::exception&) {
-    return false;
-  }
-  std::unique_ptr<openmpt::module> old;
-  {
-    const std::lock_guard lock(mutex_);
-    old = std::move(module_);
-    module_ = std::move(module);
-    playing_ = false;
-  }
-  return true;   // `old` (a module loaded but never stopped) is freed outside the lock
+  return engine_->Load(std::move(file));
 }
 
-void ModulePlayer::Start() {
-  const std::lock_guard lock(mutex_);
-  if (!module_) return;
-  module_->set_position_order_row(0, 0);
-  playing_ = true;
-}
+void ModulePlayer::Start() { engine_->Start(); }
 
 void ModulePlayer::Stop() {
   ++stop_calls_;
-  std::unique_ptr<openmpt::module> old;
-  {
-    const std::lock_guard lock(mutex_);
-    playing_ = false;
-    old = std::move(module_);
-  }
+  engine_->Stop();
   if (port_ != 0) WriteRegister8(pc_, port_, kRegReset, 0);   // all voices silent
 }
 
-bool ModulePlayer::active() const {
-  const std::lock_guard lock(mutex_);
-  return module_ != nullptr || playing_;
-}
+bool ModulePlayer::active() const { return engine_->active(); }
 
-int ModulePlayer::channels() const {
-  const std::lock_guard lock(mutex_);
-  return module_ ? module_->get_num_channels() : 0;
-}
+int ModulePlayer::channels() const { return engine_->channels(); }
 
 void ModulePlayer::RenderAudio(int16_t* interleaved, size_t frames, int rate) {
-  size_t done = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    if (playing_ && module_ && rate > 0) {
-      try {
-        done = module_->read_interleaved_stereo(rate, frames, interleaved);
-      } catch (const std::exception&) {
-        done = 0;
-      }
-    }
-  }
+  const size_t done = engine_->Render(interleaved, frames, rate);
   if (done < frames) std::memset(interleaved + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
 }
 

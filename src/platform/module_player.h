@@ -2,19 +2,15 @@
 // The MOD player behind the four entry points the reader calls (PlayerDetect,
 // PlayerLoad, PlayerStart, PlayerStop). Playback itself is rendered by the host from
 // RenderAudio: the window host from its sound device's thread, the headless host in
-// machine time. The entry points run on the program's thread; the player's state is shared
-// with the renderer under one mutex, held only for a state change or one block of samples.
+// machine time (the browser's page plays the module itself, see module_engine.h). The
+// entry points run on the program's thread; the engine shares its state with the renderer
+// under one mutex, held only for a state change or one block of samples.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <ostream>
 
-namespace openmpt {
-class module;
-}  // namespace openmpt
+#include "platform/module_engine.h"
 
 namespace mirl::platform {
 
@@ -45,7 +41,7 @@ class ModulePlayer {
   // Silence; the loaded module is freed. A later Detect, Load, Start works again.
   void Stop();
 
-  bool playing() const { return playing_.load(); }
+  bool playing() const { return engine_->playing(); }
   // A module is loaded or playing: Stop has something to give back.
   bool active() const;
   uint16_t port() const { return port_; }
@@ -63,10 +59,7 @@ class ModulePlayer {
   Pc& pc_;
   uint16_t port_ = 0;
   int stop_calls_ = 0;
-  std::ostream quiet_log_{nullptr};   // libopenmpt's messages are not shown
-  mutable std::mutex mutex_;          // guards module_ and the rendering
-  std::unique_ptr<openmpt::module> module_;
-  std::atomic<bool> playing_{false};
+  std::unique_ptr<ModuleEngine> engine_;
 };
 
 }  // namespace mirl::platform

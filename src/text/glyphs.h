@@ -4,20 +4,23 @@
 
 #include <cstdint>
 
+#include "data/issue_format.h"
+#include "data/screen_layout.h"
+
 namespace mirl {
 
 struct Program;
 
 // Markup bytes.
-inline constexpr uint8_t MarkHighlight = 0xAB;
-inline constexpr uint8_t MarkNormal = 0xAC;
-inline constexpr uint8_t MarkEmphasis = 0xAD;
-inline constexpr uint8_t MarkPicture = 0xFD;
+inline constexpr uint8_t MarkHighlight = data::kMarkHighlight;
+inline constexpr uint8_t MarkNormal = data::kMarkNormal;
+inline constexpr uint8_t MarkEmphasis = data::kMarkEmphasis;
+inline constexpr uint8_t MarkPicture = data::kMarkPicture;
 
 // Fixed colours.
-inline constexpr uint8_t kHighlightColour = 73;
-inline constexpr uint8_t kEmphasisColour = 83;
-inline constexpr uint8_t kShadowColour = 7;
+inline constexpr uint8_t kHighlightColour = screen::kHighlightColour;
+inline constexpr uint8_t kEmphasisColour = screen::kEmphasisColour;
+inline constexpr uint8_t kShadowColour = screen::kShadowColour;
 
 // Paints the set bits of glyph `code` in `colour`, the cell's top-left corner at (x, y).
 void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y);

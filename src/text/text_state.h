@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "data/issue_tables.h"
+#include "data/screen_layout.h"
 
 namespace mirl {
 
 struct TextState {
-  uint8_t TextColour = 4;
+  uint8_t TextColour = screen::kFirstTextColour;
   uint8_t TextColourStep = 1;
   // One entry per complete block of TocText.
   std::array<uint16_t, data::kMaxTocLines / data::kTocColumnLines + 1> TocBlockIndex{};

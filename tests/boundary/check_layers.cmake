@@ -1,7 +1,8 @@
 # The layers' walls, read from the include lines of src/: each folder below includes only
 # the headers its layer may use. Run with -DSOURCE_DIR=<a tree with src/ under it>.
-#   platform      the virtual PC: its own headers and the code page tables; no reader,
-#                 host or SDL header
+#   files         host file access: its own header and the host system's; no SDL
+#   platform      the virtual PC: its own headers, the code page tables and host file
+#                 access; no reader, host or SDL header
 #   dcl           the codec: its own headers and the standard library only
 #   codepage      the code page tables: their own header and the standard library only
 #   host          what both hosts share (png_writer, console_output): neither host's
@@ -13,12 +14,13 @@
 # standard library, which names them without an extension or a folder (<cstdint>).
 cmake_policy(SET CMP0007 NEW)
 set(rules
-  "platform|platform/ codepage/||SDL|"
+  "files|files/||SDL|"
+  "platform|platform/ codepage/ files/||SDL|"
   "dcl|dcl/|||standard"
   "codepage|codepage/|||standard"
-  "host|host/ platform/ codepage/|host/headless/ host/sdl/|SDL|"
-  "host/headless|host/ platform/ codepage/|host/sdl/|SDL|"
-  "host/sdl|host/ platform/ codepage/|host/headless/||")
+  "host|host/ platform/ codepage/ files/|host/headless/ host/sdl/|SDL|"
+  "host/headless|host/ platform/ codepage/ files/|host/sdl/|SDL|"
+  "host/sdl|host/ platform/ codepage/ files/|host/headless/||")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" fields "${rule}")

@@ -125,7 +125,7 @@ namespace mirl::test {
 // fresh PC of `config`'s family, in the family's 640x480x256 mode.
 struct SampleReader {
   explicit SampleReader(platform::PcConfig config = {}) : t(std::move(config)) {
-    std::filesystem::copy_file(SampleProgramFile(), t.config_.drive_d / "MIRL#CD.EXE",
+    std::filesystem::copy_file(SampleProgramFile(), t.config_.program_file,
                                std::filesystem::copy_options::overwrite_existing);
     program = std::make_unique<Program>(t.pc, data::kIssueTables);
     UseFamily(*program, t.config_.adapter);

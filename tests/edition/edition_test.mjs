@@ -7,7 +7,8 @@
 //   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR
 //
 // Exits 0 when every check passed, 1 otherwise, 77 (skipped) when the npm packages or the
-// browser are missing. The work folder is removed unless a check failed.
+// browser are missing - unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh sets it), where a
+// missing part is a failure. The work folder is removed unless a check failed.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -27,19 +28,23 @@ for (const needed of ['mirlpack', 'program', 'issue']) {
   }
 }
 const chromiumPath = args.chromium || '/usr/bin/chromium';
+function skip(why) {
+  if (process.env.MIRL_REQUIRE_BROWSER === '1') {
+    console.error(`FAIL: ${why} (MIRL_REQUIRE_BROWSER=1: the browser test must run)`);
+    process.exit(1);
+  }
+  console.log(`SKIP: ${why}`);
+  process.exit(77);
+}
 let chromium, PNG, HtmlValidate;
 try {
   ({ chromium } = await import('playwright-core'));
   ({ PNG } = await import('pngjs'));
   ({ HtmlValidate } = await import('html-validate'));
 } catch (error) {
-  console.log(`SKIP: npm packages missing (run npm ci in ${path.dirname(new URL(import.meta.url).pathname)}): ${error.message}`);
-  process.exit(77);
+  skip(`npm packages missing (scripts/edition-deps.sh installs them): ${error.message}`);
 }
-if (!fs.existsSync(chromiumPath)) {
-  console.log(`SKIP: no browser at ${chromiumPath}`);
-  process.exit(77);
-}
+if (!fs.existsSync(chromiumPath)) skip(`no browser at ${chromiumPath} (scripts/setup-debian.sh installs it)`);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirl-edition-'));
 let failures = 0;

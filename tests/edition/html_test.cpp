@@ -230,7 +230,7 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
   EXPECT_NE(article.find("<meta name=\"description\" content=\"Bevezető és kiemelés árvíztűrő"), std::string::npos);
   EXPECT_NE(Read("kep007.html").find("<img src=\"pic/MIRL0007.png\" width=\"640\" height=\"480\""), std::string::npos);
   EXPECT_NE(Read("sitemap.xml").find("<loc>https://example.org/mirl/kep007.html</loc>"), std::string::npos);
-  EXPECT_NE(Read("search-index.js").find("\"tükörfúrógép\":[1]"), std::string::npos);
+  EXPECT_NE(Read("search-index.js").find("\\ntükörfúrógép 00\\n"), std::string::npos);
 
   // Pictures drawn with colour 0 left out are transparent there; the rest take the menu palette.
   const PngPicture logo = DecodePng(testing::ReadBytes(dir_.path() / "site/pic/MIRL.png"), "MIRL.png");

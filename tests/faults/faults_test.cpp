@@ -115,7 +115,7 @@ struct FaultFixture : ReaderFixture {
     t.host.typed = {{0x17, 'i'}, {0x04, '3'}};
   }
   fs::path Folder() const { return t.config_.drive_c / "MIRL#CD"; }
-  fs::path Exe() const { return t.config_.drive_d / "MIRL#CD.EXE"; }
+  fs::path Exe() const { return t.config_.program_file; }
   bool InSvgaMode() const { return t.pc.vga.mode() == platform::VideoMode::kSvga640x480x256; }
 };
 

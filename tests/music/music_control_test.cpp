@@ -178,7 +178,7 @@ void CloseWhenPlaying(platform::Pc& pc, platform::WaitReason) {
 
 TEST(MusicStop, ACloseRequestWhilePlayingStopsThePlayerFirst) {
   PcConfig c = Config(0x220);
-  c.drive_d = BinaryDir();   // the real program file, for the archive
+  c.program_file = BinaryDir() / "MIRL#CD.EXE";   // the real program file, for the archive
   TestPc t(c);
   // The first run: music yes, the ET-4000 family.
   t.host.typed = {platform::KeyStrokeForCharacter('i'), platform::KeyStrokeForCharacter('3')};

@@ -88,7 +88,7 @@ TEST(DosPaths, OfTwoHostNamesDifferingInCaseTheUpperCaseOneIsTaken) {
 TEST(DosPaths, EachDriveKeepsItsOwnCurrentDirectory) {
   TestPc t;
   Dos& dos = t.pc.dos;
-  WriteHostFile(t.pc.config().drive_d / "MIRL#CD.EXE", "program");
+  WriteHostFile(t.pc.config().program_file, "program");
   fs::create_directories(t.pc.config().drive_c / "Mirl#cd");
   WriteHostFile(t.pc.config().drive_c / "Mirl#cd" / "MIRL#CD.CFG", "cfg");
 
@@ -162,12 +162,18 @@ TEST(DosPaths, DotsStayInsideTheDrive) {
   EXPECT_EQ(t.pc.dos.Open("C:\\MIRL#CD\\..\\..\\X.TXT", 0).error, DosError::kPathNotFound);
 }
 
+// Names are resolved below the descriptor held for the drive's folder: a relative link
+// that stays inside is followed where the host can do that safely; a link by absolute host
+// path is refused even when it names a place inside (the drive's folder may move).
 TEST(DosPaths, ALinkThatStaysInsideTheDriveIsFollowed) {
+  if (!files::Folder::FollowsLinksInside()) GTEST_SKIP() << "this host follows no links below a folder";
   TestPc t;
   const fs::path c = t.pc.config().drive_c;
   WriteHostFile(c / "REAL" / "F.TXT", "inside");
-  fs::create_directory_symlink(c / "REAL", c / "INNER");
+  fs::create_directory_symlink("REAL", c / "INNER");
   fs::create_symlink("REAL/F.TXT", c / "ALIAS.TXT");
+  fs::create_symlink(c / "REAL" / "F.TXT", c / "ABS.TXT");
+  EXPECT_EQ(t.pc.dos.Open("C:\\ABS.TXT", 0).error, DosError::kAccessDenied);
   EXPECT_EQ(ReadAll(t.pc.dos, "C:\\INNER\\F.TXT"), "inside");
   EXPECT_EQ(ReadAll(t.pc.dos, "C:\\ALIAS.TXT"), "inside");
   EXPECT_EQ(t.pc.dos.ChangeDirectory("C:\\INNER"), DosError::kNone);
@@ -255,6 +261,35 @@ TEST(DosPaths, HostileNamesFailAndTouchNothingOutsideTheDrive) {
     EXPECT_TRUE(fs::is_symlink(h.c / "LINK"));
     EXPECT_EQ(CurrentDirectory(dos, 0), "");
   }
+}
+
+// Drive C:'s folder is held open from the first use: swapping it (or a folder in it) for
+// a link to somewhere else while the program runs leads nothing out of the drive.
+TEST(DosPaths, SwappingTheDriveFolderForALinkLeadsNothingOutside) {
+  TestPc t;
+  Dos& dos = t.pc.dos;
+  const fs::path c = t.pc.config().drive_c;
+  const fs::path outside = c.parent_path() / "outside";
+  const fs::path moved = c.parent_path() / "moved";
+  fs::create_directories(outside / "MIRL#CD");
+  fs::create_directories(c / "MIRL#CD");
+  const auto first = dos.Create("C:\\MIRL#CD\\A.TXT", 0x20);
+  ASSERT_TRUE(first.ok());
+  dos.Close(static_cast<uint16_t>(first.value));
+  fs::rename(c, moved);
+  fs::create_directory_symlink(outside, c);
+  EXPECT_TRUE(dos.Create("C:\\MIRL#CD\\B.TXT", 0x20).ok());
+  EXPECT_EQ(dos.MakeDirectory("C:\\NEW"), DosError::kNone);
+  EXPECT_FALSE(fs::exists(outside / "MIRL#CD" / "B.TXT"));
+  EXPECT_FALSE(fs::exists(outside / "NEW"));
+  EXPECT_TRUE(fs::exists(moved / "MIRL#CD" / "B.TXT"));   // still the drive it started with
+  // A folder inside swapped for a link out: refused.
+  fs::rename(moved / "MIRL#CD", moved / "OLD");
+  fs::create_directory_symlink(outside / "MIRL#CD", moved / "MIRL#CD");
+  EXPECT_FALSE(dos.Create("C:\\MIRL#CD\\C.TXT", 0x20).ok());
+  EXPECT_FALSE(fs::exists(outside / "MIRL#CD" / "C.TXT"));
+  fs::remove(c);
+  fs::rename(moved, c);   // for the clean-up
 }
 
 TEST(DosPaths, NamesDosAllows) {

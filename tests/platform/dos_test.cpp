@@ -112,7 +112,7 @@ TEST(DosFiles, AccessCodesLimitWhatAHandleDoes) {
 TEST(DosFiles, AtMostTwentyHandlesInAll) {
   TestPc t;
   Dos& dos = t.pc.dos;
-  WriteHostFile(t.pc.config().drive_d / "MIRL#CD.EXE", "x");
+  WriteHostFile(t.pc.config().program_file, "x");
   std::vector<uint16_t> handles;
   for (int i = 5; i < Dos::kMaxHandles; ++i) {
     const DosResult r = dos.Open("MIRL#CD.EXE", 0);
@@ -128,12 +128,20 @@ TEST(DosFiles, AtMostTwentyHandlesInAll) {
   EXPECT_EQ(ReadN(dos, 25, 1), "<error>");
 }
 
-TEST(DosFiles, DriveDIsReadOnly) {
-  TestPc t;
+// Drive D: is the program file alone, as MIRL#CD.EXE, whatever the host file is called:
+// the rest of its host folder is not on the drive, and nothing on the drive can change.
+TEST(DosFiles, DriveDHoldsTheProgramFileAloneReadOnly) {
+  TestPc holder;   // its temporary folder holds the program's folder too
+  const fs::path folder = holder.pc.config().drive_c.parent_path() / "elsewhere";
+  WriteHostFile(folder / "renamed-issue.bin", "program");
+  WriteHostFile(folder / "MIRL#CD.EXE", "a neighbour of the same name");
+  WriteHostFile(folder / "NEIGHBOR.TXT", "neighbour");
+  fs::create_directories(folder / "DIR");
+  platform::PcConfig config;
+  config.drive_c = holder.pc.config().drive_c;
+  config.program_file = folder / "renamed-issue.bin";
+  TestPc t(config);
   Dos& dos = t.pc.dos;
-  const fs::path d = t.pc.config().drive_d;
-  WriteHostFile(d / "MIRL#CD.EXE", "program");
-  fs::create_directories(d / "DIR");
   EXPECT_EQ(dos.Create("MIRL#CD.EXE", 0x20).error, DosError::kAccessDenied);
   EXPECT_EQ(dos.Create("D:\\NEW.TXT", 0x20).error, DosError::kAccessDenied);
   EXPECT_EQ(dos.Open("MIRL#CD.EXE", 1).error, DosError::kAccessDenied);
@@ -141,14 +149,17 @@ TEST(DosFiles, DriveDIsReadOnly) {
   EXPECT_EQ(dos.MakeDirectory("D:\\NEWDIR"), DosError::kAccessDenied);
   EXPECT_EQ(dos.Delete("MIRL#CD.EXE"), DosError::kAccessDenied);
   EXPECT_EQ(dos.Rename("MIRL#CD.EXE", "OTHER.EXE"), DosError::kAccessDenied);
-  EXPECT_EQ(dos.Rename("D:\\DIR", "D:\\DIR2"), DosError::kAccessDenied);
-  const DosResult r = dos.Open("MIRL#CD.EXE", 0);
+  EXPECT_EQ(dos.Open("D:\\NEIGHBOR.TXT", 0).error, DosError::kFileNotFound);
+  EXPECT_EQ(dos.Open("D:\\RENAMED-.BIN", 0).error, DosError::kFileNotFound);
+  EXPECT_EQ(dos.Open("D:\\DIR\\X.TXT", 0).error, DosError::kPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory("D:\\DIR"), DosError::kPathNotFound);
+  const DosResult r = dos.Open("mirl#cd.exe", 0);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(ReadN(dos, H(r), 20), "program");
-  EXPECT_EQ(ReadHostFile(d / "MIRL#CD.EXE"), "program");
-  EXPECT_FALSE(fs::exists(d / "NEW.TXT"));
-  EXPECT_FALSE(fs::exists(d / "NEWDIR"));
-  EXPECT_FALSE(fs::exists(d / "OTHER.EXE"));
+  EXPECT_EQ(ReadHostFile(folder / "renamed-issue.bin"), "program");
+  EXPECT_FALSE(fs::exists(folder / "NEW.TXT"));
+  EXPECT_FALSE(fs::exists(folder / "NEWDIR"));
+  EXPECT_FALSE(fs::exists(folder / "OTHER.EXE"));
 }
 
 TEST(DosFiles, WriteBudgetGivesShortCountsLikeAFullDisk) {
@@ -173,7 +184,6 @@ TEST(DosFiles, DeleteRenameAndMakeDirectory) {
   const fs::path c = t.pc.config().drive_c;
   WriteHostFile(c / "mirl#cd" / "cikk.027", "old");
   WriteHostFile(c / "B.TXT", "b");
-  WriteHostFile(t.pc.config().drive_d / "D.TXT", "d");
   EXPECT_EQ(dos.MakeDirectory("C:\\MIRL#CD"), DosError::kAccessDenied);   // exists
   EXPECT_EQ(dos.MakeDirectory("C:\\NO\\SUB"), DosError::kPathNotFound);
   EXPECT_EQ(dos.Rename("C:\\MIRL#CD\\CIKK.027", "C:\\MIRL#CD\\CIKK.028"), DosError::kNone);

@@ -52,15 +52,15 @@ struct TestPc {
   TestPc& operator=(const TestPc&) = delete;
 
   static platform::PcConfig Prepare(platform::PcConfig c, std::unique_ptr<TempFolder>& drives) {
-    if (!c.drive_c.empty() && !c.drive_d.empty()) return c;
+    if (!c.drive_c.empty() && !c.program_file.empty()) return c;
     drives = std::make_unique<TempFolder>("test");
     if (c.drive_c.empty()) {
       c.drive_c = drives->path() / "c";
       std::filesystem::create_directories(c.drive_c);
     }
-    if (c.drive_d.empty()) {
-      c.drive_d = drives->path() / "d";
-      std::filesystem::create_directories(c.drive_d);
+    if (c.program_file.empty()) {   // drive D:'s one file, made by the test that needs it
+      std::filesystem::create_directories(drives->path() / "d");
+      c.program_file = drives->path() / "d" / "MIRL#CD.EXE";
     }
     return c;
   }

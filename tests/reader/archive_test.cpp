@@ -73,7 +73,7 @@ TEST(UnpackArticle, DamagedStreamOrMissingProgramFileGivesAnEmptyArticle) {
   f.builder.Article(27, Article(45));
   Program& p = f.Start();
   // Truncate the program file in the middle of the article's stream.
-  const auto file = f.t.config_.drive_d / "MIRL#CD.EXE";
+  const auto file = f.t.config_.program_file;
   const auto size = std::filesystem::file_size(file);
   std::filesystem::resize_file(file, size - 20);
   UnpackArticle(p, p.issue.toc_slot_offsets[27]);

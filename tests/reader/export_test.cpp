@@ -96,13 +96,13 @@ TEST(Export, AFullDiskOrAMissingFolderLeavesNoFile) {
       std::ofstream old(f.dir() / "CIKK.073");
       old << "kept";
     }
-    const auto file = f.t.config_.drive_d / "MIRL#CD.EXE";
+    const auto file = f.t.config_.program_file;
     // Cut the program file in the middle of the article's stream (the image is 1,000 bytes).
     std::filesystem::resize_file(file, 1000 + f.program->issue.toc_slot_offsets[73] + 4);
     f.program->control.CurrentSlot = 73;
     ExportArticle(*f.program, 73);
     EXPECT_EQ(test::ReadHostFile(f.dir() / "CIKK.073"), "kept");
-    EXPECT_FALSE(std::filesystem::exists(f.dir() / "MIRLTEMP.$$$"));
+    EXPECT_TRUE(test::NamesEndingIn(f.dir(), "$$$").empty());
   }
 }
 

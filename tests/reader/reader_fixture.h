@@ -123,7 +123,7 @@ inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.e
 struct ReaderFixture {
   explicit ReaderFixture(platform::PcConfig config = {}) : t(std::move(config)) {}
   Program& Start() {
-    tables = builder.Finish(t.config_.drive_d);
+    tables = builder.Finish(t.config_.program_file.parent_path());
     program = std::make_unique<Program>(t.pc, *tables);
     return *program;
   }

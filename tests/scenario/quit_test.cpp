@@ -38,7 +38,7 @@ Ending RunUntilTheEnd(const std::string& name, const std::string& script) {
   host::HeadlessHost host(std::move(parsed.commands));
   platform::PcConfig config;
   config.drive_c = c;
-  config.drive_d = test::BinaryDir();   // the sample issue's MIRL#CD.EXE
+  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue's MIRL#CD.EXE
   Ending e;
   // Watch the free memory while the menu runs: the first frame after the title.
   struct Probe : platform::HostPort {

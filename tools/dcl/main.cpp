@@ -1,11 +1,9 @@
 // dcl: packs a file into one implode stream or unpacks one.
 //   dcl implode [--ascii] [--dict 1|2|4] [--level N] IN OUT
 //   dcl explode IN OUT
-// "-" names standard input or output. A file OUT is written under a temporary name in the
-// same folder and renamed when complete, so a failed run leaves no OUT behind.
-
-#include <sys/stat.h>
-#include <unistd.h>
+// "-" names standard input or output. A file OUT is written under a unique temporary name in
+// the same folder and renamed when complete (files::ReplacingFile), so a failed run leaves
+// no OUT behind and nothing is written through a link.
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +16,7 @@
 
 #include "dcl/explode.h"
 #include "dcl/implode.h"
+#include "files/host_files.h"
 
 namespace {
 
@@ -27,28 +26,13 @@ using mirl::dcl::ExplodeStatus;
 // The output: standard output or a temporary file that becomes OUT on Commit.
 class Output {
  public:
-  explicit Output(const std::string& name) : name_(name) {
+  explicit Output(const std::string& name) {
     if (name == "-") {
       file_ = stdout;
       return;
     }
-    const fs::path target(name);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return;
-    temp_ = pattern;
-    const mode_t mask = umask(0);   // give OUT the permissions of a newly created file
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      close(fd);
-      fs::remove(temp_);
-      temp_.clear();
-    }
+    if (out_.Begin(name).empty()) file_ = out_.Stream();
   }
-  ~Output() { Discard(); }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -60,32 +44,17 @@ class Output {
 
   bool Commit() {
     if (file_ == stdout) return std::fflush(stdout) == 0;
-    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    std::error_code error;
-    if (closed) fs::rename(temp_, name_, error);
-    if (!closed || error) {
-      fs::remove(temp_, error);
-      temp_.clear();
-      return false;
-    }
-    temp_.clear();
-    return true;
+    return out_.Commit().empty();
   }
 
   void Discard() {
-    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    if (file_ != stdout) out_.Abandon();
     file_ = nullptr;
-    if (!temp_.empty()) {
-      std::error_code error;
-      fs::remove(temp_, error);
-      temp_.clear();
-    }
   }
 
  private:
-  std::string name_;
-  std::string temp_;
+  mirl::files::ReplacingFile out_;   // removes the temporary file unless committed
   std::FILE* file_ = nullptr;
 };
 
@@ -171,6 +140,7 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();
   CLI::App app{"Packs and unpacks raw streams of the implode format.", "dcl"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dcl (mirlcd) ") + MIRL_VERSION);

@@ -18,12 +18,11 @@ header.issue p{margin:0 0 6px}
 .l,.hd{position:absolute;height:16px;line-height:16px;white-space:pre;margin:0}
 .l img{position:absolute;top:0}
 .l .o{position:relative}
-.toc .l{letter-spacing:1px;text-shadow:2px 2px 0 var(--shadow);text-decoration:none;color:var(--text)}
+.toc .l{text-decoration:none;color:var(--text)}
 .toc a.l:focus,.toc a.l:hover{outline:1px dotted var(--hl)}
-.hd.t{letter-spacing:1px}
 .h{color:var(--hl)}
 .e{color:var(--em)}
-.bar img{position:absolute;top:427px}
+.bar img{position:absolute}
 .searching{max-width:640px;margin:0 auto}
 )CSS";
 
@@ -65,9 +64,10 @@ const char* const kEditionJs = R"JS(// The look switch: the reader's look or pla
 })();
 )JS";
 
-const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title],
-// w maps every word (lower case) to its pages, article * 1000 + page. A query's words must
-// all occur on a page; its last word may be the start of a word.
+const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title,
+// first page], w holds a line per word (lower case): the word, a blank, and the pages that
+// hold it as two base-36 digits each. A query's words must all occur on one page; its last
+// word may be the start of a word.
 (function () {
   var index = window.MIRL_SEARCH;
   var status = document.getElementById('status');
@@ -77,12 +77,14 @@ const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-ind
   input.value = query;
   var words = query.toLowerCase().match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]+/g) || [];
   if (!index || words.length === 0) { status.textContent = 'Írj be egy szót.'; return; }
+  var lines = index.w.split('\n');
   var pagesOf = function (word, prefix) {
     var found = {};
-    Object.keys(index.w).forEach(function (w) {
-      if (w === word || (prefix && w.lastIndexOf(word, 0) === 0)) {
-        index.w[w].forEach(function (p) { found[p] = true; });
-      }
+    lines.forEach(function (line) {
+      var blank = line.indexOf(' ');
+      var w = line.slice(0, blank);
+      if (w !== word && !(prefix && w.lastIndexOf(word, 0) === 0)) return;
+      for (var i = blank + 1; i + 1 < line.length; i += 2) found[parseInt(line.substr(i, 2), 36)] = true;
     });
     return found;
   };
@@ -95,8 +97,9 @@ const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-ind
   var found = Object.keys(hits).map(Number).sort(function (a, b) { return a - b; });
   status.textContent = found.length ? found.length + ' találat' : 'Nincs találat.';
   found.forEach(function (p) {
-    var doc = index.d[Math.floor(p / 1000)];
-    var page = p % 1000;
+    var doc = index.d[0];
+    index.d.forEach(function (d) { if (d[2] <= p) doc = d; });
+    var page = p - doc[2] + 1;
     var item = document.createElement('li');
     var link = document.createElement('a');
     link.href = doc[0] + '#p' + page;

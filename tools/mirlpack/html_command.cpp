@@ -10,7 +10,8 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
   html.command = app.add_subcommand(
       "html", "writes the issue (PROGRAM or ISSUE_DIR) as a static web site into OUT_DIR");
   html.command->add_option("SOURCE", html.source, "a program file or an issue folder")->required();
-  html.command->add_option("OUT_DIR", html.out_dir)->required();
+  html.command->add_option("OUT_DIR", html.out_dir, "the folder to write the site into (made if needed)")
+      ->required();
   html.command->add_option("--reader-site", html.reader_site,
                            "address of the browser edition of the issue: every page links to it");
   html.command->add_option("--base-url", html.base_url,

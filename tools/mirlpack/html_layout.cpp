@@ -6,15 +6,15 @@ namespace mirl::pack {
 
 namespace {
 
-constexpr uint8_t kMarkHighlight = 0xAB, kMarkNormal = 0xAC, kMarkEmphasis = 0xAD;
-constexpr uint8_t kMarkPicture = 0xFD, kEndOfText = 0x1A;
+using data::kEndOfText, data::kMarkEmphasis, data::kMarkHighlight, data::kMarkNormal,
+    data::kMarkPicture;
 
 // FindPicture's reading of a name: the bytes up to the first '.' (at most eight are kept),
 // then the '.' and the three-character extension are stepped over.
 std::string ReadPictureName(const uint8_t* text, size_t size, size_t& pos) {
   std::string name;
   while (pos < size && text[pos] != '.' && text[pos] != 0) {
-    if (name.size() < 8) name += static_cast<char>(text[pos]);
+    if (name.size() < data::kPictureNameChars) name += static_cast<char>(text[pos]);
     ++pos;
   }
   for (int i = 0; i < 4 && pos < size && text[pos] != 0; ++i) ++pos;
@@ -81,7 +81,7 @@ TextPage ArticlePage(const uint8_t* text, size_t size, size_t pos) {
 std::vector<TextPage> LayOutArticle(const Bytes& text) {
   using namespace layout;
   // The reader's buffer holds at most 65,535 bytes and a 0 behind them.
-  const size_t size = std::min<size_t>(text.size(), 65535);
+  const size_t size = std::min<size_t>(text.size(), kMaxArticleBytes);
   size_t end = 0;
   while (end < size && text[end] != 0) ++end;
   std::vector<size_t> starts = {0};
@@ -106,7 +106,7 @@ std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
     if (b == 0x00) break;
     if (b != 0x0D) continue;
     ++pos;
-    if (++lines == kLinesPerPage) {
+    if (++lines == kTocColumnLines) {
       lines = 0;
       blocks.push_back(pos);
     }
@@ -125,7 +125,8 @@ std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
       PageLine line{left, y, {}, false};
       auto close = [&](bool ended) {
         line.ended = ended;
-        page.lines.push_back({static_cast<int>(40 * p) + 20 * column + row, std::move(line)});
+        page.lines.push_back({kTocPageSlots * static_cast<int>(p) + kTocColumnLines * column + row,
+                              std::move(line)});
       };
       while (pos < toc_bytes) {
         const uint8_t b = toc_text[pos++];
@@ -137,7 +138,7 @@ std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
           ++pos;
           close(true);
           ink = Ink::kNormal;
-          if (++row == kLinesPerPage) break;
+          if (++row == kTocColumnLines) break;
           x = left;
           y += kTocLineStep;
           line = PageLine{left, y, {}, false};
@@ -146,7 +147,7 @@ std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
           x = std::min(x + kTocGlyphStep, kScreenWidth);
         }
       }
-      if (row < kLinesPerPage) close(false);
+      if (row < kTocColumnLines) close(false);
     }
     pages.push_back(std::move(page));
   }

@@ -9,28 +9,39 @@
 #include <string>
 #include <vector>
 
+#include "data/issue_format.h"
+#include "data/screen_layout.h"
 #include "io.h"
 
 namespace mirl::pack {
 
-// Geometry of the reader's screen, in pixels.
+// Geometry and colours of the reader's screen, in pixels: the reader's own values.
 namespace layout {
-inline constexpr int kScreenWidth = 640, kScreenHeight = 480;
-inline constexpr int kHeaderY = 62;                            // title, counters
-inline constexpr int kTitleX = 125, kTitleStep = 9;            // DrawTitleLine
-inline constexpr int kCounterX = 480;                          // DrawPageCounter: "cc/ll"
-inline constexpr int kTocHeaderX = 260;                        // DrawTocHeader
+inline constexpr int kScreenWidth = screen::kWidth, kScreenHeight = screen::kHeight;
+inline constexpr int kHeaderY = screen::kHeaderTop;                 // title, counters
+inline constexpr int kTitleX = screen::kTitleLeft;                  // DrawTitleLine
+inline constexpr int kTitleStep = screen::kTitleGlyphAdvance;
+inline constexpr int kCounterX = screen::kPageCounterLeft;          // DrawPageCounter: "cc/ll"
+inline constexpr int kTocHeaderX = screen::kTocHeaderLeft;          // DrawTocHeader
+// DrawTocHeader's fixed text (the reader keeps it beside its drawing code).
 inline constexpr const char* kTocHeaderText = "Mirl CD Magazine      page";
-inline constexpr int kTextTop = 100;
-inline constexpr int kArticleLeft = 10, kArticleLineStep = 15, kArticleGlyphStep = 8;
-inline constexpr int kTocLeft[2] = {20, 330};
-inline constexpr int kTocLineStep = 16, kTocGlyphStep = 9, kTocShadowOffset = 2;
-inline constexpr int kLinesPerPage = 20;
-inline constexpr int kMaxArticlePages = 100;                   // ArticlePageStarts
-inline constexpr int kButtonBarY = 427;
-inline constexpr int kButtonX[7] = {25, 114, 202, 291, 379, 468, 556};
-inline constexpr uint8_t kHighlightColour = 73, kEmphasisColour = 83, kShadowColour = 7;
-inline constexpr uint8_t kTextColour = 4;                      // TextColour at start
+inline constexpr int kTextTop = screen::kTextTop;
+inline constexpr int kArticleLeft = screen::kArticleLeft;
+inline constexpr int kArticleLineStep = screen::kArticleLineHeight;
+inline constexpr int kArticleGlyphStep = screen::kArticleGlyphAdvance;
+inline constexpr const int (&kTocLeft)[2] = screen::kTocTextLeft;
+inline constexpr int kTocLineStep = screen::kTocLineHeight, kTocGlyphStep = screen::kTocGlyphAdvance;
+inline constexpr int kTocShadowOffset = 2;                          // DrawTocPage's shadow
+inline constexpr int kLinesPerPage = static_cast<int>(data::kArticlePageLines);
+inline constexpr int kTocColumnLines = static_cast<int>(data::kTocColumnLines);
+inline constexpr int kTocPageSlots = static_cast<int>(data::kTocPageSlots);
+inline constexpr int kMaxArticlePages = static_cast<int>(data::kMaxArticlePages);
+inline constexpr size_t kMaxArticleBytes = data::kMaxArticleBytes;
+inline constexpr int kButtonBarY = screen::kButtonTop;
+inline constexpr uint8_t kHighlightColour = screen::kHighlightColour;
+inline constexpr uint8_t kEmphasisColour = screen::kEmphasisColour;
+inline constexpr uint8_t kShadowColour = screen::kShadowColour;
+inline constexpr uint8_t kTextColour = screen::kFirstTextColour;   // TextColour at start
 }  // namespace layout
 
 enum class Ink : uint8_t { kNormal, kHighlight, kEmphasis };

@@ -67,6 +67,8 @@ std::string JsonString(const std::string& text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
+    } else if (c == '\n') {
+      out += "\\n";
     } else if (static_cast<unsigned char>(c) < 0x20) {
       static constexpr char kHex[] = "0123456789abcdef";
       out += "\\u00";
@@ -139,7 +141,7 @@ std::string PageFile(int slot, bool article) {
 // The slot's line of TocText, all 31 bytes, as DrawTitleLine draws it.
 Bytes TitleBytes(const IssueTables& t, int slot) {
   const uint8_t* line = t.toc_text + static_cast<size_t>(slot) * data::kTocLineBytes;
-  return Bytes(line, line + 31);
+  return Bytes(line, line + data::kTocLineGlyphs);
 }
 
 // The line as plain text: glyphs only, markup and pictures left out.
@@ -203,7 +205,7 @@ Edition Collect(const ProgramFile& program) {
         const std::string file = "pic/" + item.name.substr(0, item.name.size() - 4) + ".png";
         const auto& entry = t.picture_directory[item.picture];
         // FindPicture takes the first entry of a name; a later one is never drawn.
-        e.picture_files.emplace(std::string(entry.name, 12), file);
+        e.picture_files.emplace(std::string(entry.name, data::kPictureEntryNameBytes), file);
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
         e.files.emplace_back(file, EncodeEditionPng(picture.width, picture.height, picture.pixels,
                                                     e.menu_palette, true));
@@ -228,18 +230,16 @@ Edition Collect(const ProgramFile& program) {
         break;
     }
   }
-  size_t at = 0;
-  for (int icon = 0; icon < 14; ++icon) {
-    const size_t length = icon < 12 ? 3201 : 3250;
+  for (size_t icon = 0; icon < data::kIconCount; ++icon) {
+    const size_t at = data::IconOffset(icon), length = data::IconBytes(icon);
     DecodedPicture picture;
     std::string why;
     if (!DecodeCel(t.icon_set + at, length, picture, why)) {
       throw PackError(program.shown_name + ": icon " + std::to_string(icon) + ": " + why);
     }
-    e.files.emplace_back("pic/ICON" + Digits(icon, 2) + ".png",
+    e.files.emplace_back("pic/ICON" + Digits(static_cast<int>(icon), 2) + ".png",
                          EncodeEditionPng(picture.width, picture.height, picture.pixels,
                                           e.menu_palette, false));
-    at += length;
   }
   e.files.emplace_back(kFontFile, WriteTrueTypeFont(t.font, GlyphCharacters(), "Mirl 8x16"));
   return e;
@@ -262,8 +262,8 @@ std::string LineContent(Edition& e, const PageLine& line) {
   for (const LinePiece& piece : line.pieces) {
     if (piece.picture) {
       std::string key = piece.name;
-      key.resize(8, ' ');
-      key += ".CEL";
+      key.resize(data::kPictureNameChars, ' ');
+      key.append(data::kPictureExtension, sizeof data::kPictureExtension);
       const auto file = e.picture_files.find(key);
       if (file == e.picture_files.end()) continue;   // not in the directory: nothing drawn
       const auto [width, height] = e.picture_sizes[file->second];
@@ -324,13 +324,14 @@ std::string ButtonBar(const std::string& prev, const std::string& next, const st
                                           "Zene",        "Kimentés",        "Kilépés",
                                           "Színváltás"};
   std::string html = "<div class=\"bar\">";
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < static_cast<int>(screen::kButtonCount); ++b) {
     const std::string target = b == 0 ? prev : b == 1 ? next : b == 2 ? back : b == 3 ? kModuleFile : "";
     const bool pressed = (b == 0 || b == 1) && target.empty();
     const int icon = 2 * b + (pressed ? 1 : 0);
     const std::string img = "<img class=\"b" + std::to_string(b) + "\" src=\"pic/ICON" +
-                            Digits(icon, 2) + ".png\" width=\"" + (icon >= 12 ? "50" : "49") +
-                            "\" height=\"49\" alt=\"" + kAlt[b] + "\">";
+                            Digits(icon, 2) + ".png\" width=\"" +
+                            std::to_string(data::IconWidth(static_cast<size_t>(icon))) + "\" height=\"" +
+                            std::to_string(data::kIconHeight) + "\" alt=\"" + kAlt[b] + "\">";
     if (target.empty()) {
       html += img;
     } else {
@@ -342,16 +343,16 @@ std::string ButtonBar(const std::string& prev, const std::string& next, const st
 
 std::string Foot() { return "</body>\n</html>\n"; }
 
-struct SearchPage {
-  int document = 0;
-  int page = 0;
-};
-
 struct Site {
   Edition e;
   HtmlOptions options;
-  std::vector<std::pair<std::string, std::string>> documents;   // file, title
-  std::map<std::string, std::set<int>> words;                   // word -> document*1000+page
+  struct Document {
+    std::string file, title;
+    int first_page = 0;   // the number of its first page among all articles' pages
+  };
+  std::vector<Document> documents;
+  int pages = 0;                                 // all articles' pages so far
+  std::map<std::string, std::set<int>> words;    // word -> numbers of the pages holding it
   std::vector<std::string> sitemap;
 };
 
@@ -360,8 +361,9 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
   const Bytes& text = site.e.articles.at(slot);
   const auto pages = LayOutArticle(text);
   const std::string title = SlotTitle(t, slot);
-  const int document = static_cast<int>(site.documents.size());
-  site.documents.emplace_back(PageFile(slot, true), title);
+  const int first_page = site.pages;
+  site.documents.push_back({PageFile(slot, true), title, first_page});
+  site.pages += static_cast<int>(pages.size());
 
   // The description: the first words of the text.
   std::string description;
@@ -400,7 +402,7 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
       }
       CollectWords(Bytes{' '}, page_words, word);
     }
-    for (const auto& w : page_words) site.words[w].insert(document * 1000 + p + 1);
+    for (const auto& w : page_words) site.words[w].insert(first_page + p);
     html += ButtonBar(p > 0 ? "#p" + std::to_string(p) : "",
                       p + 1 < last ? "#p" + std::to_string(p + 2) : "", links.index);
     html += "</section>\n";
@@ -447,12 +449,13 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
     html += "<div class=\"hd m\">" + Escape(layout::kTocHeaderText) + "</div><div class=\"hd c\">" +
             PageCounter(p + 1, last) + "</div>\n";
     for (const TocLine& entry : pages[p].lines) {
-      const int column = entry.slot % 40 / 20, row = entry.slot % 20;
+      const int column = entry.slot % layout::kTocPageSlots / layout::kTocColumnLines;
+      const int row = entry.slot % layout::kTocColumnLines;
       const std::string classes = "l c" + std::to_string(column) + " r" + std::to_string(row);
       const uint8_t kind = entry.slot < static_cast<int>(t.toc_lines) ? t.toc_slot_kinds[entry.slot] : 0;
       std::string target;
-      if (kind == 2 && site.e.slot_pictures.count(entry.slot)) target = PageFile(entry.slot, false);
-      if (kind != 0 && kind != 2 && site.e.articles.count(entry.slot)) target = PageFile(entry.slot, true);
+      if (kind == data::kPictureEntry && site.e.slot_pictures.count(entry.slot)) target = PageFile(entry.slot, false);
+      if (kind != data::kNoEntry && kind != data::kPictureEntry && site.e.articles.count(entry.slot)) target = PageFile(entry.slot, true);
       const std::string content = LineContent(site.e, entry.line);
       if (target.empty()) {
         html += "<div class=\"" + classes + "\">" + content + "</div>\n";
@@ -508,8 +511,14 @@ std::string Stylesheet(const Edition& e) {
   css += ".hd{top:" + std::to_string(layout::kHeaderY) + "px}.hd.t{left:" +
          std::to_string(layout::kTitleX) + "px}.hd.c{left:" + std::to_string(layout::kCounterX) +
          "px}.hd.m{left:" + std::to_string(layout::kTocHeaderX) + "px}\n";
-  for (int b = 0; b < 7; ++b) {
-    css += ".bar .b" + std::to_string(b) + "{left:" + std::to_string(layout::kButtonX[b]) + "px}";
+  // Glyph cells are 8 pixels wide; the table of contents and the title set them 9 apart.
+  const auto px = [](int v) { return std::to_string(v) + "px"; };
+  css += ".toc .l{letter-spacing:" + px(layout::kTocGlyphStep - 8) + ";text-shadow:" +
+         px(layout::kTocShadowOffset) + " " + px(layout::kTocShadowOffset) + " 0 var(--shadow)}";
+  css += ".hd.t{letter-spacing:" + px(layout::kTitleStep - 8) + "}\n";
+  css += ".bar img{top:" + px(layout::kButtonBarY) + "}";
+  for (size_t b = 0; b < screen::kButtonCount; ++b) {
+    css += ".bar .b" + std::to_string(b) + "{left:" + px(screen::kButtonBar[b].look_x) + "}";
   }
   css += "\n";
   for (int offset : e.picture_offsets) {
@@ -520,25 +529,28 @@ std::string Stylesheet(const Edition& e) {
   return css;
 }
 
+// search-index.js: d lists the articles as [file, title, number of the first page], w the
+// words, one a line: the word, a blank, and the numbers of the pages holding it, two
+// base-36 digits each (pages are numbered across all articles in site order).
 std::string SearchIndex(const Site& site) {
+  if (site.pages > 36 * 36) throw PackError("the search index holds at most 1296 pages");
   std::string js = "window.MIRL_SEARCH={\"d\":[";
   for (size_t i = 0; i < site.documents.size(); ++i) {
-    js += (i ? "," : "") + std::string("[") + JsonString(site.documents[i].first) + "," +
-          JsonString(site.documents[i].second) + "]";
+    const auto& d = site.documents[i];
+    js += (i ? "," : "") + std::string("[") + JsonString(d.file) + "," + JsonString(d.title) + "," +
+          std::to_string(d.first_page) + "]";
   }
-  js += "],\"w\":{";
-  bool first = true;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string lines;
   for (const auto& [word, pages] : site.words) {
-    js += (first ? "" : ",") + JsonString(word) + ":[";
-    first = false;
-    bool first_page = true;
+    lines += word + ' ';
     for (int page : pages) {
-      js += (first_page ? "" : ",") + std::to_string(page);
-      first_page = false;
+      lines += kDigits[page / 36];
+      lines += kDigits[page % 36];
     }
-    js += "]";
+    lines += '\n';
   }
-  return js + "}};\n";
+  return js + "],\n\"w\":" + JsonString(lines) + "};\n";
 }
 
 std::string Sitemap(const Site& site) {
@@ -605,8 +617,8 @@ void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
   for (unsigned slot = 0; slot < t.toc_lines; ++slot) {
     const uint8_t kind = t.toc_slot_kinds[slot];
     const int s = static_cast<int>(slot);
-    if (kind == 2 && site.e.slot_pictures.count(s)) entries.emplace_back(s, false);
-    if (kind != 0 && kind != 2 && site.e.articles.count(s)) entries.emplace_back(s, true);
+    if (kind == data::kPictureEntry && site.e.slot_pictures.count(s)) entries.emplace_back(s, false);
+    if (kind != data::kNoEntry && kind != data::kPictureEntry && site.e.articles.count(s)) entries.emplace_back(s, true);
   }
   std::vector<std::pair<std::string, std::string>> pages;
   site.sitemap.push_back("index.html");

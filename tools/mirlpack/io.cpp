@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "error.h"
+#include "files/host_files.h"
 
 namespace mirl::pack {
 
@@ -54,25 +55,9 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
       if (std::equal(old.begin(), old.end(), data.begin())) return;
     }
   }
-  std::filesystem::path temp = path;
-  temp += ".part";
-  std::filesystem::remove(temp, error);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) Fail(temp.string(), "cannot be created");
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, error);
-      Fail(temp.string(), "cannot be written");
-    }
-  }
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::filesystem::remove(temp, error);
-    Fail(path.string(), "cannot be replaced: " + error.message());
-  }
+  // A fresh temporary file of a unique name beside `path`, renamed over it when complete.
+  const std::string failed = files::WriteFileReplacing(path, data.data(), data.size());
+  if (!failed.empty()) throw PackError(failed);
 }
 
 }  // namespace mirl::pack

@@ -8,8 +8,10 @@
 
 #include "build.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "html_command.h"
 #include "program_file.h"
+#include "publish_web.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ int RunVerify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
   CLI::App app{"mirlpack: builds, lists, verifies and extracts the issues of the reader", "mirlpack"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("mirlpack (mirlcd) ") + MIRL_VERSION);
@@ -77,6 +80,13 @@ int main(int argc, char** argv) {
   append->add_option("IMAGE", image)->required();
   append->add_option("ARCHIVE", archive)->required();
   append->add_option("OUT", out)->required();
+  std::string publish_source, site;
+  bool web = false;
+  auto* publish = app.add_subcommand("publish", "ISSUE_DIR or program file -> an edition in OUT_DIR");
+  publish->add_flag("--web", web, "the browser edition: the page's assets and MIRL#CD.EXE");
+  publish->add_option("--site", site, "where the page's assets are (default: beside mirlpack)");
+  publish->add_option("SOURCE", publish_source)->required();
+  publish->add_option("OUT_DIR", out_dir)->required();
   HtmlCommand html;
   AddHtmlCommand(app, html);
   // Without arguments, or with a mistake: the usage and exit status 2; --help and
@@ -97,6 +107,11 @@ int main(int argc, char** argv) {
     if (*verify) return RunVerify(program);
     if (*extract) {
       ExtractProgram(LoadProgram(program), out_dir, {png, utf8});
+      return 0;
+    }
+    if (*publish) {
+      if (!web) throw PackError("publish: only the browser edition (--web) is made here");
+      PublishWeb(publish_source, out_dir, FindWebAssets(site, argv[0]));
       return 0;
     }
     if (*html.command) return html.Run();

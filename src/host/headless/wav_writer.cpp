@@ -42,8 +42,12 @@ WavWriter::~WavWriter() { Close(); }
 
 std::string WavWriter::Open(const std::filesystem::path& path) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return "cannot create " + path.string();
+  if (std::string e = out_.Begin(path); !e.empty()) return "cannot create " + e;
+  file_ = out_.Stream();
+  if (file_ == nullptr) {
+    out_.Abandon();
+    return "cannot create " + path.string();
+  }
   const auto h = Header(0);
   if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) failed_ = true;
   return {};
@@ -61,9 +65,13 @@ std::string WavWriter::Close() {
   const auto h = Header(frames_);
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size())
     failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
-  return failed_ ? "cannot write " + path_.string() : std::string();
+  if (failed_) {
+    out_.Abandon();
+    return "cannot write " + path_.string();
+  }
+  if (std::string e = out_.Commit(); !e.empty()) return "cannot write " + e;
+  return {};
 }
 
 }  // namespace mirl::host

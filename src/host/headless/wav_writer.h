@@ -1,11 +1,14 @@
 #pragma once
 // A 48 kHz 16-bit stereo WAV file written while the headless run goes on; the header's
-// sizes are filled in when it is closed.
+// sizes are filled in when it is closed. Written under a temporary name and renamed when
+// closed (files::ReplacingFile).
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "files/host_files.h"
 
 namespace mirl::host {
 
@@ -26,7 +29,8 @@ class WavWriter {
   uint64_t frames_written() const { return frames_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  files::ReplacingFile out_;
+  std::FILE* file_ = nullptr;   // out_'s stream
   std::filesystem::path path_;
   uint64_t frames_ = 0;
   bool failed_ = false;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Regenerates docs/edition-article.png, the README's picture of the archival edition: the
+# sample issue's site written by build/mirlpack, its first article's first page shot in
+# Debian's chromium. Needs a build (cmake --build --preset default) and
+# scripts/edition-deps.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+site=$(mktemp -d)
+trap 'rm -rf "$site"' EXIT
+build/mirlpack html "build/MIRL#CD.EXE" "$site"
+first=$(cd "$site" && ls cikk*.html | head -n 1)
+node tests/edition/screenshot.mjs "$site" "$first#p1" docs/edition-article.png
+echo "wrote docs/edition-article.png from $first"

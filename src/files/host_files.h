@@ -1,0 +1,166 @@
+#pragma once
+// Host file access for everything the project writes or reads on the host's disk: the DOS
+// service's drives, the hosts' screenshots and sound capture, the packer and the dcl tool.
+// One small interface; posix_files.cpp implements it for Linux and other POSIX systems (a
+// Windows implementation would be a windows_files.cpp beside it, chosen in CMakeLists.txt).
+//
+// Two guarantees every caller relies on:
+// - Nothing blocks on a host entry that is not a regular file (a FIFO, a device): such an
+//   entry is refused as a file that cannot be opened.
+// - A file written with ReplacingFile goes to a fresh temporary file of a unique name in
+//   the target's folder, created exclusively and never through a link, and takes the final
+//   name only when it is complete.
+//
+// Errors are errno values (0: no error).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mirl::files {
+
+// An owned host descriptor, closed when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release();
+  // Closes the descriptor; the error of close(), 0 when there was none.
+  int Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// The error for an entry that exists but is not a regular file (a folder, a FIFO, a
+// device, a socket).
+inline constexpr int kNotRegular = -1;
+
+// How an entry below a Folder may be opened.
+enum class Access : uint8_t { kRead, kWrite, kReadWrite };
+
+enum class EntryKind : uint8_t {
+  kMissing,   // no such entry
+  kFile,      // a regular file (also through links that stay below the folder)
+  kFolder,
+  kOther,     // a FIFO, a device, a socket
+  kOutside,   // a link that leads out of the folder or nowhere (dangling)
+};
+
+// A host folder held open: every name below it is reached through its descriptor, one
+// component at a time, so that swapping a folder on the way for a link cannot lead out of
+// it. Where the kernel can resolve links safely below a descriptor (Linux's openat2 with
+// RESOLVE_BENEATH), a relative link that stays inside is followed; elsewhere every link is
+// refused. Relative paths use '/' and name host entries exactly; "" is the folder itself.
+class Folder {
+ public:
+  Folder() = default;
+  // Opens `path` (links on the way to it are followed: the caller chose it).
+  static Folder Open(const std::filesystem::path& path, int& error);
+  bool valid() const { return fd_.valid(); }
+  const std::filesystem::path& path() const { return path_; }
+
+  // The names in the folder `relative` (without "." and ".."), sorted.
+  int List(const std::string& relative, std::vector<std::string>& names) const;
+  EntryKind KindOf(const std::string& relative) const;
+
+  // Opens a regular file, never blocking (O_NONBLOCK while opening) and never following a
+  // link at the last name; kNotRegular when the entry is no regular file.
+  int OpenFile(const std::string& relative, Access access, Descriptor& out) const;
+  // Creates or truncates a regular file (mode 0644 less the umask).
+  int CreateFile(const std::string& relative, Descriptor& out) const;
+  // Creates a new file of a unique name "<prefix><8 hex digits><suffix>" in the folder
+  // `folder` (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0644 less the umask). `name` is the name
+  // made, without the folder.
+  int CreateUnique(const std::string& folder, const std::string& prefix,
+                   const std::string& suffix, std::string& name, Descriptor& out) const;
+  int MakeFolder(const std::string& relative) const;
+  // Removes the entry itself (a link, not where it leads); never a folder.
+  int Remove(const std::string& relative) const;
+  // Renames the entry itself; EEXIST when `to` exists (never replaced).
+  int Rename(const std::string& from, const std::string& to) const;
+
+  // Whether links below folders are followed on this system (see above).
+  static bool FollowsLinksInside();
+
+ private:
+  int OpenBelow(const std::string& relative, int flags, int mode, Descriptor& out) const;
+  int OpenParent(const std::string& relative, Descriptor& parent, std::string& last) const;
+  Descriptor fd_;
+  std::filesystem::path path_;
+  friend class ReplacingFile;
+};
+
+// Opens a host file named by the user or the program for reading: a path given on a
+// command line, the program file. Refuses (kNotRegular) what is not a regular file,
+// without blocking on it. `size` gets its size.
+int OpenForReading(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
+// Reads `size` bytes at the current position; false on an error or a short file (errno
+// kept in `error`).
+bool ReadFully(int fd, void* buffer, size_t size, int& error);
+// Writes all of `size` bytes, retrying short writes and interruptions.
+bool WriteFully(int fd, const void* buffer, size_t size, int& error);
+
+// A host error in words ("No space left on device", "not a regular file").
+std::string ErrorText(int error);
+
+// A file written under a unique temporary name in the folder of its final name and renamed
+// over that name only when complete. Without Commit (an error, an exception, an early
+// return) the temporary file is removed and the final name keeps what it had.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(ReplacingFile&& other) noexcept;
+  ReplacingFile& operator=(ReplacingFile&& other) noexcept;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Creates the temporary file for `target`. "" on success, else what went wrong, naming
+  // the file.
+  std::string Begin(const std::filesystem::path& target);
+  int fd() const { return file_.get(); }
+  const std::filesystem::path& target() const { return target_; }
+  // Appends bytes; false after any error (the first error is kept for Commit's message).
+  bool Write(const void* data, size_t size);
+  // A stdio stream on the temporary file, for writers that need one (libpng); owned here,
+  // flushed and closed by Commit. nullptr when it cannot be made.
+  std::FILE* Stream();
+  // Notes an error found by the caller (a writer that wrote through fd()).
+  void Fail(int error) { if (error_ == 0) error_ = error; }
+  // Closes and renames; "" on success, else the message (naming the file). A disk that is
+  // full or a file-size limit both read as "the disk is full".
+  std::string Commit();
+  // Gives up: the temporary file goes.
+  void Abandon();
+
+ private:
+  Folder folder_;
+  Descriptor file_;
+  std::FILE* stream_ = nullptr;
+  std::string temp_name_;
+  std::filesystem::path target_;
+  int error_ = 0;
+};
+
+// Writes `data` to `target` through a ReplacingFile. "" on success, else the message.
+std::string WriteFileReplacing(const std::filesystem::path& target, const void* data,
+                               size_t size);
+
+// Ignores SIGXFSZ, so that a file-size limit makes writes fail with EFBIG (handled as a full
+// disk) instead of killing the program with a temporary file left behind. Every program of
+// the project calls it first thing.
+void IgnoreFileSizeSignal();
+
+}  // namespace mirl::files

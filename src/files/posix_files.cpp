@@ -1,0 +1,455 @@
+// The host file layer on POSIX systems (see host_files.h). On Linux, names below a held
+// folder are resolved by openat2 with RESOLVE_BENEATH; where that call is missing or
+// refused, component by component with openat and O_NOFOLLOW.
+
+#include "files/host_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
+
+namespace mirl::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFileMode = 0644;
+
+#if defined(__linux__) && defined(SYS_openat2)
+// 1: openat2 works; 0: not yet tried; -1: missing or refused (old kernel, seccomp).
+std::atomic<int> g_openat2{0};
+
+int OpenAt2(int dir, const char* path, int flags, int mode) {
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & O_CREAT) != 0 ? static_cast<uint64_t>(mode) : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, dir, path, &how, sizeof how));
+}
+
+bool HaveOpenAt2() {
+  int state = g_openat2.load();
+  if (state == 0) {
+    const int fd = OpenAt2(AT_FDCWD, ".", O_PATH | O_CLOEXEC, 0);
+    state = fd >= 0 || (errno != ENOSYS && errno != EPERM) ? 1 : -1;
+    if (fd >= 0) ::close(fd);
+    g_openat2.store(state);
+  }
+  return state > 0;
+}
+#else
+bool HaveOpenAt2() { return false; }
+int OpenAt2(int, const char*, int, int) { errno = ENOSYS; return -1; }
+#endif
+
+std::vector<std::string> Components(const std::string& relative) {
+  std::vector<std::string> out;
+  for (size_t start = 0; start <= relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    if (end > start) out.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Eight hex digits that differ between calls and between processes.
+std::string UniqueDigits() {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t seed = [] {
+    std::random_device device;
+    return (uint64_t{device()} << 32) ^ device() ^ static_cast<uint64_t>(::getpid());
+  }();
+  uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(8, '0');
+  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = kHex[(z >> (4 * i)) & 0xF];
+  return out;
+}
+
+int ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int Descriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+int Descriptor::Reset() {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0 ? 0 : errno;
+}
+
+Folder Folder::Open(const fs::path& path, int& error) {
+  Folder folder;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  error = fd < 0 ? errno : 0;
+  folder.fd_ = Descriptor(fd);
+  folder.path_ = path;
+  return folder;
+}
+
+bool Folder::FollowsLinksInside() { return HaveOpenAt2(); }
+
+int Folder::OpenBelow(const std::string& relative, int flags, int mode, Descriptor& out) const {
+  flags |= O_CLOEXEC;
+  if (!fd_.valid()) return EBADF;
+  const std::vector<std::string> names = Components(relative);
+  for (const std::string& name : names) {
+    if (name == "." || name == "..") return EXDEV;   // never made by callers; never followed
+  }
+  if (HaveOpenAt2()) {
+    int fd;
+    do {
+      fd = OpenAt2(fd_.get(), relative.empty() ? "." : relative.c_str(), flags, mode);
+    } while (fd < 0 && (errno == EAGAIN || errno == EINTR));
+    if (fd < 0) return errno;
+    out = Descriptor(fd);
+    return 0;
+  }
+  // One name at a time, each opened below the one before without following a link.
+  Descriptor here;
+  int at = fd_.get();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    const int step_flags = last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd;
+    do {
+      fd = ::openat(at, names[i].c_str(), step_flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    if (last) {
+      out = Descriptor(fd);
+      return 0;
+    }
+    here = Descriptor(fd);
+    at = here.get();
+  }
+  const int fd = ::openat(fd_.get(), ".", flags, mode);   // the folder itself
+  if (fd < 0) return errno;
+  out = Descriptor(fd);
+  return 0;
+}
+
+int Folder::OpenParent(const std::string& relative, Descriptor& parent, std::string& last) const {
+  const size_t slash = relative.rfind('/');
+  last = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return EINVAL;
+  return OpenBelow(slash == std::string::npos ? std::string() : relative.substr(0, slash),
+                   O_PATH | O_DIRECTORY, 0, parent);
+}
+
+int Folder::List(const std::string& relative, std::vector<std::string>& names) const {
+  Descriptor folder;
+  if (const int e = OpenBelow(relative, O_RDONLY | O_DIRECTORY, 0, folder); e != 0) return e;
+  DIR* dir = ::fdopendir(folder.get());
+  if (dir == nullptr) return errno;
+  folder.Release();   // the DIR owns it now
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return error;
+}
+
+EntryKind Folder::KindOf(const std::string& relative) const {
+  Descriptor entry;
+  const int error = OpenBelow(relative, O_PATH, 0, entry);
+  if (error == 0) {
+    struct stat info {};
+    if (::fstat(entry.get(), &info) != 0) return EntryKind::kMissing;
+    if (S_ISREG(info.st_mode)) return EntryKind::kFile;
+    if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
+    if (S_ISLNK(info.st_mode)) return EntryKind::kOutside;   // a link, where none is followed
+    return EntryKind::kOther;
+  }
+  if (error == ENOENT) {
+    // The name may be there as a link that leads nowhere.
+    Descriptor parent;
+    std::string last;
+    struct stat info {};
+    if (OpenParent(relative, parent, last) == 0 &&
+        ::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      return EntryKind::kOutside;
+    }
+    return EntryKind::kMissing;
+  }
+  if (error == ENOTDIR) return EntryKind::kMissing;
+  return EntryKind::kOutside;   // EXDEV, ELOOP: a link out of the folder
+}
+
+int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out) const {
+  static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+  Descriptor file;
+  const int error = OpenBelow(relative, kFlags[static_cast<int>(access)] | O_NONBLOCK | O_NOCTTY,
+                              0, file);
+  if (error == ENXIO) return kNotRegular;   // a FIFO without a reader
+  if (error != 0) return error;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return kNotRegular;
+  if (const int e = ClearNonBlocking(file.get()); e != 0) return e;
+  out = std::move(file);
+  return 0;
+}
+
+int Folder::CreateFile(const std::string& relative, Descriptor& out) const {
+  Descriptor file;
+  const int error =
+      OpenBelow(relative, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, kFileMode, file);
+  if (error == ENXIO) return kNotRegular;
+  if (error != 0) return error;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return kNotRegular;   // checked before anything is cut
+  if (const int e = ClearNonBlocking(file.get()); e != 0) return e;
+  if (::ftruncate(file.get(), 0) != 0) return errno;
+  out = std::move(file);
+  return 0;
+}
+
+int Folder::CreateUnique(const std::string& folder, const std::string& prefix,
+                         const std::string& suffix, std::string& name, Descriptor& out) const {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    name = prefix + UniqueDigits() + suffix;
+    const std::string relative = folder.empty() ? name : folder + "/" + name;
+    const int error = OpenBelow(relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                                kFileMode, out);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+int Folder::MakeFolder(const std::string& relative) const {
+  Descriptor parent;
+  std::string last;
+  if (const int e = OpenParent(relative, parent, last); e != 0) return e;
+  return ::mkdirat(parent.get(), last.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int Folder::Remove(const std::string& relative) const {
+  Descriptor parent;
+  std::string last;
+  if (const int e = OpenParent(relative, parent, last); e != 0) return e;
+  return ::unlinkat(parent.get(), last.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int Folder::Rename(const std::string& from, const std::string& to) const {
+  Descriptor from_parent, to_parent;
+  std::string from_last, to_last;
+  if (const int e = OpenParent(from, from_parent, from_last); e != 0) return e;
+  if (const int e = OpenParent(to, to_parent, to_last); e != 0) return e;
+#if defined(__linux__)
+  if (::renameat2(from_parent.get(), from_last.c_str(), to_parent.get(), to_last.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // Without an atomic "no replace": check, then rename.
+  struct stat info {};
+  if (::fstatat(to_parent.get(), to_last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from_parent.get(), from_last.c_str(), to_parent.get(), to_last.c_str()) == 0
+             ? 0
+             : errno;
+}
+
+int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return errno == ENXIO ? kNotRegular : errno;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return kNotRegular;
+  if (const int e = ClearNonBlocking(file.get()); e != 0) return e;
+  size = static_cast<uint64_t>(info.st_size);
+  out = std::move(file);
+  return 0;
+}
+
+bool ReadFully(int fd, void* buffer, size_t size, int& error) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, const void* buffer, size_t size, int& error) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case 0: return "no error";
+    case kNotRegular: return "not a regular file";
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return "the disk is full";
+    default: return std::strerror(error);
+  }
+}
+
+ReplacingFile::~ReplacingFile() { Abandon(); }
+
+ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      file_(std::move(other.file_)),
+      stream_(other.stream_),
+      temp_name_(std::move(other.temp_name_)),
+      target_(std::move(other.target_)),
+      error_(other.error_) {
+  other.temp_name_.clear();
+  other.stream_ = nullptr;
+}
+
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    folder_ = std::move(other.folder_);
+    file_ = std::move(other.file_);
+    stream_ = other.stream_;
+    temp_name_ = std::move(other.temp_name_);
+    target_ = std::move(other.target_);
+    error_ = other.error_;
+    other.temp_name_.clear();
+    other.stream_ = nullptr;
+  }
+  return *this;
+}
+
+std::string ReplacingFile::Begin(const fs::path& target) {
+  Abandon();
+  target_ = target;
+  error_ = 0;
+  const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return target.string() + ": not a file name";
+  int error = 0;
+  folder_ = Folder::Open(parent, error);
+  if (error != 0) return parent.string() + ": " + ErrorText(error);
+  error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
+  if (error != 0) {
+    temp_name_.clear();
+    return (parent / (name + ".*.part")).string() + ": cannot be created: " + ErrorText(error);
+  }
+  return {};
+}
+
+bool ReplacingFile::Write(const void* data, size_t size) {
+  if (error_ != 0 || !file_.valid()) return false;
+  int error = 0;
+  if (!WriteFully(file_.get(), data, size, error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+std::FILE* ReplacingFile::Stream() {
+  if (stream_ != nullptr || !file_.valid()) return stream_;
+  const int fd = ::dup(file_.get());
+  if (fd < 0) return nullptr;
+  stream_ = ::fdopen(fd, "w+b");
+  if (stream_ == nullptr) ::close(fd);
+  return stream_;
+}
+
+std::string ReplacingFile::Commit() {
+  if (temp_name_.empty()) return target_.string() + ": nothing was written";
+  if (stream_ != nullptr) {
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) Fail(errno != 0 ? errno : EIO);
+    if (std::fclose(stream_) != 0) Fail(errno != 0 ? errno : EIO);
+    stream_ = nullptr;
+  }
+  const int closed = file_.Reset();
+  if (error_ == 0) error_ = closed;
+  if (error_ == 0) {
+    const std::string name = target_.filename().string();
+    if (::renameat(folder_.fd_.get(), temp_name_.c_str(), folder_.fd_.get(), name.c_str()) == 0) {
+      temp_name_.clear();
+      return {};
+    }
+    error_ = errno;
+    const std::string message = target_.string() + ": cannot be replaced: " + ErrorText(error_);
+    Abandon();
+    return message;
+  }
+  const std::string message = target_.string() + ": cannot be written: " + ErrorText(error_);
+  Abandon();
+  return message;
+}
+
+void ReplacingFile::Abandon() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  file_.Reset();
+  if (!temp_name_.empty() && folder_.valid()) ::unlinkat(folder_.fd_.get(), temp_name_.c_str(), 0);
+  temp_name_.clear();
+}
+
+std::string WriteFileReplacing(const fs::path& target, const void* data, size_t size) {
+  ReplacingFile file;
+  if (std::string e = file.Begin(target); !e.empty()) return e;
+  file.Write(data, size);
+  return file.Commit();
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace mirl::files

@@ -1,0 +1,286 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "host/web/web_options.h"
+#include "platform/pc.h"
+
+namespace mirl::host::web {
+
+namespace {
+
+constexpr char kCanvas[] = "#screen";
+// The shortest press the program is shown: three frames (a tap, an injected click).
+constexpr uint64_t kMinPressUs = 50000;
+
+// The page draws `w` x `h` RGBA pixels at `rgba` into the canvas (resizing its backing
+// store when the size changed).
+EM_JS(void, PagePresent, (const uint8_t* rgba, int w, int h), {
+  Module.mirlPresent(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
+});
+EM_JS(void, PageConsole, (const char* text, int n), {
+  Module.mirlConsole(UTF8ToString(text, n));
+});
+// Sleeps until the display's next frame (requestAnimationFrame), or for `ms` when that is
+// shorter than half a frame: the program's short clock polls need not wait a whole frame.
+EM_ASYNC_JS(void, PageWait, (double ms), {
+  await Module.mirlWait(ms);
+});
+// The program's busy time from a keystroke to its next wait for input, in microseconds.
+EM_JS(void, PageKeyHandled, (double busy_us), {
+  if (Module.mirlKeyHandled) Module.mirlKeyHandled(busy_us);
+});
+
+size_t ShownBytes(platform::VideoMode mode) {
+  switch (mode) {
+    case platform::VideoMode::kText80x25: return 80 * 25 * 2;
+    case platform::VideoMode::kVga320x200x256: return 320 * 200;
+    case platform::VideoMode::kVga640x480x16:
+    case platform::VideoMode::kSvga640x480x256: return 640 * 480;
+  }
+  return 640 * 480;
+}
+
+// What the screen shows is a function of these (as in the window host): comparing them
+// each frame costs far less than rendering the frame and comparing that.
+struct ScreenState {
+  platform::VideoMode mode = platform::VideoMode::kText80x25;
+  bool refresh = false;
+  uint8_t mask = 0;
+  std::array<uint8_t, 32> attr{};
+  std::array<uint8_t, 256> crtc{}, seq{}, gc{};
+  std::array<uint8_t, 768> dac{};
+  std::vector<uint8_t> vram = std::vector<uint8_t>(640 * 480);
+  size_t shown_bytes = 0;
+  bool valid = false;
+
+  // Takes the card's state; true when it differs from what was held.
+  bool Take(const platform::Vga& vga) {
+    bool changed = !valid;
+    auto same = [&changed](auto& held, const auto& now) {
+      if (held != now) {
+        held = now;
+        changed = true;
+      }
+    };
+    same(mode, vga.mode());
+    same(refresh, vga.refresh_on());
+    same(mask, vga.pixel_mask());
+    for (int i = 0; i < 32; ++i) same(attr[static_cast<size_t>(i)], vga.attribute(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 256; ++i) {
+      const auto u = static_cast<uint8_t>(i);
+      same(crtc[u], vga.crtc(u));
+      same(seq[u], vga.sequencer(u));
+      same(gc[u], vga.graphics(u));
+    }
+    same(dac, vga.dac());
+    const size_t n = ShownBytes(mode);
+    if (n != shown_bytes || std::memcmp(vram.data(), vga.video_memory(), n) != 0) {
+      std::memcpy(vram.data(), vga.video_memory(), n);
+      shown_bytes = n;
+      changed = true;
+    }
+    valid = true;
+    return changed;
+  }
+};
+
+double NowMs() { return emscripten_get_now(); }
+
+}  // namespace
+
+struct WebHost::Impl {
+  double start_ms = NowMs();
+  platform::Pc* pc = nullptr;
+  std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
+  std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
+  ScreenState state;
+  bool force_present = true;
+  uint64_t last_frame = ~0ull;
+
+  // Input gathered by the event handlers between frames.
+  std::vector<platform::KeyStroke> keys;
+  bool moved = false;
+  int mouse_x = 0, mouse_y = 0;        // driver coordinates
+  uint16_t buttons = 0;                 // bit 0 left, bit 1 right
+  uint64_t pressed_at[2] = {0, 0};
+  uint64_t release_at[2] = {0, 0};      // a short click's release, held back until then
+  bool buttons_changed = false;
+
+  // Timing of a keystroke's handling (the page's page-turn figure).
+  bool timing_key = false;
+  double busy_since_ms = 0;
+  double busy_us = 0;
+
+  uint64_t Now() const { return static_cast<uint64_t>((NowMs() - start_ms) * 1000.0); }
+
+  // A point of the canvas in CSS pixels as the driver's coordinates: twice the screen's
+  // pixels, as the reader's ranges make them (mode 13h's 320x200 as the window host has it).
+  void PointTo(double css_x, double css_y) {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    if (w <= 0 || h <= 0 || frame->width == 0) return;
+    const int sx = static_cast<int>(std::floor(css_x * frame->width / w));
+    const int sy = static_cast<int>(std::floor(css_y * frame->height / h));
+    mouse_x = 2 * sx;
+    mouse_y = 2 * sy;
+    moved = true;
+  }
+
+  void Press(int index, bool down) {
+    if (index < 0 || index > 1) return;
+    const auto bit = static_cast<uint16_t>(1u << index);
+    const uint64_t now = Now();
+    if (down) {
+      buttons |= bit;
+      pressed_at[index] = now;
+      release_at[index] = 0;
+    } else if ((buttons & bit) == 0) {
+      return;
+    } else if (now < pressed_at[index] + kMinPressUs) {
+      release_at[index] = pressed_at[index] + kMinPressUs;
+    } else {
+      buttons = static_cast<uint16_t>(buttons & ~bit);
+    }
+    buttons_changed = true;
+  }
+
+  void Deliver(platform::Pc& p) {
+    const uint64_t now = Now();
+    for (int i = 0; i < 2; ++i) {
+      if (release_at[i] != 0 && now >= release_at[i]) {
+        release_at[i] = 0;
+        buttons = static_cast<uint16_t>(buttons & ~(1u << i));
+        buttons_changed = true;
+      }
+    }
+    if (moved) p.mouse.HostMove(mouse_x, mouse_y);
+    if (buttons_changed) p.mouse.HostButtons(buttons);
+    moved = buttons_changed = false;
+    if (!keys.empty() && !timing_key) {
+      timing_key = true;
+      busy_us = 0;
+    }
+    for (const auto& k : keys) p.keyboard.Push(k);
+    keys.clear();
+    uint16_t x = 0, y = 0;
+    (void)p.mouse.TakeProgramMove(x, y);   // a page cannot move the host's pointer
+  }
+
+  void Present(platform::Pc& p) {
+    const bool changed = state.Take(p.vga);
+    if (!changed && !force_present) return;
+    force_present = false;
+    p.vga.Render(*frame);
+    const platform::Frame& f = *frame;
+    uint32_t lut[256];
+    for (size_t i = 0; i < 256; ++i) {
+      // RGBA in memory order, as ImageData holds it.
+      lut[i] = f.blank ? 0xFF000000u
+                       : 0xFF000000u | (uint32_t{f.palette[3 * i + 2]} << 16) |
+                             (uint32_t{f.palette[3 * i + 1]} << 8) | f.palette[3 * i];
+    }
+    const size_t n = static_cast<size_t>(f.width) * f.height;
+    auto* out = reinterpret_cast<uint32_t*>(rgba.data());
+    for (size_t i = 0; i < n; ++i) out[i] = lut[f.pixels[i]];
+    PagePresent(rgba.data(), f.width, f.height);
+  }
+};
+
+namespace {
+
+WebHost::Impl* HostOf(void* user) { return static_cast<WebHost::Impl*>(user); }
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user) {
+  platform::KeyStroke k;
+  if (!KeyStrokeForKey(e->key, e->ctrlKey, e->altKey, e->metaKey, k)) return EM_FALSE;
+  HostOf(user)->keys.push_back(k);
+  return EM_TRUE;   // no scrolling, no leaving the page, no find-as-you-type
+}
+
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void* user) {
+  HostOf(user)->PointTo(e->targetX, e->targetY);
+  return EM_TRUE;
+}
+
+EM_BOOL OnMouseButton(int type, const EmscriptenMouseEvent* e, void* user) {
+  auto* s = HostOf(user);
+  const int index = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) s->PointTo(e->targetX, e->targetY);
+  s->Press(index, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+  return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
+}
+
+// A tap is a left click where the finger touched.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+  auto* s = HostOf(user);
+  if (e->numTouches > 0) s->PointTo(e->touches[0].targetX, e->touches[0].targetY);
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART) s->Press(0, true);
+  if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) s->Press(0, false);
+  return EM_TRUE;   // no mouse events made up from the touch, no scrolling
+}
+
+}  // namespace
+
+WebHost::WebHost() : impl_(std::make_unique<Impl>()) {}
+WebHost::~WebHost() = default;
+
+void WebHost::Attach(platform::Pc& pc) {
+  Impl* s = impl_.get();
+  s->pc = &pc;
+  emscripten_set_keydown_callback(kCanvas, s, EM_FALSE, OnKeyDown);
+  emscripten_set_mousemove_callback(kCanvas, s, EM_FALSE, OnMouseMove);
+  emscripten_set_mousedown_callback(kCanvas, s, EM_FALSE, OnMouseButton);
+  // A button let go outside the canvas is let go too.
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, s, EM_FALSE, OnMouseButton);
+  emscripten_set_touchstart_callback(kCanvas, s, EM_FALSE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, s, EM_FALSE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, s, EM_FALSE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, s, EM_FALSE, OnTouch);
+}
+
+uint64_t WebHost::NowUs() { return impl_->Now(); }
+
+void WebHost::ConsoleOutput(std::string_view utf8) {
+  PageConsole(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+void WebHost::VideoModeChanged(platform::Pc&) { impl_->force_present = true; }
+
+void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) {
+  Impl& s = *impl_;
+  const double entered_ms = NowMs();
+  if (s.timing_key) {
+    s.busy_us += (entered_ms - s.busy_since_ms) * 1000.0;
+    // The keystroke has been handled when the program waits for the next one.
+    if (reason == platform::WaitReason::kInput && pc.keyboard.empty()) {
+      s.timing_key = false;
+      PageKeyHandled(s.busy_us);
+    }
+  }
+  const bool was_empty = pc.keyboard.empty();
+  for (;;) {
+    const uint64_t now = NowUs();
+    const uint64_t frame = platform::FrameOf(now);
+    if (frame != s.last_frame) {
+      // Once per frame: input, then the picture if it changed.
+      s.last_frame = frame;
+      s.Deliver(pc);
+      s.Present(pc);
+    }
+    if (pc.close_requested()) break;
+    if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) break;
+    if (now >= deadline_us) break;
+    const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
+    PageWait(static_cast<double>(next - now) / 1000.0);
+  }
+  s.busy_since_ms = NowMs();
+}
+
+}  // namespace mirl::host::web

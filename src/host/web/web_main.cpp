@@ -1,0 +1,71 @@
+// main() of the browser edition. The page has, before it calls main: fetched the program
+// file to /d/MIRL#CD.EXE (drive D:), mounted drive C: at /c from IndexedDB, and passed the
+// query string as the one argument. The issue's tables come from the program file, so one
+// built reader serves every issue published for the web.
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/program.h"
+#include "host/command_line.h"
+#include "host/web/web_host.h"
+#include "host/web/web_options.h"
+#include "platform/pc.h"
+
+namespace {
+
+EM_JS(void, PageFailed, (const char* text), { Module.mirlFailed(UTF8ToString(text)); });
+EM_JS(void, PageExited, (int code), { Module.mirlExited(code); });
+
+constexpr char kDriveC[] = "/c", kDriveD[] = "/d", kProgram[] = "/d/MIRL#CD.EXE";
+
+int Fail(const std::string& text) {
+  PageFailed(text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto query = mirl::host::web::QueryToArguments(argc > 1 ? argv[1] : "");
+  if (!query.error.empty()) return Fail(query.error);
+  const auto parsed = mirl::host::ParseCommandLine(query.args);
+  if (!parsed.error.empty()) return Fail(parsed.error);
+  const mirl::host::HostOptions& o = parsed.options;
+
+  std::ifstream in(kProgram, std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  if (file.empty()) return Fail("the program file MIRL#CD.EXE could not be read");
+  auto tables = mirl::host::web::TablesFromProgramFile(file);
+  if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
+
+  mirl::platform::PcConfig c;
+  c.adapter = *mirl::platform::AdapterFamilyFromName(o.adapter);
+  c.vesa = o.vesa;
+  c.gus_port = o.gus_port;
+  c.mouse = o.mouse;
+  c.xms = o.xms;
+  c.xms_free_kb = o.xms_kb;
+  c.clock_start_hundredths = o.clock_hundredths;
+  c.drive_c = kDriveC;
+  c.drive_d = kDriveD;
+
+  static mirl::host::web::WebHost host;   // outlives main: the event handlers point at it
+  auto pc = std::make_unique<mirl::platform::Pc>(c, host);
+  host.Attach(*pc);
+  int code = 0;
+  try {
+    auto program = std::make_unique<mirl::Program>(*pc, *tables.tables);
+    mirl::RunProgram(*program);
+  } catch (const mirl::platform::ProgramExit& e) {
+    code = e.code;
+  }
+  PageExited(code);
+  return code;
+}

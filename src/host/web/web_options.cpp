@@ -1,0 +1,162 @@
+#include "host/web/web_options.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codepage/cp852.h"
+
+namespace mirl::host::web {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Decode(std::string_view in, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '+') {
+      out += ' ';
+    } else if (in[i] == '%') {
+      if (i + 2 >= in.size()) return false;
+      const int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+      if (hi < 0 || lo < 0) return false;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += in[i];
+    }
+  }
+  return true;
+}
+
+struct NamedKey {
+  std::string_view name;
+  uint8_t scan;
+  uint8_t character;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Escape", 0x01, 0x1B}, {"Enter", 0x1C, 0x0D}, {"Backspace", 0x0E, 0x08},
+    {"Tab", 0x0F, 0x09}, {"ArrowUp", 0x48, 0}, {"ArrowDown", 0x50, 0},
+    {"ArrowLeft", 0x4B, 0}, {"ArrowRight", 0x4D, 0}, {"Home", 0x47, 0}, {"End", 0x4F, 0},
+    {"PageUp", 0x49, 0}, {"PageDown", 0x51, 0}, {"Insert", 0x52, 0}, {"Delete", 0x53, 0},
+    {"F1", 0x3B, 0}, {"F2", 0x3C, 0}, {"F3", 0x3D, 0}, {"F4", 0x3E, 0}, {"F5", 0x3F, 0},
+    {"F6", 0x40, 0}, {"F7", 0x41, 0}, {"F8", 0x42, 0}, {"F9", 0x43, 0}, {"F10", 0x44, 0},
+};
+
+}  // namespace
+
+QueryArguments QueryToArguments(std::string_view query) {
+  QueryArguments result;
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const size_t eq = pair.find('=');
+    std::string name, value;
+    if (!Decode(pair.substr(0, eq), name) ||
+        (eq != std::string_view::npos && !Decode(pair.substr(eq + 1), value))) {
+      result.error = "the option '" + std::string(pair) + "' is not well encoded";
+      return result;
+    }
+    if (eq == std::string_view::npos) {
+      result.error = "the option " + name + " needs a value (" + name + "=...)";
+      return result;
+    }
+    if (name == "mouse" || name == "xms") {
+      if (value == "no") {
+        result.args.push_back("--no-" + name);
+      } else if (value != "yes") {
+        result.error = name + " takes yes or no, not '" + value + "'";
+        return result;
+      }
+    } else if (name == "adapter" || name == "vesa" || name == "gus" || name == "xms-kb") {
+      result.args.push_back("--" + name);
+      result.args.push_back(value);
+    } else {
+      result.error = "unknown option " + name +
+                     " (the page takes adapter, vesa, gus, mouse, xms and xms-kb)";
+      return result;
+    }
+  }
+  return result;
+}
+
+bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
+                     platform::KeyStroke& out) {
+  for (const auto& k : kNamedKeys) {
+    if (k.name == key) {
+      if (ctrl || meta) return false;   // the browser's own shortcuts
+      out = {k.scan, k.character};
+      return true;
+    }
+  }
+  // Text: one character. Ctrl with Alt is AltGr on some systems, which types letters.
+  if (meta || (ctrl && !alt)) return false;
+  size_t pos = 0;
+  const auto c = codepage::DecodeUtf8(key, pos);
+  if (!c || pos != key.size()) return false;
+  if (*c >= 0x20 && *c < 0x7F) {
+    out = platform::KeyStrokeForCharacter(static_cast<uint8_t>(*c));
+    return true;
+  }
+  if (*c >= 0x80) {
+    if (const auto b = codepage::UnicodeToCp852(*c); b && *b >= 0x80) {
+      out = {0, *b};
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// What is wrong with the record at `offset`, or empty.
+std::string RecordProblem(const std::vector<uint8_t>& file, size_t offset, data::IssueTables& t) {
+  if (file.size() - offset < sizeof(data::IssueTables)) return "the issue tables are cut off";
+  std::memcpy(&t, file.data() + offset, sizeof(data::IssueTables));
+  if (t.record_bytes != sizeof(data::IssueTables)) {
+    return "the issue tables are of another reader version (" + std::to_string(t.record_bytes) +
+           " bytes, this reader reads " + std::to_string(sizeof(data::IssueTables)) + ")";
+  }
+  if (t.toc_lines > data::kMaxTocLines || t.picture_count > data::kMaxPictures ||
+      t.toc_text_bytes > data::kMaxTocTextBytes || t.toc_text_bytes == 0 ||
+      t.toc_text[t.toc_text_bytes - 1] != 0) {
+    return "the issue tables are damaged (counts out of range)";
+  }
+  const int64_t negated = t.archive_index.negatedSize;
+  if (negated >= 0 || static_cast<uint64_t>(-negated) > file.size() - offset - sizeof(data::IssueTables)) {
+    return "the archive is missing or cut off";
+  }
+  return {};
+}
+
+}  // namespace
+
+TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file) {
+  TablesResult result;
+  const auto* sig = reinterpret_cast<const uint8_t*>(data::kIssueTablesSignature);
+  auto tables = std::make_unique<data::IssueTables>();
+  // The first record that holds together (the signature may also stand elsewhere).
+  for (auto at = file.begin();; ++at) {
+    at = std::search(at, file.end(), sig, sig + sizeof data::kIssueTablesSignature);
+    if (at == file.end()) break;
+    const std::string problem = RecordProblem(file, static_cast<size_t>(at - file.begin()), *tables);
+    if (problem.empty()) {
+      result.tables = std::move(tables);
+      result.error.clear();
+      return result;
+    }
+    if (result.error.empty()) result.error = problem;
+  }
+  if (result.error.empty()) result.error = "the program file holds no issue tables";
+  return result;
+}
+
+}  // namespace mirl::host::web

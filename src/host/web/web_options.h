@@ -1,0 +1,44 @@
+#pragma once
+// The browser edition's pieces that need no browser, so that the native tests check them:
+// host options from the page's query string, the keys of the page's key events, and the
+// issue's data tables found in the program file the page fetched.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/issue_tables.h"
+#include "platform/keyboard.h"
+
+namespace mirl::host::web {
+
+// The query string ("?adapter=trident&gus=none&mouse=no&xms-kb=100", with or without the
+// '?') as the desktop command line's arguments ("--adapter", "trident", "--gus", "none",
+// "--no-mouse", "--xms-kb", "100"), which ParseCommandLine then checks as on the desktop.
+// The page takes the options of the virtual PC: adapter, vesa, gus, mouse and xms (yes or
+// no), xms-kb. Values are percent-decoded ('+' is a blank). `error` names what is wrong.
+struct QueryArguments {
+  std::vector<std::string> args;
+  std::string error;
+};
+QueryArguments QueryToArguments(std::string_view query);
+
+// A key event's `key` value (the DOM's name of the key, or the text it types) with its
+// modifiers, as the PC keystroke the desktop host gives for it: named keys by their scan
+// code, typed characters (Hungarian letters whatever the layout) as their code page 852
+// byte. False for keys that do not reach the program (modifiers alone, F11, F12, browser
+// shortcuts with Ctrl or Meta).
+bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
+                     platform::KeyStroke& out);
+
+// The issue's tables record in a program file: found by its signature, checked for its
+// length and that its counts fit its arrays. `error` says what is wrong.
+struct TablesResult {
+  std::unique_ptr<data::IssueTables> tables;
+  std::string error;
+};
+TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file);
+
+}  // namespace mirl::host::web

@@ -1,0 +1,30 @@
+#pragma once
+// `mirlpack publish --web SOURCE OUT_DIR [--site DIR]`: the browser edition of an issue, with
+// no compiler. The page and its WebAssembly reader are the same for every issue (built once
+// by scripts/web.sh); the issue is the program file the page fetches, MIRL#CD.EXE, which
+// here holds only what the reader reads of its own file: the tables record and the archive.
+
+#include <filesystem>
+#include <string>
+
+#include "io.h"
+
+namespace mirl::pack {
+
+// The program file of the web edition: from an issue folder (built as `build` does) or
+// from a built program file (its tables and archive). Throws PackError on bad sources.
+Bytes WebProgramFile(const std::filesystem::path& source);
+
+// The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
+// given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
+// installed one, ../build-web/assets for build/mirlpack. Throws PackError naming the places
+// looked at when none holds them.
+std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
+                                    const std::filesystem::path& packer);
+
+// Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE. The program file is made
+// (and every source checked) before anything is written.
+void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
+                const std::filesystem::path& assets);
+
+}  // namespace mirl::pack
