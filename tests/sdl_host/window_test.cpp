@@ -24,7 +24,9 @@
 #include "support/temp_folders.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace mirl {
 namespace {
@@ -483,7 +485,27 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   const auto audio = dir / "audio.raw";
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
                                WindowEnv(x_->name(), audio), dir / "out.txt", dir / "err.txt");
-  ASSERT_TRUE(x_->FindWindow(20s)) << test::ReadHostFile(dir / "err.txt");
+  const auto window = x_->FindWindow(20s);
+  ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
+  // The window's class is the desktop entry's name, and it has the program's icon (64x64).
+  Display* d = x_->display();
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(d, *window, &hint), 0);
+  EXPECT_STREQ(hint.res_class, "mirlcd");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* icon = nullptr;
+  ASSERT_EQ(XGetWindowProperty(d, *window, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &icon),
+            Success);
+  ASSERT_EQ(items, 2u) << "no icon";
+  const auto* size = reinterpret_cast<const long*>(icon);
+  EXPECT_EQ(size[0], 64);
+  EXPECT_EQ(size[1], 64);
+  XFree(icon);
   std::this_thread::sleep_for(500ms);
   ::kill(program.pid, SIGTERM);
   ASSERT_TRUE(program.Wait(10s));
