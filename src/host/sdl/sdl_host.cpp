@@ -242,14 +242,17 @@ struct SdlHost::Impl {
     const int w = 640 * factor, h = 480 * factor;
     const int x = usable.x + std::max(0, (usable.w - w) / 2);
     const int y = usable.y + std::max(std::min(kTitleAllowance / 2, usable.h / 8), (usable.h - h) / 2);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer is made: a renderer may make the window anew (with the
+    // flags its drawing needs), and only the final window is to be shown.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(kTitle, x, y, w, h, flags);
     if (window != nullptr) {
       SDL_SetWindowMinimumSize(window, 320, 240);
-      SetWindowIcon(window);
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
       if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+      SetWindowIcon(window);
+      SDL_ShowWindow(window);
     }
     if (window == nullptr || renderer == nullptr) {
       HostMessage(std::string("cannot open the window (") + SDL_GetError() +
