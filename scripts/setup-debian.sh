@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   console-setup-linux

@@ -169,6 +169,8 @@ PointerReading PollPointer(Program& p, const PointerShape& shape) {
   const uint16_t x = static_cast<uint16_t>(state.x >> 1);
   const uint16_t y = static_cast<uint16_t>(state.y >> 1);
   auto& c = p.control;
+  // The hover's rows and column split are not a click's (OnTable, ClickedSlot): kept as
+  // the program always had them.
   if ((x != c.LastPointerX || y != c.LastPointerY) && y > screen::kTextTop && y < screen::kHoverBottom) {
     const uint16_t slot = static_cast<uint16_t>(screen::kTocPageLines * p.text.TocPage +
                                                 (y - screen::kTextTop) / screen::kTocLineHeight +

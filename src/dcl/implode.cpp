@@ -338,10 +338,7 @@ struct Imploder::State {
           best = {length, distance};
           found(length, distance);
         }
-        // The chains hold 4-byte prefixes: with fewer bytes left there is nothing to hash.
-        if (max_length >= 4 && best_length < params.good && best_length < max_length) {
-          tag = head[Hash4(current)];
-        }
+        if (best_length < params.good && best_length < max_length && max_length >= 4) tag = head[Hash4(current)];
       } else {
         tag = head[Hash3(current)];
       }

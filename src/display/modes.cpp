@@ -105,6 +105,7 @@ void SelectBank(Program& p, uint8_t b) {
       break;
     }
     case F::kEverex: {
+      // Two bank bits only, so bank 4 is bank 0 again: kept as the card behaves.
       const uint8_t s8 = ReadIndexed(pc, kSc, 0x08);
       WriteIndexed(pc, kSc, 0x08, static_cast<uint8_t>((b & 0x01) ? (s8 & 0x7F) | 0x80 : s8 & 0x7F));
       SetMiscBit5(pc, (b & 0x02) == 0);

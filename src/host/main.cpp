@@ -14,6 +14,7 @@
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/demo_program.h"
+#include "host/program_check.h"
 #include "host/headless/headless_host.h"
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
@@ -113,6 +114,12 @@ int Run(int argc, char** argv) {
 
   // The running program file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies.
   const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
+  // The reader trusts its tables: they are checked once here, before any window opens.
+  if (const std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program); !e.empty()) {
+    HostMessage(e);
+    return 2;
+  }
+  mirl::host::ReportDamagedItems(mirl::data::kIssueTables, program);
   std::filesystem::path drive_c = o.drive_c ? *o.drive_c : mirl::host::DefaultDriveC();
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);

@@ -8,7 +8,6 @@
 #include "platform/mouse_driver.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/pc.h"
 
@@ -56,18 +55,16 @@ void MouseDriver::SetPosition(uint16_t x, uint16_t y) {
 // 07h: CX = minimum, DX = maximum; given the wrong way round they are swapped.
 void MouseDriver::SetHorizontalRange(uint16_t min, uint16_t max) {
   if (!installed()) return;
-  if (min > max) std::swap(min, max);
-  min_x_ = min;
-  max_x_ = max;
+  min_x_ = std::min(min, max);
+  max_x_ = std::max(min, max);
   Clamp();
 }
 
 // 08h: as 07h, vertically.
 void MouseDriver::SetVerticalRange(uint16_t min, uint16_t max) {
   if (!installed()) return;
-  if (min > max) std::swap(min, max);
-  min_y_ = min;
-  max_y_ = max;
+  min_y_ = std::min(min, max);
+  max_y_ = std::max(min, max);
   Clamp();
 }
 

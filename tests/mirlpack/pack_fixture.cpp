@@ -159,11 +159,11 @@ TempDir::TempDir() {
 // Kept, with its path printed, when the running test failed.
 TempDir::~TempDir() { test::temp_folders::Settle(path_, test::temp_folders::Failed()); }
 
-RunResult RunMirlpack(const std::vector<std::string>& arguments) {
+RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::string& limits) {
   const char* binary_dir = std::getenv("MIRL_BINARY_DIR");
   const fs::path program = fs::path(binary_dir != nullptr ? binary_dir : ".") / "mirlpack";
   TempDir capture;
-  std::string command = Quote(program.string());
+  std::string command = (limits.empty() ? "" : limits + "; exec ") + Quote(program.string());
   for (const auto& argument : arguments) command += " " + Quote(argument);
   command += " >" + Quote((capture.path() / "out").string()) + " 2>" +
              Quote((capture.path() / "err").string());

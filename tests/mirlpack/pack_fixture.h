@@ -50,7 +50,8 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-RunResult RunMirlpack(const std::vector<std::string>& arguments);
+// `limits` (shell commands such as "ulimit -v 262144") are set for the run first.
+RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::string& limits = "");
 
 // A program file as the build makes one: some image bytes, the tables, the archive.
 Bytes SyntheticProgram(const Bytes& tables_record, const Bytes& archive);

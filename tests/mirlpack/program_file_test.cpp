@@ -180,7 +180,7 @@ TEST_F(ProgramFileTest, VerifyFindsWhatTheTablesGetWrong) {
       {"kind without entry", [](data::IssueTables& t) { t.toc_slot_offsets[7] = 2; },
        "slot 7: kind 0 (no entry) but offset 2"},
       {"article marked as picture", [](data::IssueTables& t) { t.toc_slot_kinds[5] = 2; },
-       "MIRL0005.PCX at offset 2: too short for a PCX picture"},
+       "MIRL0005.PCX at archive offset 2: too short for a PCX picture"},
       {"picture missing from directory", [](data::IssueTables& t) {
          std::memcpy(t.picture_directory[1].name, "SVGA2", 5);
        },
@@ -212,6 +212,10 @@ TEST_F(ProgramFileTest, ExtractKeepsItemNamesInsideTheFolder) {
       {"../../ev.CEL", {"PIC000.CEL", "SVGA1.CEL"}},   // a path: replaced
       {"SVGA1   .CEL", {"SVGA1.CEL", "PIC001.CEL"}},   // the second of two equal names
       {"MIR/    .CEL", {"PIC000.CEL", "SVGA1.CEL"}},
+      // Device names on Windows, under any extension.
+      {"CON     .CEL", {"PIC000.CEL", "SVGA1.CEL"}},
+      {"LPT1    .CEL", {"PIC000.CEL", "SVGA1.CEL"}},
+      {"NUL     .CEL", {"PIC000.CEL", "SVGA1.CEL"}},
   };
   int run_number = 0;
   for (const auto& c : cases) {

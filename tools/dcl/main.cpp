@@ -58,9 +58,26 @@ class Output {
   std::FILE* file_ = nullptr;
 };
 
-std::FILE* OpenInput(const std::string& name) {
-  return name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-}
+// The input: standard input or the file IN, closed on every way out.
+class Input {
+ public:
+  explicit Input(const std::string& name)
+      : file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")), error_(errno) {}
+  ~Input() {
+    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  std::FILE* file() const { return file_; }
+  // Why the file did not open.
+  std::string error() const { return std::strerror(error_); }
+
+ private:
+  std::FILE* file_;
+  int error_;
+};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dcl: %s\n", message.c_str());
@@ -69,22 +86,19 @@ int Fail(const std::string& message) {
 
 int RunImplode(const std::string& in_name, const std::string& out_name,
                const mirl::dcl::ImplodeOptions& options) {
-  std::FILE* in = OpenInput(in_name);
-  if (in == nullptr) return Fail(in_name + ": " + std::strerror(errno));
+  Input in(in_name);
+  if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
-  if (!out.ok()) {
-    if (in != stdin) std::fclose(in);
-    return Fail(out_name + ": cannot create the output file");
-  }
+  if (!out.ok()) return Fail(out_name + ": cannot create the output file");
   std::vector<uint8_t> packed;
   mirl::dcl::Imploder imploder(options, packed);
   std::vector<uint8_t> buffer(1 << 16);
   bool read_failed = false;
   for (;;) {
-    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in.file());
     if (got > 0) imploder.Write({buffer.data(), got});
     if (got < buffer.size()) {
-      read_failed = std::ferror(in) != 0;
+      read_failed = std::ferror(in.file()) != 0;
       break;
     }
     if (packed.size() >= (1 << 16)) {
@@ -92,7 +106,6 @@ int RunImplode(const std::string& in_name, const std::string& out_name,
       packed.clear();
     }
   }
-  if (in != stdin) std::fclose(in);
   if (read_failed) return Fail(in_name + ": read failed");
   imploder.Finish();
   if (!out.Write(packed.data(), packed.size()) || !out.Commit()) {
@@ -117,17 +130,13 @@ int WriteSink(void* context, const uint8_t* data, unsigned length) {
 }
 
 int RunExplode(const std::string& in_name, const std::string& out_name) {
-  std::FILE* in = OpenInput(in_name);
-  if (in == nullptr) return Fail(in_name + ": " + std::strerror(errno));
+  Input in(in_name);
+  if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
-  if (!out.ok()) {
-    if (in != stdin) std::fclose(in);
-    return Fail(out_name + ": cannot create the output file");
-  }
-  SourceContext source{in};
+  if (!out.ok()) return Fail(out_name + ": cannot create the output file");
+  SourceContext source{in.file()};
   static mirl::dcl::ExplodeWorkArea work;
   const auto result = mirl::dcl::Explode(ReadSource, &source, WriteSink, &out, work);
-  if (in != stdin) std::fclose(in);
   if (result.status != ExplodeStatus::kOk) {
     out.Discard();
     return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) +

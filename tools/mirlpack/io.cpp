@@ -27,19 +27,21 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
                     size_t max_bytes) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) Fail(shown_name, "is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(shown_name, "cannot be opened for reading");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) Fail(shown_name, "cannot be read");
-  if (static_cast<uint64_t>(size) > max_bytes) {
+  // Never waits on a FIFO or a device given by mistake: such an entry is refused at once.
+  files::Descriptor file;
+  uint64_t size = 0;
+  if (const int e = files::OpenForReading(path, file, size); e != 0) {
+    Fail(shown_name, e == files::kNotRegular ? "is not a regular file" : "cannot be opened for reading: " +
+                                                                          files::ErrorText(e));
+  }
+  if (size > max_bytes) {
     Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
                          std::to_string(max_bytes) + ")");
   }
-  in.seekg(0, std::ios::beg);
   Bytes data(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) {
-    Fail(shown_name, "cannot be read");
+  int read_error = 0;
+  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
+    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
   }
   return data;
 }

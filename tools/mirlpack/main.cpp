@@ -27,18 +27,18 @@ int RunBuild(const std::string& issue_dir, const std::string& out_dir) {
 int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
-  for (const auto& item : program.items) {
-    const UnpackedStream stream =
-        UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
-    if (!stream.ok) {
-      throw PackError(path + ": offset " + std::to_string(program.archive_offset + item.offset) +
-                      ": " + item.name + " (archive offset " + std::to_string(item.offset) +
-                      ") does not unpack: " + stream.problem);
+  int status = 0;
+  for (const ListedItem& listed : ListProgram(program)) {
+    const ArchiveItem& item = *listed.item;
+    if (!listed.ok) {
+      std::cerr << path << ": " << listed.problem << '\n';
+      status = 1;
+      continue;
     }
     std::cout << ItemKindName(item.kind) << '\t' << item.name << '\t' << item.offset << '\t'
-              << item.packed << '\t' << stream.data.size() << '\n';
+              << item.packed << '\t' << listed.unpacked << '\n';
   }
-  return 0;
+  return status;
 }
 
 int RunVerify(const std::string& path) {

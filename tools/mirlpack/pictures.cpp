@@ -234,6 +234,12 @@ bool DecodePcx(const Bytes& file, DecodedPicture& picture, std::string& problem)
   picture.width = x1 - x0 + 1;
   picture.height = y1 - y0 + 1;
   const size_t total = size_t{line_bytes} * picture.height;
+  // A run gives at most 63 bytes for its 2: a window larger than the data can fill is
+  // refused before anything is set aside for it.
+  if (total > (file.size() - 128 - 769) / 2 * 63 + 63) {
+    problem = "PCX run-length data ends before the picture is complete";
+    return false;
+  }
   std::vector<uint8_t> decoded;
   decoded.reserve(total);
   const size_t data_end = file.size() - 769;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "data/issue_tables.h"
+#include "data/tables_check.h"
 #include "io.h"
 
 namespace mirl::pack {
 
-enum class ItemKind { kArticle, kPcx, kCel, kModule };
+using ItemKind = data::ArchiveItemKind;
 const char* ItemKindName(ItemKind kind);
 
 struct ArchiveItem {
@@ -39,8 +40,10 @@ struct ProgramFile {
 };
 
 // Reads the file, finds and checks the tables and the archive, and lists the items.
-// Throws PackError ("NAME: offset N: what") for a file that is not a program of an issue
-// or whose tables are inconsistent.
+// Throws PackError ("NAME: offset N: what") for a file that is not a program of an issue,
+// whose tables are inconsistent, that is shorter or longer than its tables describe (one
+// message saying by how much), or whose tables describe more items than its archive can
+// hold.
 ProgramFile LoadProgram(const std::filesystem::path& path);
 ProgramFile ParseProgram(Bytes file, const std::string& shown_name);
 
@@ -52,17 +55,42 @@ struct UnpackedStream {
   bool ok = false;
   std::string problem;     // the explode status when not ok
   uint64_t consumed = 0;   // bytes of input the stream occupies
+  uint64_t size = 0;       // bytes it unpacked to (also when they were only counted)
   Bytes data;
 };
 
+// The most one stream may unpack to.
+inline constexpr size_t kMaxStreamBytes = size_t{64} << 20;
+
 // Explodes one stream starting at `data`, reading at most `size` bytes.
-UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output = size_t{64} << 20);
+UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output = kMaxStreamBytes);
+
+// What all the streams of a program file may unpack to together: a multiple of the
+// archive's size (with a floor for small archives), so that a crafted file whose tables
+// point many times at one stream cannot make list, verify or extract work or write without
+// end. A sound issue unpacks to a few times its archive.
+inline constexpr uint64_t kOutputPerArchiveByte = 64;
+inline constexpr uint64_t kMinOutputAllowance = uint64_t{16} << 20;
+uint64_t OutputAllowance(const ProgramFile& program);
+
+// `list`: each item with what it unpacks to, or why it does not unpack. Each distinct
+// stream is unpacked once, counted and not kept.
+struct ListedItem {
+  const ArchiveItem* item = nullptr;
+  bool ok = false;
+  uint64_t unpacked = 0;
+  std::string problem;   // "CIKK.030 at archive offset 4790: stream does not unpack: ..."
+};
+std::vector<ListedItem> ListProgram(const ProgramFile& program);
 
 // `verify`: every problem found, empty when the program is sound.
 std::vector<std::string> VerifyProgram(const ProgramFile& program);
 
 // `extract`: writes the items (and with the options their PNG and UTF-8 forms) to
-// `out_dir`; every item is unpacked and checked before anything is written.
+// `out_dir`; every item is unpacked and checked before anything is written, then unpacked
+// again straight into its file (nothing is held but the item being written). Names that
+// are not plain picture names (a path, a name used twice, a device name such as CON or
+// LPT1 on Windows) are written as PICnnn.CEL.
 struct ExtractOptions {
   bool png = false;
   bool utf8 = false;

@@ -23,7 +23,7 @@ namespace {
 EM_JS(void, PageFailed, (const char* text), { Module.mirlFailed(UTF8ToString(text)); });
 EM_JS(void, PageExited, (int code), { Module.mirlExited(code); });
 
-constexpr char kDriveC[] = "/c", kDriveD[] = "/d", kProgram[] = "/d/MIRL#CD.EXE";
+constexpr char kDriveC[] = "/c", kProgram[] = "/d/MIRL#CD.EXE";
 
 int Fail(const std::string& text) {
   PageFailed(text.c_str());
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   c.xms_free_kb = o.xms_kb;
   c.clock_start_hundredths = o.clock_hundredths;
   c.drive_c = kDriveC;
-  c.drive_d = kDriveD;
+  c.program_file = kProgram;   // drive D:'s one file
 
   static mirl::host::web::WebHost host;   // outlives main: the event handlers point at it
   auto pc = std::make_unique<mirl::platform::Pc>(c, host);

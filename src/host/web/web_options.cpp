@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codepage/cp852.h"
+#include "data/tables_check.h"
 
 namespace mirl::host::web {
 
@@ -117,24 +118,14 @@ bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
 
 namespace {
 
-// What is wrong with the record at `offset`, or empty.
+// What is wrong with the record at `offset`, or empty: the checks the desktop host makes.
 std::string RecordProblem(const std::vector<uint8_t>& file, size_t offset, data::IssueTables& t) {
   if (file.size() - offset < sizeof(data::IssueTables)) return "the issue tables are cut off";
   std::memcpy(&t, file.data() + offset, sizeof(data::IssueTables));
-  if (t.record_bytes != sizeof(data::IssueTables)) {
-    return "the issue tables are of another reader version (" + std::to_string(t.record_bytes) +
-           " bytes, this reader reads " + std::to_string(sizeof(data::IssueTables)) + ")";
-  }
-  if (t.toc_lines > data::kMaxTocLines || t.picture_count > data::kMaxPictures ||
-      t.toc_text_bytes > data::kMaxTocTextBytes || t.toc_text_bytes == 0 ||
-      t.toc_text[t.toc_text_bytes - 1] != 0) {
-    return "the issue tables are damaged (counts out of range)";
-  }
-  const int64_t negated = t.archive_index.negatedSize;
-  if (negated >= 0 || static_cast<uint64_t>(-negated) > file.size() - offset - sizeof(data::IssueTables)) {
-    return "the archive is missing or cut off";
-  }
-  return {};
+  std::string problem = data::RecordLayoutProblem(t);
+  if (problem.empty()) problem = data::ArchiveSizeProblem(t, file.size() - offset - sizeof(data::IssueTables));
+  if (problem.empty()) problem = data::OffsetsProblem(t);
+  return problem.empty() ? "" : "the issue tables are damaged: " + problem;
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "host/program_check.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "data/tables_check.h"
+#include "dcl/explode.h"
+#include "files/host_files.h"
+
+namespace mirl::host {
+
+namespace {
+
+// The most one item may unpack to here: beyond any item the reader can show or play.
+constexpr uint64_t kMaxItemBytes = uint64_t{64} << 20;
+
+struct ArchiveSource {
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+};
+
+int ReadArchive(void* context, uint8_t* buffer, unsigned requested) {
+  auto* source = static_cast<ArchiveSource*>(context);
+  const size_t count = std::min<size_t>(requested, source->size - source->position);
+  std::memcpy(buffer, source->data + source->position, count);
+  source->position += count;
+  return static_cast<int>(count);
+}
+
+// Counts the bytes; refuses more than kMaxItemBytes.
+int CountBytes(void* context, const uint8_t*, unsigned length) {
+  auto* count = static_cast<uint64_t*>(context);
+  *count += length;
+  return *count > kMaxItemBytes ? 1 : 0;
+}
+
+}  // namespace
+
+std::string CheckIssueTables(const data::IssueTables& tables, const std::filesystem::path& program_file) {
+  const std::string where = program_file.string() + ": the issue tables are damaged: ";
+  if (std::string problem = data::RecordLayoutProblem(tables); !problem.empty()) return where + problem;
+  files::Descriptor file;
+  uint64_t size = 0;
+  if (files::OpenForReading(program_file, file, size) == 0) {
+    const uint64_t room = size > sizeof(data::IssueTables) ? size - sizeof(data::IssueTables) : 0;
+    if (std::string problem = data::ArchiveSizeProblem(tables, room); !problem.empty()) return where + problem;
+  }
+  if (std::string problem = data::OffsetsProblem(tables); !problem.empty()) return where + problem;
+  return {};
+}
+
+int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::path& program_file) {
+  files::Descriptor file;
+  uint64_t size = 0;
+  if (files::OpenForReading(program_file, file, size) != 0) return 0;   // the reader finds none
+  const auto archive_bytes = static_cast<uint64_t>(data::ArchiveBytes(tables));
+  if (archive_bytes > size) return 0;   // CheckIssueTables refuses this
+  std::vector<uint8_t> archive(archive_bytes);
+  int error = 0;
+  if (::lseek(file.get(), static_cast<off_t>(size - archive_bytes), SEEK_SET) < 0 ||
+      !files::ReadFully(file.get(), archive.data(), archive.size(), error)) {
+    return 0;
+  }
+  // Each stream once, however many items start at it.
+  std::map<uint64_t, std::string> problems;
+  auto work = std::make_unique<dcl::ExplodeWorkArea>();
+  int damaged = 0;
+  for (const data::ArchiveItemRef& item : data::ListArchiveItems(tables)) {
+    auto [known, fresh] = problems.try_emplace(item.offset);
+    if (fresh) {
+      ArchiveSource source{archive.data() + item.offset, archive.size() - item.offset};
+      uint64_t count = 0;
+      const auto outcome = dcl::Explode(ReadArchive, &source, CountBytes, &count, *work);
+      if (outcome.status == dcl::ExplodeStatus::kSinkFailed) {
+        known->second = "unpacks to more than " + std::to_string(kMaxItemBytes >> 20) + " MB";
+      } else if (outcome.status != dcl::ExplodeStatus::kOk) {
+        known->second = dcl::ExplodeStatusText(outcome.status);
+      }
+    }
+    if (known->second.empty()) continue;
+    std::fprintf(stderr, "MIRL#CD.EXE: %s at archive offset %llu: cannot be unpacked: %s\n", item.name.c_str(),
+                 static_cast<unsigned long long>(item.offset), known->second.c_str());
+    ++damaged;
+  }
+  return damaged;
+}
+
+}  // namespace mirl::host
