@@ -33,7 +33,8 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "no SDL2 in Depends: $(dp
 
 # lintian: warnings are reported, errors fail.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup-debian.sh installs it)"
-lintian --fail-on error "$deb" 2>&1 | tee "$tmp/lintian.log" | grep -v 'root privileges' >&2 ||
+mkdir "$tmp/lintian-tmp"   # lintian leaves a cache file in its TMPDIR
+TMPDIR="$tmp/lintian-tmp" lintian --fail-on error "$deb" 2>&1 | tee "$tmp/lintian.log" | grep -v 'root privileges' >&2 ||
   true
 grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors"
 
