@@ -170,6 +170,17 @@ class Exploder {
 
       if ((bits & 1) == 0) {
         if constexpr (kCoded) {
+          // Mostly two literals in one look-up. The second byte is written even when only
+          // one is decoded; it lies in the window's slack and later output overwrites it.
+          const LiteralPair pair = kLiteralPairs[bits & Mask(kLiteralPairBits)];
+          if (pair.count != 0) {
+            out[0] = pair.first;
+            out[1] = pair.second;
+            out += pair.count;
+            bits >>= pair.bits;
+            count -= pair.bits;
+            continue;
+          }
           const DecodeEntry literal = kLiteralDecode[(bits >> 1) & Mask(kMaxLiteralCodeBits)];
           *out++ = literal.symbol;
           bits >>= 1 + literal.length;
@@ -182,14 +193,22 @@ class Exploder {
         continue;
       }
 
-      const LengthEntry len = kLengthDecode[(bits >> 1) & Mask(kMaxLengthCodeBits)];
-      bits >>= 1 + len.code_bits;
-      const unsigned length = len.base + static_cast<unsigned>(bits & Mask(len.extra_bits));
-      bits >>= len.extra_bits;
-      count -= 1u + len.code_bits + len.extra_bits;
-      if (length == kEndLength) {
-        step = Step::kEnd;
-        break;
+      unsigned length;
+      const LengthStep short_length = kLengthSteps[(bits >> 1) & Mask(kLengthStepBits)];
+      if (short_length.bits != 0) {
+        length = short_length.length;
+        bits >>= 1 + short_length.bits;
+        count -= 1u + short_length.bits;
+      } else {
+        const LengthEntry len = kLengthDecode[(bits >> 1) & Mask(kMaxLengthCodeBits)];
+        bits >>= 1 + len.code_bits;
+        length = len.base + static_cast<unsigned>(bits & Mask(len.extra_bits));
+        bits >>= len.extra_bits;
+        count -= 1u + len.code_bits + len.extra_bits;
+        if (length == kEndLength) {
+          step = Step::kEnd;
+          break;
+        }
       }
       const DecodeEntry high = kDistanceDecode[bits & Mask(kMaxDistanceCodeBits)];
       bits >>= high.length;

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <new>
 #include <iostream>
 #include <memory>
 
@@ -134,26 +134,15 @@ int Run(int argc, char** argv) {
   if (o.setup) config.fresh_file = kReaderSettingsFile;
 
   if (o.headless) {
-    std::vector<mirl::host::ScriptCommand> commands;
+    mirl::host::ParsedScript script;
     if (!o.script.empty()) {
-      std::ifstream file;
-      std::istream* in = &std::cin;
-      if (o.script != "-") {
-        file.open(o.script);
-        if (!file) {
-          HostMessage("cannot read the script " + o.script);
-          return 2;
-        }
-        in = &file;
-      }
-      auto script = mirl::host::ParseScript(*in);
+      script = mirl::host::LoadScript(o.script);
       if (!script.error.empty()) {
-        HostMessage(o.script + ": " + script.error);
+        HostMessage(script.error);
         return 2;
       }
-      commands = std::move(script.commands);
     }
-    mirl::host::HeadlessHost host(std::move(commands));
+    mirl::host::HeadlessHost host(std::move(script));
     if (!o.audio_wav.empty()) {
       const std::string e = host.CaptureAudio(o.audio_wav);
       if (!e.empty()) {
@@ -189,8 +178,17 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+// An allocation that fails anywhere (a script near its size limit on a small machine, a
+// memory limit) ends the run with a message and status 2, not an abort.
 int main(int argc, char** argv) {
-  const int code = Run(argc, argv);
+  int code = 2;
+  try {
+    code = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    mirl::host::EndConsoleLine();
+    std::fputs("MIRL#CD.EXE: out of memory\n", stderr);
+    return 2;
+  }
   mirl::host::EndConsoleLine();
   return code;
 }

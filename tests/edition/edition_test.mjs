@@ -4,7 +4,11 @@
 // table-of-contents link, reads each article's text and pictures, compares pages with the
 // reader's own headless shots pixel for pixel, switches the look and searches a word.
 //
-//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR
+//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
+//
+// --viewer names a program whose issue holds full-screen picture entries (the scenario tests'
+// VIEW#CD.EXE, a 640x480 one at slot 7 and a 320x200 one at slot 8): their pages are
+// checked against the reader's shots of the pictures as well.
 //
 // Exits 0 when every check passed, 1 otherwise, 77 (skipped) when the npm packages or the
 // browser are missing - unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh sets it), where a
@@ -12,6 +16,7 @@
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -93,8 +98,11 @@ fs.mkdirSync(shots);
 // The settings: ET4000, music off, so that no first-run question comes.
 fs.writeFileSync(path.join(work, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
 const script = [
-  'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+  'frames 2', `shot ${path.join(shots, 'title.png')}`, 'key Space', 'frames 10', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'menu.png')}`,
+  // The next page button: the second page, the highlight on its first entry; then back.
+  'click 138 450', 'frames 5', 'move 620 20', 'frames 3', `shot ${path.join(shots, 'menu2.png')}`,
+  'click 49 450', 'frames 5',
   `click ${columnX(firstSlot) + 40} ${rowY(firstSlot) + 6}`, 'frames 5', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'page1.png')}`,
   'key Right', 'frames 5', `shot ${path.join(shots, 'page2.png')}`, 'key Esc', 'frames 3', 'quit', ''].join('\n');
@@ -102,29 +110,83 @@ fs.writeFileSync(path.join(work, 'script.txt'), script);
 run(args.program, ['--headless', '--drive-c', path.join(work, 'c'), '--script', path.join(work, 'script.txt')],
   { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
 
+// The picture viewer's issue: its site, and the reader's shots of its two full-screen
+// pictures (the menu starts on slot 5; Down selects 7, Enter opens it, an arrow closes it).
+const viewer = args.viewer && path.join(work, 'view');
+if (viewer) {
+  if (!check(fs.existsSync(args.viewer), `--viewer ${args.viewer} is not there`)) process.exit(1);
+  run(args.mirlpack, ['html', args.viewer, path.join(viewer, 'site')]);
+  fs.mkdirSync(path.join(viewer, 'c', 'MIRL#CD'), { recursive: true });
+  fs.writeFileSync(path.join(viewer, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
+  // The reader opens its own file by its own name.
+  fs.copyFileSync(args.viewer, path.join(viewer, 'MIRL#CD.EXE'));
+  fs.chmodSync(path.join(viewer, 'MIRL#CD.EXE'), 0o755);
+  fs.writeFileSync(path.join(viewer, 'script.txt'), [
+    'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+    'key Down', 'frames 3', 'key Enter', 'frames 3', `shot ${path.join(viewer, 'kep007.png')}`,
+    'key Down', 'frames 3', 'key Down', 'frames 3', 'key Enter', 'frames 3', `shot ${path.join(viewer, 'kep008.png')}`,
+    'key Space', 'frames 3', 'quit', ''].join('\n'));
+  run(path.join(viewer, 'MIRL#CD.EXE'), ['--headless', '--drive-c', path.join(viewer, 'c'), '--script', path.join(viewer, 'script.txt')],
+    { cwd: viewer, env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+}
+
+// The site beside the browser edition: its folder olvaso/ here is a stand-in holding what
+// the play control takes from it, the music worklet (the chiptune3 files scripts/web.sh
+// copies into every browser edition).
+const musicSite = path.join(work, 'site-music');
+{
+  const player = path.join(musicSite, 'olvaso', 'music');
+  fs.mkdirSync(player, { recursive: true });
+  const from = path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules', 'chiptune3');
+  for (const f of ['chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']) fs.copyFileSync(path.join(from, f), path.join(player, f));
+  fs.writeFileSync(path.join(musicSite, 'olvaso', 'index.html'), '<!DOCTYPE html>\n<html lang="hu"><title>Olvasó</title></html>\n');
+  run(args.mirlpack, ['html', args.program, musicSite, '--reader-site', 'olvaso/']);
+}
+// A folder over http on 127.0.0.1 (worklets and module scripts do not load from files).
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.ttf': 'font/ttf', '.xml': 'application/xml' };
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    const name = path.join(dir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!name.startsWith(dir + path.sep) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(name));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
 // --- Validity, sitemap, descriptions ------------------------------------------------------
 
-const htmlFiles = fs.readdirSync(site).filter((n) => n.endsWith('.html')).sort();
-{
+// Every page of a site: valid, lang="hu", alt texts, descriptions, and the sitemap naming
+// every page there is and nothing that is not.
+async function checkSite(dir) {
+  const names = fs.readdirSync(dir).filter((n) => n.endsWith('.html')).sort();
   const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
-  for (const name of htmlFiles) {
-    const report = await validator.validateFile(path.join(site, name));
-    if (!check(report.valid, `${name} is not valid HTML`)) {
+  for (const name of names) {
+    const report = await validator.validateFile(path.join(dir, name));
+    if (!check(report.valid, `${dir}/${name} is not valid HTML`)) {
       for (const result of report.results) {
         for (const m of result.messages) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
       }
     }
-    const text = fs.readFileSync(path.join(site, name), 'utf8');
+    const text = fs.readFileSync(path.join(dir, name), 'utf8');
     check(/<html lang="hu">/.test(text), `${name} has no lang="hu"`);
     check(!/alt=""/.test(text), `${name} has an empty alt text`);
-    if (name.startsWith('cikk')) check(/<meta name="description" content="[^"]{20,}">/.test(text), `${name} has no description`);
+    const least = name.startsWith('cikk') ? 20 : name.startsWith('kep') ? 4 : 0;
+    if (least) check(new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text), `${name} has no description`);
   }
-  const sitemap = fs.readFileSync(path.join(site, 'sitemap.xml'), 'utf8');
+  const sitemap = fs.readFileSync(path.join(dir, 'sitemap.xml'), 'utf8');
   const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
   check(locs.includes('index.html'), 'the sitemap lacks index.html');
-  for (const loc of locs) check(fs.existsSync(path.join(site, loc)), `the sitemap names ${loc}, which is not there`);
-  for (const name of htmlFiles.filter((n) => n.startsWith('cikk'))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  for (const loc of locs) check(fs.existsSync(path.join(dir, loc)), `the sitemap names ${loc}, which is not there`);
+  for (const name of names.filter((n) => /^(cikk|kep)/.test(n))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  return names;
 }
+const htmlFiles = await checkSite(site);
+if (viewer) await checkSite(path.join(viewer, 'site'));
+await checkSite(musicSite);
 
 // --- The extracted texts: what each article page must show --------------------------------
 
@@ -198,15 +260,20 @@ try {
   check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
     `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
   check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
-  check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded');
+  if (check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
+    compareShots(PNG.sync.read(await page.locator('img[src="pic/TITLE.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
+      { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
+  }
 
-  // The menu's first page, but for the highlight bar on the selected entry and the pointer.
-  {
-    const shot = PNG.sync.read(await page.locator('#t1').screenshot());
-    const barTop = rowY(firstSlot) - 2, column = Math.floor(firstSlot % 40 / 20);
-    compareShots(shot, readPng(path.join(shots, 'menu.png')), 1, { x0: 0, y0: 0, x1: 640, y1: 480 },
+  // The menu's two pages, but for the highlight bar on the selected entry (the first
+  // article of the page) and the pointer.
+  for (const [n, shotName] of [[1, 'menu.png'], [2, 'menu2.png']]) {
+    const selected = articles.map((a) => Number(a.slice(5))).find((slot) => Math.floor(slot / 40) === n - 1);
+    const barTop = rowY(selected) - 2, column = Math.floor(selected % 40 / 20);
+    compareShots(PNG.sync.read(await page.locator(`#t${n}`).screenshot()), readPng(path.join(shots, shotName)), 1,
+      { x0: 0, y0: 0, x1: 640, y1: 480 },
       [{ x0: column ? 320 : 10, x1: column ? 640 : 320, y0: barTop, y1: barTop + 20 }, { x0: 600, x1: 640, y0: 0, y1: 50 }],
-      'index.html, table of contents page 1');
+      `index.html, table of contents page ${n}`);
   }
 
   for (let k = 0; k < tocLinks.length; k++) {
@@ -299,6 +366,82 @@ try {
     await q.goto(fileUrl(expectedLinks[0]));
     check((await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'), 'without script the page lacks the reader\'s look');
     await noScript.close();
+  }
+
+  // The music: a download on every page; a play control only where the site holds the
+  // browser edition, served, playing the module through its worklet.
+  {
+    check(await page.$('#play') === null, 'a site without the browser edition has a play control');
+    check(fs.readdirSync(site).every((n) => n !== 'music.js'), 'a site without the browser edition has music.js');
+    const server = await serve(musicSite);
+    const listening = server.address().port;
+    const listen = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+    // Every sound the page sends to the loudspeakers passes an analyser first.
+    await listen.addInitScript(() => {
+      const connect = AudioNode.prototype.connect;
+      AudioNode.prototype.connect = function (target, ...rest) {
+        if (target instanceof AudioDestinationNode) {
+          if (!window.mirlAnalyser) {
+            window.mirlAnalyser = this.context.createAnalyser();
+            connect.call(window.mirlAnalyser, target);
+          }
+          target = window.mirlAnalyser;
+        }
+        return connect.call(this, target, ...rest);
+      };
+    });
+    const m = await listen.newPage();
+    try {
+      await m.goto(`http://127.0.0.1:${listening}/${expectedLinks[0]}`);
+      check(await m.getAttribute('a.reader', 'href') === 'olvaso/', 'the page does not link the browser edition');
+      check(await m.getAttribute('nav.top a[download]', 'href') === 'mirlcd.mod', 'the page does not offer the module');
+      await m.click('#play');
+      await m.waitForFunction(() => document.getElementById('play').dataset.state !== 'loading', null, { timeout: 30000 });
+      check(await m.getAttribute('#play', 'data-state') === 'playing', `the play control is ${await m.getAttribute('#play', 'data-state')}, not playing`);
+      // The worklet's first output: louder than silence within a few seconds of sound.
+      const loud = await m.waitForFunction(() => {
+        const data = new Float32Array(2048);
+        window.mirlAnalyser.getFloatTimeDomainData(data);
+        return data.some((v) => Math.abs(v) > 0.01);
+      }, null, { timeout: 20000, polling: 100 }).then(() => true, () => false);
+      check(loud, 'the module plays silence');
+      await m.click('#play');
+      check(await m.getAttribute('#play', 'data-state') === 'stopped', 'the play control does not stop');
+      // From files the play control stays hidden: the module script does not load there.
+      await m.goto(pathToFileURL(path.join(musicSite, expectedLinks[0])).href);
+      check(await m.$eval('#play', (b) => b.hidden), 'the play control shows on a page opened from a file');
+    } finally {
+      await listen.close();
+      server.close();
+    }
+  }
+
+  // Full-screen picture entries: pages of their own, linked from the table of contents in
+  // slot order with the articles, each picture pixel for pixel the reader's.
+  if (viewer) {
+    const viewerUrl = (name) => pathToFileURL(path.join(viewer, 'site', name)).href;
+    await page.goto(viewerUrl('index.html'));
+    const entries = await page.$$eval('section.toc a.l', (links) => links.map((a) => a.getAttribute('href')));
+    check(JSON.stringify(entries) === JSON.stringify(['cikk005.html', 'kep007.html', 'kep008.html', 'cikk025.html']),
+      `the viewer issue's table of contents links ${entries}`);
+    for (const [k, href] of entries.entries()) {
+      if (!href.startsWith('kep')) continue;
+      await page.goto(viewerUrl('index.html'));
+      await page.locator(`section.toc a.l[href="${href}"]`).click();
+      await page.waitForURL((url) => url.href.endsWith(href));
+      const ref = readPng(path.join(viewer, href.replace('.html', '.png')));
+      const img = page.locator('p.full img');
+      const shown = await img.evaluate((i) => ({ loaded: i.complete, width: i.naturalWidth, height: i.naturalHeight, alt: i.alt }));
+      if (check(shown.loaded && shown.width === ref.width && shown.height === ref.height,
+        `${href}: the picture is ${JSON.stringify(shown)}, the reader shows ${ref.width}x${ref.height}`)) {
+        compareShots(PNG.sync.read(await img.screenshot()), ref, 1, { x0: 0, y0: 0, x1: ref.width, y1: ref.height }, [],
+          `${href}'s picture`);
+      }
+      check(shown.alt.trim().length > 0, `${href}: the picture has no alt text`);
+      const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
+      const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
+      check(prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    }
   }
 } catch (error) {
   check(false, `the browser run stopped: ${error.stack}`);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "codepage/cp852.h"
@@ -63,8 +64,10 @@ constexpr SpecialKey kSpecialKeys[] = {
 };
 
 // What the screen shows is a function of these: the mode, refresh, the pixel mask, the
-// register files and the DAC, and the shown part of video memory. Comparing them is half
-// the work of rendering a frame and comparing that, and needs no copy.
+// register files and the DAC, and the shown part of video memory. The card's write
+// tracking says which of them can have changed: the registers are compared only after a
+// port write (or a mode set, refresh or DAC change), video memory only in the pages handed
+// out for writing, so a frame in which nothing was written costs no comparison.
 struct ScreenState {
   platform::VideoMode mode = platform::VideoMode::kText80x25;
   bool refresh = false;
@@ -74,6 +77,7 @@ struct ScreenState {
   std::array<uint8_t, 768> dac{};
   std::vector<uint8_t> vram = std::vector<uint8_t>(640 * 480);
   size_t shown_bytes = 0;
+  uint64_t state_changes = 0;
   bool valid = false;
 };
 
@@ -87,15 +91,9 @@ size_t ShownBytes(platform::VideoMode mode) {
   return 640 * 480;
 }
 
-// Updates `s` to the card's state; true when it differs from what `s` held.
-bool TakeScreenState(const platform::Vga& vga, ScreenState& s) {
-  bool changed = !s.valid;
-  auto same = [&changed](auto& held, const auto& now) {
-    if (held != now) {
-      held = now;
-      changed = true;
-    }
-  };
+// The registers and the DAC into `s`, through `same(held, now)`.
+template <typename Same>
+void TakeRegisters(const platform::Vga& vga, ScreenState& s, Same& same) {
   same(s.mode, vga.mode());
   same(s.refresh, vga.refresh_on());
   same(s.mask, vga.pixel_mask());
@@ -106,13 +104,37 @@ bool TakeScreenState(const platform::Vga& vga, ScreenState& s) {
     same(s.seq[u], vga.sequencer(u));
     same(s.gc[u], vga.graphics(u));
   }
-  same(s.dac, vga.dac());
+  same(s.dac, std::as_const(vga).dac());
+  s.state_changes = vga.state_changes();
+}
+
+// Updates `s` to the card's state; true when it differs from what `s` held.
+bool TakeScreenState(platform::Vga& vga, ScreenState& s) {
+  bool changed = !s.valid;
+  auto same = [&changed](auto& held, const auto& now) {
+    if (held != now) {
+      held = now;
+      changed = true;
+    }
+  };
+  const auto written = vga.TakeWrittenPages();
+  if (!s.valid || vga.state_changes() != s.state_changes) TakeRegisters(vga, s, same);
   const size_t n = ShownBytes(s.mode);
-  const uint8_t* vram = vga.video_memory();
-  if (n != s.shown_bytes || std::memcmp(s.vram.data(), vram, n) != 0) {
+  const uint8_t* vram = std::as_const(vga).video_memory();
+  if (!s.valid || n != s.shown_bytes) {
     std::memcpy(s.vram.data(), vram, n);
     s.shown_bytes = n;
     changed = true;
+  } else {
+    for (size_t page = 0; page * platform::Vga::kPageBytes < n; ++page) {
+      if (!written[page]) continue;
+      const size_t at = page * platform::Vga::kPageBytes;
+      const size_t bytes = std::min<size_t>(platform::Vga::kPageBytes, n - at);
+      if (std::memcmp(s.vram.data() + at, vram + at, bytes) != 0) {
+        std::memcpy(s.vram.data() + at, vram + at, bytes);
+        changed = true;
+      }
+    }
   }
   s.valid = true;
   return changed;
@@ -146,6 +168,7 @@ struct SdlHost::Impl {
   SDL_AudioDeviceID audio = 0;
   std::atomic<bool> muted{false};
   std::atomic<uint64_t> audio_blocks{0};
+  bool audio_paused = false;    // no module loaded: the device is paused, no callbacks run
   platform::Pc* pc = nullptr;
   bool failed = false;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -531,6 +554,16 @@ struct SdlHost::Impl {
     ExpireStatus();
   }
 
+  // The device runs only while the player has a module, so a reader with the music off
+  // costs no audio wake-ups; it starts again within a frame of the module's loading.
+  void PauseAudioWhileIdle(platform::Pc& p) {
+    if (audio == 0) return;
+    const bool idle = !p.player.active();
+    if (idle == audio_paused) return;
+    SDL_PauseAudioDevice(audio, idle ? 1 : 0);
+    audio_paused = idle;
+  }
+
   static void AudioCallback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<Impl*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
@@ -589,7 +622,7 @@ void SdlHost::Shutdown() {
   // The program has stopped the music: let the device play out what it holds and one
   // block of silence (at most a tenth of a second) so the sound does not end in a click.
   const uint64_t seen = s.audio_blocks.load();
-  const auto give_up = Clock::now() + std::chrono::milliseconds(100);
+  const auto give_up = Clock::now() + std::chrono::milliseconds(s.audio_paused ? 0 : 100);
   while (s.audio_blocks.load() < seen + 2 && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -623,6 +656,7 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
         s.FollowProgramMove(pc);
         s.Present(pc);
       }
+      s.PauseAudioWhileIdle(pc);
     }
     if (pc.close_requested()) return;
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;
