@@ -163,7 +163,10 @@ function serve(dir) {
 // every page there is and nothing that is not.
 async function checkSite(dir) {
   const names = fs.readdirSync(dir).filter((n) => n.endsWith('.html')).sort();
-  const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
+  // The rules of htmlvalidate.json beside this file (npx html-validate -c htmlvalidate.json
+  // SITE/*.html checks a site by hand the same way).
+  const rules = JSON.parse(fs.readFileSync(new URL('htmlvalidate.json', import.meta.url), 'utf8'));
+  const validator = new HtmlValidate(rules);
   for (const name of names) {
     const report = await validator.validateFile(path.join(dir, name));
     if (!check(report.valid, `${dir}/${name} is not valid HTML`)) {
