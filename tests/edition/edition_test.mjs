@@ -52,6 +52,10 @@ try {
 if (!fs.existsSync(chromiumPath)) skip(`no browser at ${chromiumPath} (scripts/setup-debian.sh installs it)`);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirl-edition-'));
+// A run that stops on an error (a command failing, say) keeps the work folder too.
+process.on('exit', (code) => {
+  if (code !== 0 && !failures) console.error(`the work folder is kept: ${work}`);
+});
 let failures = 0;
 function check(ok, what) {
   if (!ok) {
