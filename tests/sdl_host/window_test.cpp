@@ -526,6 +526,16 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   EXPECT_EQ(size[0], 64);
   EXPECT_EQ(size[1], 64);
   XFree(icon);
+  // The first window lies on the 1600x1200 screen, whole.
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(d, *window, &attributes), 0);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + attributes.width, 1600);
+  EXPECT_LE(y + attributes.height, 1200);
   std::this_thread::sleep_for(500ms);
   ::kill(program.pid, SIGTERM);
   ASSERT_TRUE(program.Wait(10s));
