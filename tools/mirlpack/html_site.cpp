@@ -641,8 +641,8 @@ ProgramFile LoadIssueModel(const fs::path& program_or_issue_dir) {
   return ParseProgram(std::move(file), program_or_issue_dir.string());
 }
 
-void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
-                      const HtmlOptions& options) {
+HtmlSummary WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
+                             const HtmlOptions& options) {
   if (!options.reader_site.empty()) CheckAddress(options.reader_site, "--reader-site");
   if (!options.base_url.empty()) CheckAddress(options.base_url, "--base-url");
   Site site;
@@ -698,6 +698,11 @@ void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
   }
   for (const auto& [name, bytes] : site.e.files) WriteFileAtomic(out / name, bytes);
   for (const auto& [name, text] : pages) WriteFileAtomic(out / name, text);
+  HtmlSummary summary;
+  for (const auto& entry : entries) ++(entry.second ? summary.articles : summary.pictures);
+  summary.reader_pages = site.pages;
+  summary.music_player = site.music_player;
+  return summary;
 }
 
 }  // namespace mirl::pack
