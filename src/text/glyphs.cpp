@@ -37,18 +37,33 @@ constexpr auto kGlyphRowMasks = [] {
 
 // A glyph row that lies in one bank is written as one 8-byte word (the set pixels from the
 // row's mask, the others as they were); only a row that runs into the next bank goes pixel
-// by pixel. The banks are selected exactly where the pixel walk crosses them.
-void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y) {
+// by pixel. The banks are selected exactly where the pixel walk crosses them. A cell that
+// lies wholly on screen and in one bank (most of them) is one loop of 16 such words with
+// no tests at all.
+void DrawGlyphInRun(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y, int& selected) {
   const uint8_t* glyph = p.issue.font + 16 * code;
   uint32_t a = 640u * y + x;
   uint8_t bank = static_cast<uint8_t>(a >> 16);
-  SelectBank(p, bank);
+  if (selected != bank) SelectBank(p, bank);
   uint8_t* window = p.pc.vga.Window();
   uint16_t o = static_cast<uint16_t>(a);
   const uint64_t fill = uint64_t{0x0101010101010101} * colour;
   // BUGFIX: pixels of a cell beyond x 639 or below y 479 are not written: the screen has no
   // clipping of its own and a long line would wrap onto the next row (fixed).
   const bool whole_row_on_screen = x <= 640 - 8;
+  if (whole_row_on_screen && y <= 480 - 16 && o <= 0x10000 - (15 * 640 + 8)) {
+    uint8_t* at = window + o;
+    for (int row = 0; row < 16; ++row, at += 640) {
+      if (glyph[row] == 0) continue;   // the empty rows above and below a letter
+      const uint64_t mask = kGlyphRowMasks[glyph[row]];
+      uint64_t pixels;
+      std::memcpy(&pixels, at, sizeof pixels);
+      pixels = (pixels & ~mask) | (fill & mask);
+      std::memcpy(at, &pixels, sizeof pixels);
+    }
+    selected = bank;
+    return;
+  }
   for (int row = 0; row < 16; ++row) {
     const uint8_t bits = glyph[row];
     const bool row_on_screen = y + row < 480;
@@ -88,6 +103,12 @@ void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y)
       window = p.pc.vga.Window();
     }
   }
+  selected = bank;
+}
+
+void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y) {
+  int selected = kNoBankSelected;
+  DrawGlyphInRun(p, code, colour, x, y, selected);
 }
 
 void DrawArticleText(Program& p, uint16_t start) {
@@ -96,6 +117,7 @@ void DrawArticleText(Program& p, uint16_t start) {
   uint16_t x = screen::kArticleLeft, y = screen::kTextTop;
   uint8_t colour = p.text.TextColour;
   int lines = 0;
+  int selected = kNoBankSelected;
   size_t pos = start;
   while (pos < size) {
     const uint8_t b = text[pos++];
@@ -109,6 +131,7 @@ void DrawArticleText(Program& p, uint16_t start) {
         const int entry = FindPicture(p, text, size, pos);
         // A name that is not in the directory draws nothing; the text goes on behind it.
         if (entry >= 0) DrawArchivePicture(p, x, y, static_cast<uint32_t>(entry));
+        selected = kNoBankSelected;
         break;
       }
       case MarkHighlight:
@@ -126,7 +149,7 @@ void DrawArticleText(Program& p, uint16_t start) {
         y = static_cast<uint16_t>(y + screen::kArticleLineHeight);
         break;
       default:
-        DrawGlyph(p, b, colour, x, y);
+        DrawGlyphInRun(p, b, colour, x, y, selected);
         x = static_cast<uint16_t>(x + screen::kArticleGlyphAdvance);
         // BUGFIX: the pen stops at the screen's right edge instead of running on past 65,535
         // on a line without line ends (fixed: nothing beyond x 639 is drawn anyway).
@@ -138,23 +161,29 @@ void DrawArticleText(Program& p, uint16_t start) {
 
 void DrawTitleLine(Program& p, uint16_t slot) {
   const uint8_t* line = p.issue.toc_text + static_cast<size_t>(slot) * data::kTocLineBytes;
+  int selected = kNoBankSelected;
   for (size_t i = 0; i < data::kTocLineGlyphs; ++i)
-    DrawGlyph(p, line[i], p.text.TextColour,
-              static_cast<uint16_t>(screen::kTitleLeft + screen::kTitleGlyphAdvance * i), screen::kHeaderTop);
+    DrawGlyphInRun(p, line[i], p.text.TextColour,
+                   static_cast<uint16_t>(screen::kTitleLeft + screen::kTitleGlyphAdvance * i), screen::kHeaderTop,
+                   selected);
 }
 
 void DrawPageCounter(Program& p, uint16_t current, uint16_t last) {
   const uint8_t c = p.text.TextColour;
   const uint8_t counter[5] = {static_cast<uint8_t>('0' + current / 10 % 10), static_cast<uint8_t>('0' + current % 10),
                               '/', static_cast<uint8_t>('0' + last / 10 % 10), static_cast<uint8_t>('0' + last % 10)};
+  int selected = kNoBankSelected;
   for (int i = 0; i < 5; ++i)
-    DrawGlyph(p, counter[i], c, static_cast<uint16_t>(screen::kPageCounterLeft + screen::kHeaderGlyphAdvance * i), screen::kHeaderTop);
+    DrawGlyphInRun(p, counter[i], c, static_cast<uint16_t>(screen::kPageCounterLeft + screen::kHeaderGlyphAdvance * i),
+                   screen::kHeaderTop, selected);
 }
 
 void DrawTocHeader(Program& p) {
+  int selected = kNoBankSelected;
   for (int i = 0; i < 26; ++i)
-    DrawGlyph(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour,
-              static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i), screen::kHeaderTop);
+    DrawGlyphInRun(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour,
+                   static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i), screen::kHeaderTop,
+                   selected);
   DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1), static_cast<uint16_t>(p.text.TocLastPage + 1));
 }
 

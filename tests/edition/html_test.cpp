@@ -205,6 +205,8 @@ class EditionSite : public ::testing::Test {
     files["art/full.png"] = testing::IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
       return static_cast<uint8_t>((x / 64) * 16 + y / 48);
     });
+    // Slot 7 (a rule in the small issue) becomes the picture's title line.
+    testing::SetTocLine(files, 7, "Teljes képernyős kép");
     files["issue.txt"] += "entry 7 picture art/full.png\n";
     testing::WriteIssue(dir_.path() / "issue", files);
   }
