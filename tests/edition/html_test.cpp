@@ -283,6 +283,34 @@ TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
   }
 }
 
+// Past 36 x 36 pages the search index's page numbers take a third digit: an issue of 14
+// articles of 100 pages (at slots 10 to 23, between the small issue's two) and the two short
+// ones.
+TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
+  testing::Files files = testing::SmallIssue();
+  std::string long_text;
+  for (int line = 0; line < 1990; ++line) long_text += "sor\n";
+  for (int slot = 10; slot < 24; ++slot) {
+    files["articles/long" + std::to_string(slot) + ".txt"] = long_text;
+    files["issue.txt"] += "entry " + std::to_string(slot) + " article articles/long" + std::to_string(slot) + ".txt\n";
+  }
+  testing::WriteIssue(dir_.path() / "big", files);
+  WriteHtmlEdition(LoadIssueModel(dir_.path() / "big"), dir_.path() / "site", {});
+  const std::string index = Read("search-index.js");
+  EXPECT_NE(index.find("\"k\":3,"), std::string::npos);
+  // Slot 5's one page is page 0, slot 25's page 1 + 14 x 100 = 1401 = 1 * 1296 + 2 * 36 + 33.
+  EXPECT_NE(index.find("[\"cikk025.html\",\"Második: áéíóöőúüű\",1401]"), std::string::npos) << index.substr(0, 400);
+  EXPECT_NE(index.find("\\nmásodik 12x\\n"), std::string::npos);
+  EXPECT_NE(index.find("\\nvége 00012x\\n"), std::string::npos);
+  const size_t sor = index.find("\\nsor ");
+  ASSERT_NE(sor, std::string::npos);
+  EXPECT_EQ(index.substr(sor + 6, 6), "001002");
+  // The hundredth page: its anchor p100, its counter two digits each as the reader draws it.
+  const std::string last = Read("cikk023.html");
+  EXPECT_NE(last.find("<section id=\"p100\""), std::string::npos);
+  EXPECT_NE(last.find("<div class=\"hd c\">00/00</div>"), std::string::npos);
+}
+
 TEST_F(EditionSite, RefusesAddressesThatWouldChangeThePages) {
   const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
   for (const char* address : {"javascript:alert(1)", "x\" onclick=\"y", "a<b", "DATA:text/html,x"}) {

@@ -66,7 +66,7 @@ const char* const kEditionJs = R"JS(// The look switch: the reader's look or pla
 
 const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title,
 // first page], w holds a line per word (lower case): the word, a blank, and the pages that
-// hold it as two base-36 digits each. A query's words must all occur on one page; its last
+// hold it as k base-36 digits each. A query's words must all occur on one page; its last
 // word may be the start of a word.
 (function () {
   var index = window.MIRL_SEARCH;
@@ -78,13 +78,14 @@ const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-ind
   var words = query.toLowerCase().match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]+/g) || [];
   if (!index || words.length === 0) { status.textContent = 'Írj be egy szót.'; return; }
   var lines = index.w.split('\n');
+  var k = index.k || 2;
   var pagesOf = function (word, prefix) {
     var found = {};
     lines.forEach(function (line) {
       var blank = line.indexOf(' ');
       var w = line.slice(0, blank);
       if (w !== word && !(prefix && w.lastIndexOf(word, 0) === 0)) return;
-      for (var i = blank + 1; i + 1 < line.length; i += 2) found[parseInt(line.substr(i, 2), 36)] = true;
+      for (var i = blank + 1; i + k <= line.length; i += k) found[parseInt(line.substr(i, k), 36)] = true;
     });
     return found;
   };

@@ -556,11 +556,13 @@ std::string Stylesheet(const Edition& e) {
   return css;
 }
 
-// search-index.js: d lists the articles as [file, title, number of the first page], w the
-// words, one a line: the word, a blank, and the numbers of the pages holding it, two
-// base-36 digits each (pages are numbered across all articles in site order).
+// search-index.js: d lists the articles as [file, title, number of the first page], k is
+// the number of base-36 digits of a page number (2 up to 1296 pages, more for a bigger
+// issue), w the words, one a line: the word, a blank, and the numbers of the pages holding
+// it, k digits each (pages are numbered across all articles in site order).
 std::string SearchIndex(const Site& site) {
-  if (site.pages > 36 * 36) throw PackError("the search index holds at most 1296 pages");
+  int digits = 2;
+  for (int reach = 36 * 36; reach < site.pages; reach *= 36) ++digits;
   std::string js = "window.MIRL_SEARCH={\"d\":[";
   for (size_t i = 0; i < site.documents.size(); ++i) {
     const auto& d = site.documents[i];
@@ -572,12 +574,13 @@ std::string SearchIndex(const Site& site) {
   for (const auto& [word, pages] : site.words) {
     lines += word + ' ';
     for (int page : pages) {
-      lines += kDigits[page / 36];
-      lines += kDigits[page % 36];
+      std::string number(static_cast<size_t>(digits), '0');
+      for (int d = digits - 1, rest = page; d >= 0; --d, rest /= 36) number[static_cast<size_t>(d)] = kDigits[rest % 36];
+      lines += number;
     }
     lines += '\n';
   }
-  return js + "],\n\"w\":" + JsonString(lines) + "};\n";
+  return js + "],\n\"k\":" + std::to_string(digits) + ",\n\"w\":" + JsonString(lines) + "};\n";
 }
 
 std::string Sitemap(const Site& site) {
@@ -638,8 +641,8 @@ ProgramFile LoadIssueModel(const fs::path& program_or_issue_dir) {
   return ParseProgram(std::move(file), program_or_issue_dir.string());
 }
 
-void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
-                      const HtmlOptions& options) {
+HtmlSummary WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
+                             const HtmlOptions& options) {
   if (!options.reader_site.empty()) CheckAddress(options.reader_site, "--reader-site");
   if (!options.base_url.empty()) CheckAddress(options.base_url, "--base-url");
   Site site;
@@ -695,6 +698,11 @@ void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
   }
   for (const auto& [name, bytes] : site.e.files) WriteFileAtomic(out / name, bytes);
   for (const auto& [name, text] : pages) WriteFileAtomic(out / name, text);
+  HtmlSummary summary;
+  for (const auto& entry : entries) ++(entry.second ? summary.articles : summary.pictures);
+  summary.reader_pages = site.pages;
+  summary.music_player = site.music_player;
+  return summary;
 }
 
 }  // namespace mirl::pack
