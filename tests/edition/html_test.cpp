@@ -175,10 +175,13 @@ TEST(EditionFont, EveryGlyphIsItsPixelsOnTheGridAndTheFileIsWhole) {
   for (size_t i = 0; i < font.size(); i += 4) sum += r.U32(i);
   EXPECT_EQ(font.size() % 4, 0u);
   EXPECT_EQ(sum, 0xB1B0AFBAu);
-  for (const char* tag : {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
+  for (const char* tag : {"OS/2", "cmap", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
     EXPECT_NE(r.Table(tag), 0u) << tag;
   }
   EXPECT_EQ(r.U16(r.Table("head") + 18), 1024u);                       // units per em
+  EXPECT_EQ(r.U16(r.Table("gasp") + 2), 1u);                           // one range:
+  EXPECT_EQ(r.U16(r.Table("gasp") + 4), 0xFFFFu);                      // every size,
+  EXPECT_EQ(r.U16(r.Table("gasp") + 6), 5u);                           // grid-fitted, no grey
   EXPECT_EQ(r.S16(r.Table("hhea") + 4), 768);                          // ascent: 12 rows
   EXPECT_EQ(r.S16(r.Table("hhea") + 6), -256);                         // descent: 4 rows
   EXPECT_EQ(r.U16(r.Table("hmtx") + 4 * 0x42), 512u);                  // 8 pixels advance
@@ -202,6 +205,8 @@ class EditionSite : public ::testing::Test {
     files["art/full.png"] = testing::IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
       return static_cast<uint8_t>((x / 64) * 16 + y / 48);
     });
+    // Slot 7 (a rule in the small issue) becomes the picture's title line.
+    testing::SetTocLine(files, 7, "Teljes képernyős kép");
     files["issue.txt"] += "entry 7 picture art/full.png\n";
     testing::WriteIssue(dir_.path() / "issue", files);
   }
@@ -240,6 +245,41 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
   for (const char* file : {"pic/MENU.png", "pic/TITLE.png", "pic/ICON13.png", "mirl8x16.ttf", "mirlcd.mod",
                            "edition.css", "edition.js", "search.js", "search.html"}) {
     EXPECT_TRUE(fs::is_regular_file(dir_.path() / "site" / file)) << file;
+  }
+}
+
+// The play control comes with a browser edition inside the site (its music folder holding
+// the player); an address elsewhere, or a folder without the player, gives the link alone.
+TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
+  const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
+  const fs::path site = dir_.path() / "site";
+  testing::WriteIssue(site, {{"olvaso/music/chiptune3.js", "export class ChiptuneJsPlayer {}\n"},
+                             {"empty/index.html", "<!DOCTYPE html>\n"}});
+  const struct {
+    const char* reader_site;
+    const char* player;   // data-player, or nullptr: no play control
+  } cases[] = {
+      {"olvaso/", "olvaso/music/"},
+      {"olvaso", "olvaso/music/"},
+      {"olvaso/index.html?adapter=vesa#x", "olvaso/music/"},
+      {"empty/", nullptr},
+      {"https://example.org/olvaso/", nullptr},
+      {"/olvaso/", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader_site);
+    fs::remove(site / "music.js");
+    WriteHtmlEdition(model, site, {c.reader_site, ""});
+    const std::string article = Read("cikk005.html");
+    const bool play = article.find("<button id=\"play\"") != std::string::npos;
+    EXPECT_EQ(play, c.player != nullptr);
+    EXPECT_EQ(fs::exists(site / "music.js"), c.player != nullptr);
+    EXPECT_EQ(article.find("<script type=\"module\" src=\"music.js\">") != std::string::npos, c.player != nullptr);
+    if (c.player) {
+      EXPECT_NE(article.find(std::string("data-player=\"") + c.player + "\""), std::string::npos);
+    }
+    EXPECT_NE(article.find("href=\"mirlcd.mod\" download"), std::string::npos);   // the download always
   }
 }
 
