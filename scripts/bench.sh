@@ -144,6 +144,10 @@ row("text page turn / linear glyph blitter on the same page",
     met(cpu_us(text) / cpu_us(lin) <= 2.5))
 row("page turn, the page with the most pictures", f"{cpu_us(pics):.0f} us", "", "")
 row("menu's return from the reader", f"{cpu_us(menu):.0f} us", "", "")
+row("hover move (EraseHighlight + DrawHighlight)", f"{cpu_us(reader['BM_HoverMove']):.1f} us", "", "")
+row("one pointer update (DrawPointer)", f"{cpu_us(reader['BM_DrawPointer']):.2f} us", "", "")
+unpack = reader["BM_UnpackLongestArticle"]
+row("UnpackArticle of the longest article (31,816 bytes)", f"{cpu_us(unpack):.0f} us ({mbps(unpack):.0f} MB/s)", "", "")
 m_off = re.search(r"music off.*?([0-9.]+) %", idle)
 m_on = re.search(r"music on.*?([0-9.]+) %", idle)
 if m_off and m_on:
