@@ -37,7 +37,7 @@ fi
 : >"$work/process.txt"
 if [ "$process" = 1 ]; then
   echo "start-up and peak memory of the whole process ..." >&2
-  taskset -c "$core" bench/startup_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
+  taskset -c "$core" bench/startup_bench.sh "$build/MIRL#CD.EXE" 2>/dev/null | grep -v '^Warning' >>"$work/process.txt"
   bench/memory_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
 fi
 
