@@ -181,6 +181,31 @@ inline constexpr auto kLengthSteps = [] {
 }();
 inline constexpr auto kLiteralDecode = MakeDecodeTable<kMaxLiteralCodeBits>(kLiteralCodes);
 
+// A match's length and the high part of its distance in one step: indexed by the
+// kMatchStepBits bits after the match's flag, the length and the distance symbol when the
+// length code, its extra bits and the distance code lie wholly within them, or bits 0. The
+// distance's low bits (2 for length 2, the dictionary's otherwise) follow.
+inline constexpr unsigned kMatchStepBits = 12;
+
+struct MatchStep {
+  uint16_t length;
+  uint8_t distance_high;
+  uint8_t bits;   // length code, extra bits and distance code; 0: decode them one by one
+};
+
+inline constexpr auto kMatchSteps = [] {
+  std::array<MatchStep, (1u << kMatchStepBits)> table{};
+  for (unsigned index = 0; index < table.size(); ++index) {
+    const LengthStep length = kLengthSteps[index & ((1u << kLengthStepBits) - 1)];
+    if (length.bits == 0 || length.length == kEndLength) continue;
+    const DecodeEntry high = kDistanceDecode[(index >> length.bits) & ((1u << kMaxDistanceCodeBits) - 1)];
+    const unsigned bits = length.bits + high.length;
+    if (bits > kMatchStepBits) continue;
+    table[index] = {length.length, high.symbol, static_cast<uint8_t>(bits)};
+  }
+  return table;
+}();
+
 // Coded literals two at a time: indexed by the next kLiteralPairBits bits of the stream
 // from a token's flag bit on, the one or two literal tokens (flag 0 and a literal code)
 // that lie wholly within them. `count` 0: the first token is a match, or a literal whose

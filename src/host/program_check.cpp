@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "data/tables_check.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
+#include "host/console_output.h"
 
 namespace mirl::host {
 
@@ -71,8 +71,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
       }
     }
     if (known->second.empty()) continue;
-    std::fprintf(stderr, "MIRL#CD.EXE: %s at archive offset %llu: cannot be unpacked: %s\n", item.name.c_str(),
-                 static_cast<unsigned long long>(item.offset), known->second.c_str());
+    HostMessage(item.name + " at archive offset " + std::to_string(item.offset) + ": cannot be unpacked: " +
+                known->second);
     ++damaged;
   }
   return damaged;

@@ -52,6 +52,10 @@ try {
 if (!fs.existsSync(chromiumPath)) skip(`no browser at ${chromiumPath} (scripts/setup-debian.sh installs it)`);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirl-edition-'));
+// A run that stops on an error (a command failing, say) keeps the work folder too.
+process.on('exit', (code) => {
+  if (code !== 0 && !failures) console.error(`the work folder is kept: ${work}`);
+});
 let failures = 0;
 function check(ok, what) {
   if (!ok) {
@@ -97,15 +101,30 @@ fs.mkdirSync(path.join(work, 'c', 'MIRL#CD'), { recursive: true });
 fs.mkdirSync(shots);
 // The settings: ET4000, music off, so that no first-run question comes.
 fs.writeFileSync(path.join(work, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
-const script = [
+// Every page of every article as the reader shows it: each opened from its table of
+// contents page (turned with the page buttons), paged with Right, closed with Esc, which
+// comes back to the same table of contents page.
+const readerPages = (name) =>
+  Math.floor((plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8')).match(/\n/g) || []).length / 20) + 1;
+const articleShot = (name, n) => path.join(shots, `${name}-${n}.png`);
+const steps = [
   'frames 2', `shot ${path.join(shots, 'title.png')}`, 'key Space', 'frames 10', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'menu.png')}`,
-  // The next page button: the second page, the highlight on its first entry; then back.
-  'click 138 450', 'frames 5', 'move 620 20', 'frames 3', `shot ${path.join(shots, 'menu2.png')}`,
-  'click 49 450', 'frames 5',
-  `click ${columnX(firstSlot) + 40} ${rowY(firstSlot) + 6}`, 'frames 5', 'move 620 20', 'frames 3',
-  `shot ${path.join(shots, 'page1.png')}`,
-  'key Right', 'frames 5', `shot ${path.join(shots, 'page2.png')}`, 'key Esc', 'frames 3', 'quit', ''].join('\n');
+  // The next page button: the second page, the highlight on its first entry.
+  'click 138 450', 'frames 5', 'move 620 20', 'frames 3', `shot ${path.join(shots, 'menu2.png')}`];
+let tocPage = 1;
+for (const name of articles) {
+  const slot = Number(name.slice(5));
+  for (; tocPage < Math.floor(slot / 40); tocPage++) steps.push('click 138 450', 'frames 5');
+  for (; tocPage > Math.floor(slot / 40); tocPage--) steps.push('click 49 450', 'frames 5');
+  steps.push(`click ${columnX(slot) + 40} ${rowY(slot) + 6}`, 'frames 5', 'move 620 20', 'frames 3');
+  for (let n = 1; n <= readerPages(name); n++) {
+    if (n > 1) steps.push('key Right', 'frames 5');
+    steps.push(`shot ${articleShot(name, n)}`);
+  }
+  steps.push('key Esc', 'frames 5');
+}
+const script = [...steps, 'quit', ''].join('\n');
 fs.writeFileSync(path.join(work, 'script.txt'), script);
 run(args.program, ['--headless', '--drive-c', path.join(work, 'c'), '--script', path.join(work, 'script.txt')],
   { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
@@ -163,7 +182,10 @@ function serve(dir) {
 // every page there is and nothing that is not.
 async function checkSite(dir) {
   const names = fs.readdirSync(dir).filter((n) => n.endsWith('.html')).sort();
-  const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
+  // The rules of htmlvalidate.json beside this file (npx html-validate -c htmlvalidate.json
+  // SITE/*.html checks a site by hand the same way).
+  const rules = JSON.parse(fs.readFileSync(new URL('htmlvalidate.json', import.meta.url), 'utf8'));
+  const validator = new HtmlValidate(rules);
   for (const name of names) {
     const report = await validator.validateFile(path.join(dir, name));
     if (!check(report.valid, `${dir}/${name} is not valid HTML`)) {
@@ -228,17 +250,23 @@ const browser = await chromium.launch({ executablePath: chromiumPath, headless: 
 const fileUrl = (name) => pathToFileURL(path.join(site, name)).href;
 const readPng = (file) => PNG.sync.read(fs.readFileSync(file));
 
-// Compares the browser's shot of a 640x480 section (at `scale`) with the reader's shot,
-// pixel for pixel in the rectangle, leaving out `skip` rectangles.
-function compareShots(web, ref, scale, area, skip, what) {
+// Compares the browser's shot of a 640x480 section (at `scale`; its top left corner at
+// `at` in the shot) with the reader's shot, pixel for pixel in the rectangle, leaving out
+// `skip` rectangles.
+function compareShots(web, ref, scale, area, skip, what, at = { x: 0, y: 0 }) {
   let differing = 0, first = '';
   for (let y = area.y0; y < area.y1; y++) {
+    // A row whose bytes are all equal needs no look at its pixels.
+    if (scale === 1) {
+      const i = ((at.y + y) * web.width + at.x + area.x0) * 4, j = (y * ref.width + area.x0) * 4, n = (area.x1 - area.x0) * 4;
+      if (web.data.compare(ref.data, j, j + n, i, i + n) === 0) continue;
+    }
     for (let x = area.x0; x < area.x1; x++) {
       if (skip.some((r) => x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1)) continue;
       const j = (y * ref.width + x) * 4;
       for (let dy = 0; dy < scale; dy++) {
         for (let dx = 0; dx < scale; dx++) {
-          const i = ((y * scale + dy) * web.width + x * scale + dx) * 4;
+          const i = ((at.y + y * scale + dy) * web.width + at.x + x * scale + dx) * 4;
           if (web.data[i] !== ref.data[j] || web.data[i + 1] !== ref.data[j + 1] || web.data[i + 2] !== ref.data[j + 2]) {
             if (!differing) first = ` first at (${x}, ${y}): ${web.data.slice(i, i + 3).join(',')} against ${ref.data.slice(j, j + 3).join(',')}`;
             differing++;
@@ -314,18 +342,30 @@ try {
     const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
     const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
     check(prev === (expectedLinks[k - 1] ?? '') && next === (expectedLinks[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    // Every page at zoom 1 against the reader's: the screen above the button bar, the
+    // pointer's corner left out.
+    // One shot of the whole page, its sections cut out of it.
+    const name = `CIKK.${href.slice(4, 7)}`;
+    const whole = PNG.sync.read(await page.screenshot({ fullPage: true }));
+    const corners = await page.$$eval('section.article', (ss) => ss.map((sec) => {
+      const r = sec.getBoundingClientRect();
+      return { x: Math.round(r.left + window.scrollX), y: Math.round(r.top + window.scrollY) };
+    }));
+    for (let n = 1; n <= Math.min(corners.length, readerPages(name)); n++) {
+      compareShots(whole, readPng(articleShot(name, n)), 1, { x0: 0, y0: 0, x1: 640, y1: 427 },
+        [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `${href}#p${n}`, corners[n - 1]);
+    }
   }
 
-  // An article's first two pages against the reader's shots: the whole screen above the
-  // button bar (the pointer's corner left out), at zoom 1 and 2.
-  for (const scale of [1, 2]) {
+  // The first article's first two pages at zoom 2 as well.
+  for (const scale of [2]) {
     const zoomed = await browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: scale });
     const p = await zoomed.newPage();
     await p.goto(fileUrl(`cikk${articles[0].slice(5)}.html`));
     await p.evaluate(() => document.fonts.ready);
     for (const n of [1, 2]) {
       const shot = PNG.sync.read(await p.locator(`#p${n}`).screenshot());
-      compareShots(shot, readPng(path.join(shots, `page${n}.png`)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
+      compareShots(shot, readPng(articleShot(articles[0], n)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
         [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `cikk${articles[0].slice(5)}.html#p${n} at zoom ${scale}`);
     }
     await zoomed.close();

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +117,17 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
       << run.out;
   EXPECT_NE(run.out.find("0 warning(s)"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("packing"), std::string::npos) << run.err;
+  // list, verify and extract read the published file as they read a built one.
   EXPECT_EQ(testing::RunMirlpack({"verify", out.string()}).status, 0);
+  const auto list = testing::RunMirlpack({"list", out.string()});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(static_cast<size_t>(std::count(list.out.begin(), list.out.end(), '\n')), issue.items.size())
+      << list.out;
+  EXPECT_NE(list.out.find("article\tCIKK.025\t"), std::string::npos) << list.out;
+  const auto extract = testing::RunMirlpack({"extract", out.string(), (temp.path() / "items").string(), "--utf8"});
+  EXPECT_EQ(extract.status, 0) << extract.err;
+  EXPECT_NE(testing::ReadText(temp.path() / "items" / "CIKK.025.txt").find("Közzétéve fordító nélkül."),
+            std::string::npos);
 }
 
 TEST(PublishProgress, EachStageAndEachPackedItemIsTold) {
@@ -418,6 +431,111 @@ TEST_F(Publish, PreviewOfABrokenIssueSaysWhyAndStartsNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("toc.txt:41:2: '{' without its '}'"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(shot));
+}
+
+// A preview run as its own process, its standard error in a file, for the watch's whole
+// loop. Waits end at a generous deadline, so that a hang fails instead of stalling.
+class PreviewProcess {
+ public:
+  PreviewProcess(const std::vector<std::string>& arguments, const fs::path& errors) : errors_(errors) {
+    std::vector<std::string> strings = {(fs::path(MIRL_BINARY_DIR) / "mirlpack").string(), "preview"};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~PreviewProcess() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  PreviewProcess(const PreviewProcess&) = delete;
+  PreviewProcess& operator=(const PreviewProcess&) = delete;
+
+  std::string Errors() const { return testing::ReadText(errors_); }
+
+  // Whether standard error comes to hold `text` before the deadline.
+  bool Says(const std::string& text) const {
+    for (int i = 0; i < kDeadlineTicks; ++i) {
+      if (Errors().find(text) != std::string::npos) return true;
+      ::usleep(kTickMicroseconds);
+    }
+    return false;
+  }
+
+  // The exit status, or -1 when the process has not ended by the deadline.
+  int Status() {
+    for (int i = 0; i < kDeadlineTicks && !ended_; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+        ::usleep(kTickMicroseconds);
+      }
+    }
+    return ended_ ? status_ : -1;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  static constexpr int kTickMicroseconds = 20'000;
+  static constexpr int kDeadlineTicks = 3000;   // a minute
+  fs::path errors_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+// The first build fails: the watch waits; once the source is mended it builds and starts
+// the reader, whose script takes a shot and ends; the preview ends with it.
+TEST_F(Publish, WatchStartsTheReaderOnceABrokenIssueIsMended) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  Files files = ChangedIssue();
+  const std::string good_toc = files["toc.txt"];
+  files["toc.txt"] += "x{\n";
+  testing::WriteIssue(temp.path() / "issue", files);
+  const fs::path shot = temp.path() / "shot.png";
+  const std::string script = "frames 2\nshot " + shot.string() + "\n";
+  testing::WriteBytes(temp.path() / "script.txt", Bytes(script.begin(), script.end()));
+  PreviewProcess preview({(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string(),
+                          "--headless", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(preview.Says("mirlpack: waiting for the sources to change")) << preview.Errors();
+  EXPECT_NE(preview.Errors().find("toc.txt:41:2: '{' without its '}'"), std::string::npos) << preview.Errors();
+  EXPECT_FALSE(fs::exists(shot));
+  testing::WriteBytes(temp.path() / "issue" / "toc.txt", Bytes(good_toc.begin(), good_toc.end()));
+  EXPECT_EQ(preview.Status(), 0) << preview.Errors();
+  EXPECT_NE(preview.Errors().find("the sources changed, rebuilding"), std::string::npos) << preview.Errors();
+  EXPECT_TRUE(fs::is_regular_file(shot)) << preview.Errors();
+}
+
+// An interrupt or termination request ends a waiting watch with 128 + the signal.
+TEST_F(Publish, WatchEndsOnATerminationRequest) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  Files files = ChangedIssue();
+  files["toc.txt"] += "x{\n";
+  testing::WriteIssue(temp.path() / "issue", files);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    PreviewProcess preview({(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string()},
+                           temp.path() / "errors.txt");
+    ASSERT_TRUE(preview.Says("waiting for the sources to change")) << preview.Errors();
+    ::kill(preview.pid(), signal);
+    EXPECT_EQ(preview.Status(), 128 + signal) << preview.Errors();
+  }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "commands.h"
 #include "files/host_files.h"
@@ -12,8 +14,10 @@
 
 int main(int argc, char** argv) {
   mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
-  CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader"};
+  CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader",
+               "mirlpack"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("mirlpack (mirlcd) ") + MIRL_VERSION);
   int status = 0;
   mirl::pack::AddPublishCommand(app, status);
   mirl::pack::AddPreviewCommand(app, status);
@@ -23,10 +27,16 @@ int main(int argc, char** argv) {
   mirl::pack::HtmlCommand html;
   mirl::pack::AddHtmlCommand(app, html);
   html.command->callback([&] { status = html.Run(); });
+  // Without arguments, or with a mistake: the usage and exit status 2; --help and
+  // --version print and exit 0.
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    return app.exit(error) == 0 ? 0 : 2;
   } catch (const std::exception& error) {
     std::cerr << "mirlpack: " << error.what() << '\n';
     return 1;

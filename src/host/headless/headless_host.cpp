@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "host/console_output.h"
 #include "host/png_writer.h"
@@ -101,7 +102,7 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
         pc.vga.Render(*shot_);
         const std::string e = WriteIndexedPng(*shot_, std::string(script_.Text(c)));
         if (!e.empty()) {
-          std::fprintf(stderr, "script line %d: %s\n", c.line, e.c_str());
+          HostMessage("script line " + std::to_string(c.line) + ": " + e);
           if (error_.empty()) error_ = e;
         }
         break;
