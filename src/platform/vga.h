@@ -3,6 +3,7 @@
 // VGA registers (sequencer, graphics controller, CRT controller, Miscellaneous Output,
 // DAC, input status) and the bank registers of one emulated SuperVGA family.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -81,8 +82,9 @@ class Vga {
   static constexpr uint32_t kPages = (kVideoMemoryBytes + kWindowBytes) / kPageBytes;
   uint64_t state_changes() const { return state_changes_; }
   std::array<bool, kPages> TakeWrittenPages() {
-    const auto pages = written_;
-    written_.fill(false);
+    std::array<bool, kPages> pages{};
+    for (uint32_t page = 0; page < kPages; ++page) pages[page] = ((written_[page / 64] >> (page % 64)) & 1) != 0;
+    written_.fill(0);
     return pages;
   }
 
@@ -132,9 +134,15 @@ class Vga {
   uint8_t InputStatus();            // port 3DAh / 3BAh
   bool CrtcPort(uint16_t port) const;
   void RenderText(Frame& out) const;
+  // Sets the flags of the pages [offset, offset + bytes) touches, a word of flags at a time.
   void MarkWritten(uint32_t offset, uint32_t bytes) {
-    for (uint32_t page = offset / kPageBytes; page < (offset + bytes + kPageBytes - 1) / kPageBytes; ++page) {
-      written_[page] = true;
+    uint32_t page = offset / kPageBytes;
+    const uint32_t end = (offset + bytes + kPageBytes - 1) / kPageBytes;
+    while (page < end) {
+      const uint32_t in_word = std::min<uint32_t>(64 - page % 64, end - page);
+      const uint64_t bits = in_word == 64 ? ~uint64_t{0} : ((uint64_t{1} << in_word) - 1) << (page % 64);
+      written_[page / 64] |= bits;
+      page += in_word;
     }
   }
 
@@ -160,7 +168,7 @@ class Vga {
   uint8_t pixel_mask_ = 0xFF;
   uint32_t window_base_ = 0;
   uint64_t state_changes_ = 0;
-  std::array<bool, kPages> written_{};
+  std::array<uint64_t, (kPages + 63) / 64> written_{};   // one bit per page
   VideoMode mode_ = VideoMode::kText80x25;
   // Retrace polling: a read of 3DAh that would return the same retrace bit as the read
   // before lets time run on to the bit's next change, so WaitRetrace never spins.

@@ -297,6 +297,7 @@ TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
   for (int slot = 10; slot < 24; ++slot) {
     toc.at(static_cast<size_t>(slot)) = "Hosszú cikk " + std::to_string(slot);
     files["articles/long" + std::to_string(slot) + ".txt"] = long_text;
+    testing::SetTocLine(files, slot, "Hosszú cikk " + std::to_string(slot));
     files["issue.txt"] += "entry " + std::to_string(slot) + " article articles/long" + std::to_string(slot) + ".txt\n";
   }
   files["toc.txt"].clear();

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "support/files.h"
+#include "support/temp_folders.h"
+
 namespace mirl::host {
 namespace {
 
@@ -211,6 +217,33 @@ TEST(SettingsFile, AMalformedLineNamesFileLineAndProblem) {
     const std::string e = ApplySettingsText(o, c.text, "f.conf");
     EXPECT_EQ(e.rfind(c.message, 0), 0u) << e;
   }
+}
+
+TEST(SettingsFile, ReadFromTheFileItself) {
+  const auto dir = test::FreshFolder("settings-file");
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+    std::string error;   // empty: taken
+  };
+  test::WriteHostFile(dir / "good.conf", "adapter = trident\n");
+  test::WriteHostFile(dir / "huge.conf", "# " + std::string(70000, 'x') + "\n");
+  std::filesystem::create_directories(dir / "folder.conf");
+  const Case cases[] = {
+      {"missing: no error, nothing changes", dir / "missing.conf", ""},
+      {"a good file", dir / "good.conf", ""},
+      {"a folder", dir / "folder.conf", (dir / "folder.conf").string() + ": not a regular file"},
+      {"over 64 KB", dir / "huge.conf",
+       (dir / "huge.conf").string() + ": larger than 64 KB, not a settings file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostOptions o;
+    EXPECT_EQ(ApplySettingsFile(o, c.file), c.error);
+  }
+  HostOptions o;
+  ASSERT_EQ(ApplySettingsFile(o, dir / "good.conf"), "");
+  EXPECT_EQ(o.adapter, "trident");
 }
 
 }  // namespace

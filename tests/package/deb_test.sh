@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: CPack builds mirlcd_VERSION_amd64.deb from the
 # build folder; it lists the installed files, lintian finds no error in it, and unpacked
 # into a scratch root (dpkg -x) its launcher runs the reader headless to the menu, showing
-# what the build's own program file shows.
+# what the build's own program file shows; its mirlpack publishes the sample issue from
+# the packaged reader.
 #
 #   deb_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
@@ -48,6 +49,21 @@ dpkg -x "$deb" "$tmp/root"
   fail "the build's reader did not run the guide's script"
 for shot in menu.png article.png; do
   cmp -s "$tmp/packaged/$shot" "$tmp/built/$shot" || fail "the packaged reader's $shot differs"
+done
+
+# The packaged mirlpack publishes the sample issue from the packaged reader, which it finds
+# by itself (usr/lib/mirlcd beside its usr/bin), to a file of another name; that file runs
+# the guide's script as the build's reader does.
+mkdir "$tmp/published"
+"$tmp/root/usr/bin/mirlpack" publish "$source/issue" "$tmp/published/Magazin 1995-3.run" \
+  >"$tmp/publish.log" 2>&1 || { cat "$tmp/publish.log" >&2; fail "the packaged mirlpack did not publish"; }
+grep -q "items (22 articles, 53 pictures)" "$tmp/publish.log" || fail "no summary: $(cat "$tmp/publish.log")"
+"$tmp/root/usr/bin/mirlpack" verify "$tmp/published/Magazin 1995-3.run" >/dev/null ||
+  fail "the published file does not verify"
+"$source/scripts/guide-pictures.sh" "$tmp/published/Magazin 1995-3.run" "$tmp/from-published" >/dev/null ||
+  fail "the published file did not run the guide's script"
+for shot in menu.png article.png; do
+  cmp -s "$tmp/from-published/$shot" "$tmp/built/$shot" || fail "the published file's $shot differs"
 done
 ok=1
 echo "the package $(basename "$deb") is complete, lintian-clean and runs"

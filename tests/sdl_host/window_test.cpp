@@ -478,6 +478,26 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   EXPECT_FALSE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.CFG"));
 }
 
+// An asked scale that the 1600x1200 screen cannot hold: the window is still made, at that
+// scale, and the terminal says so.
+TEST_F(WindowHost, AScaleThatCannotFitTheScreenSaysSo) {
+  const auto dir = test::FreshFolder("sdl-scale");
+  MakeDriveC(dir / "c");
+  Child program = Child::Start({Program().string(), "--scale", "3", "--drive-c", (dir / "c").string()},
+                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  const auto window = x_->FindWindow(20s);
+  ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
+  const std::string err = test::ReadHostFile(dir / "err.txt");
+  // A line of its own (SDL's disk sound driver writes lines of its own to standard error).
+  const size_t at = err.find("MIRL#CD.EXE: --scale 3: a window of 1920x1440 does not fit the screen");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << err;
+  EXPECT_NE(err.find('\n', at), std::string::npos) << err;
+  x_->SendDelete(*window);
+  ASSERT_TRUE(program.Wait(10s));
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
+}
+
 TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   const auto dir = test::FreshFolder("sdl-sigterm");
   const auto cfg = MakeDriveC(dir / "c");
@@ -506,6 +526,16 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   EXPECT_EQ(size[0], 64);
   EXPECT_EQ(size[1], 64);
   XFree(icon);
+  // The first window lies on the 1600x1200 screen, whole.
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(d, *window, &attributes), 0);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + attributes.width, 1600);
+  EXPECT_LE(y + attributes.height, 1200);
   std::this_thread::sleep_for(500ms);
   ::kill(program.pid, SIGTERM);
   ASSERT_TRUE(program.Wait(10s));
