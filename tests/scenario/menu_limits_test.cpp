@@ -38,7 +38,7 @@ uint16_t SlotAfter(const std::string& name, const std::string& script) {
   host::HeadlessHost host(std::move(parsed.commands));
   platform::PcConfig config;
   config.drive_c = c;
-  config.drive_d = test::BinaryDir();   // the sample issue's MIRL#CD.EXE holds the archive
+  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue: its archive
   auto pc = std::make_unique<platform::Pc>(config, host);
   auto program = std::make_unique<Program>(*pc, *tables);
   host.Start(*pc);
