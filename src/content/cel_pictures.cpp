@@ -90,10 +90,7 @@ int CelScreenSink(void* program, const uint8_t* chunk, unsigned length) {
 void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
   const uint8_t* icon = p.issue.icon_set + icon_offset;
   uint32_t a = 640u * y + x;
-  uint8_t bank = static_cast<uint8_t>(a >> 16);
-  SelectBank(p, bank);
-  uint8_t* window = p.pc.vga.Window();
-  uint16_t o = static_cast<uint16_t>(a);
+  WindowWalk walk(p, a);
   const uint16_t width = Le16(icon + 2);
   const uint16_t height = Le16(icon + 4);
   const uint8_t* pixel = icon + kCelHeaderBytes;
@@ -102,20 +99,12 @@ void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
   const uint8_t* end = p.issue.icon_set + sizeof(p.issue.icon_set);
   for (uint16_t row = 0; row < height; ++row) {
     for (uint16_t col = 0; col < width && pixel < end; ++col, ++a) {
-      if (a < kVideoMemoryBytes) window[o] = *pixel;
+      if (a < kVideoMemoryBytes) *walk.here() = *pixel;
       ++pixel;
-      if (++o == 0) {
-        SelectBank(p, ++bank);
-        window = p.pc.vga.Window();
-      }
+      walk.Step();
     }
-    const uint16_t before = o;
-    o = static_cast<uint16_t>(o + (640 - width));
+    walk.Skip(static_cast<uint16_t>(640 - width));
     a += 640u - width;
-    if (o < before) {
-      SelectBank(p, ++bank);
-      window = p.pc.vga.Window();
-    }
   }
 }
 

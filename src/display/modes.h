@@ -24,4 +24,29 @@ void SelectBank(Program& p, uint8_t bank);
 // All five banks filled with colour 0; bank 4 left selected.
 void ClearScreen(Program& p);
 
+// A walk over the screen's bytes through the window, as the program's drawing loops make
+// it: the bank of the start address is selected first, then the next bank exactly where
+// the window offset wraps, one byte on (Step) or on to the next row (Skip).
+class WindowWalk {
+ public:
+  WindowWalk(Program& p, uint32_t address);
+  uint8_t* here() { return window_ + offset_; }
+  uint16_t offset() const { return offset_; }
+  void Step() {
+    if (++offset_ == 0) NextBank();
+  }
+  void Skip(uint16_t bytes) {
+    const uint16_t before = offset_;
+    offset_ = static_cast<uint16_t>(offset_ + bytes);
+    if (offset_ < before) NextBank();
+  }
+
+ private:
+  void NextBank();
+  Program& p_;
+  uint8_t bank_;
+  uint16_t offset_;
+  uint8_t* window_;
+};
+
 }  // namespace mirl

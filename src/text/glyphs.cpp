@@ -40,11 +40,7 @@ constexpr auto kGlyphRowMasks = [] {
 // by pixel. The banks are selected exactly where the pixel walk crosses them.
 void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y) {
   const uint8_t* glyph = p.issue.font + 16 * code;
-  uint32_t a = 640u * y + x;
-  uint8_t bank = static_cast<uint8_t>(a >> 16);
-  SelectBank(p, bank);
-  uint8_t* window = p.pc.vga.Window();
-  uint16_t o = static_cast<uint16_t>(a);
+  WindowWalk walk(p, 640u * y + x);
   const uint64_t fill = uint64_t{0x0101010101010101} * colour;
   // BUGFIX: pixels of a cell beyond x 639 or below y 479 are not written: the screen has no
   // clipping of its own and a long line would wrap onto the next row (fixed).
@@ -52,41 +48,30 @@ void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y)
   for (int row = 0; row < 16; ++row) {
     const uint8_t bits = glyph[row];
     const bool row_on_screen = y + row < 480;
-    if (o <= 0x10000 - 8) {
+    if (walk.offset() <= 0x10000 - 8) {
+      uint8_t* const cell = walk.here();
       if (bits != 0 && row_on_screen) {
         if (whole_row_on_screen) {
           const uint64_t mask = kGlyphRowMasks[bits];
           uint64_t pixels;
-          std::memcpy(&pixels, window + o, sizeof pixels);
+          std::memcpy(&pixels, cell, sizeof pixels);
           pixels = (pixels & ~mask) | (fill & mask);
-          std::memcpy(window + o, &pixels, sizeof pixels);
+          std::memcpy(cell, &pixels, sizeof pixels);
         } else {
           for (int column = 0; column < 8; ++column) {
-            if ((bits & (0x80u >> column)) != 0 && x + column < 640) window[o + column] = colour;
+            if ((bits & (0x80u >> column)) != 0 && x + column < 640) cell[column] = colour;
           }
         }
       }
-      o = static_cast<uint16_t>(o + 8);
-      if (o == 0) {
-        SelectBank(p, ++bank);
-        window = p.pc.vga.Window();
-      }
+      walk.Skip(8);
     } else {
       for (int bit = 7; bit >= 0; --bit) {
         const bool on_screen = x + (7 - bit) < 640 && row_on_screen;
-        if (((bits >> bit) & 1) != 0 && on_screen) window[o] = colour;
-        if (++o == 0) {
-          SelectBank(p, ++bank);
-          window = p.pc.vga.Window();
-        }
+        if (((bits >> bit) & 1) != 0 && on_screen) *walk.here() = colour;
+        walk.Step();
       }
     }
-    const uint16_t before = o;
-    o = static_cast<uint16_t>(o + 632);
-    if (o < before) {
-      SelectBank(p, ++bank);
-      window = p.pc.vga.Window();
-    }
+    walk.Skip(640 - 8);
   }
 }
 
