@@ -46,15 +46,9 @@ void SetVideoMode(Program& p) {
   // A word of any other form is a BIOS function the system does not call: nothing happens.
 }
 
-WindowWalk::WindowWalk(Program& p, uint32_t address)
-    : p_(p), bank_(static_cast<uint8_t>(address >> 16)), offset_(static_cast<uint16_t>(address)) {
-  SelectBank(p_, bank_);
-  window_ = p_.pc.vga.Window();
-}
-
-void WindowWalk::NextBank() {
-  SelectBank(p_, ++bank_);
-  window_ = p_.pc.vga.Window();
+uint8_t* SelectBankWindow(Program& p, uint8_t bank) {
+  SelectBank(p, bank);
+  return p.pc.vga.Window();
 }
 
 void SelectBank(Program& p, uint8_t b) {
