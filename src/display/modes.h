@@ -39,6 +39,7 @@ class WindowWalk {
         offset_(static_cast<uint16_t>(address)),
         window_(SelectBankWindow(p, bank_)) {}
   uint8_t* here() const { return window_ + offset_; }
+  uint8_t bank() const { return bank_; }
   uint16_t offset() const { return offset_; }
   void Step() {
     if (++offset_ == 0) window_ = SelectBankWindow(p_, ++bank_);
