@@ -2,6 +2,7 @@
 # The browser edition.
 #   scripts/web.sh               installs what is missing, builds the site into build-web/site/
 #   scripts/web.sh serve [PORT]  builds it and serves it on http://127.0.0.1:PORT/ (default 8000)
+# JOBS=N limits the build's parallel jobs; MIRL_WERROR=ON makes warnings errors.
 # The site is one static folder (index.html and its assets, relative links only): any web
 # server serves it, under any path. build-web/assets/ holds the same assets without the
 # issue: `mirlpack publish --web` copies them for other issues.
@@ -20,11 +21,14 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
   exit 2
 fi
 
-scripts/setup-debian.sh
-if ! command -v npm >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+# MIRL_WEB_INSTALL=0 (the test does this) installs no Debian package.
+if [ "${MIRL_WEB_INSTALL:-1}" != 0 ]; then
+  scripts/setup-debian.sh
+  if ! command -v npm >/dev/null; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
 fi
 # Debian's emcc runs its tools under Debian's node and finds their modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

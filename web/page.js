@@ -81,10 +81,27 @@ function present(bytes, w, h) {
   if (state.presents.length < 50) state.presents.push({ t: performance.now(), w, h });
 }
 
+// The display's frame period: the median of the last intervals between the animation
+// frames the program waited for (longer gaps, when it was busy, are left out).
+const frameIntervals = [];
+let lastFrameTime = 0, framePeriod = 1000 / 60;
+function noteFrame(t) {
+  const d = t - lastFrameTime;
+  lastFrameTime = t;
+  if (d <= 0 || d > 50) return;
+  frameIntervals.push(d);
+  if (frameIntervals.length > 15) frameIntervals.shift();
+  const sorted = frameIntervals.slice().sort((a, b) => a - b);
+  framePeriod = sorted[sorted.length >> 1];
+}
+
 // Paced by the display: a wait of half a frame or more ends at the next animation frame.
 function wait(ms) {
-  if (ms >= 8 && document.visibilityState === 'visible') {
-    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  if (ms >= framePeriod / 2 && document.visibilityState === 'visible') {
+    return new Promise((resolve) => requestAnimationFrame((t) => {
+      noteFrame(t);
+      resolve();
+    }));
   }
   return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
 }
@@ -177,6 +194,23 @@ function syncDriveC() {
     }
   });
 }
+
+state.syncPending = () => syncing || syncAgain;
+// The files of drive C: as name -> size (tests and the curious).
+state.driveC = () => {
+  const out = {};
+  const walk = (dir) => {
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const path = dir + '/' + name;
+      const st = FS.stat(path);
+      if (FS.isDir(st.mode)) walk(path);
+      else out[path.slice(DRIVE_C.length + 1)] = st.size;
+    }
+  };
+  if (FS) walk(DRIVE_C);
+  return out;
+};
 
 function offerDownload(path) {
   const name = path.slice(path.lastIndexOf('/') + 1);
@@ -307,6 +341,7 @@ async function load() {
   const module = await createReader({
     mirlPresent: present,
     mirlWait: wait,
+    mirlFramePeriod: () => framePeriod,
     mirlConsole: (text) => {
       state.console += text;
     },

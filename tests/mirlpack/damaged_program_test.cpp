@@ -121,7 +121,7 @@ TEST_F(CraftedProgram, DamagedStreamsAreNamedByTheirItems) {
 // of text, or a PCX picture whose window claims 65,535 x 65,535 pixels. list, verify and
 // extract stay within 256 MB of memory (where the build has no address sanitizer, which
 // sets aside more than that for itself), each stream is unpacked once, and extract refuses
-// to write 800 copies: nothing is written.
+// to write 800 copies: nothing is written (nor by extract --source).
 TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream) {
 #if defined(__SANITIZE_ADDRESS__)
   const std::string limits;
@@ -185,6 +185,14 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
     EXPECT_NE(extract.err.find(c.kind == data::kArticleEntry ? "times the archive's" : "PCX run-length"),
               std::string::npos) << extract.err;
     EXPECT_FALSE(fs::exists(out));
+
+    // extract --source holds the items it writes: within the same allowance.
+    const fs::path source = dir_->path() / (std::string("source-") + c.name);
+    const auto from = testing::RunMirlpack({"extract", path.string(), source.string(), "--source"}, limits);
+    EXPECT_EQ(from.status, 1);
+    EXPECT_NE(from.err.find(c.kind == data::kArticleEntry ? "would unpack to more than" : "PCX run-length"),
+              std::string::npos) << from.err;
+    EXPECT_FALSE(fs::exists(source));
   }
 }
 

@@ -35,10 +35,10 @@ uint16_t SlotAfter(const std::string& name, const std::string& script) {
                         "frames 10\n");
   auto parsed = host::ParseScript(in);
   EXPECT_TRUE(parsed.error.empty()) << parsed.error;
-  host::HeadlessHost host(std::move(parsed.commands));
+  host::HeadlessHost host(std::move(parsed));
   platform::PcConfig config;
   config.drive_c = c;
-  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue: its archive
+  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue's MIRL#CD.EXE
   auto pc = std::make_unique<platform::Pc>(config, host);
   auto program = std::make_unique<Program>(*pc, *tables);
   host.Start(*pc);

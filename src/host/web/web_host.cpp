@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,10 @@ EM_JS(void, PageConsole, (const char* text, int n), {
 // shorter than half a frame: the program's short clock polls need not wait a whole frame.
 EM_ASYNC_JS(void, PageWait, (double ms), {
   await Module.mirlWait(ms);
+});
+// The display's frame period as the page measures it between animation frames, in ms.
+EM_JS(double, PageFramePeriod, (), {
+  return Module.mirlFramePeriod ? Module.mirlFramePeriod() : 1000 / 60;
 });
 // The program's busy time from a keystroke to its next wait for input, in microseconds.
 EM_JS(void, PageKeyHandled, (double busy_us), {
@@ -93,10 +98,24 @@ struct ScreenState {
 
 double NowMs() { return emscripten_get_now(); }
 
+// The machine's frame, and how far its clock may run ahead of or behind real time (see
+// Impl::Arrive).
+constexpr double kFrameUs = 1000000.0 / 60.0;
+constexpr double kMaxPhaseUs = kFrameUs;
+
 }  // namespace
 
 struct WebHost::Impl {
   double start_ms = NowMs();
+  // The machine's clock is real time plus `phase_us`. The page wakes the program at the
+  // display's animation frames, which do not fall on the machine's frame starts: woken a
+  // little after a frame start, the program would find the retrace bit already clear and
+  // miss that retrace (and the next, and the next: the phases drift slowly). So a wake for
+  // a frame start moves the phase to put the machine exactly there: back when the
+  // animation frame came late, forward when it came early and the next one would be later
+  // still. The phase stays within one frame, so the clock keeps real time on average.
+  double phase_us = 0;
+  uint64_t last_now = 0;
   platform::Pc* pc = nullptr;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
   std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
@@ -118,7 +137,33 @@ struct WebHost::Impl {
   double busy_since_ms = 0;
   double busy_us = 0;
 
-  uint64_t Now() const { return static_cast<uint64_t>((NowMs() - start_ms) * 1000.0); }
+  // Real time since the start, for the input's own timing.
+  uint64_t RealUs() const { return static_cast<uint64_t>((NowMs() - start_ms) * 1000.0); }
+
+  // The machine's clock; never goes backwards.
+  uint64_t Now() {
+    const double v = (NowMs() - start_ms) * 1000.0 + phase_us;
+    const uint64_t now = v > 0 ? static_cast<uint64_t>(v) : 0;
+    if (now > last_now) last_now = now;
+    return last_now;
+  }
+
+  // After a wait for the machine time `target`: when that is a frame start (the start of
+  // a retrace), puts the clock on it if the page woke the program late, or early by less
+  // than half an animation frame. Other waits may end late: nothing is missed then. A
+  // display a little slower than 60 Hz makes the phase fall behind frame by frame: at the
+  // bound the machine drops a frame (its clock jumps to the next frame start); a faster one
+  // makes it run ahead: at the bound the wait goes on to the target, ending just after it.
+  void Arrive(uint64_t target) {
+    if (platform::FrameStartUs(platform::FrameOf(target)) != target) return;
+    const double real = (NowMs() - start_ms) * 1000.0;
+    const double early = static_cast<double>(target) - (real + phase_us);
+    if (early > PageFramePeriod() * 500.0) return;   // the next animation frame is nearer
+    double phase = phase_us + early;
+    if (phase > kMaxPhaseUs) return;
+    if (phase < -kMaxPhaseUs) phase += kFrameUs;
+    phase_us = phase;
+  }
 
   // A point of the canvas in CSS pixels as the driver's coordinates: twice the screen's
   // pixels, as the reader's ranges make them (mode 13h's 320x200 as the window host has it).
@@ -136,7 +181,7 @@ struct WebHost::Impl {
   void Press(int index, bool down) {
     if (index < 0 || index > 1) return;
     const auto bit = static_cast<uint16_t>(1u << index);
-    const uint64_t now = Now();
+    const uint64_t now = RealUs();
     if (down) {
       buttons |= bit;
       pressed_at[index] = now;
@@ -152,7 +197,7 @@ struct WebHost::Impl {
   }
 
   void Deliver(platform::Pc& p) {
-    const uint64_t now = Now();
+    const uint64_t now = RealUs();
     for (int i = 0; i < 2; ++i) {
       if (release_at[i] != 0 && now >= release_at[i]) {
         release_at[i] = 0;
@@ -266,7 +311,7 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
   }
   const bool was_empty = pc.keyboard.empty();
   for (;;) {
-    const uint64_t now = NowUs();
+    const uint64_t now = s.Now();
     const uint64_t frame = platform::FrameOf(now);
     if (frame != s.last_frame) {
       // Once per frame: input, then the picture if it changed.
@@ -279,6 +324,7 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     if (now >= deadline_us) break;
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
     PageWait(static_cast<double>(next - now) / 1000.0);
+    s.Arrive(next);   // the clock's phase follows the display's frames
   }
   s.busy_since_ms = NowMs();
 }

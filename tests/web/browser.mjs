@@ -1,0 +1,69 @@
+// Shared by the page test and the page benchmark: Debian's chromium through playwright-core
+// (headless, no downloads of its own), and a static server for a folder on 127.0.0.1.
+
+import { createServer } from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(join(here, '..', '..', 'web', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+// Serves `root` at http://127.0.0.1:PORT/PREFIX/ (a prefix shows that the site works under
+// any path). `extra` maps further URL paths to files (the test's reference shots).
+export async function serve(root, prefix = '', extra = new Map()) {
+  const base = resolve(root);
+  let bytes = 0;
+  const server = createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let file = extra.get(url.pathname);
+    if (!file) {
+      let path = decodeURIComponent(url.pathname);
+      if (prefix && path.startsWith('/' + prefix + '/')) path = path.slice(prefix.length + 1);
+      else if (prefix) path = '\0';
+      if (path.endsWith('/')) path += 'index.html';
+      file = normalize(join(base, path));
+      if (file !== base && !file.startsWith(base + sep)) file = null;
+    }
+    let size = -1;
+    try {
+      if (file) size = statSync(file).isFile() ? statSync(file).size : -1;
+    } catch {
+      size = -1;
+    }
+    if (size < 0) {
+      res.writeHead(404, { 'content-type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    bytes += size;
+    res.writeHead(200, {
+      'content-type': TYPES[extname(file)] || 'application/octet-stream',
+      'content-length': size,
+    });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/${prefix ? prefix + '/' : ''}`,
+    origin: `http://127.0.0.1:${port}`,
+    bytesServed: () => bytes,
+    close: () => new Promise((ok) => server.close(ok)),
+  };
+}
+
+export async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: process.env.MIRL_CHROMIUM || '/usr/bin/chromium', headless: true, args });
+}

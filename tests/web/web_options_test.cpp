@@ -1,0 +1,187 @@
+// The browser host's parts that need no browser: the query string as host options (checked
+// by the desktop's own command-line parser), the page's key events as PC keystrokes, and
+// the tables record found in the program file the page fetched.
+
+#include "host/web/web_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/issue_tables.h"
+#include "host/command_line.h"
+#include "publish_web.h"
+#include "support/files.h"
+#include "support/run_program.h"
+
+namespace mirl::host::web {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(WebQuery, BecomesTheDesktopOptions) {
+  struct Case {
+    const char* query;
+    Args args;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"?", {}},
+      {"?adapter=trident&gus=none&mouse=no&xms-kb=100",
+       {"--adapter", "trident", "--gus", "none", "--no-mouse", "--xms-kb", "100"}},
+      {"adapter=vesa", {"--adapter", "vesa"}},                // the '?' may be left off
+      {"?mouse=yes&xms=no", {"--no-xms"}},                    // yes is the default
+      {"?vesa=readonly", {"--vesa", "readonly"}},
+      {"?adapter=tri%64ent", {"--adapter", "trident"}},       // percent-decoded
+      {"?gus=240&&", {"--gus", "240"}},                       // empty pairs are nothing
+  };
+  for (const auto& c : cases) {
+    const auto q = QueryToArguments(c.query);
+    EXPECT_EQ(q.error, "") << c.query;
+    EXPECT_EQ(q.args, c.args) << c.query;
+  }
+}
+
+TEST(WebQuery, TheDesktopParserTakesTheOptionsAsItsOwn) {
+  const auto q = QueryToArguments("?adapter=trident&gus=none&mouse=no&xms-kb=100");
+  ASSERT_EQ(q.error, "");
+  const auto parsed = ParseCommandLine(q.args);
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.adapter, "trident");
+  EXPECT_EQ(parsed.options.gus_port, 0);
+  EXPECT_FALSE(parsed.options.mouse);
+  EXPECT_EQ(parsed.options.xms_kb, 100u);
+  // What the desktop rejects, the page rejects with the same words.
+  for (const char* bad : {"?adapter=nonsense", "?xms-kb=lots", "?gus=0x999", "?vesa=maybe"}) {
+    const auto b = QueryToArguments(bad);
+    ASSERT_EQ(b.error, "") << bad;
+    EXPECT_NE(ParseCommandLine(b.args).error, "") << bad;
+  }
+}
+
+TEST(WebQuery, RejectsWhatThePageDoesNotTake) {
+  struct Case {
+    const char* query;
+    const char* says;   // a part of the error
+  };
+  const Case cases[] = {
+      {"?colour=red", "unknown option colour"},
+      // Host paths and the headless mode are not the page's to choose.
+      {"?drive-c=/etc", "unknown option drive-c"},
+      {"?headless=yes", "unknown option headless"},
+      {"?script=x", "unknown option script"},
+      {"?adapter", "needs a value"},
+      {"?mouse=maybe", "mouse takes yes or no"},
+      {"?adapter=%zz", "not well encoded"},
+      {"?adapter=%4", "not well encoded"},
+  };
+  for (const auto& c : cases) {
+    const auto q = QueryToArguments(c.query);
+    EXPECT_NE(q.error.find(c.says), std::string::npos) << c.query << ": " << q.error;
+  }
+}
+
+TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
+  struct Case {
+    const char* key;
+    bool ctrl, alt, meta;
+    bool reaches;
+    uint8_t scan, character;
+  };
+  const auto a = platform::KeyStrokeForCharacter('a');
+  const auto space = platform::KeyStrokeForCharacter(' ');
+  const Case cases[] = {
+      {"Enter", false, false, false, true, 0x1C, 0x0D},
+      {"Escape", false, false, false, true, 0x01, 0x1B},
+      {"ArrowRight", false, false, false, true, 0x4D, 0},
+      {"PageDown", false, false, false, true, 0x51, 0},
+      {"Home", false, false, false, true, 0x47, 0},
+      {"F10", false, false, false, true, 0x44, 0},
+      {"a", false, false, false, true, a.scan, a.character},
+      {" ", false, false, false, true, space.scan, space.character},
+      // Hungarian letters as their code page 852 bytes, whatever layout typed them.
+      {"\xC5\x91", false, false, false, true, 0, 0x8B},   // o double acute
+      {"\xC5\x90", false, false, false, true, 0, 0x8A},   // O double acute
+      {"\xC5\xB1", false, false, false, true, 0, 0xFB},   // u double acute
+      {"\xC3\xA1", false, false, false, true, 0, 0xA0},   // a acute
+      {"@", true, true, false, true, 0x03, '@'},          // AltGr (Ctrl+Alt) types text
+      // Not the program's: browser shortcuts, modifiers alone, what cp852 lacks.
+      {"a", true, false, false, false, 0, 0},
+      {"Enter", false, false, true, false, 0, 0},
+      {"Shift", false, false, false, false, 0, 0},
+      {"F11", false, false, false, false, 0, 0},
+      {"\xE2\x82\xAC", false, false, false, false, 0, 0},   // the euro sign
+      {"ab", false, false, false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    platform::KeyStroke k{};
+    const bool reaches = KeyStrokeForKey(c.key, c.ctrl, c.alt, c.meta, k);
+    EXPECT_EQ(reaches, c.reaches) << c.key << " ctrl " << c.ctrl << " alt " << c.alt;
+    if (!reaches || !c.reaches) continue;
+    if (std::string(c.key) == "@") {
+      EXPECT_EQ(k.character, '@');   // the scan code is the US layout's, as on the desktop
+      continue;
+    }
+    EXPECT_EQ(k.scan, c.scan) << c.key;
+    EXPECT_EQ(k.character, c.character) << c.key;
+  }
+}
+
+std::vector<uint8_t> SampleProgram() {
+  const std::string bytes = test::ReadHostFile(test::BinaryDir() / "MIRL#CD.EXE");
+  return {bytes.begin(), bytes.end()};
+}
+
+// The web edition's program file: the tables record and the archive, no program image.
+std::vector<uint8_t> WebProgram() {
+  const pack::Bytes b = pack::WebProgramFile(test::BinaryDir() / "MIRL#CD.EXE");
+  return {b.begin(), b.end()};
+}
+
+TEST(WebTables, FoundInTheSampleProgramAndInItsTablesAndArchiveAlone) {
+  const auto file = SampleProgram();
+  ASSERT_FALSE(file.empty()) << "the sample program file is missing";
+  const auto whole = TablesFromProgramFile(file);
+  ASSERT_EQ(whole.error, "");
+  ASSERT_NE(whole.tables, nullptr);
+  EXPECT_GT(whole.tables->toc_lines, 0u);
+  const std::vector<uint8_t> web = WebProgram();
+  const auto alone = TablesFromProgramFile(web);
+  ASSERT_EQ(alone.error, "");
+  EXPECT_EQ(std::memcmp(alone.tables.get(), whole.tables.get(), sizeof(data::IssueTables)), 0);
+  // A stray signature in front of the record is passed over.
+  std::vector<uint8_t> decoy(data::kIssueTablesSignature, data::kIssueTablesSignature + 16);
+  decoy.resize(64, 0);
+  decoy.insert(decoy.end(), web.begin(), web.end());
+  EXPECT_EQ(TablesFromProgramFile(decoy).error, "");
+}
+
+TEST(WebTables, NamesWhatIsWrong) {
+  const std::vector<uint8_t> web = WebProgram();
+  auto other_version = web;
+  other_version[16] ^= 0x40;   // record_bytes
+  auto cut_archive = web;
+  cut_archive.resize(sizeof(data::IssueTables) + 100);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", {}, "holds no issue tables"},
+      {"no record", std::vector<uint8_t>(4096, 0x90), "holds no issue tables"},
+      {"cut record", std::vector<uint8_t>(web.begin(), web.begin() + 200), "cut off"},
+      {"another version", other_version, "damaged"},
+      {"cut archive", cut_archive, "damaged"},
+  };
+  for (const auto& c : cases) {
+    const auto r = TablesFromProgramFile(c.file);
+    EXPECT_EQ(r.tables, nullptr) << c.what;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+  }
+}
+
+}  // namespace
+}  // namespace mirl::host::web
