@@ -5,11 +5,14 @@
 #   scripts/bench.sh            build, run, print
 #   BENCH_CORE=5 BENCH_REPETITIONS=9 scripts/bench.sh
 # The idle figures need Xvfb and xdotool (bench/idle_cpu.sh); BENCH_IDLE=0 leaves them out.
+# Start-up and peak memory of the whole process (bench/startup_bench.sh, memory_bench.sh)
+# come last; BENCH_PROCESS=0 leaves them out.
 set -eu
 cd "$(dirname "$0")/.."
 core=${BENCH_CORE:-2}
 repetitions=${BENCH_REPETITIONS:-5}
 idle=${BENCH_IDLE:-1}
+process=${BENCH_PROCESS:-1}
 build=build-release
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,8 +34,14 @@ if [ "$idle" = 1 ]; then
 else
   : >"$work/idle.txt"
 fi
+: >"$work/process.txt"
+if [ "$process" = 1 ]; then
+  echo "start-up and peak memory of the whole process ..." >&2
+  taskset -c "$core" bench/startup_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
+  bench/memory_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
+fi
 
-python3 - "$work/dcl.json" "$work/reader.json" "$work/idle.txt" "$core" "$repetitions" <<'EOF'
+python3 - "$work/dcl.json" "$work/reader.json" "$work/idle.txt" "$core" "$repetitions" "$work/process.txt" <<'EOF'
 import json, re, sys
 
 def medians(path):
@@ -142,4 +151,12 @@ if m_off and m_on:
         met(float(m_off.group(1)) < 0.5))
     row("idle window menu under Xvfb, music on", f"{m_on.group(1)} % of one core", "< 1.2 %",
         met(float(m_on.group(1)) < 1.2))
+process = open(sys.argv[6]).read().strip()
+if process:
+    print()
+    print("Start-up and peak memory of the whole process (bench/startup_bench.sh, bench/memory_bench.sh):")
+    print()
+    print("```")
+    print(process)
+    print("```")
 EOF

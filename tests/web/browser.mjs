@@ -33,9 +33,13 @@ export async function serve(root, prefix = '', extra = new Map()) {
       file = normalize(join(base, path));
       if (file !== base && !file.startsWith(base + sep)) file = null;
     }
-    let size = -1;
+    let size = -1, modified = null;
     try {
-      if (file) size = statSync(file).isFile() ? statSync(file).size : -1;
+      const st = file ? statSync(file) : null;
+      if (st && st.isFile()) {
+        size = st.size;
+        modified = st.mtime.toUTCString();
+      }
     } catch {
       size = -1;
     }
@@ -48,6 +52,8 @@ export async function serve(root, prefix = '', extra = new Map()) {
     res.writeHead(200, {
       'content-type': TYPES[extname(file)] || 'application/octet-stream',
       'content-length': size,
+      // As a plain static server sends it: the browser may keep the file in its cache.
+      'last-modified': modified,
     });
     createReadStream(file).pipe(res);
   });
@@ -57,6 +63,7 @@ export async function serve(root, prefix = '', extra = new Map()) {
     url: `http://127.0.0.1:${port}/${prefix ? prefix + '/' : ''}`,
     origin: `http://127.0.0.1:${port}`,
     bytesServed: () => bytes,
+    resetBytes: () => { bytes = 0; },
     close: () => new Promise((ok) => server.close(ok)),
   };
 }

@@ -146,6 +146,8 @@ async function main() {
     // The music starts with the menu: the context runs, the worklet renders sound; the mute
     // button silences it.
     await until(() => window.mirlWeb.musicPlaying, null, 10000);
+    // (A context resting while no music played resumes in a moment.)
+    await until(() => window.mirlWeb.audioState() === 'running', null, 3000).catch(() => {});
     check('the AudioContext runs', await web(() => window.mirlWeb.audioState()) === 'running');
     let loud = 0;
     for (let i = 0; i < 50 && loud <= 0.001; i++) {

@@ -1,5 +1,6 @@
 #include "extract_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "data/issue_format.h"
+#include "data/tables_check.h"
 #include "error.h"
 #include "markup.h"
 #include "pictures.h"
@@ -19,12 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 inline constexpr size_t kEntryColumn = 36;   // where {entry ...} items line up in toc.txt
+// The most the unpacked items may come to: the folder is made in memory before it is written.
+inline constexpr uint64_t kMaxHeldBytes = uint64_t{96} << 20;
 
-std::string Digits(unsigned value, size_t width) {
-  std::string digits = std::to_string(value);
-  while (digits.size() < width) digits.insert(digits.begin(), '0');
-  return digits;
-}
+std::string Digits(unsigned value, size_t width) { return data::ZeroPadded(value, width); }
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -80,7 +80,7 @@ class SourceWriter {
  private:
   struct Unpacked {
     const ArchiveItem* item;
-    Bytes data;
+    const Bytes& data;
   };
 
   [[noreturn]] void Damaged(const ArchiveItem& item, const std::string& what) const {
@@ -89,22 +89,29 @@ class SourceWriter {
                     ": " + what);
   }
 
-  // Every item unpacked and held, within the allowance that list and extract keep to, so
-  // that tables pointing many times at one large stream cannot fill the memory.
+  // Every item unpacked and held (each stream once, however many items share it), within
+  // the allowance that list and extract keep to and at most kMaxHeldBytes, since the whole
+  // folder is made in memory before it is written: tables pointing many times at one large
+  // stream cannot fill the memory.
   void Unpack() {
-    const uint64_t allowance = OutputAllowance(program_);
+    const uint64_t allowance = std::min<uint64_t>(OutputAllowance(program_), kMaxHeldBytes);
     uint64_t total = 0;
     for (const auto& item : program_.items) {
-      UnpackedStream stream =
-          UnpackStream(program_.Archive() + item.offset, program_.ArchiveSize() - item.offset);
-      if (!stream.ok) Damaged(item, "does not unpack: " + stream.problem);
-      total += stream.data.size();
+      auto [stream_at, fresh] = streams_.try_emplace(item.offset);
+      if (fresh) {
+        UnpackedStream stream =
+            UnpackStream(program_.Archive() + item.offset, program_.ArchiveSize() - item.offset);
+        if (!stream.ok) Damaged(item, "does not unpack: " + stream.problem);
+        stream_at->second = std::move(stream.data);
+      }
+      // Each item becomes a file of its own, also where items share a stream.
+      total += stream_at->second.size();
       if (total > allowance) {
         Damaged(item, "the items would unpack to more than " + std::to_string(allowance) +
                           " bytes together, too much for an archive of " +
-                          std::to_string(program_.ArchiveSize()) + " bytes");
+                          std::to_string(program_.ArchiveSize()) + " bytes (or to hold at once)");
       }
-      items_.emplace(item.name, Unpacked{&item, std::move(stream.data)});
+      items_.emplace(item.name, Unpacked{&item, stream_at->second});
     }
   }
 
@@ -219,6 +226,7 @@ class SourceWriter {
 
   const ProgramFile& program_;
   const data::IssueTables& t_;
+  std::map<uint32_t, Bytes> streams_;   // by archive offset
   std::map<std::string, Unpacked> items_;
   Palette8 palette_{};
   std::map<int, std::string> pictures_;

@@ -37,7 +37,8 @@ EM_ASYNC_JS(void, PageWait, (double ms), {
 EM_JS(double, PageFramePeriod, (), {
   return Module.mirlFramePeriod ? Module.mirlFramePeriod() : 1000 / 60;
 });
-// The program's busy time from a keystroke to its next wait for input, in microseconds.
+// The program's busy time (its waits left out) from a keystroke's delivery until it has
+// handled it, in microseconds.
 EM_JS(void, PageKeyHandled, (double busy_us), {
   if (Module.mirlKeyHandled) Module.mirlKeyHandled(busy_us);
 });
@@ -50,6 +51,22 @@ size_t ShownBytes(platform::VideoMode mode) {
     case platform::VideoMode::kSvga640x480x256: return 640 * 480;
   }
   return 640 * 480;
+}
+
+// memcmp's equality, eight bytes at a time: this WebAssembly's memcmp goes byte by byte,
+// and the shown video memory is compared every frame (300 KB).
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // What the screen shows is a function of these (as in the window host): comparing them
@@ -86,7 +103,7 @@ struct ScreenState {
     }
     same(dac, vga.dac());
     const size_t n = ShownBytes(mode);
-    if (n != shown_bytes || std::memcmp(vram.data(), vga.video_memory(), n) != 0) {
+    if (n != shown_bytes || !SameBytes(vram.data(), vga.video_memory(), n)) {
       std::memcpy(vram.data(), vga.video_memory(), n);
       shown_bytes = n;
       changed = true;
@@ -102,6 +119,8 @@ double NowMs() { return emscripten_get_now(); }
 // Impl::Arrive).
 constexpr double kFrameUs = 1000000.0 / 60.0;
 constexpr double kMaxPhaseUs = kFrameUs;
+// Waits shorter than this are not slept (see WebHost::WaitUntil).
+constexpr double kShortWaitUs = 2000;
 
 }  // namespace
 
@@ -303,8 +322,10 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
   const double entered_ms = NowMs();
   if (s.timing_key) {
     s.busy_us += (entered_ms - s.busy_since_ms) * 1000.0;
-    // The keystroke has been handled when the program waits for the next one.
-    if (reason == platform::WaitReason::kInput && pc.keyboard.empty()) {
+    // The keystroke has been handled when the program, every key read, waits for the
+    // retrace again: the menu and the reader do so once a pass of their loops, after the
+    // redraw. (Their polls of the mouse and keyboard may wait for a frame in between.)
+    if (reason == platform::WaitReason::kRetrace && pc.keyboard.empty()) {
       s.timing_key = false;
       PageKeyHandled(s.busy_us);
     }
@@ -323,7 +344,15 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) break;
     if (now >= deadline_us) break;
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
-    PageWait(static_cast<double>(next - now) / 1000.0);
+    const auto ahead = static_cast<double>(next - now);
+    if (ahead < kShortWaitUs && s.phase_us + ahead <= kMaxPhaseUs) {
+      // Not slept: the clock moves on. (The end of a retrace, 1.4 ms away, is waited for
+      // every frame; a timer would end such a wait late anyway, and each wake of the page
+      // costs CPU time.)
+      s.phase_us += ahead;
+      continue;
+    }
+    PageWait(ahead / 1000.0);
     s.Arrive(next);   // the clock's phase follows the display's frames
   }
   s.busy_since_ms = NowMs();
