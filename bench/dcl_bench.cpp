@@ -224,9 +224,11 @@ int MemorySink(void* context, const uint8_t* data, unsigned length) {
   return 0;
 }
 
+// Explode of the level 2 stream (the default) and of the best level's (the packer's).
 void BM_Explode(benchmark::State& state) {
   const auto& input = GetInput(static_cast<int>(state.range(0)));
-  const auto packed = Implode(input, OptionsFor(static_cast<int>(state.range(0)), 2));
+  const auto packed =
+      Implode(input, OptionsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   std::vector<uint8_t> output(input.size());
   static ExplodeWorkArea work;
   for (auto _ : state) {
@@ -296,14 +298,35 @@ void Inputs(benchmark::internal::Benchmark* b) {
 void InputsAndLevels(benchmark::internal::Benchmark* b) {
   b->ArgNames({"input", "level"});
   for (int i : {kPcx, kText, kMod, kCel}) {
-    for (int level : {0, 2, 3, 5}) b->Args({i, level});
+    for (int level : {0, 2, 3, 4, kBestLevel}) b->Args({i, level});
   }
 }
 
-BENCHMARK(BM_Explode)->Apply(Inputs);
+void InputsAndStreams(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"input", "level"});
+  for (int i : {kPcx, kText, kMod, kCel}) {
+    for (int level : {2, kBestLevel}) b->Args({i, level});
+  }
+}
+
+BENCHMARK(BM_Explode)->Apply(InputsAndStreams);
 BENCHMARK(BM_Inflate)->Apply(Inputs);
 BENCHMARK(BM_Implode)->Apply(InputsAndLevels);
 BENCHMARK(BM_Deflate)->Apply(Inputs);
+
+// The cost of one call on a small input at the default level: with 16 bytes the time is
+// almost all the fixed cost that every call pays (set-up of the tables, header, end code),
+// with 1 KB it is that and the encoding of a small item.
+void BM_ImplodeSmall(benchmark::State& state) {
+  const auto& text = GetInput(kText);
+  const std::vector<uint8_t> input(text.begin(), text.begin() + state.range(0));
+  for (auto _ : state) {
+    const auto packed = Implode(input, OptionsFor(kText, ImplodeOptions{}.level));
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_ImplodeSmall)->ArgName("bytes")->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

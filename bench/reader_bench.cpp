@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "control/program.h"
 #include "data/issue_tables.h"
 #include "dcl/explode.h"
+#include "dcl/implode.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "display/pointer.h"
@@ -197,6 +199,53 @@ void Kinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ExplodeItems)->Apply(Kinds);
 BENCHMARK(BM_InflateItems)->Apply(Kinds);
 
+// Every item of the kind imploded as the packer does it (binary literals, 4 KB), at the
+// default level and at the packer's (the best) level.
+void BM_ImplodeItems(benchmark::State& state) {
+  const auto& items = ItemsOf(static_cast<int>(state.range(0)));
+  const dcl::ImplodeOptions options{dcl::LiteralMode::kBinary, 4, static_cast<int>(state.range(1))};
+  size_t unpacked = 0, packed = 0;
+  for (auto _ : state) {
+    unpacked = packed = 0;
+    for (const auto& item : items) {
+      const auto stream = dcl::Implode(item.unpacked, options);
+      unpacked += item.unpacked.size();
+      packed += stream.size();
+      benchmark::DoNotOptimize(stream.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * unpacked));
+  state.counters["items"] = static_cast<double>(items.size());
+  state.counters["unpacked"] = static_cast<double>(unpacked);
+  state.counters["packed"] = static_cast<double>(packed);
+  state.SetLabel(kKindNames[state.range(0)]);
+}
+
+void KindsAndLevels(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "level"});
+  for (int k = 0; k < kKindCount; ++k) {
+    for (int level : {dcl::ImplodeOptions{}.level, dcl::kBestLevel}) b->Args({k, level});
+  }
+}
+BENCHMARK(BM_ImplodeItems)->Apply(KindsAndLevels)->Unit(benchmark::kMillisecond);
+
+// The packer's share of building the issue: all 78 items imploded at its level, one core.
+void BM_PackIssue(benchmark::State& state) {
+  size_t packed = 0, count = 0;
+  for (auto _ : state) {
+    packed = count = 0;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      for (const auto& item : ItemsOf(kind)) {
+        packed += dcl::Implode(item.unpacked, {dcl::LiteralMode::kBinary, 4, dcl::kBestLevel}).size();
+        ++count;
+      }
+    }
+  }
+  state.counters["items"] = static_cast<double>(count);
+  state.counters["packed"] = static_cast<double>(packed);
+}
+BENCHMARK(BM_PackIssue)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------------------------------
 // The reader on the virtual PC.
 
@@ -316,6 +365,67 @@ void PageTurn(benchmark::State& state, bool most_pictures) {
 }
 
 void BM_PageTurnMostPictures(benchmark::State& state) { PageTurn(state, true); }
+
+// The yardstick for the text page turn: the same page's 20 lines drawn by a linear glyph
+// blitter into a flat 640x480 buffer (each glyph row one 8-byte word: the set pixels from
+// the row's mask, the others as they were; the pen and colours as the reader moves them),
+// with no banks, no clipping, no band restore and no virtual card.
+constexpr auto kRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (unsigned column = 0; column < 8; ++column) {
+      if ((bits & (0x80u >> column)) != 0) masks[bits] |= uint64_t{0xFF} << (8 * column);
+    }
+  }
+  return masks;
+}();
+
+void BM_LinearBlitTextPage(benchmark::State& state) {
+  Program& p = TheReader();
+  const PageSpan span = Survey(p, false);
+  OpenPage(p, span);
+  const uint8_t* text = p.content.ArticleBuffer.data() + p.content.ArticlePageStarts[span.page];
+  const uint8_t* font = p.issue.font;
+  static std::vector<uint8_t> screen(640 * 480);
+  for (auto _ : state) {
+    unsigned x = 10, y = 100, lines = 0;
+    uint8_t colour = p.text.TextColour;
+    uint64_t fill = uint64_t{0x0101010101010101} * colour;
+    for (const uint8_t* at = text; *at != 0 && *at != 0x1A; ++at) {
+      const uint8_t b = *at;
+      if (b == 0x0A) continue;
+      if (b == mirl::MarkHighlight || b == mirl::MarkEmphasis || b == mirl::MarkNormal) {
+        colour = b == mirl::MarkNormal ? p.text.TextColour
+                 : b == mirl::MarkHighlight ? mirl::kHighlightColour : mirl::kEmphasisColour;
+        fill = uint64_t{0x0101010101010101} * colour;
+        continue;
+      }
+      if (b == 0x0D) {
+        if (++lines == 20) break;
+        x = 10;
+        y += 15;
+        continue;
+      }
+      if (x <= 632) {
+        uint8_t* row = screen.data() + 640 * y + x;
+        for (int r = 0; r < 16; ++r, row += 640) {
+          const uint64_t mask = kRowMasks[font[16 * b + r]];
+          uint64_t pixels;
+          std::memcpy(&pixels, row, sizeof pixels);
+          pixels = (pixels & ~mask) | (fill & mask);
+          std::memcpy(row, &pixels, sizeof pixels);
+        }
+      }
+      x += 8;
+    }
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["slot"] = span.slot;
+  state.counters["page"] = span.page + 1;
+  state.counters["glyphs"] = span.glyphs;
+}
+BENCHMARK(BM_LinearBlitTextPage)->Unit(benchmark::kMicrosecond);
 void BM_PageTurnTextOnly(benchmark::State& state) { PageTurn(state, false); }
 BENCHMARK(BM_PageTurnMostPictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageTurnTextOnly)->Unit(benchmark::kMicrosecond);

@@ -41,3 +41,22 @@ function(mirl_add_issue_program)
     VERBATIM)
   add_custom_target(${ISSUE_NAME} ALL DEPENDS ${stamp})
 endfunction()
+
+# mirl_install_issue_program(NAME name DESTINATION dir)
+#
+# Installs the program file that mirl_add_issue_program(NAME name ...) builds as
+# dir/MIRL#CD.EXE. With `cmake --install --strip` (and in the packages) the image is stripped
+# first and the archive appended again: stripping the program file itself would cut the
+# archive off its end.
+function(mirl_install_issue_program)
+  cmake_parse_arguments(ISSUE "" "NAME;DESTINATION" "" ${ARGN})
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}_issue)
+  install(CODE "
+    set(mirl_image \"$<TARGET_FILE:${ISSUE_NAME}_image>\")
+    set(mirl_archive \"${out_dir}/archive.bin\")
+    set(mirl_mirlpack \"$<TARGET_FILE:mirlpack>\")
+    set(mirl_strip \"${CMAKE_STRIP}\")
+    set(mirl_stripped \"${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}_image.stripped\")
+    set(mirl_destination \"${ISSUE_DESTINATION}\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/InstallIssueProgram.cmake\")")
+endfunction()

@@ -10,6 +10,7 @@ packages=(
   console-setup-linux
   xvfb xdotool x11-apps imagemagick sox time
   emscripten chromium python3
+  lintian
 )
 
 missing=()

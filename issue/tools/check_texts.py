@@ -127,6 +127,13 @@ def check_toc():
     titles = {}
     for n, line in enumerate(lines):
         where = 'toc.txt slot %d' % n
+        # The attached entry: {entry article articles/NN.txt} ends the line, takes no bytes.
+        m = re.search(r'\s*\{entry article articles/(\d+)\.txt\}$', line)
+        if m:
+            if int(m.group(1)) != n: err('%s: entry of article %s' % (where, m.group(1)))
+            line = line[:m.start()]
+        elif n in SLOTS:
+            err('%s: no {entry article articles/%d.txt}' % (where, n))
         nbytes = 0
         for kind, v in tokens(line, where):
             if kind == 'g': nbytes += 1

@@ -55,7 +55,8 @@ def make_menu():
             cv.set(x, y, 2 if noise2(x, y, 5) < th else 1)
     cv.frame(4, 88, 635, 415, BLUE[8])
     cv.frame(5, 89, 634, 414, 3)
-    cv.rect(316, 96, 317, 408, 3)        # faint column divider between the two columns
+    # No column divider: articles run across the whole width over this backdrop; the two
+    # table-of-contents columns stand apart by their margins.
     # ---- button bar 416..479
     cv.rect(0, 416, 639, 479, BLUE[7])
     for y in range(416, 480):

@@ -158,6 +158,83 @@ inline constexpr auto kLengthDecode = [] {
   return table;
 }();
 inline constexpr auto kDistanceDecode = MakeDecodeTable<kMaxDistanceCodeBits>(kDistanceCodes);
+
+// Match lengths in one step: indexed by the kLengthStepBits bits after a match's flag, the
+// length when its code and extra bits lie wholly within them (lengths 2 to 23), or bits 0.
+inline constexpr unsigned kLengthStepBits = 8;
+
+struct LengthStep {
+  uint16_t length;
+  uint8_t bits;   // code and extra bits; 0: look the code up in kLengthDecode
+};
+
+inline constexpr auto kLengthSteps = [] {
+  std::array<LengthStep, (1u << kLengthStepBits)> table{};
+  for (unsigned index = 0; index < table.size(); ++index) {
+    const LengthEntry entry = kLengthDecode[index & ((1u << kMaxLengthCodeBits) - 1)];
+    const unsigned bits = entry.code_bits + entry.extra_bits;
+    if (bits > kLengthStepBits) continue;
+    const unsigned extra = (index >> entry.code_bits) & ((1u << entry.extra_bits) - 1);
+    table[index] = {static_cast<uint16_t>(entry.base + extra), static_cast<uint8_t>(bits)};
+  }
+  return table;
+}();
 inline constexpr auto kLiteralDecode = MakeDecodeTable<kMaxLiteralCodeBits>(kLiteralCodes);
+
+// A match's length and the high part of its distance in one step: indexed by the
+// kMatchStepBits bits after the match's flag, the length and the distance symbol when the
+// length code, its extra bits and the distance code lie wholly within them, or bits 0. The
+// distance's low bits (2 for length 2, the dictionary's otherwise) follow.
+inline constexpr unsigned kMatchStepBits = 12;
+
+struct MatchStep {
+  uint16_t length;
+  uint8_t distance_high;
+  uint8_t bits;   // length code, extra bits and distance code; 0: decode them one by one
+};
+
+inline constexpr auto kMatchSteps = [] {
+  std::array<MatchStep, (1u << kMatchStepBits)> table{};
+  for (unsigned index = 0; index < table.size(); ++index) {
+    const LengthStep length = kLengthSteps[index & ((1u << kLengthStepBits) - 1)];
+    if (length.bits == 0 || length.length == kEndLength) continue;
+    const DecodeEntry high = kDistanceDecode[(index >> length.bits) & ((1u << kMaxDistanceCodeBits) - 1)];
+    const unsigned bits = length.bits + high.length;
+    if (bits > kMatchStepBits) continue;
+    table[index] = {length.length, high.symbol, static_cast<uint8_t>(bits)};
+  }
+  return table;
+}();
+
+// Coded literals two at a time: indexed by the next kLiteralPairBits bits of the stream
+// from a token's flag bit on, the one or two literal tokens (flag 0 and a literal code)
+// that lie wholly within them. `count` 0: the first token is a match, or a literal whose
+// code is too long for the index.
+inline constexpr unsigned kLiteralPairBits = 12;
+
+struct LiteralPair {
+  uint8_t first;
+  uint8_t second;
+  uint8_t count;   // literals decoded: 0, 1 or 2
+  uint8_t bits;    // stream bits they take, flags included
+};
+
+inline constexpr auto kLiteralPairs = [] {
+  std::array<LiteralPair, (1u << kLiteralPairBits)> table{};
+  constexpr unsigned kMask = (1u << kMaxLiteralCodeBits) - 1;
+  for (unsigned index = 0; index < table.size(); ++index) {
+    if ((index & 1) != 0) continue;
+    const DecodeEntry one = kLiteralDecode[(index >> 1) & kMask];
+    const unsigned first_bits = 1u + one.length;
+    if (first_bits > kLiteralPairBits) continue;
+    table[index] = {one.symbol, 0, 1, static_cast<uint8_t>(first_bits)};
+    const unsigned rest = index >> first_bits;
+    if ((rest & 1) != 0) continue;
+    const DecodeEntry two = kLiteralDecode[(rest >> 1) & kMask];
+    if (first_bits + 1u + two.length > kLiteralPairBits) continue;
+    table[index] = {one.symbol, two.symbol, 2, static_cast<uint8_t>(first_bits + 1u + two.length)};
+  }
+  return table;
+}();
 
 }  // namespace mirl::dcl::codes

@@ -13,12 +13,21 @@
 
 #include "dcl/explode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "dcl/codes.h"
 
 namespace mirl::dcl {
+
+int ReadMemory(void* context, uint8_t* buffer, unsigned requested) {
+  auto* source = static_cast<MemorySource*>(context);
+  const size_t count = std::min<size_t>(requested, source->size - source->position);
+  std::memcpy(buffer, source->data + source->position, count);
+  source->position += count;
+  return static_cast<int>(count);
+}
 
 const char* ExplodeStatusText(ExplodeStatus status) {
   switch (status) {
@@ -37,7 +46,7 @@ namespace {
 using namespace codes;
 
 constexpr unsigned kHistory = kMaxDistance;
-constexpr unsigned kCopySlack = 16;   // wide copies may write this far past a match
+constexpr unsigned kCopySlack = 32;   // wide copies may write this far past a match
 constexpr unsigned kWindowBytes = kHistory + kSinkChunk + kMaxMatch + kCopySlack;
 constexpr unsigned kInputBytes = kSourceRequest;
 static_assert(kWindowBytes + kInputBytes <= kExplodeWorkBytes);
@@ -56,7 +65,14 @@ inline uint64_t LoadLittle64(const uint8_t* p) {
 inline void CopyMatch(uint8_t* out, unsigned distance, unsigned length) {
   const uint8_t* from = out - distance;
   if (distance >= 16) {
+    // Most matches are short: one or two 16-byte copies without a loop.
+    std::memcpy(out, from, 16);
+    if (length <= 16) return;
+    std::memcpy(out + 16, from + 16, 16);
+    if (length <= 32) return;
     uint8_t* const end = out + length;
+    out += 32;
+    from += 32;
     do {
       std::memcpy(out, from, 16);
       out += 16;
@@ -170,6 +186,17 @@ class Exploder {
 
       if ((bits & 1) == 0) {
         if constexpr (kCoded) {
+          // Mostly two literals in one look-up. The second byte is written even when only
+          // one is decoded; it lies in the window's slack and later output overwrites it.
+          const LiteralPair pair = kLiteralPairs[bits & Mask(kLiteralPairBits)];
+          if (pair.count != 0) {
+            out[0] = pair.first;
+            out[1] = pair.second;
+            out += pair.count;
+            bits >>= pair.bits;
+            count -= pair.bits;
+            continue;
+          }
           const DecodeEntry literal = kLiteralDecode[(bits >> 1) & Mask(kMaxLiteralCodeBits)];
           *out++ = literal.symbol;
           bits >>= 1 + literal.length;
@@ -182,22 +209,41 @@ class Exploder {
         continue;
       }
 
-      const LengthEntry len = kLengthDecode[(bits >> 1) & Mask(kMaxLengthCodeBits)];
-      bits >>= 1 + len.code_bits;
-      const unsigned length = len.base + static_cast<unsigned>(bits & Mask(len.extra_bits));
-      bits >>= len.extra_bits;
-      count -= 1u + len.code_bits + len.extra_bits;
-      if (length == kEndLength) {
-        step = Step::kEnd;
-        break;
+      unsigned length;
+      unsigned distance_high;
+      const MatchStep both = kMatchSteps[(bits >> 1) & Mask(kMatchStepBits)];
+      if (both.bits != 0) {
+        length = both.length;
+        distance_high = both.distance_high;
+        bits >>= 1 + both.bits;
+        count -= 1u + both.bits;
+      } else {
+        const LengthStep short_length = kLengthSteps[(bits >> 1) & Mask(kLengthStepBits)];
+        if (short_length.bits != 0) {
+          length = short_length.length;
+          bits >>= 1 + short_length.bits;
+          count -= 1u + short_length.bits;
+        } else {
+          const LengthEntry len = kLengthDecode[(bits >> 1) & Mask(kMaxLengthCodeBits)];
+          bits >>= 1 + len.code_bits;
+          length = len.base + static_cast<unsigned>(bits & Mask(len.extra_bits));
+          bits >>= len.extra_bits;
+          count -= 1u + len.code_bits + len.extra_bits;
+          if (length == kEndLength) {
+            step = Step::kEnd;
+            break;
+          }
+        }
+        const DecodeEntry high = kDistanceDecode[bits & Mask(kMaxDistanceCodeBits)];
+        distance_high = high.symbol;
+        bits >>= high.length;
+        count -= high.length;
       }
-      const DecodeEntry high = kDistanceDecode[bits & Mask(kMaxDistanceCodeBits)];
-      bits >>= high.length;
       const unsigned low_bits = length == 2 ? kShortMatchLowBits : dictionary_bits;
       const unsigned distance =
-          ((unsigned{high.symbol} << low_bits) | static_cast<unsigned>(bits & Mask(low_bits))) + 1;
+          ((distance_high << low_bits) | static_cast<unsigned>(bits & Mask(low_bits))) + 1;
       bits >>= low_bits;
-      count -= high.length + low_bits;
+      count -= low_bits;
       if (distance > static_cast<size_t>(out - valid)) {
         status_ = ExplodeStatus::kDamaged;
         step = Step::kStop;

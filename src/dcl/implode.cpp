@@ -10,9 +10,11 @@
 //               longer chains at level 2;
 //   level 3+    optimal parse: a shortest path over blocks of positions, where every match
 //               length up to the longest found at a position is a candidate edge. The chains
-//               run over 4-byte prefixes, and a table of the latest position of every 3-byte
-//               prefix gives the nearest (so cheapest) match of length 3: on dithered
-//               pictures, where thousands of positions share 3 bytes, the chains stay short.
+//               run over 6-byte prefixes, and tables of the latest position of every 3-byte
+//               and every 4-byte prefix give the nearest (so cheapest) matches of those
+//               lengths: on dithered pictures, where thousands of positions share a few
+//               bytes, the chains stay short. The nearest match of 2 bytes is an edge too,
+//               also where longer matches exist.
 //               A chain walk stops at a match of `good` bytes; a match of `nice` bytes is
 //               taken whole, the positions it covers are not searched.
 // Input is kept in one buffer that holds the dictionary behind the cursor and the
@@ -20,7 +22,7 @@
 // in the hash tables are absolute (32 bits); candidates are checked by distance and by
 // their bytes, so a stale entry can only cost a missed match.
 //
-// The tables (about 540 KB) are not cleared for every stream: an encoder takes them from
+// The tables (about 670 KB) are not cleared for every stream: an encoder takes them from
 // a per-thread pool and numbers its positions from past the last position the previous
 // user of the tables reached, so every entry left behind lies before its first position,
 // and the distance test rejects it exactly as it would reject an empty entry. A stream
@@ -50,6 +52,7 @@ constexpr unsigned kLookahead = kMaxMatch + 1;      // bytes needed in front of 
 constexpr size_t kSlideAt = size_t{1} << 16;        // consumed bytes that trigger a slide
 constexpr unsigned kOptimalBlock = 1u << 14;
 constexpr uint64_t kParseStep = 1u << 15;          // see Process
+constexpr unsigned kChainPrefix = 6;                // optimal levels: bytes hashed into the chains
 
 // Bits of a match length's code and extra bits, flag included.
 constexpr auto kLengthPrice = [] {
@@ -80,11 +83,15 @@ struct LevelParams {
 };
 
 // The optimal levels' figures were chosen on the sample issue's 78 items and the codec
-// benchmark's inputs (bench/dcl_bench, bench/reader_bench): a longer chain buys most, a
-// `good` cut-off keeps the dithered pictures fast, and a `nice` length of 258 serves as
-// well as the format's longest match (518): on the sample issue, with 64 candidates and
-// `good` 64, 258 gives 344,552 bytes and 518 gives 344,546 at 12 % more time, since a run
-// that long costs about 5 bits per 100 bytes however it is cut.
+// benchmark's inputs (bench/dcl_bench, bench/reader_bench). A longer chain buys most and a
+// `good` cut-off keeps the dithered pictures fast. The `nice` length decides how much time
+// the pictures' long repeats take, since every length up to a match's is an edge of the
+// parse: on the sample issue, level 4 (32 candidates, `good` 64) gives 344,611 bytes with
+// 258, 344,613 with the format's longest match, 518, at 12 % more time, and 345,421 with
+// 128; at level 5 (128 candidates) 128 gives 342,777 bytes and 518 gives 341,978 at 1.5
+// times the time. For scale: a search of every candidate with no cut-off at all gives
+// 338,668 bytes in about 12 times level 5's time, and since every code of the format is
+// fixed, the parse is then the smallest there is for this dictionary and literal mode.
 LevelParams ParamsFor(int level) {
   switch (level) {
     case 0: return {4, 24, 24, 0};
@@ -92,7 +99,7 @@ LevelParams ParamsFor(int level) {
     case 2: return {24, 96, 96, 12};
     case 3: return {16, 32, 64, 0};
     case 4: return {32, 64, 258, 0};
-    default: return {64, 128, 258, 0};
+    default: return {128, 64, 128, 0};
   }
 }
 
@@ -104,6 +111,7 @@ struct MatchTables {
   std::array<uint32_t, kChainSize> chain{}; // position & kChainMask -> previous one + 1
   std::array<uint32_t, 1u << 16> pair_head{};
   std::array<uint32_t, kHashSize> head3{};  // optimal levels: 3-byte prefix -> latest + 1
+  std::array<uint32_t, kHashSize> head4{};  // optimal levels: 4-byte prefix -> latest + 1
   uint64_t next_origin = 1;                 // where the next user numbers its positions from
 };
 
@@ -122,6 +130,7 @@ class TablePool {
       tables->chain.fill(0);
       tables->pair_head.fill(0);
       tables->head3.fill(0);
+      tables->head4.fill(0);
       tables->next_origin = 1;
     }
     return tables;
@@ -174,6 +183,7 @@ struct Imploder::State {
       : options(opts), out(output), params(ParamsFor(opts.level)), tables(Pool().Take()),
         head(tables->head.data()), chain(tables->chain.data()),
         pair_head(tables->pair_head.data()), head3(tables->head3.data()),
+        head4(tables->head4.data()),
         optimal(opts.level >= 3), origin(tables->next_origin) {
     switch (opts.dictionary_kb) {
       case 1: dictionary_bits = 4; break;
@@ -282,9 +292,18 @@ struct Imploder::State {
     return (v * 2654435761u) >> (32 - kHashBits);
   }
 
+  // The optimal levels' chains: a hash of the first kChainPrefix bytes.
+  static uint32_t HashChain(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    v <<= 64 - 8 * kChainPrefix;
+    return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15u) >> (64 - kHashBits));
+  }
+
   // Enters every position before `limit` into the tables (those with 3 bytes behind them).
-  // The optimal levels chain positions with 4 bytes behind them and keep the latest of
-  // every 3-byte prefix on the side.
+  // The optimal levels chain positions with 8 bytes behind them (the chain hash reads a
+  // word) and keep the latest of every 3-byte and 4-byte prefix on the side.
   void InsertUpTo(uint64_t limit) {
     const uint64_t end = base + data.size();
     limit = std::min(limit, end - origin >= 3 ? end - 2 : origin);
@@ -302,11 +321,12 @@ struct Imploder::State {
     for (; inserted < limit; ++inserted) {
       const uint8_t* p = At(inserted);
       const auto tag = static_cast<uint32_t>(inserted) + 1;
-      if (inserted + 4 <= end) {
-        uint32_t& slot = head[Hash4(p)];
+      if (inserted + 8 <= end) {
+        uint32_t& slot = head[HashChain(p)];
         chain[inserted & kChainMask] = slot;
         slot = tag;
       }
+      if (inserted + 4 <= end) head4[Hash4(p)] = tag;
       head3[Hash3(p)] = tag;
       pair_head[uint32_t{p[0]} | (uint32_t{p[1]} << 8)] = tag;
     }
@@ -331,6 +351,8 @@ struct Imploder::State {
       unsigned best_length = 2;
       uint32_t tag = 0;
       if (optimal) {
+        // The nearest match of 3 and of 4 bytes, then the chain of longer prefixes, whose
+        // entries all lie beyond the nearest 4-byte match.
         const unsigned distance = DistanceOf(head3[Hash3(current)], position);
         if (distance != 0 && std::memcmp(current - distance, current, 3) == 0) {
           const unsigned length = CommonLength(current - distance, current, max_length);
@@ -338,7 +360,21 @@ struct Imploder::State {
           best = {length, distance};
           found(length, distance);
         }
-        if (best_length < params.good && best_length < max_length && max_length >= 4) tag = head[Hash4(current)];
+        if (best_length < max_length && max_length >= 4) {
+          const unsigned distance4 = DistanceOf(head4[Hash4(current)], position);
+          if (distance4 != 0 && distance4 != best.distance &&
+              std::memcmp(current - distance4, current, 4) == 0) {
+            const unsigned length = CommonLength(current - distance4, current, max_length);
+            if (length > best_length) {
+              best_length = length;
+              best = {length, distance4};
+              found(length, distance4);
+            }
+          }
+        }
+        if (best_length < params.good && best_length < max_length && max_length >= 8) {
+          tag = head[HashChain(current)];
+        }
       } else {
         tag = head[Hash3(current)];
       }
@@ -364,11 +400,11 @@ struct Imploder::State {
         tag = chain[(tag - 1) & kChainMask];
       }
     }
-    if (best.length < 3 && max_length >= 2) {
+    if ((best.length < 3 || optimal) && max_length >= 2) {
       const unsigned distance = DistanceOf(pair_head[uint32_t{current[0]} | (uint32_t{current[1]} << 8)], position);
       if (distance != 0 && distance <= kShortMatchMaxDistance &&
           std::memcmp(current - distance, current, 2) == 0) {
-        best = {2, distance};
+        if (best.length < 3) best = {2, distance};
         found(2u, distance);
       }
     }
@@ -501,6 +537,7 @@ struct Imploder::State {
   uint32_t* const chain;       // position & kChainMask -> previous position + 1 of its hash
   uint32_t* const pair_head;
   uint32_t* const head3;
+  uint32_t* const head4;
   const bool optimal;
   const uint64_t origin;       // the absolute position of the first input byte
   unsigned dictionary_bits = 6;

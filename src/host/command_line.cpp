@@ -1,21 +1,59 @@
 #include "host/command_line.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 
 namespace mirl::host {
 
 namespace {
 
-bool ParseUnsigned(const std::string& text, int base, uint32_t& out) {
+bool ParseUnsigned(std::string_view text, int base, uint32_t& out) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out, base);
   return ec == std::errc() && ptr == end;
 }
 
+std::string Quoted(std::string_view v) { return "'" + std::string(v) + "'"; }
+
+std::optional<bool> ParseYesNo(std::string_view v) {
+  if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
+  if (v == "no" || v == "false" || v == "off" || v == "0") return false;
+  return std::nullopt;
+}
+
+// The options: their names, whether they are flags, whether the settings file may hold them.
+struct OptionInfo {
+  std::string_view name;
+  bool flag;
+  bool lasting;
+};
+constexpr OptionInfo kOptions[] = {
+    {"headless", true, false},  {"script", false, false},    {"drive-c", false, true},
+    {"adapter", false, true},   {"vesa", false, true},       {"gus", false, true},
+    {"mouse", true, true},      {"xms", true, true},         {"xms-kb", false, true},
+    {"clock", false, false},    {"audio-wav", false, false}, {"scale", false, true},
+    {"fullscreen", true, true}, {"mute", true, true},        {"setup", true, false},
+    {"demo", true, false},
+};
+
+const OptionInfo* FindOption(std::string_view name) {
+  for (const auto& o : kOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
 
-std::optional<uint32_t> ParseClock(const std::string& text) {
+std::optional<uint32_t> ParseClock(std::string_view text) {
   // HH:MM:SS.hh, every field two digits.
   if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return {};
   uint32_t h = 0, m = 0, s = 0, c = 0;
@@ -26,97 +64,138 @@ std::optional<uint32_t> ParseClock(const std::string& text) {
   return ((h * 60 + m) * 60 + s) * 100 + c;
 }
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+bool IsHostOption(std::string_view name) { return FindOption(name) != nullptr; }
+
+bool IsHostFlag(std::string_view name) {
+  const OptionInfo* o = FindOption(name);
+  return o != nullptr && o->flag;
+}
+
+bool IsSettingsFileOption(std::string_view name) {
+  const OptionInfo* o = FindOption(name);
+  return o != nullptr && o->lasting;
+}
+
+std::string ApplyHostOption(HostOptions& o, std::string_view name, std::string_view v) {
+  const OptionInfo* info = FindOption(name);
+  if (info == nullptr) return "is not an option";
+  if (info->flag) {
+    const auto yes = ParseYesNo(v);
+    if (!yes) return "takes yes or no, not " + Quoted(v);
+    if (name == "headless") o.headless = *yes;
+    else if (name == "mouse") o.mouse = *yes;
+    else if (name == "xms") o.xms = *yes;
+    else if (name == "fullscreen") o.fullscreen = *yes;
+    else if (name == "mute") o.mute = *yes;
+    else if (name == "setup") o.setup = *yes;
+    else if (name == "demo") o.demo = *yes;
+    return {};
+  }
+  if (v.empty()) return "needs a value";
+  if (name == "script") {
+    o.script = v;
+  } else if (name == "drive-c") {
+    o.drive_c = std::filesystem::path(v);
+  } else if (name == "adapter") {
+    if (!platform::AdapterFamilyFromName(v)) {
+      return "unknown adapter " + Quoted(v) + " (see --help for the names)";
+    }
+    o.adapter = v;
+  } else if (name == "vesa") {
+    if (v == "yes") o.vesa = platform::VesaSupport::kReadWrite;
+    else if (v == "no") o.vesa = platform::VesaSupport::kAbsent;
+    else if (v == "readonly") o.vesa = platform::VesaSupport::kWindowNotReadable;
+    else return "takes yes, no or readonly, not " + Quoted(v);
+  } else if (name == "gus") {
+    uint32_t port = 0;
+    if (v == "none") {
+      o.gus_port = 0;
+    } else if (ParseUnsigned(v, 16, port) && port >= 0x200 && port <= 0x2F0 && port % 0x10 == 0) {
+      o.gus_port = static_cast<uint16_t>(port);
+    } else {
+      return "takes a hexadecimal port such as 220, or none; not " + Quoted(v);
+    }
+  } else if (name == "xms-kb") {
+    if (!ParseUnsigned(v, 10, o.xms_kb) || o.xms_kb > 65535) {
+      o.xms_kb = HostOptions{}.xms_kb;
+      return "takes a number of KB from 0 to 65535, not " + Quoted(v);
+    }
+  } else if (name == "clock") {
+    const auto c = ParseClock(v);
+    if (!c) return "takes HH:MM:SS.hh, not " + Quoted(v);
+    o.clock_hundredths = *c;
+  } else if (name == "audio-wav") {
+    o.audio_wav = v;
+  } else if (name == "scale") {
+    uint32_t s = 0;
+    if (v == "fit") {
+      o.scale = 0;
+    } else if (ParseUnsigned(v, 10, s) && s >= 1 && s <= 16) {
+      o.scale = static_cast<int>(s);
+    } else {
+      return "takes fit or a whole number from 1 to 16, not " + Quoted(v);
+    }
+  }
+  return {};
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args, const HostOptions& base) {
   ParseResult result;
+  result.options = base;
   HostOptions& o = result.options;
   size_t i = 0;
-  auto value = [&](const std::string& name, std::string& out) {
-    if (i + 1 >= args.size()) {
-      result.error = name + " needs a value";
-      return false;
-    }
-    out = args[++i];
-    return true;
-  };
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
       ++i;
       break;
     }
-    if (a.rfind("--", 0) != 0) break;
-    std::string v;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--script") {
-      if (!value(a, o.script)) return result;
-    } else if (a == "--drive-c") {
-      if (!value(a, v)) return result;
-      o.drive_c = std::filesystem::path(v);
-    } else if (a == "--adapter") {
-      if (!value(a, v)) return result;
-      if (!platform::AdapterFamilyFromName(v)) {
-        result.error = "unknown adapter '" + v + "' (see --help for the names)";
-        return result;
-      }
-      o.adapter = v;
-    } else if (a == "--vesa") {
-      if (!value(a, v)) return result;
-      if (v == "yes") o.vesa = platform::VesaSupport::kReadWrite;
-      else if (v == "no") o.vesa = platform::VesaSupport::kAbsent;
-      else if (v == "readonly") o.vesa = platform::VesaSupport::kWindowNotReadable;
-      else {
-        result.error = "--vesa takes yes, no or readonly, not '" + v + "'";
-        return result;
-      }
-    } else if (a == "--gus") {
-      if (!value(a, v)) return result;
-      uint32_t port = 0;
-      if (v == "none") {
-        o.gus_port = 0;
-      } else if (ParseUnsigned(v, 16, port) && port >= 0x200 && port <= 0x2F0 && port % 0x10 == 0) {
-        o.gus_port = static_cast<uint16_t>(port);
-      } else {
-        result.error = "--gus takes a hexadecimal port such as 220, or none; not '" + v + "'";
-        return result;
-      }
-    } else if (a == "--no-mouse") {
-      o.mouse = false;
-    } else if (a == "--no-xms") {
-      o.xms = false;
-    } else if (a == "--xms-kb") {
-      if (!value(a, v)) return result;
-      if (!ParseUnsigned(v, 10, o.xms_kb) || o.xms_kb > 65535) {
-        result.error = "--xms-kb takes a number of KB from 0 to 65535, not '" + v + "'";
-        return result;
-      }
-    } else if (a == "--clock") {
-      if (!value(a, v)) return result;
-      auto c = ParseClock(v);
-      if (!c) {
-        result.error = "--clock takes HH:MM:SS.hh, not '" + v + "'";
-        return result;
-      }
-      o.clock_hundredths = *c;
-    } else if (a == "--audio-wav") {
-      if (!value(a, v)) return result;
-      o.audio_wav = v;
-    } else if (a == "--scale") {
-      if (!value(a, v)) return result;
-      uint32_t s = 0;
-      if (!ParseUnsigned(v, 10, s) || s < 1 || s > 16) {
-        result.error = "--scale takes a whole number from 1 to 16, not '" + v + "'";
-        return result;
-      }
-      o.scale = static_cast<int>(s);
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--demo") {
-      o.demo = true;
-    } else if (a == "--help") {
-      o.help = true;
-    } else {
+    if (a.empty() || a[0] != '-') break;
+    if (a == "-h" || a == "--help") {
+      result.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      result.version = true;
+      continue;
+    }
+    if (a == "--print-config") {
+      result.print_config = true;
+      continue;
+    }
+    std::string_view word(a);
+    if (word.substr(0, 2) != "--") {
       result.error = "unknown option " + a + " (see --help)";
+      return result;
+    }
+    word.remove_prefix(2);
+    std::string_view name = word;
+    std::optional<std::string> value;
+    if (const size_t eq = word.find('='); eq != std::string_view::npos) {
+      name = word.substr(0, eq);
+      value = std::string(word.substr(eq + 1));
+    }
+    if (!IsHostOption(name) && name.substr(0, 3) == "no-" && IsHostFlag(name.substr(3)) && !value) {
+      name.remove_prefix(3);
+      value = "no";
+    }
+    if (!IsHostOption(name)) {
+      result.error = "unknown option " + a + " (see --help)";
+      return result;
+    }
+    const std::string shown = "--" + std::string(name);
+    if (!value) {
+      if (IsHostFlag(name)) {
+        value = "yes";
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        result.error = shown + " needs a value";
+        return result;
+      }
+    }
+    if (const std::string e = ApplyHostOption(o, name, *value); !e.empty()) {
+      result.error = shown + " " + e;
       return result;
     }
   }
@@ -132,12 +211,100 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   return result;
 }
 
+std::string ApplySettingsText(HostOptions& options, std::string_view text,
+                              const std::filesystem::path& file) {
+  size_t line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = file.string() + ":" + std::to_string(line_number) + ": ";
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      return where + "expected 'name = value', not " + Quoted(line);
+    }
+    const std::string_view name = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    if (name.empty()) return where + "a setting's name is missing before '='";
+    if (!IsSettingsFileOption(name)) {
+      return where + (IsHostOption(name) ? "'" + std::string(name) + "' is for the command line only"
+                                         : "unknown setting " + Quoted(name));
+    }
+    if (value.empty()) return where + std::string(name) + " needs a value";
+    if (const std::string e = ApplyHostOption(options, name, value); !e.empty()) {
+      return where + std::string(name) + " " + e;
+    }
+    if (name == "drive-c" && options.drive_c->is_relative()) {
+      options.drive_c = file.parent_path() / *options.drive_c;
+    }
+  }
+  return {};
+}
+
+std::string ApplySettingsFile(HostOptions& options, const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  if (!std::filesystem::is_regular_file(file, ec)) return file.string() + ": not a regular file";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return file.string() + ": cannot be read";
+  std::string text;
+  // A settings file is a few lines; anything much larger is not one.
+  constexpr size_t kMaxBytes = 64 * 1024;
+  text.resize(kMaxBytes + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxBytes) return file.string() + ": larger than 64 KB, not a settings file";
+  return ApplySettingsText(options, text, file);
+}
+
+std::string FormatSettings(const HostOptions& o, const std::filesystem::path& drive_c) {
+  auto yes_no = [](bool b) { return b ? "yes" : "no"; };
+  auto hex = [](unsigned v) {
+    char buffer[8];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, 16);
+    (void)ec;
+    return std::string(buffer, end);
+  };
+  std::string s;
+  s += "scale = " + (o.scale == 0 ? std::string("fit") : std::to_string(o.scale)) + "\n";
+  s += std::string("fullscreen = ") + yes_no(o.fullscreen) + "\n";
+  s += "adapter = " + o.adapter + "\n";
+  s += std::string("vesa = ") +
+       (o.vesa == platform::VesaSupport::kReadWrite ? "yes"
+        : o.vesa == platform::VesaSupport::kAbsent  ? "no"
+                                                    : "readonly") +
+       "\n";
+  s += "gus = " + (o.gus_port == 0 ? std::string("none") : hex(o.gus_port)) + "\n";
+  s += std::string("mouse = ") + yes_no(o.mouse) + "\n";
+  s += std::string("xms = ") + yes_no(o.xms) + "\n";
+  s += "xms-kb = " + std::to_string(o.xms_kb) + "\n";
+  s += std::string("mute = ") + yes_no(o.mute) + "\n";
+  s += "drive-c = " + (o.drive_c ? *o.drive_c : drive_c).string() + "\n";
+  return s;
+}
+
+std::string VersionText() {
+#ifdef MIRL_VERSION
+  return std::string("MIRL#CD.EXE (mirlcd) ") + MIRL_VERSION + "\n";
+#else
+  return "MIRL#CD.EXE (mirlcd)\n";
+#endif
+}
+
 std::string UsageText() {
   return "usage: MIRL#CD.EXE [HOST OPTIONS] [--] [DOS COMMAND TAIL]\n"
+         "The Mirl CD-ROM magazine reader on a virtual PC. Host options may also be set in\n"
+         "$XDG_CONFIG_HOME/mirlcd/mirlcd.conf (name = value lines); the command line wins.\n"
          "\n"
-         "  --headless            no window and no sound device; virtual time\n"
-         "  --script FILE         headless input script ('-' reads standard input)\n"
-         "  --drive-c DIR         host folder that is drive C:\n"
+         "  --setup               ask the first-run questions again (music, display card);\n"
+         "                        the old choices stay until the new ones are complete\n"
+         "  --scale fit|N         window: fill the window, sharp, aspect kept (default), or\n"
+         "                        exactly N times the screen's size\n"
+         "  --fullscreen          window: start in full screen\n"
+         "  --mute                window: start with the sound off (Ctrl+F8 switches it)\n"
+         "  --drive-c DIR         host folder that is drive C: (settings and exported files)\n"
          "  --adapter NAME        emulated SuperVGA family (default et4000): paradise vesa\n"
          "                        trident et4000 video7 ati ahead-a ahead-b speedstar24 stb\n"
          "                        ncr et3000 everex oak ct-old realtek s3 cirrus mx68010\n"
@@ -146,11 +313,17 @@ std::string UsageText() {
          "  --gus PORT|none       Gravis UltraSound at base port PORT (hex, default 220)\n"
          "  --no-mouse, --no-xms  no mouse driver, no XMS driver\n"
          "  --xms-kb N            free extended memory in KB (default 16384)\n"
+         "  --headless            no window and no sound device; virtual time\n"
+         "  --script FILE         headless input script ('-' reads standard input)\n"
          "  --clock HH:MM:SS.hh   headless: time of day at start (default 12:00:00.00)\n"
          "  --audio-wav FILE      headless: write the sound output as a 48 kHz 16-bit stereo WAV\n"
-         "  --scale N             window: integer scale\n"
-         "  --fullscreen          window: start in full screen\n"
-         "  --demo                run the host's demonstration program instead of the reader\n";
+         "  --demo                run the host's demonstration program instead of the reader\n"
+         "  --print-config        print the settings in effect, in the settings file's format\n"
+         "  --version, -h/--help  print the version or this help\n"
+         "\n"
+         "A flag also takes --NAME=yes|no and --no-NAME. The DOS command tail begins after\n"
+         "\"--\" or at the first word that does not begin with '-' (\"MIRL#CD.EXE M\" unpacks\n"
+         "the music module only).\n";
 }
 
 }  // namespace mirl::host

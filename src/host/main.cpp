@@ -5,13 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <new>
 #include <iostream>
 #include <memory>
 
 #include "control/program.h"
 #include "files/host_files.h"
 #include "host/command_line.h"
+#include "host/console_output.h"
 #include "host/demo_program.h"
 #include "host/program_check.h"
 #include "host/headless/headless_host.h"
@@ -69,19 +70,45 @@ class SignalAwareHost : public mirl::platform::HostPort {
   mirl::platform::HostPort& inner_;
 };
 
-}  // namespace
+// The settings file the reader keeps on drive C:; --setup has it read as absent until the
+// first run's questions have written a complete new one.
+constexpr char kReaderSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+  using mirl::host::HostMessage;
   mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const auto parsed = mirl::host::ParseCommandLine(args);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // The command line alone first: its mistakes, --help and --version do not depend on the
+  // settings file.
+  const auto first = mirl::host::ParseCommandLine(args);
+  if (!first.error.empty()) {
+    HostMessage(first.error);
+    return 2;
+  }
+  if (first.help) {
+    std::fputs(mirl::host::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (first.version) {
+    std::fputs(mirl::host::VersionText().c_str(), stdout);
+    return 0;
+  }
+  // The settings file, then the command line over it.
+  const std::filesystem::path settings_file = mirl::host::SettingsFile();
+  HostOptions base;
+  if (const std::string e = mirl::host::ApplySettingsFile(base, settings_file); !e.empty()) {
+    HostMessage(e);
+    return 2;
+  }
+  const auto parsed = mirl::host::ParseCommandLine(args, base);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "MIRL#CD.EXE: %s\n", parsed.error.c_str());
+    HostMessage(parsed.error);
     return 2;
   }
   const HostOptions& o = parsed.options;
-  if (o.help) {
-    std::fputs(mirl::host::UsageText().c_str(), stdout);
+  if (parsed.print_config) {
+    std::printf("# the settings in effect; the settings file is %s\n%s", settings_file.string().c_str(),
+                mirl::host::FormatSettings(o, mirl::host::DefaultDriveC()).c_str());
     return 0;
   }
 
@@ -89,7 +116,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
   // The reader trusts its tables: they are checked once here, before any window opens.
   if (const std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program); !e.empty()) {
-    std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.c_str());
+    HostMessage(e);
     return 2;
   }
   mirl::host::ReportDamagedItems(mirl::data::kIssueTables, program);
@@ -97,39 +124,29 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
   if (!std::filesystem::is_directory(drive_c)) {
-    std::fprintf(stderr, "MIRL#CD.EXE: drive C: folder %s cannot be made\n", drive_c.string().c_str());
+    HostMessage("drive C: folder " + drive_c.string() + " cannot be made");
     return 2;
   }
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
-  const auto config = MakeConfig(o, drive_c, program);
+  auto config = MakeConfig(o, drive_c, program);
+  if (o.setup) config.fresh_file = kReaderSettingsFile;
 
   if (o.headless) {
-    std::vector<mirl::host::ScriptCommand> commands;
+    mirl::host::ParsedScript script;
     if (!o.script.empty()) {
-      std::ifstream file;
-      std::istream* in = &std::cin;
-      if (o.script != "-") {
-        file.open(o.script);
-        if (!file) {
-          std::fprintf(stderr, "MIRL#CD.EXE: cannot read the script %s\n", o.script.c_str());
-          return 2;
-        }
-        in = &file;
-      }
-      auto script = mirl::host::ParseScript(*in);
+      script = mirl::host::LoadScript(o.script);
       if (!script.error.empty()) {
-        std::fprintf(stderr, "MIRL#CD.EXE: %s: %s\n", o.script.c_str(), script.error.c_str());
+        HostMessage(script.error);
         return 2;
       }
-      commands = std::move(script.commands);
     }
-    mirl::host::HeadlessHost host(std::move(commands));
+    mirl::host::HeadlessHost host(std::move(script));
     if (!o.audio_wav.empty()) {
       const std::string e = host.CaptureAudio(o.audio_wav);
       if (!e.empty()) {
-        std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.c_str());
+        HostMessage(e);
         return 2;
       }
     }
@@ -139,7 +156,7 @@ int main(int argc, char** argv) {
     const int code = RunOnPc(*pc, o.demo);
     const std::string e = host.Finish();
     if (!e.empty()) {
-      std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.c_str());
+      HostMessage(e);
       return 2;
     }
     return code;
@@ -148,20 +165,30 @@ int main(int argc, char** argv) {
   mirl::host::SdlHostOptions sdl_options;
   sdl_options.scale = o.scale;
   sdl_options.fullscreen = o.fullscreen;
-  // Screenshots go beside drive C:'s folder ("C/" names the same folder as "C").
-  std::filesystem::path c_folder = std::filesystem::absolute(drive_c, ec).lexically_normal();
-  if (c_folder.empty()) c_folder = drive_c;
-  if (c_folder.filename().empty()) c_folder = c_folder.parent_path();
-  sdl_options.screenshot_dir = c_folder.parent_path() / "screenshots";
+  sdl_options.mute = o.mute;
+  sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
   mirl::host::SdlHost host(sdl_options);
-  if (const std::string e = host.Init(); !e.empty()) {
-    std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.c_str());
-    return 2;
-  }
   SignalAwareHost guarded(host);
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
   host.AttachAudio(*pc);
   const int code = RunOnPc(*pc, o.demo);
   host.Shutdown();   // the sound device renders from the PC: closed before the PC goes
   return host.failed() ? 2 : code;
+}
+
+}  // namespace
+
+// An allocation that fails anywhere (a script near its size limit on a small machine, a
+// memory limit) ends the run with a message and status 2, not an abort.
+int main(int argc, char** argv) {
+  int code = 2;
+  try {
+    code = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    mirl::host::EndConsoleLine();
+    std::fputs("MIRL#CD.EXE: out of memory\n", stderr);
+    return 2;
+  }
+  mirl::host::EndConsoleLine();
+  return code;
 }

@@ -4,6 +4,41 @@
 
 namespace mirl::host {
 
+namespace {
+
+std::filesystem::path Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0 ? std::filesystem::path(v) : std::filesystem::path();
+}
+
+// A variable that names a folder counts only when it is absolute (as the XDG base
+// directory rules say); a relative one is ignored.
+std::filesystem::path EnvFolder(const char* name) {
+  auto p = Env(name);
+  return p.is_absolute() ? p : std::filesystem::path();
+}
+
+std::filesystem::path Home() {
+  auto home = Env("HOME");
+  return home.empty() ? std::filesystem::temp_directory_path() : home;
+}
+
+// The per-user data folder, "mirlcd" in it.
+std::filesystem::path DataFolder() {
+#if defined(_WIN32)
+  auto base = EnvFolder("APPDATA");
+#elif defined(__APPLE__)
+  auto base = Home() / "Library" / "Application Support";
+#else
+  auto base = EnvFolder("XDG_DATA_HOME");
+  if (base.empty()) base = Home() / ".local" / "share";
+#endif
+  if (base.empty()) base = std::filesystem::temp_directory_path();
+  return base / "mirlcd";
+}
+
+}  // namespace
+
 std::filesystem::path ProgramFile(const char* argv0) {
   std::error_code ec;
 #if defined(__linux__)
@@ -14,21 +49,24 @@ std::filesystem::path ProgramFile(const char* argv0) {
   return ec ? std::filesystem::path(argv0) : std::filesystem::weakly_canonical(p, ec);
 }
 
-std::filesystem::path DefaultDriveC() {
-  auto env = [](const char* name) -> std::filesystem::path {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != 0 ? std::filesystem::path(v) : std::filesystem::path();
-  };
+std::filesystem::path DefaultDriveC() { return DataFolder() / "C"; }
+
+std::filesystem::path SettingsFile() {
 #if defined(_WIN32)
-  auto base = env("APPDATA");
+  return DataFolder() / "mirlcd.conf";
 #elif defined(__APPLE__)
-  auto base = env("HOME") / "Library" / "Application Support";
+  return Home() / "Library" / "Preferences" / "mirlcd" / "mirlcd.conf";
 #else
-  auto base = env("XDG_DATA_HOME");
-  if (base.empty()) base = env("HOME") / ".local" / "share";
+  auto base = EnvFolder("XDG_CONFIG_HOME");
+  if (base.empty()) base = Home() / ".config";
+  return base / "mirlcd" / "mirlcd.conf";
 #endif
-  if (base.empty()) base = std::filesystem::temp_directory_path();
-  return base / "mirlcd" / "C";
+}
+
+std::filesystem::path ScreenshotFolder() {
+  const auto pictures = EnvFolder("XDG_PICTURES_DIR");
+  if (!pictures.empty()) return pictures / "mirlcd";
+  return DataFolder() / "screenshots";
 }
 
 }  // namespace mirl::host

@@ -1,5 +1,5 @@
 #pragma once
-// Where the program lives and where drive C: is kept on each desktop system.
+// Where the program lives and where its per-user folders are on each desktop system.
 
 #include <filesystem>
 
@@ -12,5 +12,16 @@ std::filesystem::path ProgramFile(const char* argv0);
 // (Linux: $XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C; macOS:
 // ~/Library/Application Support/mirlcd/C; Windows: %APPDATA%\mirlcd\C).
 std::filesystem::path DefaultDriveC();
+
+// The host settings file (Linux: $XDG_CONFIG_HOME/mirlcd/mirlcd.conf or
+// ~/.config/mirlcd/mirlcd.conf; macOS: ~/Library/Preferences/mirlcd/mirlcd.conf;
+// Windows: %APPDATA%\mirlcd\mirlcd.conf).
+std::filesystem::path SettingsFile();
+
+// Where window screenshots go, whatever drive C: is: $XDG_PICTURES_DIR/mirlcd when that is
+// set, otherwise "screenshots" in the per-user data folder ($XDG_DATA_HOME/mirlcd/screenshots
+// or ~/.local/share/mirlcd/screenshots; the same folder beside the default drive C: on
+// macOS and Windows).
+std::filesystem::path ScreenshotFolder();
 
 }  // namespace mirl::host

@@ -66,6 +66,21 @@ std::array<uint8_t, 256> BuildPsp(const PcConfig& config, uint32_t memory_paragr
 
 Dos::Dos(Pc& pc) : pc_(pc), psp_(BuildPsp(pc.config(), MemoryParagraphs())) {}
 
+// The host's "ask again" start (PcConfig::fresh_file): the file opens as absent until the
+// program has made it anew, so the old one is replaced only by a complete new one.
+bool Dos::HiddenFreshFile(const DosPath& path) const {
+  const std::string& fresh = pc_.config().fresh_file;
+  if (fresh.empty() || fresh_file_written_) return false;
+  DosPath fresh_path;
+  HostEntry host;
+  if (DosPaths::Resolve(*this, fresh.c_str(), fresh_path, host) != DosError::kNone) return false;
+  return fresh_path.drive == path.drive && fresh_path.Text() == path.Text();
+}
+
+void Dos::NoteWritten(const DosPath& path) {
+  if (HiddenFreshFile(path)) fresh_file_written_ = true;
+}
+
 uint32_t Dos::MemoryParagraphs() const {
   return uint32_t{kProgramParagraphs} + pc_.config().conventional_free_paragraphs;
 }
@@ -198,7 +213,9 @@ DosResult Dos::Create(const char* path, uint16_t /*attributes*/) {
   if (!DosPaths::DriveWritable(dos_path.drive) || host.is_directory) {
     return DosResult{DosError::kAccessDenied, 0};
   }
-  return OpenHost(dos_path.drive, host.relative, HostOpen::kCreate);
+  const DosResult created = OpenHost(dos_path.drive, host.relative, HostOpen::kCreate);
+  if (created.ok()) NoteWritten(dos_path);
+  return created;
 }
 
 // 5Ah: DS:DX = the folder, ended by '\', with room for the name; CX = attributes.
@@ -239,7 +256,7 @@ DosResult Dos::Open(const char* path, uint8_t access) {
   HostEntry host;
   const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
   if (error != DosError::kNone) return DosResult{error, 0};
-  if (!host.exists) return DosResult{DosError::kFileNotFound, 0};
+  if (!host.exists || HiddenFreshFile(dos_path)) return DosResult{DosError::kFileNotFound, 0};
   if (host.is_directory) return DosResult{DosError::kAccessDenied, 0};
   if (mode != 0 && !DosPaths::DriveWritable(dos_path.drive)) {
     return DosResult{DosError::kAccessDenied, 0};
@@ -374,6 +391,7 @@ DosError Dos::Rename(const char* from, const char* to) {
   const files::Folder* folder = DosPaths::DriveC(*this);
   if (folder == nullptr) return DosError::kPathNotFound;
   if (const int e = folder->Rename(from_host.relative, to_host.relative); e != 0) return ErrorOf(e);
+  NoteWritten(to_path);
   return DosError::kNone;
 }
 

@@ -16,6 +16,7 @@
 namespace mirl::platform {
 
 class Pc;
+struct DosPath;
 
 // DOS error codes (AX with carry set).
 enum class DosError : uint16_t {
@@ -145,6 +146,10 @@ class Dos {
   uint32_t MemoryParagraphs() const;          // the block and the free memory above it
   long long write_budget_ = -1;
   mutable files::Folder drive_c_;             // drive C:'s folder, held from the first use
+  // PcConfig::fresh_file: hidden from opens until it is written anew.
+  bool HiddenFreshFile(const DosPath& path) const;
+  void NoteWritten(const DosPath& path);
+  bool fresh_file_written_ = false;
   friend class DosPaths;
 };
 

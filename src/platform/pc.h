@@ -42,6 +42,10 @@ struct PcConfig {
   std::filesystem::path program_file; // the host file that is D:\MIRL#CD.EXE, drive D:'s only file
   std::string command_tail;           // DOS command tail bytes, " M" for example
   uint16_t conventional_free_paragraphs = 0x9000;  // memory above the program's block
+  // A DOS file (full path, "C:\\DIR\\NAME.EXT") that opens as absent until the program
+  // creates it or renames a file to it: the host's "ask again" start, in which the settings
+  // file that exists stays as it is until the new one is complete. Empty: none.
+  std::string fresh_file;
 };
 
 class Pc {

@@ -177,6 +177,7 @@ void Vga::UpdateWindow() { PlaceWindow(SvgaChips::WindowBase(*this)); }
 void Vga::SetWindowBase(uint32_t offset) { PlaceWindow(offset); }
 
 void Vga::SetRefresh(bool on) {
+  ++state_changes_;
   if (on) {
     seq_[1] &= 0xDF;
   } else {
@@ -185,6 +186,8 @@ void Vga::SetRefresh(bool on) {
 }
 
 void Vga::SetMode(VideoMode mode, bool clear) {
+  ++state_changes_;
+  MarkWritten(0, kVideoMemoryBytes + kWindowBytes);
   mode_ = mode;
   switch (mode) {
     case VideoMode::kText80x25: Apply(kText, seq_, gc_, crtc_, misc_); break;
@@ -291,6 +294,7 @@ bool Vga::In(uint16_t port, uint8_t& value) {
 }
 
 bool Vga::Out(uint16_t port, uint8_t value) {
+  ++state_changes_;
   switch (port) {
     case 0x3C0:
       if (attr_expect_data_) {

@@ -3,6 +3,7 @@
 // VGA registers (sequencer, graphics controller, CRT controller, Miscellaneous Output,
 // DAC, input status) and the bank registers of one emulated SuperVGA family.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -55,12 +56,37 @@ class Vga {
   // bank switch. Reads and writes go to the same bank. A bank register may place the
   // window up to the last 4 KB of video memory; what lies beyond the end of video memory
   // there is scratch that is never shown.
-  uint8_t* Window() { return window_; }
+  //
+  // Write tracking: fetching the window counts as writing the 4 KB pages it covers, so a
+  // pointer from Window() may be written until the next frame boundary (the hosts look at
+  // what changed there); code that writes after a wait fetches it again.
+  uint8_t* Window() {
+    MarkWritten(window_base_, kWindowBytes);
+    return window_;
+  }
   uint32_t WindowBase() const { return window_base_; }   // video memory offset of window offset 0
 
-  // Whole video memory (tests, screenshots).
-  uint8_t* video_memory() { return vram_.get(); }
+  // Whole video memory (tests, screenshots); the writable view counts as writing all of it.
+  uint8_t* video_memory() {
+    MarkWritten(0, kVideoMemoryBytes);
+    return vram_.get();
+  }
   const uint8_t* video_memory() const { return vram_.get(); }
+
+  // What may have changed on the screen since the host last asked, so that an unchanged
+  // frame costs no comparison: every write to the card's ports, a mode set, a refresh
+  // change or a writable view of the DAC advances `state_changes`; the written pages are
+  // the 4 KB pages of video memory handed out for writing since the last
+  // TakeWrittenPages, which returns one flag per page and clears them.
+  static constexpr uint32_t kPageBytes = 4096;
+  static constexpr uint32_t kPages = (kVideoMemoryBytes + kWindowBytes) / kPageBytes;
+  uint64_t state_changes() const { return state_changes_; }
+  std::array<bool, kPages> TakeWrittenPages() {
+    std::array<bool, kPages> pages{};
+    for (uint32_t page = 0; page < kPages; ++page) pages[page] = ((written_[page / 64] >> (page % 64)) & 1) != 0;
+    written_.fill(0);
+    return pages;
+  }
 
   // The video BIOS ROM image at segment C000h (32 KB) with the emulated family's
   // signatures.
@@ -80,7 +106,10 @@ class Vga {
   // sets it.
   void SetRefresh(bool on);
   bool refresh_on() const { return (seq_[1] & 0x20) == 0; }
-  std::array<uint8_t, 768>& dac() { return dac_; }           // 6-bit values
+  std::array<uint8_t, 768>& dac() {                           // 6-bit values
+    ++state_changes_;
+    return dac_;
+  }
   const std::array<uint8_t, 768>& dac() const { return dac_; }
   // Sets the window base directly to a video memory offset (VESA window control). The
   // window stays there until the next mode set or bank register write.
@@ -105,6 +134,17 @@ class Vga {
   uint8_t InputStatus();            // port 3DAh / 3BAh
   bool CrtcPort(uint16_t port) const;
   void RenderText(Frame& out) const;
+  // Sets the flags of the pages [offset, offset + bytes) touches, a word of flags at a time.
+  void MarkWritten(uint32_t offset, uint32_t bytes) {
+    uint32_t page = offset / kPageBytes;
+    const uint32_t end = (offset + bytes + kPageBytes - 1) / kPageBytes;
+    while (page < end) {
+      const uint32_t in_word = std::min<uint32_t>(64 - page % 64, end - page);
+      const uint64_t bits = in_word == 64 ? ~uint64_t{0} : ((uint64_t{1} << in_word) - 1) << (page % 64);
+      written_[page / 64] |= bits;
+      page += in_word;
+    }
+  }
 
   Pc& pc_;
   // The emulated family and its ROM, from the Pc's configuration (which the Pc holds
@@ -127,6 +167,8 @@ class Vga {
   bool dac_reading_ = false;           // 3C7h: the last index written was the read index
   uint8_t pixel_mask_ = 0xFF;
   uint32_t window_base_ = 0;
+  uint64_t state_changes_ = 0;
+  std::array<uint64_t, (kPages + 63) / 64> written_{};   // one bit per page
   VideoMode mode_ = VideoMode::kText80x25;
   // Retrace polling: a read of 3DAh that would return the same retrace bit as the read
   // before lets time run on to the bit's next change, so WaitRetrace never spins.

@@ -20,6 +20,7 @@ size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
   uint16_t x = left, y = screen::kTextTop;
   uint8_t colour = p.text.TextColour;
   int row = 0;
+  int selected = kNoBankSelected;
   while (pos < size) {
     const uint8_t b = text[pos++];
     if (b == MarkHighlight) {
@@ -27,6 +28,7 @@ size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
     } else if (b == MarkPicture) {
       const int entry = FindPicture(p, text, size, pos);
       if (entry >= 0) DrawArchivePicture(p, x, y, static_cast<uint32_t>(entry));
+      selected = kNoBankSelected;
     } else if (b == 0x0D) {
       ++pos;   // the LF
       colour = p.text.TextColour;
@@ -34,8 +36,8 @@ size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
       x = left;
       y = static_cast<uint16_t>(y + screen::kTocLineHeight);
     } else {
-      DrawGlyph(p, b, kShadowColour, static_cast<uint16_t>(x + 2), static_cast<uint16_t>(y + 2));
-      DrawGlyph(p, b, colour, x, y);
+      DrawGlyphInRun(p, b, kShadowColour, static_cast<uint16_t>(x + 2), static_cast<uint16_t>(y + 2), selected);
+      DrawGlyphInRun(p, b, colour, x, y, selected);
       x = static_cast<uint16_t>(x + screen::kTocGlyphAdvance);
       if (x > screen::kWidth) x = screen::kWidth;   // a line without its line end stops at the screen's edge
     }

@@ -89,6 +89,18 @@ TEST(SampleRuns, EveryFamilyShowsTheSameMenuOverTheBackdrop) {
   }
 }
 
+// Articles are drawn across the whole width over the backdrop, so no line may run down its
+// text area (inside the frame, y 96 to 408): every column there holds more than one colour.
+TEST(SampleBackdrop, NoLineRunsDownTheTextArea) {
+  const auto& memory = Backdrop().memory;
+  for (int x = 6; x < 634; ++x) {
+    const uint8_t top = memory[static_cast<size_t>(640 * 96 + x)];
+    bool varies = false;
+    for (int y = 97; y <= 408 && !varies; ++y) varies = memory[static_cast<size_t>(640 * y + x)] != top;
+    EXPECT_TRUE(varies) << "column " << x << " is colour " << int{top} << " from y 96 to 408";
+  }
+}
+
 TEST(SampleRuns, WithoutRoomForTheStoreTheProgramGoesOn) {
   const auto run = RunMenu("et4000", 3, 0x002E, {"--xms-kb", "100"});
   EXPECT_EQ(run.exit_code, 0);

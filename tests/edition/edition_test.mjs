@@ -4,7 +4,11 @@
 // table-of-contents link, reads each article's text and pictures, compares pages with the
 // reader's own headless shots pixel for pixel, switches the look and searches a word.
 //
-//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR
+//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
+//
+// --viewer names a program whose issue holds full-screen picture entries (the scenario tests'
+// VIEW#CD.EXE, a 640x480 one at slot 7 and a 320x200 one at slot 8): their pages are
+// checked against the reader's shots of the pictures as well.
 //
 // Exits 0 when every check passed, 1 otherwise, 77 (skipped) when the npm packages or the
 // browser are missing - unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh sets it), where a
@@ -12,6 +16,7 @@
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -47,6 +52,10 @@ try {
 if (!fs.existsSync(chromiumPath)) skip(`no browser at ${chromiumPath} (scripts/setup-debian.sh installs it)`);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirl-edition-'));
+// A run that stops on an error (a command failing, say) keeps the work folder too.
+process.on('exit', (code) => {
+  if (code !== 0 && !failures) console.error(`the work folder is kept: ${work}`);
+});
 let failures = 0;
 function check(ok, what) {
   if (!ok) {
@@ -92,39 +101,114 @@ fs.mkdirSync(path.join(work, 'c', 'MIRL#CD'), { recursive: true });
 fs.mkdirSync(shots);
 // The settings: ET4000, music off, so that no first-run question comes.
 fs.writeFileSync(path.join(work, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
-const script = [
-  'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+// Every page of every article as the reader shows it: each opened from its table of
+// contents page (turned with the page buttons), paged with Right, closed with Esc, which
+// comes back to the same table of contents page.
+const readerPages = (name) =>
+  Math.floor((plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8')).match(/\n/g) || []).length / 20) + 1;
+const articleShot = (name, n) => path.join(shots, `${name}-${n}.png`);
+const steps = [
+  'frames 2', `shot ${path.join(shots, 'title.png')}`, 'key Space', 'frames 10', 'move 620 20', 'frames 3',
   `shot ${path.join(shots, 'menu.png')}`,
-  `click ${columnX(firstSlot) + 40} ${rowY(firstSlot) + 6}`, 'frames 5', 'move 620 20', 'frames 3',
-  `shot ${path.join(shots, 'page1.png')}`,
-  'key Right', 'frames 5', `shot ${path.join(shots, 'page2.png')}`, 'key Esc', 'frames 3', 'quit', ''].join('\n');
+  // The next page button: the second page, the highlight on its first entry.
+  'click 138 450', 'frames 5', 'move 620 20', 'frames 3', `shot ${path.join(shots, 'menu2.png')}`];
+let tocPage = 1;
+for (const name of articles) {
+  const slot = Number(name.slice(5));
+  for (; tocPage < Math.floor(slot / 40); tocPage++) steps.push('click 138 450', 'frames 5');
+  for (; tocPage > Math.floor(slot / 40); tocPage--) steps.push('click 49 450', 'frames 5');
+  steps.push(`click ${columnX(slot) + 40} ${rowY(slot) + 6}`, 'frames 5', 'move 620 20', 'frames 3');
+  for (let n = 1; n <= readerPages(name); n++) {
+    if (n > 1) steps.push('key Right', 'frames 5');
+    steps.push(`shot ${articleShot(name, n)}`);
+  }
+  steps.push('key Esc', 'frames 5');
+}
+const script = [...steps, 'quit', ''].join('\n');
 fs.writeFileSync(path.join(work, 'script.txt'), script);
 run(args.program, ['--headless', '--drive-c', path.join(work, 'c'), '--script', path.join(work, 'script.txt')],
   { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
 
+// The picture viewer's issue: its site, and the reader's shots of its two full-screen
+// pictures (the menu starts on slot 5; Down selects 7, Enter opens it, an arrow closes it).
+const viewer = args.viewer && path.join(work, 'view');
+if (viewer) {
+  if (!check(fs.existsSync(args.viewer), `--viewer ${args.viewer} is not there`)) process.exit(1);
+  run(args.mirlpack, ['html', args.viewer, path.join(viewer, 'site')]);
+  fs.mkdirSync(path.join(viewer, 'c', 'MIRL#CD'), { recursive: true });
+  fs.writeFileSync(path.join(viewer, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
+  // The reader opens its own file by its own name.
+  fs.copyFileSync(args.viewer, path.join(viewer, 'MIRL#CD.EXE'));
+  fs.chmodSync(path.join(viewer, 'MIRL#CD.EXE'), 0o755);
+  fs.writeFileSync(path.join(viewer, 'script.txt'), [
+    'frames 2', 'key Space', 'frames 10', 'move 620 20', 'frames 3',
+    'key Down', 'frames 3', 'key Enter', 'frames 3', `shot ${path.join(viewer, 'kep007.png')}`,
+    'key Down', 'frames 3', 'key Down', 'frames 3', 'key Enter', 'frames 3', `shot ${path.join(viewer, 'kep008.png')}`,
+    'key Space', 'frames 3', 'quit', ''].join('\n'));
+  run(path.join(viewer, 'MIRL#CD.EXE'), ['--headless', '--drive-c', path.join(viewer, 'c'), '--script', path.join(viewer, 'script.txt')],
+    { cwd: viewer, env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+}
+
+// The site beside the browser edition: its folder olvaso/ here is a stand-in holding what
+// the play control takes from it, the music worklet (the chiptune3 files scripts/web.sh
+// copies into every browser edition).
+const musicSite = path.join(work, 'site-music');
+{
+  const player = path.join(musicSite, 'olvaso', 'music');
+  fs.mkdirSync(player, { recursive: true });
+  const from = path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules', 'chiptune3');
+  for (const f of ['chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']) fs.copyFileSync(path.join(from, f), path.join(player, f));
+  fs.writeFileSync(path.join(musicSite, 'olvaso', 'index.html'), '<!DOCTYPE html>\n<html lang="hu"><title>Olvasó</title></html>\n');
+  run(args.mirlpack, ['html', args.program, musicSite, '--reader-site', 'olvaso/']);
+}
+// A folder over http on 127.0.0.1 (worklets and module scripts do not load from files).
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.ttf': 'font/ttf', '.xml': 'application/xml' };
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    const name = path.join(dir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!name.startsWith(dir + path.sep) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(name));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
 // --- Validity, sitemap, descriptions ------------------------------------------------------
 
-const htmlFiles = fs.readdirSync(site).filter((n) => n.endsWith('.html')).sort();
-{
-  const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
-  for (const name of htmlFiles) {
-    const report = await validator.validateFile(path.join(site, name));
-    if (!check(report.valid, `${name} is not valid HTML`)) {
+// Every page of a site: valid, lang="hu", alt texts, descriptions, and the sitemap naming
+// every page there is and nothing that is not.
+async function checkSite(dir) {
+  const names = fs.readdirSync(dir).filter((n) => n.endsWith('.html')).sort();
+  // The rules of htmlvalidate.json beside this file (npx html-validate -c htmlvalidate.json
+  // SITE/*.html checks a site by hand the same way).
+  const rules = JSON.parse(fs.readFileSync(new URL('htmlvalidate.json', import.meta.url), 'utf8'));
+  const validator = new HtmlValidate(rules);
+  for (const name of names) {
+    const report = await validator.validateFile(path.join(dir, name));
+    if (!check(report.valid, `${dir}/${name} is not valid HTML`)) {
       for (const result of report.results) {
         for (const m of result.messages) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
       }
     }
-    const text = fs.readFileSync(path.join(site, name), 'utf8');
+    const text = fs.readFileSync(path.join(dir, name), 'utf8');
     check(/<html lang="hu">/.test(text), `${name} has no lang="hu"`);
     check(!/alt=""/.test(text), `${name} has an empty alt text`);
-    if (name.startsWith('cikk')) check(/<meta name="description" content="[^"]{20,}">/.test(text), `${name} has no description`);
+    const least = name.startsWith('cikk') ? 20 : name.startsWith('kep') ? 4 : 0;
+    if (least) check(new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text), `${name} has no description`);
   }
-  const sitemap = fs.readFileSync(path.join(site, 'sitemap.xml'), 'utf8');
+  const sitemap = fs.readFileSync(path.join(dir, 'sitemap.xml'), 'utf8');
   const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
   check(locs.includes('index.html'), 'the sitemap lacks index.html');
-  for (const loc of locs) check(fs.existsSync(path.join(site, loc)), `the sitemap names ${loc}, which is not there`);
-  for (const name of htmlFiles.filter((n) => n.startsWith('cikk'))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  for (const loc of locs) check(fs.existsSync(path.join(dir, loc)), `the sitemap names ${loc}, which is not there`);
+  for (const name of names.filter((n) => /^(cikk|kep)/.test(n))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  return names;
 }
+const htmlFiles = await checkSite(site);
+if (viewer) await checkSite(path.join(viewer, 'site'));
+await checkSite(musicSite);
 
 // --- The extracted texts: what each article page must show --------------------------------
 
@@ -166,17 +250,23 @@ const browser = await chromium.launch({ executablePath: chromiumPath, headless: 
 const fileUrl = (name) => pathToFileURL(path.join(site, name)).href;
 const readPng = (file) => PNG.sync.read(fs.readFileSync(file));
 
-// Compares the browser's shot of a 640x480 section (at `scale`) with the reader's shot,
-// pixel for pixel in the rectangle, leaving out `skip` rectangles.
-function compareShots(web, ref, scale, area, skip, what) {
+// Compares the browser's shot of a 640x480 section (at `scale`; its top left corner at
+// `at` in the shot) with the reader's shot, pixel for pixel in the rectangle, leaving out
+// `skip` rectangles.
+function compareShots(web, ref, scale, area, skip, what, at = { x: 0, y: 0 }) {
   let differing = 0, first = '';
   for (let y = area.y0; y < area.y1; y++) {
+    // A row whose bytes are all equal needs no look at its pixels.
+    if (scale === 1) {
+      const i = ((at.y + y) * web.width + at.x + area.x0) * 4, j = (y * ref.width + area.x0) * 4, n = (area.x1 - area.x0) * 4;
+      if (web.data.compare(ref.data, j, j + n, i, i + n) === 0) continue;
+    }
     for (let x = area.x0; x < area.x1; x++) {
       if (skip.some((r) => x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1)) continue;
       const j = (y * ref.width + x) * 4;
       for (let dy = 0; dy < scale; dy++) {
         for (let dx = 0; dx < scale; dx++) {
-          const i = ((y * scale + dy) * web.width + x * scale + dx) * 4;
+          const i = ((at.y + y * scale + dy) * web.width + at.x + x * scale + dx) * 4;
           if (web.data[i] !== ref.data[j] || web.data[i + 1] !== ref.data[j + 1] || web.data[i + 2] !== ref.data[j + 2]) {
             if (!differing) first = ` first at (${x}, ${y}): ${web.data.slice(i, i + 3).join(',')} against ${ref.data.slice(j, j + 3).join(',')}`;
             differing++;
@@ -198,15 +288,20 @@ try {
   check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
     `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
   check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
-  check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded');
+  if (check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
+    compareShots(PNG.sync.read(await page.locator('img[src="pic/TITLE.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
+      { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
+  }
 
-  // The menu's first page, but for the highlight bar on the selected entry and the pointer.
-  {
-    const shot = PNG.sync.read(await page.locator('#t1').screenshot());
-    const barTop = rowY(firstSlot) - 2, column = Math.floor(firstSlot % 40 / 20);
-    compareShots(shot, readPng(path.join(shots, 'menu.png')), 1, { x0: 0, y0: 0, x1: 640, y1: 480 },
+  // The menu's two pages, but for the highlight bar on the selected entry (the first
+  // article of the page) and the pointer.
+  for (const [n, shotName] of [[1, 'menu.png'], [2, 'menu2.png']]) {
+    const selected = articles.map((a) => Number(a.slice(5))).find((slot) => Math.floor(slot / 40) === n - 1);
+    const barTop = rowY(selected) - 2, column = Math.floor(selected % 40 / 20);
+    compareShots(PNG.sync.read(await page.locator(`#t${n}`).screenshot()), readPng(path.join(shots, shotName)), 1,
+      { x0: 0, y0: 0, x1: 640, y1: 480 },
       [{ x0: column ? 320 : 10, x1: column ? 640 : 320, y0: barTop, y1: barTop + 20 }, { x0: 600, x1: 640, y0: 0, y1: 50 }],
-      'index.html, table of contents page 1');
+      `index.html, table of contents page ${n}`);
   }
 
   for (let k = 0; k < tocLinks.length; k++) {
@@ -247,18 +342,30 @@ try {
     const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
     const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
     check(prev === (expectedLinks[k - 1] ?? '') && next === (expectedLinks[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    // Every page at zoom 1 against the reader's: the screen above the button bar, the
+    // pointer's corner left out.
+    // One shot of the whole page, its sections cut out of it.
+    const name = `CIKK.${href.slice(4, 7)}`;
+    const whole = PNG.sync.read(await page.screenshot({ fullPage: true }));
+    const corners = await page.$$eval('section.article', (ss) => ss.map((sec) => {
+      const r = sec.getBoundingClientRect();
+      return { x: Math.round(r.left + window.scrollX), y: Math.round(r.top + window.scrollY) };
+    }));
+    for (let n = 1; n <= Math.min(corners.length, readerPages(name)); n++) {
+      compareShots(whole, readPng(articleShot(name, n)), 1, { x0: 0, y0: 0, x1: 640, y1: 427 },
+        [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `${href}#p${n}`, corners[n - 1]);
+    }
   }
 
-  // An article's first two pages against the reader's shots: the whole screen above the
-  // button bar (the pointer's corner left out), at zoom 1 and 2.
-  for (const scale of [1, 2]) {
+  // The first article's first two pages at zoom 2 as well.
+  for (const scale of [2]) {
     const zoomed = await browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: scale });
     const p = await zoomed.newPage();
     await p.goto(fileUrl(`cikk${articles[0].slice(5)}.html`));
     await p.evaluate(() => document.fonts.ready);
     for (const n of [1, 2]) {
       const shot = PNG.sync.read(await p.locator(`#p${n}`).screenshot());
-      compareShots(shot, readPng(path.join(shots, `page${n}.png`)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
+      compareShots(shot, readPng(articleShot(articles[0], n)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
         [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `cikk${articles[0].slice(5)}.html#p${n} at zoom ${scale}`);
     }
     await zoomed.close();
@@ -299,6 +406,82 @@ try {
     await q.goto(fileUrl(expectedLinks[0]));
     check((await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'), 'without script the page lacks the reader\'s look');
     await noScript.close();
+  }
+
+  // The music: a download on every page; a play control only where the site holds the
+  // browser edition, served, playing the module through its worklet.
+  {
+    check(await page.$('#play') === null, 'a site without the browser edition has a play control');
+    check(fs.readdirSync(site).every((n) => n !== 'music.js'), 'a site without the browser edition has music.js');
+    const server = await serve(musicSite);
+    const listening = server.address().port;
+    const listen = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+    // Every sound the page sends to the loudspeakers passes an analyser first.
+    await listen.addInitScript(() => {
+      const connect = AudioNode.prototype.connect;
+      AudioNode.prototype.connect = function (target, ...rest) {
+        if (target instanceof AudioDestinationNode) {
+          if (!window.mirlAnalyser) {
+            window.mirlAnalyser = this.context.createAnalyser();
+            connect.call(window.mirlAnalyser, target);
+          }
+          target = window.mirlAnalyser;
+        }
+        return connect.call(this, target, ...rest);
+      };
+    });
+    const m = await listen.newPage();
+    try {
+      await m.goto(`http://127.0.0.1:${listening}/${expectedLinks[0]}`);
+      check(await m.getAttribute('a.reader', 'href') === 'olvaso/', 'the page does not link the browser edition');
+      check(await m.getAttribute('nav.top a[download]', 'href') === 'mirlcd.mod', 'the page does not offer the module');
+      await m.click('#play');
+      await m.waitForFunction(() => document.getElementById('play').dataset.state !== 'loading', null, { timeout: 30000 });
+      check(await m.getAttribute('#play', 'data-state') === 'playing', `the play control is ${await m.getAttribute('#play', 'data-state')}, not playing`);
+      // The worklet's first output: louder than silence within a few seconds of sound.
+      const loud = await m.waitForFunction(() => {
+        const data = new Float32Array(2048);
+        window.mirlAnalyser.getFloatTimeDomainData(data);
+        return data.some((v) => Math.abs(v) > 0.01);
+      }, null, { timeout: 20000, polling: 100 }).then(() => true, () => false);
+      check(loud, 'the module plays silence');
+      await m.click('#play');
+      check(await m.getAttribute('#play', 'data-state') === 'stopped', 'the play control does not stop');
+      // From files the play control stays hidden: the module script does not load there.
+      await m.goto(pathToFileURL(path.join(musicSite, expectedLinks[0])).href);
+      check(await m.$eval('#play', (b) => b.hidden), 'the play control shows on a page opened from a file');
+    } finally {
+      await listen.close();
+      server.close();
+    }
+  }
+
+  // Full-screen picture entries: pages of their own, linked from the table of contents in
+  // slot order with the articles, each picture pixel for pixel the reader's.
+  if (viewer) {
+    const viewerUrl = (name) => pathToFileURL(path.join(viewer, 'site', name)).href;
+    await page.goto(viewerUrl('index.html'));
+    const entries = await page.$$eval('section.toc a.l', (links) => links.map((a) => a.getAttribute('href')));
+    check(JSON.stringify(entries) === JSON.stringify(['cikk005.html', 'kep007.html', 'kep008.html', 'cikk025.html']),
+      `the viewer issue's table of contents links ${entries}`);
+    for (const [k, href] of entries.entries()) {
+      if (!href.startsWith('kep')) continue;
+      await page.goto(viewerUrl('index.html'));
+      await page.locator(`section.toc a.l[href="${href}"]`).click();
+      await page.waitForURL((url) => url.href.endsWith(href));
+      const ref = readPng(path.join(viewer, href.replace('.html', '.png')));
+      const img = page.locator('p.full img');
+      const shown = await img.evaluate((i) => ({ loaded: i.complete, width: i.naturalWidth, height: i.naturalHeight, alt: i.alt }));
+      if (check(shown.loaded && shown.width === ref.width && shown.height === ref.height,
+        `${href}: the picture is ${JSON.stringify(shown)}, the reader shows ${ref.width}x${ref.height}`)) {
+        compareShots(PNG.sync.read(await img.screenshot()), ref, 1, { x0: 0, y0: 0, x1: ref.width, y1: ref.height }, [],
+          `${href}'s picture`);
+      }
+      check(shown.alt.trim().length > 0, `${href}: the picture has no alt text`);
+      const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
+      const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
+      check(prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    }
   }
 } catch (error) {
   check(false, `the browser run stopped: ${error.stack}`);

@@ -175,10 +175,13 @@ TEST(EditionFont, EveryGlyphIsItsPixelsOnTheGridAndTheFileIsWhole) {
   for (size_t i = 0; i < font.size(); i += 4) sum += r.U32(i);
   EXPECT_EQ(font.size() % 4, 0u);
   EXPECT_EQ(sum, 0xB1B0AFBAu);
-  for (const char* tag : {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
+  for (const char* tag : {"OS/2", "cmap", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
     EXPECT_NE(r.Table(tag), 0u) << tag;
   }
   EXPECT_EQ(r.U16(r.Table("head") + 18), 1024u);                       // units per em
+  EXPECT_EQ(r.U16(r.Table("gasp") + 2), 1u);                           // one range:
+  EXPECT_EQ(r.U16(r.Table("gasp") + 4), 0xFFFFu);                      // every size,
+  EXPECT_EQ(r.U16(r.Table("gasp") + 6), 5u);                           // grid-fitted, no grey
   EXPECT_EQ(r.S16(r.Table("hhea") + 4), 768);                          // ascent: 12 rows
   EXPECT_EQ(r.S16(r.Table("hhea") + 6), -256);                         // descent: 4 rows
   EXPECT_EQ(r.U16(r.Table("hmtx") + 4 * 0x42), 512u);                  // 8 pixels advance
@@ -202,6 +205,8 @@ class EditionSite : public ::testing::Test {
     files["art/full.png"] = testing::IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
       return static_cast<uint8_t>((x / 64) * 16 + y / 48);
     });
+    // Slot 7 (a rule in the small issue) becomes the picture's title line.
+    testing::SetTocLine(files, 7, "Teljes képernyős kép");
     files["issue.txt"] += "entry 7 picture art/full.png\n";
     testing::WriteIssue(dir_.path() / "issue", files);
   }
@@ -241,6 +246,70 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
                            "edition.css", "edition.js", "search.js", "search.html"}) {
     EXPECT_TRUE(fs::is_regular_file(dir_.path() / "site" / file)) << file;
   }
+}
+
+// The play control comes with a browser edition inside the site (its music folder holding
+// the player); an address elsewhere, or a folder without the player, gives the link alone.
+TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
+  const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
+  const fs::path site = dir_.path() / "site";
+  testing::WriteIssue(site, {{"olvaso/music/chiptune3.js", "export class ChiptuneJsPlayer {}\n"},
+                             {"empty/index.html", "<!DOCTYPE html>\n"}});
+  const struct {
+    const char* reader_site;
+    const char* player;   // data-player, or nullptr: no play control
+  } cases[] = {
+      {"olvaso/", "olvaso/music/"},
+      {"olvaso", "olvaso/music/"},
+      {"olvaso/index.html?adapter=vesa#x", "olvaso/music/"},
+      {"empty/", nullptr},
+      {"https://example.org/olvaso/", nullptr},
+      {"/olvaso/", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader_site);
+    fs::remove(site / "music.js");
+    WriteHtmlEdition(model, site, {c.reader_site, ""});
+    const std::string article = Read("cikk005.html");
+    const bool play = article.find("<button id=\"play\"") != std::string::npos;
+    EXPECT_EQ(play, c.player != nullptr);
+    EXPECT_EQ(fs::exists(site / "music.js"), c.player != nullptr);
+    EXPECT_EQ(article.find("<script type=\"module\" src=\"music.js\">") != std::string::npos, c.player != nullptr);
+    if (c.player) {
+      EXPECT_NE(article.find(std::string("data-player=\"") + c.player + "\""), std::string::npos);
+    }
+    EXPECT_NE(article.find("href=\"mirlcd.mod\" download"), std::string::npos);   // the download always
+  }
+}
+
+// Past 36 x 36 pages the search index's page numbers take a third digit: an issue of 14
+// articles of 100 pages (at slots 10 to 23, between the small issue's two) and the two short
+// ones.
+TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
+  testing::Files files = testing::SmallIssue();
+  std::string long_text;
+  for (int line = 0; line < 1990; ++line) long_text += "sor\n";
+  for (int slot = 10; slot < 24; ++slot) {
+    files["articles/long" + std::to_string(slot) + ".txt"] = long_text;
+    testing::SetTocLine(files, static_cast<size_t>(slot), "Hosszú cikk " + std::to_string(slot));
+    files["issue.txt"] += "entry " + std::to_string(slot) + " article articles/long" + std::to_string(slot) + ".txt\n";
+  }
+  testing::WriteIssue(dir_.path() / "big", files);
+  WriteHtmlEdition(LoadIssueModel(dir_.path() / "big"), dir_.path() / "site", {});
+  const std::string index = Read("search-index.js");
+  EXPECT_NE(index.find("\"k\":3,"), std::string::npos);
+  // Slot 5's one page is page 0, slot 25's page 1 + 14 x 100 = 1401 = 1 * 1296 + 2 * 36 + 33.
+  EXPECT_NE(index.find("[\"cikk025.html\",\"Második: áéíóöőúüű\",1401]"), std::string::npos) << index.substr(0, 400);
+  EXPECT_NE(index.find("\\nmásodik 12x\\n"), std::string::npos);
+  EXPECT_NE(index.find("\\nvége 00012x\\n"), std::string::npos);
+  const size_t sor = index.find("\\nsor ");
+  ASSERT_NE(sor, std::string::npos);
+  EXPECT_EQ(index.substr(sor + 6, 6), "001002");
+  // The hundredth page: its anchor p100, its counter two digits each as the reader draws it.
+  const std::string last = Read("cikk023.html");
+  EXPECT_NE(last.find("<section id=\"p100\""), std::string::npos);
+  EXPECT_NE(last.find("<div class=\"hd c\">00/00</div>"), std::string::npos);
 }
 
 TEST_F(EditionSite, RefusesAddressesThatWouldChangeThePages) {

@@ -30,7 +30,7 @@ TEST(Script, CommandsCommentsAndExpansion) {
       "quit\n");
   ASSERT_EQ(s.error, "");
   const auto& c = s.commands;
-  ASSERT_EQ(c.size(), 14u);
+  ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].kind, Kind::kFrames);
   EXPECT_EQ(c[0].frames, 3u);
   EXPECT_EQ(c[0].line, 2);
@@ -39,22 +39,36 @@ TEST(Script, CommandsCommentsAndExpansion) {
   EXPECT_EQ(c[2].key.character, '#');
   EXPECT_EQ(c[3].key.scan, 0x85);
   EXPECT_EQ(c[3].key.character, 0);
-  // type: a, one frame, b.
-  EXPECT_EQ(c[4].key.character, 'a');
-  EXPECT_EQ(c[5].kind, Kind::kFrames);
-  EXPECT_EQ(c[5].frames, 1u);
-  EXPECT_EQ(c[6].key.character, 'b');
-  // click: move, press, 2 frames, release, 2 frames.
-  EXPECT_EQ(c[7].kind, Kind::kMove);
-  EXPECT_EQ(c[7].x, 10);
-  EXPECT_EQ(c[7].y, 20);
-  EXPECT_EQ(c[8].kind, Kind::kButtons);
-  EXPECT_EQ(c[8].buttons, 2);
-  EXPECT_EQ(c[9].frames, 2u);
-  EXPECT_EQ(c[10].buttons, 0);
-  EXPECT_EQ(c[11].frames, 2u);
-  EXPECT_EQ(c[12].file, "out.png");
-  EXPECT_EQ(c[13].kind, Kind::kQuit);
+  // type: its text, typed by the host a character a frame.
+  EXPECT_EQ(c[4].kind, Kind::kType);
+  EXPECT_EQ(s.Text(c[4]), "ab");
+  // click: one command; the host moves, presses, waits 2 frames, releases, waits 2 frames.
+  EXPECT_EQ(c[5].kind, Kind::kClick);
+  EXPECT_EQ(c[5].x, 10);
+  EXPECT_EQ(c[5].y, 20);
+  EXPECT_EQ(c[5].buttons, 2);
+  EXPECT_EQ(c[6].kind, Kind::kShot);
+  EXPECT_EQ(s.Text(c[6]), "out.png");
+  EXPECT_EQ(c[7].kind, Kind::kQuit);
+  EXPECT_EQ(c[7].line, 10);
+}
+
+// A script costs about its own size: a type line holds its text once, and commands are
+// small. A script over the stated size is refused with a message, not read into memory.
+TEST(Script, CommandsAreCompactAndTheSizeIsCapped) {
+  EXPECT_LE(sizeof(ScriptCommand), 24u);
+  const std::string text(1 << 20, 'x');
+  const auto typed = Parse("type " + text + "\n");
+  ASSERT_EQ(typed.error, "");
+  ASSERT_EQ(typed.commands.size(), 1u);
+  EXPECT_EQ(typed.Text(typed.commands[0]), text);
+  EXPECT_LT(typed.texts.capacity(), 3 * text.size());
+
+  const auto too_large = Parse(std::string(kMaxScriptBytes + 1, '\n'));
+  EXPECT_EQ(too_large.error, "the script is larger than 16 MB");
+  EXPECT_TRUE(too_large.commands.empty());
+  const auto at_the_cap = Parse(std::string(kMaxScriptBytes, '\n'));
+  EXPECT_EQ(at_the_cap.error, "");
 }
 
 TEST(Script, ErrorsNameTheLine) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,19 +18,9 @@ inline fs::path Reader() { return test::BinaryDir() / "MIRL#CD.EXE"; }
 inline fs::path Packer() { return test::BinaryDir() / "mirlpack"; }
 inline fs::path Dcl() { return test::BinaryDir() / "dcl"; }
 
-// A fresh folder, removed at the end of the test unless it failed.
+// A fresh folder for the running test, removed when it ends (kept when it failed).
 struct Workspace {
   explicit Workspace(const std::string& name) : dir(test::FreshFolder("hostile-" + name)) {}
-  ~Workspace() {
-    if (::testing::Test::HasFailure()) {
-      std::fprintf(stderr, "kept %s\n", dir.string().c_str());
-    } else {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
   fs::path dir;
 };
 

@@ -210,6 +210,7 @@ TEST(MirlpackBuild, FullScreenPictureEntryIsAPcxOfKindTwo) {
   files["art/full.png"] = testing::IndexedPng(320, 200, [](uint32_t x, uint32_t) {
     return static_cast<uint8_t>(x);
   });
+  testing::SetTocLine(files, 7, "Teljes kép");
   files["issue.txt"] += "entry 7 picture art/full.png\n";
   const BuiltIssue issue = BuildFiles(files, temp.path() / "issue");
   const auto& t = *issue.tables;

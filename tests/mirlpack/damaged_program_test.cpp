@@ -93,6 +93,31 @@ class CraftedProgram : public ::testing::Test {
     testing::WriteBytes(path, testing::SyntheticProgram(TablesBytes(tables), archive));
     return path;
   }
+  // The small issue with `stream` appended to its archive (behind `filler` bytes that no
+  // item points at) and all 800 slots of kind `kind` pointing at it.
+  static fs::path Crafted(const Bytes& stream, uint8_t kind, size_t filler, const std::string& name) {
+    Bytes archive = archive_;
+    for (size_t i = 0; i < filler; ++i) archive.push_back(static_cast<uint8_t>(i * 2654435761u >> 13));
+    const auto at = static_cast<uint32_t>(archive.size());
+    const Bytes packed = dcl::Implode(stream);
+    archive.insert(archive.end(), packed.begin(), packed.end());
+    auto tables = std::make_unique<data::IssueTables>(*tables_);
+    tables->archive_index.negatedSize = -static_cast<int32_t>(archive.size());
+    tables->toc_lines = data::kMaxTocLines;
+    tables->toc_text_bytes = data::kMaxTocTextBytes;
+    for (size_t line = 0; line < data::kMaxTocLines; ++line) {
+      uint8_t* text = tables->toc_text + line * data::kTocLineBytes;
+      std::fill(text, text + data::kTocLineGlyphs, ' ');
+      text[data::kTocLineGlyphs] = 0x0D;
+      text[data::kTocLineGlyphs + 1] = 0x0A;
+    }
+    tables->toc_text[data::kMaxTocTextBytes - 1] = 0;
+    for (size_t slot = 0; slot < data::kMaxTocLines; ++slot) {
+      tables->toc_slot_kinds[slot] = kind;
+      tables->toc_slot_offsets[slot] = at;
+    }
+    return Write(*tables, archive, name);
+  }
   static inline testing::TempDir* dir_ = nullptr;
   static inline Bytes archive_;
   static inline data::IssueTables* tables_ = nullptr;
@@ -121,7 +146,7 @@ TEST_F(CraftedProgram, DamagedStreamsAreNamedByTheirItems) {
 // of text, or a PCX picture whose window claims 65,535 x 65,535 pixels. list, verify and
 // extract stay within 256 MB of memory (where the build has no address sanitizer, which
 // sets aside more than that for itself), each stream is unpacked once, and extract refuses
-// to write 800 copies: nothing is written.
+// to write 800 copies: nothing is written (nor by extract --source).
 TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream) {
 #if defined(__SANITIZE_ADDRESS__)
   const std::string limits;
@@ -149,26 +174,7 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes archive = archive_;
-    const auto at = static_cast<uint32_t>(archive.size());
-    const Bytes packed = dcl::Implode(*c.stream);
-    archive.insert(archive.end(), packed.begin(), packed.end());
-    auto tables = std::make_unique<data::IssueTables>(*tables_);
-    tables->archive_index.negatedSize = -static_cast<int32_t>(archive.size());
-    tables->toc_lines = data::kMaxTocLines;
-    tables->toc_text_bytes = data::kMaxTocTextBytes;
-    for (size_t line = 0; line < data::kMaxTocLines; ++line) {
-      uint8_t* text = tables->toc_text + line * data::kTocLineBytes;
-      std::fill(text, text + data::kTocLineGlyphs, ' ');
-      text[data::kTocLineGlyphs] = 0x0D;
-      text[data::kTocLineGlyphs + 1] = 0x0A;
-    }
-    tables->toc_text[data::kMaxTocTextBytes - 1] = 0;
-    for (size_t slot = 0; slot < data::kMaxTocLines; ++slot) {
-      tables->toc_slot_kinds[slot] = c.kind;
-      tables->toc_slot_offsets[slot] = at;
-    }
-    const fs::path path = Write(*tables, archive, std::string("CRAFTED-") + c.name);
+    const fs::path path = Crafted(*c.stream, c.kind, 0, std::string("CRAFTED-") + c.name);
 
     const auto verify = testing::RunMirlpack({"verify", path.string()}, limits);
     EXPECT_EQ(verify.status, 1) << verify.err;
@@ -185,7 +191,31 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
     EXPECT_NE(extract.err.find(c.kind == data::kArticleEntry ? "times the archive's" : "PCX run-length"),
               std::string::npos) << extract.err;
     EXPECT_FALSE(fs::exists(out));
+
+    // extract --source holds the items it writes: within the same allowance.
+    const fs::path source = dir_->path() / (std::string("source-") + c.name);
+    const auto from = testing::RunMirlpack({"extract", path.string(), source.string(), "--source"}, limits);
+    EXPECT_EQ(from.status, 1);
+    EXPECT_NE(from.err.find(c.kind == data::kArticleEntry ? "would unpack to more than" : "PCX run-length"),
+              std::string::npos) << from.err;
+    EXPECT_FALSE(fs::exists(source));
   }
+}
+
+// extract --source makes the whole folder in memory: with an archive of 4 MB (whose
+// allowance is 256 MB) and 800 articles of 8 MB each it refuses once 96 MB are held.
+TEST_F(CraftedProgram, ExtractSourceHoldsNoMoreThanItsLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limits;
+#else
+  const std::string limits = "ulimit -v 262144";
+#endif
+  const fs::path path = Crafted(Bytes(size_t{8} << 20, 'a'), data::kArticleEntry, size_t{4} << 20, "CRAFTED-BIG");
+  const fs::path out = dir_->path() / "source-out";
+  const auto run = testing::RunMirlpack({"extract", path.string(), out.string(), "--source"}, limits);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("bytes together, too much for an archive of"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   files["art/full.png"] = IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
     return static_cast<uint8_t>((x / 64) * 16 + y / 48);
   });
+  // Slot 7 (a rule in the small issue) becomes the picture's title line.
+  SetTocLine(files, 7, "Teljes képernyős kép");
   files["issue.txt"] += "entry 7 picture art/full.png\n";
   WriteIssue(argv[1], files);
   return 0;

@@ -136,6 +136,13 @@ Files SmallIssue() {
   return files;
 }
 
+void SetTocLine(Files& files, size_t line, const std::string& text) {
+  std::string& toc = files["toc.txt"];
+  size_t start = 0;
+  for (size_t i = 0; i < line; ++i) start = toc.find('\n', start) + 1;
+  toc.replace(start, toc.find('\n', start) - start, text);
+}
+
 void WriteIssue(const fs::path& dir, const Files& files) {
   fs::remove_all(dir);
   for (const auto& [name, content] : files) {

@@ -28,6 +28,9 @@ std::string IndexedPngOf(uint32_t width, uint32_t height, const std::vector<uint
 // picture MIRL on row 3 of the left column, another picture SVGA1 in an article.
 Files SmallIssue();
 
+// Replaces line `line` (from 0) of the issue's toc.txt with `text`.
+void SetTocLine(Files& files, size_t line, const std::string& text);
+
 // Writes the files under `dir` (made fresh).
 void WriteIssue(const std::filesystem::path& dir, const Files& files);
 

@@ -77,6 +77,9 @@ const Case kCases[] = {
      "issue.txt:27: picture MIRL is already named on line 22"},
     {"MissingFile", [](Files& f) { f.erase("music/test.mod"); },
      "music/test.mod: cannot be opened for reading"},
+    // More than a stream may unpack to: an issue that list and extract would refuse.
+    {"ModuleTooLarge", [](Files& f) { f["music/test.mod"].resize((size_t{16} << 20) + 1); },
+     "music/test.mod: is too large (16777217 bytes, at most 16777216)"},
     // Palette and font.
     {"PaletteNotJasc", [](Files& f) { f["art/issue.pal"] = "GIMP Palette\n"; },
      "art/issue.pal:1: not a JASC-PAL palette"},
@@ -108,6 +111,7 @@ const Case kCases[] = {
      "pictures/svga1.png: picture is 641x2, at most 640x480"},
     {"FullScreenEntryWrongSize", [](Files& f) {
        f["art/full.png"] = testing::IndexedPng(300, 200, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+       testing::SetTocLine(f, 7, "Teljes kép");
        f["issue.txt"] += "entry 7 picture art/full.png\n";
      },
      "art/full.png: picture is 300x200, must be 640x480 or 320x200"},
@@ -149,15 +153,65 @@ const Case kCases[] = {
     {"ArticleControlCharacter", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\tor"); },
      "articles/a25.txt:2:10: control character U+0009"},
     {"ArticleMarkupLookalike", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "Čor"); },
-     "articles/a25.txt:2:9: character U+010C would be a markup byte"},
+     "articles/a25.txt:2:9: the character Č (U+010C) cannot be written in an article: code page "
+     "852 gives it the byte ACh, which the reader takes as the markup {n}"},
     {"ArticleUnknownMarkup", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "{b}sor"); },
      "articles/a25.txt:2:9: unknown markup {b}"},
     {"ArticleUnclosedBrace", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "{hl sor"); },
      "articles/a25.txt:2:9: '{' without its '}'"},
     {"ArticleLoneClosingBrace", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s}or"); },
      "articles/a25.txt:2:10: a single '}'"},
-    {"ArticleTextAfterEof", [](Files& f) { f["articles/a5.txt"] += "\n"; },
-     "articles/a5.txt:7:6: nothing may follow {eof}"},
+    {"ArticleTextAfterEof", [](Files& f) { f["articles/a5.txt"] += "\nmore"; },
+     "articles/a5.txt:7:6: nothing may follow {eof} but one line end"},
+    {"ArticleTwoLineEndsAfterEof", [](Files& f) { f["articles/a5.txt"] += "\r\n\r\n"; },
+     "articles/a5.txt:7:6: nothing may follow {eof} but one line end"},
+    // Entries attached to their table-of-contents lines, and the lines they stand on.
+    {"TocEntryOnBlankLine", [](Files& f) { TocLine(f, 10, "   {entry article articles/a25.txt}"); },
+     "toc.txt:11:4: entry 10: the line is blank"},
+    {"TocEntryOnRule", [](Files& f) { TocLine(f, 14, "------ {entry article articles/a25.txt}"); },
+     "toc.txt:15:8: entry 14: the line is a rule"},
+    {"TocEntryOnHighlightedRule", [](Files& f) {
+       TocLine(f, 9, "{hl}=====  {entry article articles/a25.txt}");
+     },
+     "toc.txt:10:12: entry 9: the line is a rule"},
+    {"IssueEntryOnRule", [](Files& f) { f["issue.txt"] += "entry 7 article articles/a25.txt\n"; },
+     "issue.txt:27: entry 7: the line is a rule"},
+    {"IssueEntryOnBlankLine", [](Files& f) { f["issue.txt"] += "entry 8 article articles/a25.txt\n"; },
+     "issue.txt:27: entry 8: the line is blank"},
+    {"TocEntryAndIssueEntryForOneSlot", [](Files& f) {
+       TocLine(f, 5, "Első cikk {entry article articles/a25.txt}");
+     },
+     "toc.txt:6:11: slot 5 already has an entry, given at "},
+    {"TocEntryNotLastOnItsLine", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt} x"); },
+     "toc.txt:7:38: {entry ...} must end its line"},
+    {"TocEntryFollowedByMarkup", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt}{hl}"); },
+     "{entry ...} must end its line"},
+    {"TocTwoEntriesOnALine", [](Files& f) {
+       TocLine(f, 6, "Cím {entry article articles/a25.txt}{entry article articles/a5.txt}");
+     },
+     "toc.txt:7:37: a line can hold one {entry ...}"},
+    {"TocEntryKindUnknown", [](Files& f) { TocLine(f, 6, "Cím {entry movie a.avi}"); },
+     "toc.txt:7:5: {entry ...} needs 'article' or 'picture' and a file"},
+    {"TocEntryWithoutFile", [](Files& f) { TocLine(f, 6, "Cím {entry article}"); },
+     "toc.txt:7:5: {entry article ...}: a file name is missing"},
+    {"TocEntryDitherOnArticle", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt dither}"); },
+     "unexpected 'dither'"},
+    {"TocEntryFileMissing", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); },
+     "articles/nope.txt: cannot be opened"},
+    {"TocEntryAfterLastBlock", [](Files& f) { f["toc.txt"] += "Pótlap {entry article articles/a25.txt}\n"; },
+     "toc.txt:41:8: entry 40: the line is after the last complete block (40 lines are shown)"},
+    {"TocEntryInArticle", [](Files& f) {
+       Replace(f, "articles/a25.txt", "sor", "{entry article articles/a5.txt}");
+     },
+     "articles/a25.txt:2:9: {entry ...} belongs in the table of contents"},
+    {"NoEntryAnywhere", [](Files& f) {
+       Replace(f, "issue.txt", "entry 5   article articles/a5.txt\n", "");
+       Replace(f, "issue.txt", "entry 25  article articles/a25.txt\n", "");
+     },
+     "issue.txt: no entry: end a line of toc.txt with {entry article FILE}"},
+    {"TocMarkupLookalike", [](Files& f) { TocLine(f, 6, "Rovat: ź"); },
+     "toc.txt:7:8: the character ź (U+017A) cannot be written in the table of contents: code "
+     "page 852 gives it the byte ABh, which the reader takes as the markup {hl}"},
     {"ArticleUnknownPicture", [](Files& f) { Replace(f, "articles/a5.txt", "SVGA1", "SVGA2"); },
      "articles/a5.txt:4:11: picture SVGA2 is not in the picture directory"},
     {"ArticlePictureBadName", [](Files& f) { Replace(f, "articles/a5.txt", "SVGA1", "svga1"); },

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/fake_host.h"
 
@@ -325,6 +326,45 @@ TEST(VgaModes, ModeSetClearsVideoMemoryAndResetsTheDac) {
   EXPECT_EQ(t.pc.vga.dac()[0], 0);
   t.pc.video_bios.SetMode(0x13);
   EXPECT_EQ(t.pc.vga.video_memory()[1000], 0);
+}
+
+// Write tracking: what the window host compares before it presents a frame.
+TEST(VgaWriteTracking, TheWindowMarksItsPagesAndPortWritesCountAsChanges) {
+  test::TestPc t(Card(AdapterFamily::kEt4000));
+  t.pc.video_bios.SetMode(0x13);
+  auto& vga = t.pc.vga;
+  auto pages = vga.TakeWrittenPages();   // the mode set wrote everything
+  EXPECT_TRUE(pages[0] && pages[Vga::kPages - 1]);
+  pages = vga.TakeWrittenPages();
+  for (uint32_t i = 0; i < Vga::kPages; ++i) ASSERT_FALSE(pages[i]) << "page " << i;
+
+  // Reading through the const view marks nothing and changes nothing.
+  const uint64_t before = vga.state_changes();
+  (void)std::as_const(vga).video_memory()[5];
+  (void)std::as_const(vga).dac()[5];
+  EXPECT_EQ(vga.state_changes(), before);
+  pages = vga.TakeWrittenPages();
+  for (uint32_t i = 0; i < Vga::kPages; ++i) ASSERT_FALSE(pages[i]) << "page " << i;
+
+  // Bank 2 of the ET4000 and a window fetch: exactly video memory 128 KB to 192 KB.
+  t.pc.Out8(0x3BF, 0x03);
+  t.pc.Out8(0x3D8, 0xA0);
+  t.pc.Out8(0x3CD, 0x22);
+  EXPECT_GT(vga.state_changes(), before);
+  ASSERT_EQ(vga.WindowBase(), 2u * 65536);
+  vga.Window()[100] = 7;
+  pages = vga.TakeWrittenPages();
+  for (uint32_t i = 0; i < Vga::kPages; ++i) {
+    EXPECT_EQ(pages[i], i >= 32 && i < 48) << "page " << i;
+  }
+
+  // The DAC's writable view counts as a change; so does a refresh change.
+  const uint64_t after_ports = vga.state_changes();
+  vga.dac()[0] = 1;
+  EXPECT_GT(vga.state_changes(), after_ports);
+  const uint64_t after_dac = vga.state_changes();
+  vga.SetRefresh(false);
+  EXPECT_GT(vga.state_changes(), after_dac);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   Files files = SmallIssue();
   files["art/full.png"] = IndexedPng(640, 480, mirl::scenario::FullPicturePixel);
   files["art/low.png"] = IndexedPng(320, 200, mirl::scenario::LowPicturePixel);
+  // The pictures' title lines (slot 7 is a rule in the small issue).
+  SetTocLine(files, 7, "Teljes képernyős kép");
+  SetTocLine(files, 8, "Kis kép");
   files["issue.txt"] += "entry 7 picture art/full.png\nentry 8 picture art/low.png\n";
   WriteIssue(argv[1], files);
   return 0;

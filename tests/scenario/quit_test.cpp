@@ -35,7 +35,7 @@ Ending RunUntilTheEnd(const std::string& name, const std::string& script) {
   std::istringstream in("frames 2\nkey Space\nframes 10\nmove 620 20\nframes 3\n" + script);
   auto parsed = host::ParseScript(in);
   EXPECT_TRUE(parsed.error.empty()) << parsed.error;
-  host::HeadlessHost host(std::move(parsed.commands));
+  host::HeadlessHost host(std::move(parsed));
   platform::PcConfig config;
   config.drive_c = c;
   config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue's MIRL#CD.EXE

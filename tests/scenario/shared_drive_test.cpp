@@ -18,18 +18,10 @@ std::string Click(int x, int y) {
   return "click " + std::to_string(x) + " " + std::to_string(y) + " left\n";
 }
 
-// A folder for one test, removed at its end unless the test failed.
+// A folder for one test (removed when the test ends, kept when it failed).
 struct Workspace {
   explicit Workspace(const std::string& name) : dir(test::FreshFolder("shared-" + name)) {
     fs::create_directories(c() / "MIRL#CD");
-  }
-  ~Workspace() {
-    if (::testing::Test::HasFailure()) {
-      std::fprintf(stderr, "kept %s\n", dir.string().c_str());
-    } else {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
   }
   fs::path c() const { return dir / "c"; }
   fs::path folder() const { return c() / "MIRL#CD"; }

@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_layout.h"
 
@@ -81,6 +86,89 @@ TEST(SdlLayout, MouseMapsThroughLetterboxAndScale) {
   const Point again = PixelToDriver(r, px);
   EXPECT_EQ(again.x, 600);
   EXPECT_EQ(again.y, 400);
+}
+
+// Fit: every mode into windows of odd sizes, both taller and wider than 4:3.
+TEST(SdlLayout, FitKeepsFourToThreeCentredWithEvenRows) {
+  struct Frame {
+    int w, h;
+  };
+  struct Window {
+    int w, h;
+  };
+  for (const Frame f : {Frame{640, 480}, Frame{320, 200}, Frame{640, 400}}) {
+    for (const Window win : {Window{1001, 777}, Window{1913, 1077}, Window{333, 999},
+                             Window{641, 481}, Window{2561, 1439}, Window{799, 601},
+                             Window{321, 241}, Window{3839, 2161}}) {
+      SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h) + " into " +
+                   std::to_string(win.w) + "x" + std::to_string(win.h));
+      const auto r = LayoutFit(win.w, win.h, f.w, f.h);
+      EXPECT_EQ(r.scale, 0);
+      // As large as fits: one side fills the window.
+      EXPECT_LE(r.w, win.w);
+      EXPECT_LE(r.h, win.h);
+      EXPECT_TRUE(r.w == win.w || r.h == win.h);
+      // 4:3 within one pixel.
+      EXPECT_LE(std::abs(r.w * 3 - r.h * 4), 4) << r.w << "x" << r.h;
+      // Centred: the bars on either side differ by at most one pixel.
+      EXPECT_LE(std::abs(r.x - (win.w - r.x - r.w)), 1);
+      EXPECT_LE(std::abs(r.y - (win.h - r.y - r.h)), 1);
+      // The whole-factor step: the smallest factors that reach the rectangle, so that each
+      // source row becomes exactly prescale_y rows and the linear step only shrinks.
+      EXPECT_GE(f.w * r.prescale_x, r.w);
+      EXPECT_GE(f.h * r.prescale_y, r.h);
+      EXPECT_LT(f.w * (r.prescale_x - 1), r.w);
+      EXPECT_LT(f.h * (r.prescale_y - 1), r.h);
+      // Every source row covers the same height within one pixel, and the rows tile the
+      // rectangle without gap.
+      int lowest = 1 << 30, highest = 0, next = r.y;
+      for (int row = 0; row < f.h; ++row) {
+        const Span span = SourceRowSpan(r, row);
+        EXPECT_EQ(span.first, next);
+        next = span.end;
+        lowest = std::min(lowest, span.end - span.first);
+        highest = std::max(highest, span.end - span.first);
+      }
+      EXPECT_EQ(next, r.y + r.h);
+      EXPECT_LE(highest - lowest, 1);
+    }
+  }
+}
+
+TEST(SdlLayout, FitAtAWholeMultipleIsTheIntegerPicture) {
+  const auto fit = LayoutFit(1280, 960, 640, 480);
+  const auto whole = LayoutPicture(1280, 960, 640, 480, 0);
+  EXPECT_EQ(fit.w, whole.w);
+  EXPECT_EQ(fit.h, whole.h);
+  EXPECT_EQ(fit.prescale_x, 2);
+  EXPECT_EQ(fit.prescale_y, 2);
+  // The low-resolution mode: 320x200 shown at 4:3 needs 3 rows per source row for 480.
+  const auto low = LayoutFit(640, 480, 320, 200);
+  EXPECT_EQ(low.prescale_x, 2);
+  EXPECT_EQ(low.prescale_y, 3);
+}
+
+TEST(SdlLayout, MouseMapsThroughAFittedPicture) {
+  // 1500x1100: the picture 1467x1100 at x 16, a screen pixel about 2.3 window pixels wide.
+  const auto r = LayoutFit(1500, 1100, 640, 480);
+  EXPECT_EQ(r.x, 16);
+  EXPECT_EQ(r.w, 1467);
+  for (const auto& [sx, sy] : {std::pair{0, 0}, {137, 448}, {639, 479}, {320, 240}}) {
+    const Point px = DriverToPixel(r, 2 * sx, 2 * sy);
+    EXPECT_TRUE(OnPicture(r, px));
+    const Point d = PixelToDriver(r, px);
+    EXPECT_EQ(d.x, 2 * sx);
+    EXPECT_EQ(d.y, 2 * sy);
+  }
+  // The text screen's 400 rows over the whole height.
+  const auto text = LayoutFit(1500, 1100, 640, 400);
+  EXPECT_EQ(PixelToDriver(text, {text.x, text.y + text.h - 1}).y, 2 * 399);
+}
+
+TEST(SdlLayout, AskedScaleFitsTheScreenOrNot) {
+  EXPECT_TRUE(ScaleFitsScreen(2, 1584, 1152, 640, 480));
+  EXPECT_FALSE(ScaleFitsScreen(3, 1584, 1152, 640, 480));
+  EXPECT_FALSE(ScaleFitsScreen(2, 1279, 1152, 640, 480));
 }
 
 TEST(SdlKeys, SpecialKeysGivePcScanCodes) {

@@ -21,9 +21,12 @@
 #include "support/indexed_png.h"
 #include "support/files.h"
 #include "support/run_program.h"
+#include "support/temp_folders.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace mirl {
 namespace {
@@ -114,9 +117,13 @@ void AddSanitizerOptions(std::vector<std::string>& env) {
 }
 
 // The environment of the window host: this display, the disk as the sound device.
+// The per-user folders lie in the test's folder beside the sound file.
 std::vector<std::string> WindowEnv(const std::string& display, const fs::path& audio) {
+  const fs::path home = audio.parent_path() / "home";
   std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk",
-                                  "SDL_DISKAUDIOFILE=" + audio.string(), "HOME=/tmp"};
+                                  "SDL_DISKAUDIOFILE=" + audio.string(), "HOME=" + home.string(),
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_CONFIG_HOME=" + (home / "config").string()};
   if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
   AddSanitizerOptions(env);
   return env;
@@ -248,16 +255,24 @@ Capture CaptureWindow(const Xvfb& x, Window w, const fs::path& dir) {
   return c;
 }
 
+// Where the host shows a frame of `w` x `h` in a window of the capture's size: fitted (the
+// default) or at the largest whole factor (after Ctrl+F9).
+host::PictureRect Layout(const Capture& c, int w, int h, bool fit) {
+  return fit ? host::LayoutFit(c.width, c.height, w, h) : host::LayoutPicture(c.width, c.height, w, h, 0);
+}
+
 // The number of the shot's pixels whose colour the window does not show at the middle of
-// that pixel's square (the window scaled by the factor the host chose, letterboxed).
-int Mismatches(const Capture& c, const test::IndexedPng& shot, std::string* first = nullptr) {
+// that pixel's place. Fitted, a pixel covers more than two window pixels here, and the
+// middle of its place lies within its own block of the whole-factor step, so the linear
+// step gives its colour exactly there.
+int Mismatches(const Capture& c, const test::IndexedPng& shot, bool fit, std::string* first = nullptr) {
   if (c.width == 0) return -1;
-  const auto r = host::LayoutPicture(c.width, c.height, shot.width, shot.height, 0);
-  if (r.display_w != shot.width || r.display_h != shot.height) return -1;
+  const auto r = Layout(c, shot.width, shot.height, fit);
   int bad = 0;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
-      const int wx = r.x + x * r.scale + r.scale / 2, wy = r.y + y * r.scale + r.scale / 2;
+      const int wx = r.x + static_cast<int>((2LL * x + 1) * r.w / (2LL * shot.width));
+      const int wy = r.y + static_cast<int>((2LL * y + 1) * r.h / (2LL * shot.height));
       const uint8_t* p = &c.rgb[(static_cast<size_t>(wy) * c.width + wx) * 3];
       const uint8_t* q = &shot.palette[3 * size_t{shot.at(x, y)}];
       if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
@@ -275,7 +290,7 @@ int Mismatches(const Capture& c, const test::IndexedPng& shot, std::string* firs
 
 // Waits until the window shows the shot (the program runs in real time) or gives up.
 ::testing::AssertionResult ShowsShot(const Xvfb& x, Window w, const fs::path& dir,
-                                     const fs::path& shot_file, int* scale = nullptr) {
+                                     const fs::path& shot_file, bool fit = true) {
   const auto shot = test::ReadIndexedPng(shot_file.string());
   if (!shot.error.empty()) return ::testing::AssertionFailure() << shot.error;
   std::string first;
@@ -283,11 +298,8 @@ int Mismatches(const Capture& c, const test::IndexedPng& shot, std::string* firs
   Capture c;
   for (int attempt = 0; attempt < 100; ++attempt) {
     c = CaptureWindow(x, w, dir);
-    bad = Mismatches(c, shot, &first);
-    if (bad == 0) {
-      if (scale != nullptr) *scale = host::LayoutPicture(c.width, c.height, shot.width, shot.height, 0).scale;
-      return ::testing::AssertionSuccess();
-    }
+    bad = Mismatches(c, shot, fit, &first);
+    if (bad == 0) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(100ms);
   }
   return ::testing::AssertionFailure()
@@ -345,10 +357,13 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   ASSERT_TRUE(window) << "no window; " << test::ReadHostFile(dir / "err.txt");
   const std::string w = std::to_string(*window);
 
-  // The title screen, at the factor that fits the 1600x1200 screen.
-  int scale = 0;
-  ASSERT_TRUE(ShowsShot(*x_, *window, dir, dir / "title.png", &scale));
-  EXPECT_EQ(scale, 2);
+  // The title screen, in a first window at the largest whole factor that fits the
+  // 1600x1200 screen.
+  ASSERT_TRUE(ShowsShot(*x_, *window, dir, dir / "title.png"));
+  const Capture first = CaptureWindow(*x_, *window, dir);
+  EXPECT_EQ(first.width, 1280);
+  EXPECT_EQ(first.height, 960);
+  const int scale = 2;
   // Real input: the pointer onto screen pixel (300, 200), a key press to end the title.
   x_->Run("xdotool windowfocus " + w);
   std::this_thread::sleep_for(100ms);
@@ -364,10 +379,10 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   x_->Run("xdotool mousemove --window " + w + " " + std::to_string(137 * scale + scale / 2) + " " +
           std::to_string(448 * scale + scale / 2) + " click 1");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
-  // F12: a screenshot beside drive C:, the same picture as the headless shot; not a key of
-  // the program (the page stays).
+  // F12: a screenshot in the per-user screenshots folder (not beside drive C:), the same
+  // picture as the headless shot; not a key of the program (the page stays).
   x_->Run("xdotool key F12");
-  const auto saved = dir / "screenshots" / "mirlcd-0001.png";
+  const auto saved = dir / "home" / "data" / "mirlcd" / "screenshots" / "mirlcd-0001.png";
   for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(50ms);
   const auto mine = test::ReadIndexedPng(saved.string());
   const auto theirs = test::ReadIndexedPng((dir / "page2.png").string());
@@ -376,29 +391,47 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   EXPECT_EQ(mine.height, 480);
   EXPECT_EQ(mine.pixels, theirs.pixels);
   EXPECT_EQ(mine.palette, theirs.palette);
+  EXPECT_FALSE(fs::exists(dir / "screenshots"));
   EXPECT_NE(test::ReadHostFile(dir / "err.txt").find(saved.string()), std::string::npos) << test::ReadHostFile(dir / "err.txt");
+  // The title bar says where, for three seconds.
+  auto title = [&] { return x_->Run("xdotool getwindowname " + w); };
+  EXPECT_NE(title().find(saved.string()), std::string::npos) << title();
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
+  for (int i = 0; i < 100 && title().find("screenshot") != std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(title(), "Mirl CD Magazine\n");
 
-  // A window of another shape: the picture stays at an integer factor, centred between
-  // black bars, and the pointer maps through the bars (the previous-page button).
+  // A window of another shape: the picture fills its height at 4:3, centred between black
+  // bars, and the pointer maps through the bars (the previous-page button).
   // (Moved to the corner first: xwd sees only what lies on the 1600x1200 screen.)
   x_->Run("xdotool windowmove --sync " + w + " 0 0 windowsize --sync " + w + " 1500 1100");
   // The window moved under the pointer: back onto the screen pixel the shot has it at.
-  const auto r = host::LayoutPicture(1500, 1100, 640, 480, 0);
-  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(r.x + 137 * r.scale + 1) + " " +
-          std::to_string(r.y + 448 * r.scale + 1));
-  int resized = 0;
-  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png", &resized));
-  EXPECT_EQ(resized, 2);
+  const auto r = host::LayoutFit(1500, 1100, 640, 480);
+  const auto on_button = host::DriverToPixel(r, 2 * 137, 2 * 448);
+  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(on_button.x) + " " +
+          std::to_string(on_button.y));
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
   const Capture bars = CaptureWindow(*x_, *window, dir);
   ASSERT_EQ(bars.width, 1500);
   ASSERT_EQ(bars.height, 1100);
-  for (const auto& [bx, by] : {std::pair{5, 550}, {1495, 550}, {750, 5}, {750, 1095}}) {
-    const uint8_t* p = &bars.rgb[(static_cast<size_t>(by) * bars.width + bx) * 3];
-    EXPECT_EQ(p[0] + p[1] + p[2], 0) << "letterbox bar at " << bx << "," << by;
+  auto black = [](const Capture& c, int bx, int by) {
+    const uint8_t* p = &c.rgb[(static_cast<size_t>(by) * c.width + bx) * 3];
+    return p[0] + p[1] + p[2] == 0;
+  };
+  for (const auto& [bx, by] : {std::pair{5, 550}, {1495, 550}}) {
+    EXPECT_TRUE(black(bars, bx, by)) << "letterbox bar at " << bx << "," << by;
   }
-  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(r.x + 50 * r.scale + 1) + " " +
-          std::to_string(r.y + 448 * r.scale + 1) + " click 1");
+  // Ctrl+F9: the largest whole factor instead (2 here), bars above and below as well;
+  // and back to fit.
+  x_->Run("xdotool key ctrl+F9");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png", false));
+  const Capture whole = CaptureWindow(*x_, *window, dir);
+  EXPECT_TRUE(black(whole, 750, 5));
+  EXPECT_TRUE(black(whole, 750, 1095));
+  x_->Run("xdotool key ctrl+F9");
+  EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
+  const auto on_prev = host::DriverToPixel(r, 2 * 50, 2 * 448);
+  x_->Run("xdotool mousemove --window " + w + " " + std::to_string(on_prev.x) + " " +
+          std::to_string(on_prev.y) + " click 1");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "back.png"));
 
   // The close button: the program's way out, exit 0.
@@ -445,6 +478,26 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   EXPECT_FALSE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.CFG"));
 }
 
+// An asked scale that the 1600x1200 screen cannot hold: the window is still made, at that
+// scale, and the terminal says so.
+TEST_F(WindowHost, AScaleThatCannotFitTheScreenSaysSo) {
+  const auto dir = test::FreshFolder("sdl-scale");
+  MakeDriveC(dir / "c");
+  Child program = Child::Start({Program().string(), "--scale", "3", "--drive-c", (dir / "c").string()},
+                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  const auto window = x_->FindWindow(20s);
+  ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
+  const std::string err = test::ReadHostFile(dir / "err.txt");
+  // A line of its own (SDL's disk sound driver writes lines of its own to standard error).
+  const size_t at = err.find("MIRL#CD.EXE: --scale 3: a window of 1920x1440 does not fit the screen");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << err;
+  EXPECT_NE(err.find('\n', at), std::string::npos) << err;
+  x_->SendDelete(*window);
+  ASSERT_TRUE(program.Wait(10s));
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
+}
+
 TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   const auto dir = test::FreshFolder("sdl-sigterm");
   const auto cfg = MakeDriveC(dir / "c");
@@ -452,7 +505,37 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   const auto audio = dir / "audio.raw";
   Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
                                WindowEnv(x_->name(), audio), dir / "out.txt", dir / "err.txt");
-  ASSERT_TRUE(x_->FindWindow(20s)) << test::ReadHostFile(dir / "err.txt");
+  const auto window = x_->FindWindow(20s);
+  ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
+  // The window's class is the desktop entry's name, and it has the program's icon (64x64).
+  Display* d = x_->display();
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(d, *window, &hint), 0);
+  EXPECT_STREQ(hint.res_class, "mirlcd");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* icon = nullptr;
+  ASSERT_EQ(XGetWindowProperty(d, *window, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &icon),
+            Success);
+  ASSERT_EQ(items, 2u) << "no icon";
+  const auto* size = reinterpret_cast<const long*>(icon);
+  EXPECT_EQ(size[0], 64);
+  EXPECT_EQ(size[1], 64);
+  XFree(icon);
+  // The first window lies on the 1600x1200 screen, whole.
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(d, *window, &attributes), 0);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + attributes.width, 1600);
+  EXPECT_LE(y + attributes.height, 1200);
   std::this_thread::sleep_for(500ms);
   ::kill(program.pid, SIGTERM);
   ASSERT_TRUE(program.Wait(10s));
@@ -496,6 +579,23 @@ TEST(WindowHostErrors, NoDisplayNamesHeadlessAndExitsTwo) {
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+}
+
+// "M" only prints and unpacks: it needs no display, and the window host says nothing of one.
+TEST(WindowHostErrors, TheUnpackOptionNeedsNoDisplay) {
+  const auto dir = test::FreshFolder("sdl-m-nodisplay");
+  MakeDriveC(dir / "c");
+  std::vector<std::string> env = {"HOME=" + dir.string(), "SDL_AUDIODRIVER=dummy"};
+  AddSanitizerOptions(env);
+  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"}, env,
+                               dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(program.Wait(20s));
+  EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
+  EXPECT_EQ(test::ReadHostFile(dir / "err.txt"), "");
+  const std::string out = test::ReadHostFile(dir / "out.txt");
+  EXPECT_EQ(out.rfind("Decompressing modul.", 0), 0u) << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_TRUE(fs::exists(dir / "c" / "MIRL#CD" / "MIRL#CD.MOD"));
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST(CommandLine, OnlyABlankAndACapitalMUnpacksTheModuleAndEnds) {
   const auto r = run.Go("", {}, {"M"});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   const size_t chunks = ExtractedModule().size() / 4096 + 1;
-  EXPECT_EQ(r.output, "Decompressing modul" + std::string(chunks, '.'));
+  // The dots end mid-line; the host ends the line when the program exits.
+  EXPECT_EQ(r.output, "Decompressing modul" + std::string(chunks, '.') + "\n");
   EXPECT_EQ(test::ReadHostFile(run.module()), ExtractedModule());
   EXPECT_FALSE(fs::exists(run.settings())) << "nothing else of the program ran";
 

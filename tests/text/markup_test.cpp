@@ -95,6 +95,36 @@ TEST(DrawArticleText, Markup) {
   }
 }
 
+// A full page: lines across the bank boundaries at rows 102, 204 and 307, one colour per
+// line so that the row the lines share shows which was drawn last, and a picture in a line
+// across a boundary with glyphs over it. The screen must be what drawing cell after cell
+// in text order gives.
+TEST(DrawArticleText, AFullPageIsDrawnAsCellAfterCellInTextOrder) {
+  ArticleFixture fx;
+  std::string text;
+  const uint8_t colours[3] = {4, 73, 83};
+  const char* const marks[3] = {"\xAC", "\xAB", "\xAD"};
+  for (int line = 0; line < 20; ++line) {
+    const int y = 100 + 15 * line;
+    text += marks[line % 3];
+    for (int i = 0; i < 78; ++i) {
+      if (line == 13 && i == 40) {
+        text += "\xFD" "PIC.CEL";
+        fx.PaintPicture(10 + 8 * i, y);
+      }
+      const auto glyph = static_cast<uint8_t>(0x21 + (line * 7 + i) % 90);
+      text += static_cast<char>(glyph);
+      fx.Paint({{glyph, colours[line % 3], 10 + 8 * i, y}});
+    }
+    text += "\r\n";
+  }
+  fx.SetText(text);
+  DrawArticleText(fx.p(), 0);
+  EXPECT_EQ(FirstDifference(ScreenCopy(fx.t.pc), fx.expected), -1);
+  // The bank of the last cell's last row is left selected, as a cell drawn whole leaves it.
+  EXPECT_EQ(fx.t.pc.vga.WindowBase() >> 16, (640u * (100 + 15 * 19 + 15) + 10 + 8 * 77 + 7) >> 16);
+}
+
 TEST(DrawArticleText, APictureAfterBlanksLiesAtThePenAndThePenDoesNotMove) {
   ArticleFixture fx;
   fx.SetText("\r\n   \xFD" "PIC.CEL\xAB" "X");

@@ -150,8 +150,9 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
 
 int main(int argc, char** argv) {
   mirl::files::IgnoreFileSizeSignal();
-  CLI::App app{"Packs and unpacks raw streams of the implode format."};
+  CLI::App app{"Packs and unpacks raw streams of the implode format.", "dcl"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("dcl (mirlcd) ") + MIRL_VERSION);
 
   std::string in_name;
   std::string out_name;
@@ -163,7 +164,12 @@ int main(int argc, char** argv) {
   implode->add_flag("--ascii", ascii, "code literals with the fixed literal code (for text)");
   implode->add_option("--dict", dictionary_kb, "dictionary size in KB")
       ->check(CLI::IsMember({1u, 2u, 4u}));
-  implode->add_option("--level", level, "0 fastest ... 5 smallest")->check(CLI::Range(0, 9));
+  implode->add_option("--level", level,
+                      "how hard to look for matches (default 2): 0 fastest (each longest match "
+                      "taken at once); 1 and 2 put a match off by a byte when the next is longer "
+                      "(2 searching more); 3 to 9 choose the shortest coding of every block "
+                      "(slower, smallest; from 5 on as thorough as it gets)")
+      ->check(CLI::Range(0, 9));
   implode->add_option("IN", in_name, "input file, - for standard input")->required();
   implode->add_option("OUT", out_name, "output file, - for standard output")->required();
 
@@ -171,7 +177,17 @@ int main(int argc, char** argv) {
   explode->add_option("IN", in_name, "input stream, - for standard input")->required();
   explode->add_option("OUT", out_name, "output file, - for standard output")->required();
 
-  CLI11_PARSE(app, argc, argv);
+  // Without arguments, or with a mistake: the usage and exit status 2; --help and
+  // --version print and exit 0.
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   if (implode->parsed()) {
     mirl::dcl::ImplodeOptions options;

@@ -12,6 +12,7 @@
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
+#include "program_file.h"
 
 namespace mirl::pack {
 
@@ -34,15 +35,60 @@ struct IconSize {
 };
 constexpr IconSize IconSizeOf(size_t icon) { return IconSize{data::IconWidth(icon), data::kIconHeight}; }
 
+// What a table-of-contents line holds, for the checks of its entry.
+enum class LineLook { kBlank, kRule, kPictureOnly, kHeading, kText };
+
+// Glyphs a line of rule characters is made of (code page 852: C4h and CDh are the single
+// and double horizontal box-drawing lines).
+bool IsRuleGlyph(uint8_t byte) {
+  return byte == '-' || byte == '=' || byte == '_' || byte == '~' || byte == '*' ||
+         byte == 0xC4 || byte == 0xCD;
+}
+
+LineLook LookOf(const Bytes& line) {
+  bool picture = false, heading = false, rule = false, text = false, first = true;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const uint8_t byte = line[i];
+    if (byte == 0xFD) {   // FDh NAME '.' EXT: drawn as a picture, not as glyphs
+      picture = true;
+      while (i + 1 < line.size() && line[i + 1] != '.') ++i;
+      i = std::min(line.size(), i + 4);
+      continue;
+    }
+    if (byte == ' ') continue;
+    if (byte == 0xAB) {
+      if (first) heading = true;
+      first = false;
+      continue;
+    }
+    first = false;
+    if (IsRuleGlyph(byte)) {
+      rule = true;
+    } else {
+      text = true;
+    }
+  }
+  if (!text) return rule ? LineLook::kRule : picture ? LineLook::kPictureOnly : LineLook::kBlank;
+  return heading ? LineLook::kHeading : LineLook::kText;
+}
+
+// An entry of either notation, with where it was given (for messages).
+struct SlotEntry {
+  EntrySource source;
+  std::string where;   // "issue/issue.txt:80" or "issue/toc.txt:28:20"
+};
+
 class Builder {
  public:
-  explicit Builder(const fs::path& dir) : dir_(dir) {}
+  Builder(const fs::path& dir, const BuildProgress& progress) : dir_(dir), progress_(progress) {}
 
   BuiltIssue Run() {
     const std::string manifest_name = Shown("issue.txt");
+    Step("checking " + manifest_name);
     const Bytes manifest_text = ReadFileBytes(dir_ / "issue.txt", manifest_name);
     manifest_ = ParseManifest(AsText(manifest_text), manifest_name);
 
+    Step("converting the palette, the font, the backdrop, the title and the icons");
     ReadPalettes();
     const Font8x16 font = ParseFont(Read(manifest_.font), Shown(manifest_.font.path));
     const Bytes backdrop = FullScreenPcx(manifest_.backdrop, false);
@@ -51,12 +97,29 @@ class Builder {
     if (module.empty()) Fail(Shown(manifest_.module.path), "the module file is empty");
     Bytes icons;
     for (size_t i = 0; i < kIconCount; ++i) icons_add(icons, i);
+    Step("converting " + std::to_string(manifest_.pictures.size()) + " pictures");
     std::vector<Bytes> cels;
     for (const auto& picture : manifest_.pictures) cels.push_back(Cel(picture));
+    Step("checking " + Shown(manifest_.toc.path));
     const auto toc_lines = ReadToc();
-    std::map<unsigned, std::pair<EntryKind, Bytes>> items;   // by slot: archive order
-    for (const auto& entry : manifest_.entries) items[entry.slot] = Entry(entry, toc_lines);
+    GatherEntries();
+    if (entries_.empty()) {
+      Fail(manifest_name, "no entry: end a line of " + manifest_.toc.path +
+                              " with {entry article FILE}, or give an 'entry' directive");
+    }
+    Step("converting " + std::to_string(entries_.size()) + " entries");
+    struct SlotItem {
+      EntryKind kind;
+      Bytes data;
+      std::string source;
+    };
+    std::map<unsigned, SlotItem> items;   // by slot: archive order
+    for (const auto& entry : entries_) {
+      auto [kind, data] = Entry(entry, toc_lines);
+      items[entry.source.slot] = {kind, std::move(data), entry.source.file.path};
+    }
     CheckPages(toc_lines);
+    WarnUnattachedTitles(toc_lines);
 
     // The archive: "TN", the table-of-contents items in slot order, the backdrop, "TN"
     // (the picture section), the CEL pictures in directory order, the title, the module.
@@ -66,12 +129,15 @@ class Builder {
     archive = {data::kSectionMarker[0], data::kSectionMarker[1]};
     for (const auto& [slot, item] : items) {
       tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
-      tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.first);
-      Pack(archive, item.second);
+      tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.kind);
+      const std::string number = std::to_string(1000 + slot).substr(1);
+      Pack(archive, item.data,
+           item.kind == EntryKind::kPicture ? "MIRL0" + number + ".PCX" : "CIKK." + number,
+           item.source);
     }
     auto& index = tables->archive_index;
     index.menuPictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, backdrop);
+    Pack(archive, backdrop, "MENU.PCX", manifest_.backdrop.path);
     index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
     archive.push_back(data::kSectionMarker[0]);
     archive.push_back(data::kSectionMarker[1]);
@@ -81,12 +147,12 @@ class Builder {
       std::memcpy(entry.name, manifest_.pictures[i].name.data(), manifest_.pictures[i].name.size());
       std::memcpy(entry.name + data::kPictureNameChars, data::kPictureExtension, sizeof data::kPictureExtension);
       entry.offset = static_cast<uint32_t>(archive.size() - index.pictureSectionOffset);
-      Pack(archive, cels[i]);
+      Pack(archive, cels[i], manifest_.pictures[i].name + ".CEL", manifest_.pictures[i].file.path);
     }
     index.titlePictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, title);
+    Pack(archive, title, "TITLE.PCX", manifest_.title.path);
     index.moduleOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, module);
+    Pack(archive, module, "MIRL#CD.MOD", manifest_.module.path);
     if (archive.size() > 0x7FFFFFFF) Fail(manifest_name, "the archive would exceed 2 GB");
     index.negatedSize = -static_cast<int32_t>(archive.size());
 
@@ -109,6 +175,7 @@ class Builder {
     std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
     built.tables = std::move(tables);
     built.warnings = std::move(warnings_);
+    built.items = std::move(packed_);
     return built;
   }
 
@@ -117,14 +184,21 @@ class Builder {
 
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
+  // No source may be larger than a stream may unpack to (what list and extract take).
   Bytes Read(const SourceFile& file) const {
-    return ReadFileBytes(dir_ / file.path, Shown(file.path));
+    return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
   }
 
-  static void Pack(Bytes& archive, const Bytes& item) {
+  void Step(const std::string& stage) const {
+    if (progress_) progress_(stage);
+  }
+
+  void Pack(Bytes& archive, const Bytes& item, const std::string& name, const std::string& source) {
+    Step("packing " + name + " (" + source + ")");
     // The smallest streams the encoder makes: the whole sample issue packs in about 0.4 s.
     const auto packed = dcl::Implode(item, {dcl::LiteralMode::kBinary, 4, dcl::kBestLevel});
     archive.insert(archive.end(), packed.begin(), packed.end());
+    packed_.push_back({name, source, item.size(), packed.size()});
   }
 
   void ReadPalettes() {
@@ -185,20 +259,24 @@ class Builder {
   // Converts toc.txt into its lines (without padding); checks lengths, blocks, pictures.
   std::vector<Bytes> ReadToc() {
     const std::string name = Shown(manifest_.toc.path);
-    const ConvertedText text = ConvertText(AsText(Read(manifest_.toc)), TextKind::kTableOfContents, name);
+    ConvertedText text = ConvertText(AsText(Read(manifest_.toc)), TextKind::kTableOfContents, name);
     std::vector<Bytes> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.line_bytes.size(); ++i) {
-      const size_t length = text.line_bytes[i];
+      size_t length = text.line_bytes[i];
       const bool last = i + 1 == text.line_bytes.size();
       if (last && length == 0) break;   // the file's closing line end
+      const size_t full_length = length;
+      // Trailing blanks are what the padding adds anyway (they may line up {entry ...}).
+      while (length > 0 && text.bytes[start + length - 1] == ' ') --length;
       if (length > kTocLineGlyphs) {
         Fail(name, text.source_lines[i], 0,
              "line holds " + std::to_string(length) + " bytes, at most 31 fit (markup counts)");
       }
       lines.emplace_back(text.bytes.begin() + static_cast<std::ptrdiff_t>(start),
                          text.bytes.begin() + static_cast<std::ptrdiff_t>(start + length));
-      start += length + 2;
+      toc_source_lines_.push_back(text.source_lines[i]);
+      start += full_length + 2;
     }
     if (lines.size() > data::kMaxTocLines) {
       Fail(name, "has " + std::to_string(lines.size()) + " lines, at most " +
@@ -210,6 +288,7 @@ class Builder {
                      " complete blocks of 20; the pages need an even number of blocks, at least 2");
     }
     shown_slots_ = blocks * kBlockLines;
+    toc_entries_ = std::move(text.entries);
     for (const auto& mention : text.pictures) {
       const auto size = PictureSize(name, mention);
       if (mention.text_line >= shown_slots_) continue;   // never drawn
@@ -253,17 +332,52 @@ class Builder {
     }
   }
 
-  std::pair<EntryKind, Bytes> Entry(const EntrySource& entry, const std::vector<Bytes>& toc) {
+  // The entries of issue.txt and of toc.txt in one list; a slot takes one entry.
+  void GatherEntries() {
     const std::string manifest_name = Shown("issue.txt");
+    const std::string toc_name = Shown(manifest_.toc.path);
+    std::map<unsigned, std::string> given;
+    for (const auto& entry : manifest_.entries) {
+      entries_.push_back({entry, Where(manifest_name, entry.file.line)});
+      given[entry.slot] = entries_.back().where;
+    }
+    for (const auto& mention : toc_entries_) {
+      SlotEntry entry;
+      entry.source.slot = static_cast<unsigned>(mention.text_line);
+      entry.source.kind = mention.picture ? EntryKind::kPicture : EntryKind::kArticle;
+      entry.source.file.path = mention.path;
+      entry.source.file.dither = mention.dither;
+      entry.source.file.given = true;
+      entry.where = Where(toc_name, mention.source_line, mention.source_column);
+      if (auto found = given.find(entry.source.slot); found != given.end()) {
+        throw PackError(entry.where + ": slot " + std::to_string(entry.source.slot) +
+                        " already has an entry, given at " + found->second);
+      }
+      given[entry.source.slot] = entry.where;
+      entries_.push_back(std::move(entry));
+    }
+  }
+
+  std::pair<EntryKind, Bytes> Entry(const SlotEntry& slot_entry, const std::vector<Bytes>& toc) {
+    const EntrySource& entry = slot_entry.source;
+    const std::string& where = slot_entry.where;
+    const std::string slot = "entry " + std::to_string(entry.slot);
     if (entry.slot >= toc.size()) {
-      Fail(manifest_name, entry.file.line, 0,
-           "entry " + std::to_string(entry.slot) + ": the table of contents has only " +
-               std::to_string(toc.size()) + " lines");
+      throw PackError(where + ": entry " + std::to_string(entry.slot) +
+                      ": the table of contents has only " + std::to_string(toc.size()) + " lines");
     }
     if (entry.slot >= shown_slots_) {
-      Fail(manifest_name, entry.file.line, 0,
-           "entry " + std::to_string(entry.slot) + ": the line is after the last complete block (" +
-               std::to_string(shown_slots_) + " lines are shown)");
+      throw PackError(where + ": " + slot + ": the line is after the last complete block (" +
+                      std::to_string(shown_slots_) + " lines are shown)");
+    }
+    const LineLook look = LookOf(toc[entry.slot]);
+    if (look == LineLook::kBlank || look == LineLook::kRule) {
+      throw PackError(where + ": " + slot + ": the line is " +
+                      (look == LineLook::kBlank ? "blank" : "a rule") + " (" +
+                      Shown(manifest_.toc.path) + " line " +
+                      std::to_string(toc_source_lines_[entry.slot]) +
+                      "), so nothing a reader can see opens the entry (has a line been inserted "
+                      "or deleted above it?)");
     }
     if (entry.kind == EntryKind::kPicture) return {entry.kind, FullScreenPcx(entry.file, true)};
     const std::string name = Shown(entry.file.path);
@@ -293,12 +407,30 @@ class Builder {
     return {entry.kind, std::move(text.bytes)};
   }
 
+  // A line that reads like an entry's title in a block with entries, but opens nothing.
+  void WarnUnattachedTitles(const std::vector<Bytes>& toc) {
+    std::vector<bool> has_entry(shown_slots_, false);
+    for (const auto& entry : entries_) has_entry[entry.source.slot] = true;
+    const std::string toc_name = Shown(manifest_.toc.path);
+    for (size_t block = 0; block < shown_slots_ / kBlockLines; ++block) {
+      const auto first = has_entry.begin() + static_cast<std::ptrdiff_t>(block * kBlockLines);
+      if (std::none_of(first, first + kBlockLines, [](bool b) { return b; })) continue;
+      for (size_t slot = block * kBlockLines; slot < (block + 1) * kBlockLines; ++slot) {
+        if (has_entry[slot] || LookOf(toc[slot]) != LineLook::kText) continue;
+        warnings_.push_back(Where(toc_name, toc_source_lines_[slot]) + ": warning: slot " +
+                            std::to_string(slot) +
+                            " reads like an entry's title but opens nothing (end the line with "
+                            "{entry article FILE}, or start a heading with {hl})");
+      }
+    }
+  }
+
   void CheckPages(const std::vector<Bytes>&) const {
     const size_t pages = shown_slots_ / (2 * kBlockLines);
     for (size_t page = 0; page < pages; ++page) {
-      const bool has_entry = std::any_of(manifest_.entries.begin(), manifest_.entries.end(),
-                                         [&](const EntrySource& entry) {
-                                           return entry.slot / (2 * kBlockLines) == page;
+      const bool has_entry = std::any_of(entries_.begin(), entries_.end(),
+                                         [&](const SlotEntry& entry) {
+                                           return entry.source.slot / (2 * kBlockLines) == page;
                                          });
       if (!has_entry) {
         Fail(Shown(manifest_.toc.path), "page " + std::to_string(page + 1) + " (slots " +
@@ -310,7 +442,12 @@ class Builder {
   }
 
   fs::path dir_;
+  const BuildProgress& progress_;
   Manifest manifest_;
+  std::vector<EntryMention> toc_entries_;
+  std::vector<size_t> toc_source_lines_;   // 1-based line of toc.txt of each slot
+  std::vector<SlotEntry> entries_;
+  std::vector<PackedItem> packed_;
   Palette8 issue_palette_{};
   Palette6 menu_palette_{};
   PaletteMatch matches_;
@@ -321,7 +458,9 @@ class Builder {
 
 }  // namespace
 
-BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) { return Builder(issue_dir).Run(); }
+BuiltIssue BuildIssue(const std::filesystem::path& issue_dir, const BuildProgress& progress) {
+  return Builder(issue_dir, progress).Run();
+}
 
 Bytes TablesBytes(const data::IssueTables& tables) {
   Bytes out(sizeof tables);

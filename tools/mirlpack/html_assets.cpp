@@ -66,7 +66,7 @@ const char* const kEditionJs = R"JS(// The look switch: the reader's look or pla
 
 const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title,
 // first page], w holds a line per word (lower case): the word, a blank, and the pages that
-// hold it as two base-36 digits each. A query's words must all occur on one page; its last
+// hold it as k base-36 digits each. A query's words must all occur on one page; its last
 // word may be the start of a word.
 (function () {
   var index = window.MIRL_SEARCH;
@@ -78,13 +78,14 @@ const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-ind
   var words = query.toLowerCase().match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]+/g) || [];
   if (!index || words.length === 0) { status.textContent = 'Írj be egy szót.'; return; }
   var lines = index.w.split('\n');
+  var k = index.k || 2;
   var pagesOf = function (word, prefix) {
     var found = {};
     lines.forEach(function (line) {
       var blank = line.indexOf(' ');
       var w = line.slice(0, blank);
       if (w !== word && !(prefix && w.lastIndexOf(word, 0) === 0)) return;
-      for (var i = blank + 1; i + 1 < line.length; i += 2) found[parseInt(line.substr(i, 2), 36)] = true;
+      for (var i = blank + 1; i + k <= line.length; i += k) found[parseInt(line.substr(i, k), 36)] = true;
     });
     return found;
   };
@@ -108,6 +109,69 @@ const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-ind
     list.appendChild(item);
   });
 })();
+)JS";
+
+const char* const kMusicJs = R"JS(// The play control: the issue's module played by the browser edition's music worklet
+// (libopenmpt in an AudioWorklet), which the site holds in the folder the button names.
+// Module scripts and worklets load only from a served site (http or https): from files the
+// button stays hidden, and where the player fails it says that the music cannot be played
+// here. The download stays either way.
+const button = document.getElementById('play');
+const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+let music = null;      // {context, player, module}
+let loading = null;
+
+function show(state, text) {
+  button.dataset.state = state;
+  button.textContent = text;
+  button.setAttribute('aria-pressed', String(state === 'playing'));
+}
+
+async function load() {
+  const folder = new URL(button.dataset.player, document.baseURI).href;
+  const [{ ChiptuneJsPlayer }, module] = await Promise.all([
+    import(new URL('chiptune3.js', folder).href),
+    fetch(button.dataset.module).then((r) => {
+      if (!r.ok) throw new Error(`${button.dataset.module}: ${r.status}`);
+      return r.arrayBuffer();
+    }),
+  ]);
+  const context = new AudioContextClass();
+  const player = new ChiptuneJsPlayer({ context, repeatCount: -1 });
+  player.gain.connect(context.destination);
+  // The player reports a worklet that does not load only on the console: give it time.
+  await new Promise((resolve, reject) => {
+    const late = setTimeout(() => reject(new Error('the music worklet did not start')), 15000);
+    player.onInitialized(() => { clearTimeout(late); resolve(); });
+  });
+  return { context, player, module };
+}
+
+if (button && AudioContextClass && window.AudioWorkletNode) {
+  button.hidden = false;
+  show('stopped', 'Zene lejátszása');
+  button.addEventListener('click', async () => {
+    if (button.dataset.state === 'playing') {
+      music.player.stop();
+      show('stopped', 'Zene lejátszása');
+      return;
+    }
+    if (button.dataset.state !== 'stopped') return;
+    show('loading', 'Zene betöltése…');
+    try {
+      loading = loading || load();
+      music = await loading;
+      await music.context.resume();
+      music.player.play(music.module.slice(0));
+      show('playing', 'Zene leállítása');
+    } catch (error) {
+      console.warn('music:', error);
+      loading = null;
+      show('failed', 'A zene itt nem játszható');
+      button.disabled = true;
+    }
+  });
+}
 )JS";
 
 }  // namespace mirl::pack

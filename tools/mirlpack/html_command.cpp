@@ -21,7 +21,17 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
 int HtmlCommand::Run() const {
   const ProgramFile program = LoadIssueModel(source);
   for (const auto& note : program.name_notes) std::cerr << source << ": " << note << '\n';
-  WriteHtmlEdition(program, out_dir, {reader_site, base_url});
+  const HtmlSummary site = WriteHtmlEdition(program, out_dir, {reader_site, base_url});
+  std::cout << out_dir << ": index.html, " << site.articles << " articles (" << site.reader_pages
+            << " reader pages), " << site.pictures << " full-screen pictures\n";
+  if (!site.music_player.empty()) {
+    std::cout << out_dir << ": the play control uses the browser edition's player in "
+              << site.music_player << '\n';
+  } else if (!reader_site.empty() && reader_site.find(':') == std::string::npos && reader_site[0] != '/') {
+    // A folder of the site named, but no browser edition in it (yet).
+    std::cerr << out_dir << ": no browser edition in " << reader_site
+              << " (no music/chiptune3.js there): the pages link to it without a play control\n";
+  }
   return 0;
 }
 

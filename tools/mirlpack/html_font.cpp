@@ -312,12 +312,21 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   post.U32(1);            // fixed pitch
   post.Zeros(16);
 
+  // The rasterizer's hint: grid-fitted, not smoothed, at every size. The edges already lie
+  // on pixel boundaries at 16 and 32 px (zoom 1 and 2), so there the glyphs come out as the
+  // reader's pixels; elsewhere they stay hard-edged pixels instead of blurring.
+  Writer gasp;
+  gasp.U16(1);
+  gasp.U16(1);
+  gasp.U16(0xFFFF);       // up to any size
+  gasp.U16(0x0005);       // GRIDFIT | SYMMETRIC_GRIDFIT, no DOGRAY: no grey levels
+
   struct Table {
     const char* tag;
     Bytes data;
   };
   std::vector<Table> tables = {{"OS/2", os2.out},  {"cmap", CmapTable(to_glyph)},
-                               {"glyf", glyf.out}, {"head", head.out},
+                               {"gasp", gasp.out}, {"glyf", glyf.out}, {"head", head.out},
                                {"hhea", hhea.out}, {"hmtx", hmtx.out},
                                {"loca", loca.out}, {"maxp", maxp.out},
                                {"name", NameTable(family)}, {"post", post.out}};

@@ -25,6 +25,8 @@ using data::IssueTables;
 constexpr const char* kFontFile = "mirl8x16.ttf";
 constexpr const char* kModuleFile = "mirlcd.mod";
 constexpr const char* kBackdropFile = "pic/MENU.png";
+// The browser edition's module player, in its music folder.
+constexpr const char* kMusicPlayerScript = "chiptune3.js";
 
 // The character that shows glyph b in the edition's text and font: the code page 852
 // character, and for the control bytes (which have no printable character) a place of the
@@ -168,6 +170,13 @@ std::string SlotTitle(const IssueTables& t, int slot) {
   return Trim(Utf8(bytes));
 }
 
+// The name of an entry's page: its table-of-contents line, or for a blank line its kind
+// and slot ("Cikk 034", "Kép 008").
+std::string EntryName(const IssueTables& t, int slot, bool article) {
+  const std::string title = SlotTitle(t, slot);
+  return title.empty() ? (article ? "Cikk " : "Kép ") + Digits(slot, 3) : title;
+}
+
 Bytes Unpack(const ProgramFile& program, const ArchiveItem& item) {
   UnpackedStream stream =
       UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
@@ -287,7 +296,23 @@ struct Links {
   std::string prev, next;   // article pages, empty at the ends
 };
 
-std::string Head(const std::string& title, const std::string& description) {
+struct Site {
+  Edition e;
+  HtmlOptions options;
+  // The browser edition's music folder (its libopenmpt worklet), relative to the site, when
+  // the site holds that edition: the pages get a play control. Empty: only the download.
+  std::string music_player;
+  struct Document {
+    std::string file, title;
+    int first_page = 0;   // the number of its first page among all articles' pages
+  };
+  std::vector<Document> documents;
+  int pages = 0;                                 // all articles' pages so far
+  std::map<std::string, std::set<int>> words;    // word -> numbers of the pages holding it
+  std::vector<std::string> sitemap;
+};
+
+std::string Head(const Site& site, const std::string& title, const std::string& description) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
@@ -297,18 +322,26 @@ std::string Head(const std::string& title, const std::string& description) {
   }
   html +=
       "<link rel=\"stylesheet\" href=\"edition.css\">\n"
-      "<script src=\"edition.js\"></script>\n</head>\n<body>\n";
+      "<script src=\"edition.js\"></script>\n";
+  if (!site.music_player.empty()) html += "<script type=\"module\" src=\"music.js\"></script>\n";
+  html += "</head>\n<body>\n";
   return html;
 }
 
-std::string Nav(const HtmlOptions& options, const Links& links, bool on_index) {
+std::string Nav(const Site& site, const Links& links, bool on_index) {
+  const HtmlOptions& o = site.options;
   std::string html = "<nav class=\"top\">";
   if (!on_index) html += "<a href=\"index.html\">Tartalomjegyzék</a> ";
   if (!links.prev.empty()) html += "<a rel=\"prev\" href=\"" + links.prev + "\">Előző cikk</a> ";
   if (!links.next.empty()) html += "<a rel=\"next\" href=\"" + links.next + "\">Következő cikk</a> ";
   html += std::string("<a href=\"") + kModuleFile + "\" download>Zene (MOD)</a> ";
-  if (!options.reader_site.empty()) {
-    html += "<a class=\"reader\" href=\"" + Escape(options.reader_site) +
+  if (!site.music_player.empty()) {
+    // Shown by music.js; without script the download stays.
+    html += "<button id=\"play\" type=\"button\" hidden data-player=\"" + Escape(site.music_player) +
+            "\" data-module=\"" + kModuleFile + "\">Zene lejátszása</button> ";
+  }
+  if (!o.reader_site.empty()) {
+    html += "<a class=\"reader\" href=\"" + Escape(o.reader_site) +
             "\">Megnyitás az olvasóban</a> ";
   }
   html +=
@@ -343,26 +376,15 @@ std::string ButtonBar(const std::string& prev, const std::string& next, const st
 
 std::string Foot() { return "</body>\n</html>\n"; }
 
-struct Site {
-  Edition e;
-  HtmlOptions options;
-  struct Document {
-    std::string file, title;
-    int first_page = 0;   // the number of its first page among all articles' pages
-  };
-  std::vector<Document> documents;
-  int pages = 0;                                 // all articles' pages so far
-  std::map<std::string, std::set<int>> words;    // word -> numbers of the pages holding it
-  std::vector<std::string> sitemap;
-};
 
 std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
   const IssueTables& t = *site.e.program->tables;
   const Bytes& text = site.e.articles.at(slot);
   const auto pages = LayOutArticle(text);
   const std::string title = SlotTitle(t, slot);
+  const std::string name = EntryName(t, slot, true);
   const int first_page = site.pages;
-  site.documents.push_back({PageFile(slot, true), title, first_page});
+  site.documents.push_back({PageFile(slot, true), name, first_page});
   site.pages += static_cast<int>(pages.size());
 
   // The description: the first words of the text.
@@ -382,9 +404,9 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
     description = description.substr(0, cut) + "…";
   }
 
-  std::string html = Head(title.empty() ? "Cikk " + Digits(slot, 3) : title, description);
-  html += Nav(site.options, links, false);
-  html += "<main>\n<h1 class=\"sr\">" + Escape(title) + "</h1>\n";
+  std::string html = Head(site, name, description.empty() ? name : description);
+  html += Nav(site, links, false);
+  html += "<main>\n<h1 class=\"sr\">" + Escape(name) + "</h1>\n";
   const int last = static_cast<int>(pages.size());
   for (int p = 0; p < last; ++p) {
     const std::string id = "p" + std::to_string(p + 1);
@@ -413,14 +435,14 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
 
 std::string PicturePageHtml(Site& site, int slot, const Links& links) {
   const IssueTables& t = *site.e.program->tables;
-  const std::string title = SlotTitle(t, slot);
   const std::string& file = site.e.slot_pictures.at(slot);
   const auto [width, height] = site.e.picture_sizes[file];
-  std::string html = Head(title.empty() ? "Kép " + Digits(slot, 3) : title, "Kép: " + title);
-  html += Nav(site.options, links, false);
-  html += "<main>\n<h1 class=\"sr\">" + Escape(title) + "</h1>\n";
+  const std::string name = EntryName(t, slot, false);
+  std::string html = Head(site, name, "Kép: " + name);
+  html += Nav(site, links, false);
+  html += "<main>\n<h1 class=\"sr\">" + Escape(name) + "</h1>\n";
   html += "<p class=\"full\"><img src=\"" + file + "\" width=\"" + std::to_string(width) +
-          "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(title) + "\"></p>\n";
+          "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(name) + "\"></p>\n";
   html += "</main>\n" + Foot();
   return html;
 }
@@ -428,9 +450,9 @@ std::string PicturePageHtml(Site& site, int slot, const Links& links) {
 std::string IndexHtml(Site& site, const std::string& name, const std::string& date) {
   const IssueTables& t = *site.e.program->tables;
   const auto pages = LayOutToc(t.toc_text, t.toc_text_bytes);
-  std::string html = Head(Trim(name + " " + date),
+  std::string html = Head(site, Trim(name + " " + date),
                           "Tartalomjegyzék: " + Trim(name + ", " + date));
-  html += Nav(site.options, Links{}, true);
+  html += Nav(site, Links{}, true);
   html += "<header class=\"issue\"><h1>" + Escape(name) + "</h1><p>" + Escape(date) + "</p>\n";
   html +=
       "<form class=\"search\" action=\"search.html\" method=\"get\" role=\"search\">"
@@ -460,7 +482,12 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
       if (target.empty()) {
         html += "<div class=\"" + classes + "\">" + content + "</div>\n";
       } else {
-        html += "<a class=\"" + classes + "\" href=\"" + target + "\">" + content + "</a>\n";
+        // An entry on a blank line is still named for screen readers: by its page's name.
+        const std::string label =
+            Trim(LineText(entry.line)).empty()
+                ? " aria-label=\"" + Escape(EntryName(t, entry.slot, target.rfind("cikk", 0) == 0)) + "\""
+                : "";
+        html += "<a class=\"" + classes + "\" href=\"" + target + "\"" + label + ">" + content + "</a>\n";
       }
     }
     html += ButtonBar(p > 0 ? "#t" + std::to_string(p) : "",
@@ -471,9 +498,9 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
   return html;
 }
 
-std::string SearchHtml(const HtmlOptions& options) {
-  std::string html = Head("Keresés", "Keresés a szám cikkeiben");
-  html += Nav(options, Links{}, false);
+std::string SearchHtml(const Site& site) {
+  std::string html = Head(site, "Keresés", "Keresés a szám cikkeiben");
+  html += Nav(site, Links{}, false);
   html +=
       "<main class=\"searching\">\n<h1>Keresés</h1>\n"
       "<form class=\"search\" action=\"search.html\" method=\"get\" role=\"search\">"
@@ -529,11 +556,13 @@ std::string Stylesheet(const Edition& e) {
   return css;
 }
 
-// search-index.js: d lists the articles as [file, title, number of the first page], w the
-// words, one a line: the word, a blank, and the numbers of the pages holding it, two
-// base-36 digits each (pages are numbered across all articles in site order).
+// search-index.js: d lists the articles as [file, title, number of the first page], k is
+// the number of base-36 digits of a page number (2 up to 1296 pages, more for a bigger
+// issue), w the words, one a line: the word, a blank, and the numbers of the pages holding
+// it, k digits each (pages are numbered across all articles in site order).
 std::string SearchIndex(const Site& site) {
-  if (site.pages > 36 * 36) throw PackError("the search index holds at most 1296 pages");
+  int digits = 2;
+  for (int reach = 36 * 36; reach < site.pages; reach *= 36) ++digits;
   std::string js = "window.MIRL_SEARCH={\"d\":[";
   for (size_t i = 0; i < site.documents.size(); ++i) {
     const auto& d = site.documents[i];
@@ -545,12 +574,13 @@ std::string SearchIndex(const Site& site) {
   for (const auto& [word, pages] : site.words) {
     lines += word + ' ';
     for (int page : pages) {
-      lines += kDigits[page / 36];
-      lines += kDigits[page % 36];
+      std::string number(static_cast<size_t>(digits), '0');
+      for (int d = digits - 1, rest = page; d >= 0; --d, rest /= 36) number[static_cast<size_t>(d)] = kDigits[rest % 36];
+      lines += number;
     }
     lines += '\n';
   }
-  return js + "],\n\"w\":" + JsonString(lines) + "};\n";
+  return js + "],\n\"k\":" + std::to_string(digits) + ",\n\"w\":" + JsonString(lines) + "};\n";
 }
 
 std::string Sitemap(const Site& site) {
@@ -561,6 +591,24 @@ std::string Sitemap(const Site& site) {
   if (!base.empty() && base.back() != '/') base += '/';
   for (const auto& file : site.sitemap) xml += "<url><loc>" + Escape(base + file) + "</loc></url>\n";
   return xml + "</urlset>\n";
+}
+
+// The browser edition's music folder, relative to the site, when --reader-site names a
+// folder inside the site (or a file in it) that holds the edition's music worklet.
+std::string MusicPlayerFolder(const std::string& reader_site, const fs::path& out_dir) {
+  std::string address = reader_site.substr(0, reader_site.find_first_of("?#"));
+  if (address.empty() || address.find(':') != std::string::npos || address[0] == '/') return "";
+  std::error_code error;
+  if (address.back() != '/') {
+    if (fs::is_directory(out_dir / address, error)) {
+      address += '/';
+    } else {
+      const size_t slash = address.rfind('/');
+      address = slash == std::string::npos ? "" : address.substr(0, slash + 1);
+    }
+  }
+  const std::string folder = address + "music/";
+  return fs::is_regular_file(out_dir / folder / kMusicPlayerScript, error) ? folder : "";
 }
 
 void CheckAddress(const std::string& address, const std::string& what) {
@@ -593,13 +641,14 @@ ProgramFile LoadIssueModel(const fs::path& program_or_issue_dir) {
   return ParseProgram(std::move(file), program_or_issue_dir.string());
 }
 
-void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
-                      const HtmlOptions& options) {
+HtmlSummary WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
+                             const HtmlOptions& options) {
   if (!options.reader_site.empty()) CheckAddress(options.reader_site, "--reader-site");
   if (!options.base_url.empty()) CheckAddress(options.base_url, "--base-url");
   Site site;
   site.e = Collect(program);
   site.options = options;
+  site.music_player = MusicPlayerFolder(options.reader_site, out_dir);
   const IssueTables& t = *program.tables;
 
   // The issue's name and date: the first two lines of the table of contents that hold text.
@@ -633,10 +682,11 @@ void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
     site.sitemap.push_back(file);
   }
   pages.emplace_back("index.html", IndexHtml(site, heading[0], heading[1]));
-  pages.emplace_back("search.html", SearchHtml(options));
+  pages.emplace_back("search.html", SearchHtml(site));
   pages.emplace_back("edition.css", Stylesheet(site.e));
   pages.emplace_back("edition.js", kEditionJs);
   pages.emplace_back("search.js", kSearchJs);
+  if (!site.music_player.empty()) pages.emplace_back("music.js", kMusicJs);
   pages.emplace_back("search-index.js", SearchIndex(site));
   pages.emplace_back("sitemap.xml", Sitemap(site));
 
@@ -648,6 +698,11 @@ void WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,
   }
   for (const auto& [name, bytes] : site.e.files) WriteFileAtomic(out / name, bytes);
   for (const auto& [name, text] : pages) WriteFileAtomic(out / name, text);
+  HtmlSummary summary;
+  for (const auto& entry : entries) ++(entry.second ? summary.articles : summary.pictures);
+  summary.reader_pages = site.pages;
+  summary.music_player = site.music_player;
+  return summary;
 }
 
 }  // namespace mirl::pack

@@ -21,10 +21,19 @@ struct HtmlOptions {
   std::string base_url;
 };
 
+// What a site holds, for the command's report.
+struct HtmlSummary {
+  int articles = 0, pictures = 0;   // article pages and full-screen picture pages
+  int reader_pages = 0;             // the articles' reader pages, all together
+  // The browser edition's music folder the play control uses, relative to the site; empty
+  // when the site has no play control.
+  std::string music_player;
+};
+
 // Writes the site into `out_dir` (made if needed). Every item is unpacked and checked
 // before anything is written; throws PackError naming the item that is damaged.
-void WriteHtmlEdition(const ProgramFile& program, const std::filesystem::path& out_dir,
-                      const HtmlOptions& options);
+HtmlSummary WriteHtmlEdition(const ProgramFile& program, const std::filesystem::path& out_dir,
+                             const HtmlOptions& options);
 
 // PROGRAM or ISSUE_DIR: the parsed issue of a program file, or of an issue folder built
 // in memory.

@@ -23,6 +23,11 @@ void Fail(const std::string& file, size_t line, size_t column, const std::string
   throw PackError(Where(file, line, column) + ": " + what);
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
 Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_name,
                     size_t max_bytes) {
   std::error_code error;

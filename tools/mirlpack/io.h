@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirl::pack {
@@ -16,6 +17,9 @@ using Bytes = std::vector<uint8_t>;
 // larger than `max_bytes`.
 Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_name,
                     size_t max_bytes = size_t{256} << 20);
+
+// The text without a UTF-8 byte-order mark at its start (editors may write one).
+std::string_view WithoutByteOrderMark(std::string_view text);
 
 // Writes `data` to `path` through a temporary file beside it and a rename, so that a
 // reader never sees half a file. When the file already holds exactly these bytes it is

@@ -35,7 +35,7 @@ std::optional<unsigned> Number(const std::string& text, unsigned max) {
 
 Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
   Manifest manifest;
-  std::istringstream in(text);
+  std::istringstream in{std::string(WithoutByteOrderMark(text))};
   std::string line;
   size_t line_number = 0;
   std::map<unsigned, size_t> entry_lines;
@@ -155,7 +155,6 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
       Fail(shown_name, "no 'icon " + std::to_string(i) + "' directive (icons 0 to 13 are needed)");
     }
   }
-  if (manifest.entries.empty()) Fail(shown_name, "no 'entry' directive");
   return manifest;
 }
 

@@ -51,7 +51,8 @@ struct Manifest {
 };
 
 // Parses issue.txt (its text and the name to show in messages). Checks each directive
-// and that every required one is there; throws PackError with file and line.
+// and that every required one is there; throws PackError with file and line. Entries may
+// also be given in toc.txt; that there is at least one is checked by the build.
 Manifest ParseManifest(const std::string& text, const std::string& shown_name);
 
 }  // namespace mirl::pack

@@ -46,7 +46,13 @@ class Converter {
     out_.source_lines.push_back(1);
     size_t pos = 0;
     while (pos < source_.size()) {
-      if (out_.ends_with_eof) Error(column_, "nothing may follow {eof}, not even a line end");
+      if (out_.ends_with_eof) {
+        // The line end an editor puts after the last line is not part of the text.
+        const std::string_view rest = source_.substr(pos);
+        if (rest == "\n" || rest == "\r\n") break;
+        Error(column_, "nothing may follow {eof} but one line end");
+      }
+
       const char c = source_[pos];
       if (c == '\n' || (c == '\r' && pos + 1 < source_.size() && source_[pos + 1] == '\n')) {
         pos += c == '\r' ? 2 : 1;
@@ -76,8 +82,15 @@ class Converter {
         Error(column_, "character U+" + Hex4(*code_point) + " has no code page 852 byte");
       }
       if (IsMarkupByte(*byte, kind_)) {
-        Error(column_, "character U+" + Hex4(*code_point) +
-                           " would be a markup byte here (write it as {xHH} if meant)");
+        std::string letter;
+        codepage::AppendUtf8(letter, *code_point);
+        Error(column_, "the character " + letter + " (U+" + Hex4(*code_point) +
+                           ") cannot be written in " +
+                           (kind_ == TextKind::kArticle ? "an article" : "the table of contents") +
+                           ": code page 852 gives it the byte " + HexByte(*byte) +
+                           ", which the reader takes as the markup " + MarkupName(*byte) +
+                           " here; write the word without it (for example with a letter "
+                           "that has no accent)");
       }
       Glyph(*byte);
       ++column_;
@@ -91,6 +104,22 @@ class Converter {
     Fail(file_, line_, column, what);
   }
 
+  static std::string HexByte(uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string{kDigits[byte >> 4], kDigits[byte & 15], 'h'};
+  }
+
+  static std::string MarkupName(uint8_t byte) {
+    switch (byte) {
+      case kMarkHighlight: return "{hl}";
+      case kMarkNormal: return "{n}";
+      case kMarkEmphasis: return "{em}";
+      case kMarkPicture: return "{pic NAME}";
+      case kEndOfText: return "{eof}";
+    }
+    return "{x" + HexByte(byte).substr(0, 2) + "}";
+  }
+
   static std::string Hex4(char32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -100,13 +129,21 @@ class Converter {
     return out;
   }
 
+  void AfterEntryCheck(uint8_t byte) {
+    if (entry_ended_line_ && byte != ' ') {
+      Error(column_, "{entry ...} must end its line (only blanks may follow it)");
+    }
+  }
+
   void Glyph(uint8_t byte) {
+    AfterEntryCheck(byte);
     out_.bytes.push_back(byte);
     ++line_bytes_;
     ++line_glyphs_;
   }
 
   void Byte(uint8_t byte) {
+    AfterEntryCheck(byte);
     out_.bytes.push_back(byte);
     ++line_bytes_;
   }
@@ -118,6 +155,7 @@ class Converter {
     out_.line_glyphs.push_back(line_glyphs_);
     line_bytes_ = 0;
     line_glyphs_ = 0;
+    entry_ended_line_ = false;
     if (!real) return;
     out_.bytes.push_back(0x0D);
     out_.bytes.push_back(0x0A);
@@ -167,10 +205,41 @@ class Converter {
       }
     } else if (item.substr(0, 4) == "pic " || item == "pic") {
       Picture(item.substr(3), column);
+    } else if (item.substr(0, 6) == "entry " || item == "entry") {
+      if (article) Error(column, "{entry ...} belongs in the table of contents, not in an article");
+      Entry(item.substr(5), column);
     } else {
       Error(column, "unknown markup {" + std::string(item) + "}");
     }
     return close + 1;
+  }
+
+  // {entry article FILE} or {entry picture FILE [dither]}: fields separated by blanks.
+  void Entry(std::string_view rest, size_t column) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while (at < rest.size()) {
+      const size_t start = rest.find_first_not_of(' ', at);
+      if (start == std::string_view::npos) break;
+      const size_t end = std::min(rest.find(' ', start), rest.size());
+      fields.emplace_back(rest.substr(start, end - start));
+      at = end;
+    }
+    if (fields.empty() || (fields[0] != "article" && fields[0] != "picture")) {
+      Error(column, "{entry ...} needs 'article' or 'picture' and a file: {entry article FILE}");
+    }
+    const bool picture = fields[0] == "picture";
+    if (fields.size() < 2) Error(column, "{entry " + fields[0] + " ...}: a file name is missing");
+    const bool dither = fields.size() == 3 && picture && fields[2] == "dither";
+    if (fields.size() > 3 || (fields.size() == 3 && !dither)) {
+      Error(column, "{entry " + fields[0] + " ...}: unexpected '" + fields[2] + "'" +
+                        (picture ? " (only 'dither' may follow the file)" : ""));
+    }
+    if (!out_.entries.empty() && out_.entries.back().text_line == text_line_) {
+      Error(column, "a line can hold one {entry ...}");
+    }
+    out_.entries.push_back({picture, fields[1], dither, line_, column, text_line_});
+    entry_ended_line_ = true;
   }
 
   void Picture(std::string_view rest, size_t column) {
@@ -206,6 +275,7 @@ class Converter {
   size_t text_line_ = 0;
   size_t line_bytes_ = 0;
   size_t line_glyphs_ = 0;
+  bool entry_ended_line_ = false;   // an {entry ...} stood on this line: only blanks follow
 };
 
 }  // namespace
@@ -219,7 +289,7 @@ bool IsPictureName(std::string_view name) {
 }
 
 ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name) {
-  return Converter(source, kind, shown_name).Run();
+  return Converter(WithoutByteOrderMark(source), kind, shown_name).Run();
 }
 
 std::string TextToSource(const uint8_t* text, size_t length, TextKind kind) {

@@ -5,8 +5,11 @@
 //   {hl} ABh   {n} ACh   {em} ADh   (articles; in the table of contents only {hl})
 //   {pic NAME}  FDh "NAME.CEL"      {pic NAME.EXT}  FDh "NAME.EXT"
 //   {eof} 1Ah (articles, last thing in the file)   {xHH} any byte   {{ }} braces
+//   {entry article FILE}  {entry picture FILE [dither]}   (table of contents, ends a
+//                         line: the line's slot opens that file; no bytes)
 //
-// Every line end of the source becomes CR LF.
+// Every line end of the source becomes CR LF. A UTF-8 byte-order mark at the start is
+// skipped; a line end after {eof} (the one editors add) is dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +31,17 @@ struct PictureMention {
   size_t glyph_column = 0; // glyphs drawn on that line before the picture
 };
 
+// An entry attached to a table-of-contents line: {entry article FILE} or
+// {entry picture FILE [dither]}.
+struct EntryMention {
+  bool picture = false;    // kind 2 (a full-screen picture) rather than 1 (an article)
+  std::string path;        // relative to the issue folder
+  bool dither = false;
+  size_t source_line = 0;  // 1-based, in the source file
+  size_t source_column = 0;
+  size_t text_line = 0;    // 0-based line of the converted text: the slot
+};
+
 struct LongLine {
   size_t source_line = 0;
   size_t glyphs = 0;
@@ -36,6 +50,7 @@ struct LongLine {
 struct ConvertedText {
   Bytes bytes;
   std::vector<PictureMention> pictures;
+  std::vector<EntryMention> entries;  // table of contents only
   std::vector<size_t> line_bytes;     // bytes of each converted line, CR LF not counted
   std::vector<size_t> line_glyphs;    // glyphs of each converted line
   std::vector<size_t> source_lines;   // 1-based source line of each converted line

@@ -66,7 +66,7 @@ int Clamp255(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
 }  // namespace
 
 Palette8 ParseJascPalette(const std::string& text, const std::string& shown_name) {
-  std::istringstream in(text);
+  std::istringstream in{std::string(WithoutByteOrderMark(text))};
   std::string line;
   size_t line_number = 0;
   auto next_line = [&]() -> bool {
@@ -234,10 +234,15 @@ bool DecodePcx(const Bytes& file, DecodedPicture& picture, std::string& problem)
   picture.width = x1 - x0 + 1;
   picture.height = y1 - y0 + 1;
   const size_t total = size_t{line_bytes} * picture.height;
-  // A run gives at most 63 bytes for its 2: a window larger than the data can fill is
-  // refused before anything is set aside for it.
+  // A run gives at most 63 bytes for its 2: a window larger than the data can fill, or
+  // than any screen, is refused before anything is set aside for it.
   if (total > (file.size() - 128 - 769) / 2 * 63 + 63) {
     problem = "PCX run-length data ends before the picture is complete";
+    return false;
+  }
+  if (total > kMaxPcxBytes) {
+    problem = "PCX picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+              " is larger than the " + std::to_string(kMaxPcxBytes >> 20) + " MB of pixels mirlpack decodes";
     return false;
   }
   std::vector<uint8_t> decoded;

@@ -56,8 +56,11 @@ struct DecodedPicture {
   Palette8 palette{};
 };
 
-// Decodes a PCX file as EncodePcx writes it (any window size, one 8-bit plane).
-// Returns false, with `problem` set, when the file is not such a picture.
+// The largest PCX picture decoded (its lines of pixels): 16 times the reader's video
+// memory, far beyond any screen.
+inline constexpr size_t kMaxPcxBytes = size_t{16} << 20;
+// Decodes a PCX file as EncodePcx writes it (any window size up to kMaxPcxBytes, one 8-bit
+// plane). Returns false, with `problem` set, when the file is not such a picture.
 bool DecodePcx(const Bytes& file, DecodedPicture& picture, std::string& problem);
 
 // CEL: the 800-byte header (signature 9119h, width, height, x 0, y 0, 8 bits per pixel,

@@ -59,8 +59,9 @@ struct UnpackedStream {
   Bytes data;
 };
 
-// The most one stream may unpack to.
-inline constexpr size_t kMaxStreamBytes = size_t{64} << 20;
+// The most one stream may unpack to: four times the largest module the format allows,
+// 250 times an article's limit.
+inline constexpr size_t kMaxStreamBytes = size_t{16} << 20;
 
 // Explodes one stream starting at `data`, reading at most `size` bytes.
 UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output = kMaxStreamBytes);

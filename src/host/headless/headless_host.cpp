@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "host/console_output.h"
 #include "host/png_writer.h"
@@ -12,7 +13,7 @@ namespace mirl::host {
 using platform::FrameStartUs;
 using Kind = ScriptCommand::Kind;
 
-HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script)
+HeadlessHost::HeadlessHost(ParsedScript script)
     : script_(std::move(script)), shot_(std::make_unique<platform::Frame>()) {}
 
 std::string HeadlessHost::CaptureAudio(const std::filesystem::path& wav) { return wav_.Open(wav); }
@@ -56,8 +57,9 @@ void HeadlessHost::AdvanceTo(platform::Pc& pc, uint64_t t_us) {
 }
 
 void HeadlessHost::RunDueCommands(platform::Pc& pc) {
-  while (next_ < script_.size() && frame_ >= resume_frame_) {
-    const ScriptCommand& c = script_[next_++];
+  const std::vector<ScriptCommand>& commands = script_.commands;
+  while (next_ < commands.size() && frame_ >= resume_frame_) {
+    const ScriptCommand& c = commands[next_++];
     switch (c.kind) {
       case Kind::kFrames:
         resume_frame_ = frame_ + c.frames;
@@ -65,18 +67,42 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
       case Kind::kKey:
         pc.keyboard.Push(c.key);
         break;
+      case Kind::kType:
+        // One character now; the command comes again at the next frame for the next one.
+        pc.keyboard.Push(platform::KeyStrokeForCharacter(static_cast<uint8_t>(script_.Text(c)[step_])));
+        if (++step_ < c.text_length) {
+          --next_;
+          resume_frame_ = frame_ + 1;
+        } else {
+          step_ = 0;
+        }
+        break;
       case Kind::kMove:
         // The driver's coordinates are twice the screen's, as the reader's ranges make them.
         pc.mouse.HostMove(2 * c.x, 2 * c.y);
+        break;
+      case Kind::kClick:
+        // Move and press, 2 frames, release, 2 frames: the command comes again for the
+        // release.
+        if (step_ == 0) {
+          pc.mouse.HostMove(2 * c.x, 2 * c.y);
+          pc.mouse.HostButtons(c.buttons);
+          step_ = 1;
+          --next_;
+        } else {
+          pc.mouse.HostButtons(0);
+          step_ = 0;
+        }
+        resume_frame_ = frame_ + 2;
         break;
       case Kind::kButtons:
         pc.mouse.HostButtons(c.buttons);
         break;
       case Kind::kShot: {
         pc.vga.Render(*shot_);
-        const std::string e = WriteIndexedPng(*shot_, c.file);
+        const std::string e = WriteIndexedPng(*shot_, std::string(script_.Text(c)));
         if (!e.empty()) {
-          std::fprintf(stderr, "script line %d: %s\n", c.line, e.c_str());
+          HostMessage("script line " + std::to_string(c.line) + ": " + e);
           if (error_.empty()) error_ = e;
         }
         break;
@@ -88,7 +114,7 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
   }
   // The script has ended (its last wait has passed): one frame later, so that the program
   // can take the last input, the host closes it as a window close would.
-  if (next_ >= script_.size() && frame_ >= resume_frame_ && !script_done_) {
+  if (next_ >= commands.size() && frame_ >= resume_frame_ && !script_done_) {
     script_done_ = true;
     done_frame_ = frame_;
   }

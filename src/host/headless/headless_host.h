@@ -18,7 +18,7 @@ namespace mirl::host {
 
 class HeadlessHost : public platform::HostPort {
  public:
-  explicit HeadlessHost(std::vector<ScriptCommand> script);
+  explicit HeadlessHost(ParsedScript script);
 
   // Opens the WAV capture; returns an error text or empty.
   std::string CaptureAudio(const std::filesystem::path& wav);
@@ -37,8 +37,9 @@ class HeadlessHost : public platform::HostPort {
   void RunDueCommands(platform::Pc& pc);
   void AdvanceTo(platform::Pc& pc, uint64_t t_us);
 
-  std::vector<ScriptCommand> script_;
+  ParsedScript script_;
   size_t next_ = 0;
+  uint32_t step_ = 0;             // how far the running `type` or `click` command has come
   uint64_t resume_frame_ = 0;     // the next command runs at this frame or later
   bool script_done_ = false;
   uint64_t done_frame_ = 0;       // the frame in which the script's last command ran

@@ -1,7 +1,11 @@
 #include "host/headless/script.h"
 
 #include <charconv>
+#include <fstream>
+#include <iostream>
 #include <sstream>
+#include <system_error>
+#include <filesystem>
 
 namespace mirl::host {
 
@@ -16,7 +20,7 @@ bool ParseInt(const std::string& text, int& out) {
   return ec == std::errc() && ptr == end;
 }
 
-bool ButtonsForName(const std::string& name, uint16_t& out) {
+bool ButtonsForName(const std::string& name, uint8_t& out) {
   if (name == "left") out = 1;
   else if (name == "right") out = 2;
   else if (name == "both") out = 3;
@@ -68,9 +72,52 @@ bool KeyStrokeForName(const std::string& name, platform::KeyStroke& out) {
   return false;
 }
 
+namespace {
+
+// Reads at most kMaxScriptBytes + 1 bytes: one more than that says the script is too large.
+bool ReadBounded(std::istream& in, std::string& text) {
+  constexpr size_t kChunk = 64 * 1024;
+  while (in && text.size() <= kMaxScriptBytes) {
+    const size_t at = text.size();
+    text.resize(at + kChunk);
+    in.read(text.data() + at, static_cast<std::streamsize>(kChunk));
+    text.resize(at + static_cast<size_t>(in.gcount()));
+  }
+  return text.size() <= kMaxScriptBytes;
+}
+
+ParsedScript Refused(const std::string& error) {
+  ParsedScript script;
+  script.error = error;
+  return script;
+}
+
+ParsedScript TooLarge() {
+  return Refused("the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB");
+}
+
+}  // namespace
+
 ParsedScript ParseScript(std::istream& in) {
+  std::string text;
+  if (!ReadBounded(in, text)) return TooLarge();
+  return ParseScriptText(text);
+}
+
+ParsedScript LoadScript(const std::string& path) {
+  if (path == "-") return ParseScript(std::cin);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Refused(path + ": is a folder, not a script file");
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return Refused("cannot read the script " + path);
+  ParsedScript script = ParseScript(file);
+  if (!script.error.empty()) script.error = path + ": " + script.error;
+  return script;
+}
+
+ParsedScript ParseScriptText(std::string_view script) {
+  if (script.size() > kMaxScriptBytes) return TooLarge();
   ParsedScript result;
-  std::string raw;
   int line_number = 0;
   auto fail = [&](const std::string& what) {
     result.error = "script line " + std::to_string(line_number) + ": " + what;
@@ -78,11 +125,20 @@ ParsedScript ParseScript(std::istream& in) {
   };
   auto add = [&](ScriptCommand c) {
     c.line = line_number;
-    result.commands.push_back(std::move(c));
+    result.commands.push_back(c);
   };
-  while (std::getline(in, raw)) {
+  auto add_text = [&](ScriptCommand c, std::string_view text) {
+    c.text_at = static_cast<uint32_t>(result.texts.size());
+    c.text_length = static_cast<uint32_t>(text.size());
+    result.texts += text;
+    add(c);
+  };
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = std::min(script.find('\n', at), script.size());
+    std::string line(script.substr(at, end - at));
+    at = end + 1;
     ++line_number;
-    std::string line = raw;
     if (const auto hash = line.find('#'); hash != std::string::npos) {
       // '#' starts a comment, except as the argument of `key` and inside `type` text.
       const std::string head = Trim(line.substr(0, hash));
@@ -90,11 +146,12 @@ ParsedScript ParseScript(std::istream& in) {
     }
     line = Trim(line);
     if (line.empty()) continue;
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
+    std::string command = line.substr(0, line.find_first_of(" \t"));
     std::vector<std::string> args;
-    for (std::string w; words >> w;) args.push_back(w);
+    if (command != "type") {
+      std::istringstream words(line.substr(command.size()));
+      for (std::string w; words >> w;) args.push_back(w);
+    }
 
     if (command == "frames") {
       int n = 0;
@@ -121,59 +178,40 @@ ParsedScript ParseScript(std::istream& in) {
         fail("type needs text");
         return result;
       }
-      bool first = true;
       for (char ch : text) {
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
-          {
-        fail("type takes printable ASCII text");
-        return result;
-      }
-        if (!first) {
-          ScriptCommand wait;
-          wait.kind = Kind::kFrames;
-          wait.frames = 1;
-          add(wait);
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) {
+          fail("type takes printable ASCII text");
+          return result;
         }
-        first = false;
-        ScriptCommand c;
-        c.kind = Kind::kKey;
-        c.key = platform::KeyStrokeForCharacter(static_cast<uint8_t>(ch));
-        add(c);
       }
+      ScriptCommand c;
+      c.kind = Kind::kType;
+      add_text(c, text);
     } else if (command == "move" || command == "click") {
       ScriptCommand c;
       c.kind = Kind::kMove;
       const size_t max_args = command == "click" ? 3 : 2;
-      if (args.size() < 2 || args.size() > max_args || !ParseInt(args[0], c.x) || !ParseInt(args[1], c.y))
-        {
+      int x = 0, y = 0;
+      if (args.size() < 2 || args.size() > max_args || !ParseInt(args[0], x) || !ParseInt(args[1], y)) {
         fail(command + " takes X Y" + (command == "click" ? " [left|right|both]" : ""));
         return result;
       }
-      if (c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479) {
+      if (x < 0 || x > 639 || y < 0 || y > 479) {
         fail("the position must lie on the 640x480 screen");
         return result;
       }
-      add(c);
+      c.x = static_cast<int16_t>(x);
+      c.y = static_cast<int16_t>(y);
       if (command == "click") {
-        uint16_t buttons = 1;
+        c.kind = Kind::kClick;
+        uint8_t buttons = 1;
         if (args.size() == 3 && !ButtonsForName(args[2], buttons)) {
-        fail("click takes left, right or both");
-        return result;
+          fail("click takes left, right or both");
+          return result;
+        }
+        c.buttons = buttons;
       }
-        ScriptCommand press;
-        press.kind = Kind::kButtons;
-        press.buttons = buttons;
-        add(press);
-        ScriptCommand wait;
-        wait.kind = Kind::kFrames;
-        wait.frames = 2;
-        add(wait);
-        ScriptCommand up;
-        up.kind = Kind::kButtons;
-        up.buttons = 0;
-        add(up);
-        add(wait);
-      }
+      add(c);
     } else if (command == "press") {
       ScriptCommand c;
       c.kind = Kind::kButtons;
@@ -198,8 +236,7 @@ ParsedScript ParseScript(std::istream& in) {
       }
       ScriptCommand c;
       c.kind = Kind::kShot;
-      c.file = args[0];
-      add(c);
+      add_text(c, args[0]);
     } else if (command == "quit") {
       if (!args.empty()) {
         fail("quit takes nothing");

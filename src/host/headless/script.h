@@ -15,29 +15,47 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keyboard.h"
 
 namespace mirl::host {
 
+// One command of a script, 24 bytes: a `type` command's text and a shot's file name are
+// held once in the script's text store, and a `click` is one command that the host plays
+// out, so a script costs a few times its own size in memory at most.
 struct ScriptCommand {
-  enum class Kind : uint8_t { kFrames, kKey, kMove, kButtons, kShot, kQuit };
+  enum class Kind : uint8_t { kFrames, kKey, kType, kMove, kClick, kButtons, kShot, kQuit };
   Kind kind = Kind::kFrames;
-  int line = 0;                 // line of the script it came from
-  uint32_t frames = 0;          // kFrames
+  uint8_t buttons = 0;          // kButtons, kClick: bit 0 left, bit 1 right
   platform::KeyStroke key{};    // kKey
-  int x = 0, y = 0;             // kMove: screen pixels
-  uint16_t buttons = 0;         // kButtons: bit 0 left, bit 1 right
-  std::string file;             // kShot
+  int16_t x = 0, y = 0;         // kMove, kClick: screen pixels
+  uint32_t frames = 0;          // kFrames
+  uint32_t text_at = 0;         // kType: the characters; kShot: the file (in ParsedScript::texts)
+  uint32_t text_length = 0;
+  int line = 0;                 // line of the script it came from
 };
 
 struct ParsedScript {
-  std::vector<ScriptCommand> commands;   // `type` and `click` already expanded
+  std::vector<ScriptCommand> commands;
+  std::string texts;                     // the commands' texts, one after another
   std::string error;                     // "script line N: ..." when the script is bad
+  std::string_view Text(const ScriptCommand& c) const {
+    return std::string_view(texts).substr(c.text_at, c.text_length);
+  }
 };
 
+// The largest script taken: far beyond any scenario, small enough to hold.
+inline constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
+// Parses a script of at most kMaxScriptBytes (a larger one is refused with a message).
 ParsedScript ParseScript(std::istream& in);
+ParsedScript ParseScriptText(std::string_view text);
+
+// Reads and parses the script file `path` ("-": standard input). A folder, or anything
+// larger than kMaxScriptBytes (/dev/zero), is refused with a message naming the file.
+ParsedScript LoadScript(const std::string& path);
 
 // The keystroke for a key name of the script language, or false.
 bool KeyStrokeForName(const std::string& name, platform::KeyStroke& out);

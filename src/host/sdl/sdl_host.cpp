@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "codepage/cp852.h"
 #include "host/console_output.h"
 #include "host/png_writer.h"
 #include "host/sdl/sdl_layout.h"
+#include "host/sdl/window_icon.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 
@@ -27,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 // The shortest press the program is shown: three frames.
 constexpr uint64_t kMinPressUs = 50000;
 constexpr char kTitle[] = "Mirl CD Magazine";
+// The desktop entry's name (mirlcd.desktop), which is also the window's class and app id.
+constexpr char kAppId[] = "mirlcd";
+// How long a note (a screenshot's file, the scale) stays in the title bar.
+constexpr uint64_t kStatusUs = 3000000;
+// What a desktop takes around a window: its frame, and the title bar above it.
+constexpr int kFrameAllowance = 16;
+constexpr int kTitleAllowance = 48;
 
 // PC scan codes of the keys that are not text (text arrives through SDL_TEXTINPUT).
 namespace scan = platform::scan;
@@ -55,8 +64,10 @@ constexpr SpecialKey kSpecialKeys[] = {
 };
 
 // What the screen shows is a function of these: the mode, refresh, the pixel mask, the
-// register files and the DAC, and the shown part of video memory. Comparing them is half
-// the work of rendering a frame and comparing that, and needs no copy.
+// register files and the DAC, and the shown part of video memory. The card's write
+// tracking says which of them can have changed: the registers are compared only after a
+// port write (or a mode set, refresh or DAC change), video memory only in the pages handed
+// out for writing, so a frame in which nothing was written costs no comparison.
 struct ScreenState {
   platform::VideoMode mode = platform::VideoMode::kText80x25;
   bool refresh = false;
@@ -66,6 +77,7 @@ struct ScreenState {
   std::array<uint8_t, 768> dac{};
   std::vector<uint8_t> vram = std::vector<uint8_t>(640 * 480);
   size_t shown_bytes = 0;
+  uint64_t state_changes = 0;
   bool valid = false;
 };
 
@@ -79,15 +91,9 @@ size_t ShownBytes(platform::VideoMode mode) {
   return 640 * 480;
 }
 
-// Updates `s` to the card's state; true when it differs from what `s` held.
-bool TakeScreenState(const platform::Vga& vga, ScreenState& s) {
-  bool changed = !s.valid;
-  auto same = [&changed](auto& held, const auto& now) {
-    if (held != now) {
-      held = now;
-      changed = true;
-    }
-  };
+// The registers and the DAC into `s`, through `same(held, now)`.
+template <typename Same>
+void TakeRegisters(const platform::Vga& vga, ScreenState& s, Same& same) {
   same(s.mode, vga.mode());
   same(s.refresh, vga.refresh_on());
   same(s.mask, vga.pixel_mask());
@@ -98,13 +104,37 @@ bool TakeScreenState(const platform::Vga& vga, ScreenState& s) {
     same(s.seq[u], vga.sequencer(u));
     same(s.gc[u], vga.graphics(u));
   }
-  same(s.dac, vga.dac());
+  same(s.dac, std::as_const(vga).dac());
+  s.state_changes = vga.state_changes();
+}
+
+// Updates `s` to the card's state; true when it differs from what `s` held.
+bool TakeScreenState(platform::Vga& vga, ScreenState& s) {
+  bool changed = !s.valid;
+  auto same = [&changed](auto& held, const auto& now) {
+    if (held != now) {
+      held = now;
+      changed = true;
+    }
+  };
+  const auto written = vga.TakeWrittenPages();
+  if (!s.valid || vga.state_changes() != s.state_changes) TakeRegisters(vga, s, same);
   const size_t n = ShownBytes(s.mode);
-  const uint8_t* vram = vga.video_memory();
-  if (n != s.shown_bytes || std::memcmp(s.vram.data(), vram, n) != 0) {
+  const uint8_t* vram = std::as_const(vga).video_memory();
+  if (!s.valid || n != s.shown_bytes) {
     std::memcpy(s.vram.data(), vram, n);
     s.shown_bytes = n;
     changed = true;
+  } else {
+    for (size_t page = 0; page * platform::Vga::kPageBytes < n; ++page) {
+      if (!written[page]) continue;
+      const size_t at = page * platform::Vga::kPageBytes;
+      const size_t bytes = std::min<size_t>(platform::Vga::kPageBytes, n - at);
+      if (std::memcmp(s.vram.data() + at, vram + at, bytes) != 0) {
+        std::memcpy(s.vram.data() + at, vram + at, bytes);
+        changed = true;
+      }
+    }
   }
   s.valid = true;
   return changed;
@@ -126,13 +156,19 @@ bool SpecialKeyStroke(int sdl_keycode, uint8_t& scan, uint8_t& character) {
 struct SdlHost::Impl {
   SdlHostOptions options;
   Clock::time_point start = Clock::now();
+  bool video_started = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;    // the frame at its own size (nearest neighbour)
   int texture_w = 0, texture_h = 0;
+  SDL_Texture* target = nullptr;     // fit: the frame at whole factors (then linear)
+  int target_w = 0, target_h = 0;
+  bool target_current = false;       // the target holds the texture's frame
+  bool fit = true;                   // fit, or whole factors (Ctrl+F9 switches)
   SDL_AudioDeviceID audio = 0;
   std::atomic<bool> muted{false};
   std::atomic<uint64_t> audio_blocks{0};
+  bool audio_paused = false;    // no module loaded: the device is paused, no callbacks run
   platform::Pc* pc = nullptr;
   bool failed = false;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -146,7 +182,8 @@ struct SdlHost::Impl {
   uint64_t pressed_at[2] = {0, 0};   // left, right: when the button went down
   uint64_t release_at[2] = {0, 0};   // a short click's release, held back until then
   PictureRect picture;
-  std::string status;           // shown in the title bar after the name
+  std::string status;           // shown in the title bar after the name, for a while
+  uint64_t status_until = 0;
 
   uint64_t Now() const {
     return static_cast<uint64_t>(
@@ -161,43 +198,127 @@ struct SdlHost::Impl {
     SDL_SetWindowTitle(window, title.c_str());
   }
 
+  // A note in the title bar for three seconds, then the normal title again.
+  void ShowStatus(const std::string& text) {
+    status = text;
+    status_until = Now() + kStatusUs;
+    UpdateTitle();
+  }
+  void ExpireStatus() {
+    if (status.empty() || Now() < status_until) return;
+    status.clear();
+    UpdateTitle();
+  }
+
+  // SDL's video, at the first video mode set. Returns what is wrong, or empty.
+  std::string StartVideo() {
+    // The desktop entry's name: the X11 window class and the Wayland app id.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+    SDL_SetHint("SDL_APP_ID", kAppId);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = asked != nullptr && *asked != 0;
+#if defined(__linux__) || defined(__FreeBSD__)
+    // Without an X or Wayland display only the console's (KMS/DRM) can show a window; SDL
+    // would otherwise fall back to its invisible off-screen driver.
+    if (!chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      return std::string("cannot open a window (no display: ") + SDL_GetError() +
+             "); run with --headless where there is no display";
+    }
+    video_started = true;
+    // The drivers that show nothing count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver != nullptr ? driver : "";
+    if (!chosen && (name == "offscreen" || name == "dummy" || name == "evdev")) {
+      return "cannot open a window (no display found); run with --headless where there is no display";
+    }
+    return {};
+  }
+
+  // The first window: the largest whole factor of 640x480 that the screen's usable area
+  // holds (or the asked one), placed on that area.
   void OpenWindow(platform::Pc& p) {
     if (window != nullptr || failed) return;
-    int scale = options.scale;
-    if (scale <= 0) {
-      SDL_Rect usable{0, 0, 1280, 1024};
-      SDL_GetDisplayUsableBounds(0, &usable);
-      // Room for the window's frame and title bar.
-      scale = FittingScale(usable.w, usable.h - 48, 640, 480);
-    }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                              480 * scale, flags);
-    if (window != nullptr) {
-      SDL_SetWindowMinimumSize(window, 320, 240);
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    if (window == nullptr || renderer == nullptr) {
-      std::fprintf(stderr, "MIRL#CD.EXE: cannot open the window (%s); --headless runs without one\n",
-                   SDL_GetError());
+    if (const std::string e = StartVideo(); !e.empty()) {
+      HostMessage(e);
       failed = true;
       p.RequestClose();
       return;
     }
+    SDL_Rect usable{0, 0, 1280, 1024};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    // Room for the window's frame and title bar.
+    const int room_w = usable.w - kFrameAllowance, room_h = usable.h - kTitleAllowance;
+    int factor = options.scale;
+    if (factor <= 0) {
+      factor = FittingScale(room_w, room_h, 640, 480);
+    } else if (!ScaleFitsScreen(factor, room_w, room_h, 640, 480)) {
+      HostMessage("--scale " + std::to_string(factor) + ": a window of " +
+                  std::to_string(640 * factor) + "x" + std::to_string(480 * factor) +
+                  " does not fit the screen's usable " + std::to_string(usable.w) + "x" +
+                  std::to_string(usable.h) + "; --scale fit fills any window");
+    }
+    const int w = 640 * factor, h = 480 * factor;
+    const int x = usable.x + std::max(0, (usable.w - w) / 2);
+    const int y = usable.y + std::max(std::min(kTitleAllowance / 2, usable.h / 8), (usable.h - h) / 2);
+    // Hidden until the renderer is made: a renderer may make the window anew (with the
+    // flags its drawing needs), and only the final window is to be shown.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(kTitle, x, y, w, h, flags);
+    if (window != nullptr) {
+      SDL_SetWindowMinimumSize(window, 320, 240);
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+      SetWindowIcon(window);
+      SDL_ShowWindow(window);
+    }
+    if (window == nullptr || renderer == nullptr) {
+      HostMessage(std::string("cannot open the window (") + SDL_GetError() +
+                  "); --headless runs without one");
+      failed = true;
+      p.RequestClose();
+      return;
+    }
+    UpdateTitle();
     SDL_StartTextInput();
     force_present = true;
   }
 
   // Where the picture lies in the drawable now (after a resize, a full-screen switch, a
-  // mode of another size).
+  // mode of another size, a switch between fit and whole factors).
   void Relayout() {
     if (renderer == nullptr || texture_w == 0) return;
     int dw = 0, dh = 0;
     SDL_GetRendererOutputSize(renderer, &dw, &dh);
-    picture = LayoutPicture(dw, dh, texture_w, texture_h, options.scale);
+    picture = fit ? LayoutFit(dw, dh, texture_w, texture_h)
+                  : LayoutPicture(dw, dh, texture_w, texture_h, options.scale);
+  }
+
+  // Fit: the frame scaled up by whole factors into the target (nearest neighbour), which
+  // is then drawn to the picture's rectangle with linear filtering. False when the
+  // renderer cannot (no render targets): the frame is then drawn directly.
+  bool UpdateTarget() {
+    const int w = texture_w * picture.prescale_x, h = texture_h * picture.prescale_y;
+    if (target == nullptr || target_w != w || target_h != h) {
+      if (target != nullptr) SDL_DestroyTexture(target);
+      target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      target_w = w;
+      target_h = h;
+      target_current = false;
+      if (target == nullptr) return false;
+      SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+    }
+    if (target_current) return true;
+    if (SDL_SetRenderTarget(renderer, target) != 0) return false;
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    target_current = true;
+    return true;
   }
 
   // Converts the frame through the DAC into the texture when what the screen shows has
@@ -212,6 +333,7 @@ struct SdlHost::Impl {
         if (texture != nullptr) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+        if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         texture_w = f.width;
         texture_h = f.height;
       }
@@ -225,20 +347,24 @@ struct SdlHost::Impl {
       for (size_t i = 0; i < n; ++i) argb[i] = lut[f.pixels[i]];
       if (texture != nullptr) SDL_UpdateTexture(texture, nullptr, argb.data(), f.width * 4);
       have_picture = texture != nullptr;
+      target_current = false;
     }
     if (!changed && !force_present) return;
     if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
     force_present = false;
     Relayout();
+    SDL_Texture* shown = texture;
+    if (have_picture && fit && UpdateTarget()) shown = target;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (have_picture) {
       const SDL_Rect dst{picture.x, picture.y, picture.w, picture.h};
-      SDL_RenderCopy(renderer, texture, nullptr, &dst);
+      SDL_RenderCopy(renderer, shown, nullptr, &dst);
     }
     SDL_RenderPresent(renderer);
   }
 
+  // F12: the screen as an indexed PNG in the screenshots folder, numbered.
   void Screenshot(platform::Pc& p) {
     p.vga.Render(*frame);
     std::error_code ec;
@@ -249,11 +375,12 @@ struct SdlHost::Impl {
       const auto path = options.screenshot_dir / name;
       if (std::filesystem::exists(path, ec)) continue;
       const std::string e = WriteIndexedPng(*frame, path);
-      status = e.empty() ? "screenshot " + path.string() : e;
-      std::fprintf(stderr, "MIRL#CD.EXE: %s\n", e.empty() ? ("screenshot saved: " + path.string()).c_str() : e.c_str());
-      UpdateTitle();
+      ShowStatus(e.empty() ? "screenshot " + path.string() : e);
+      HostMessage(e.empty() ? "screenshot saved: " + path.string() : e);
       return;
     }
+    ShowStatus("no free screenshot number in " + options.screenshot_dir.string());
+    HostMessage("no free screenshot number in " + options.screenshot_dir.string());
   }
 
   Point WindowPointToPixel(int x, int y) {
@@ -295,6 +422,13 @@ struct SdlHost::Impl {
     force_present = true;
   }
 
+  void ToggleFit() {
+    fit = !fit;
+    force_present = true;
+    Relayout();
+    ShowStatus(fit ? "scale: fit" : "scale: " + std::to_string(picture.scale) + "x");
+  }
+
   void Text(platform::Pc& p, const char* utf8) {
     const std::string_view text(utf8);
     size_t pos = 0;
@@ -310,6 +444,66 @@ struct SdlHost::Impl {
     }
   }
 
+  // The window's own keys; true when the key was one (it never reaches the program).
+  bool HandleHotKey(platform::Pc& p, const SDL_KeyboardEvent& key) {
+    const SDL_Keycode k = key.keysym.sym;
+    const Uint16 mod = key.keysym.mod;
+    const bool first = key.repeat == 0;
+    if (((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || k == SDLK_F11) {
+      if (first) ToggleFullscreen();
+      return true;
+    }
+    if (k == SDLK_F12) {
+      if (first) Screenshot(p);
+      return true;
+    }
+    if (k == SDLK_F8 && (mod & KMOD_CTRL)) {
+      if (first) {
+        muted = !muted;
+        UpdateTitle();
+      }
+      return true;
+    }
+    if (k == SDLK_F9 && (mod & KMOD_CTRL)) {
+      if (first) ToggleFit();
+      return true;
+    }
+    if (k == SDLK_c && (mod & KMOD_CTRL)) {
+      p.RequestClose();
+      return true;
+    }
+    return false;
+  }
+
+  // A key for the program: the keys that give no text, by their PC scan codes.
+  void HandleKey(platform::Pc& p, const SDL_KeyboardEvent& key) {
+    const SDL_Keycode k = key.keysym.sym;
+    // The keypad's digits are text while Num Lock is on.
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_0 && (key.keysym.mod & KMOD_NUM)) return;
+    uint8_t scan = 0, character = 0;
+    if (SpecialKeyStroke(k, scan, character)) p.keyboard.Push({scan, character});
+  }
+
+  void HandleMouseButton(platform::Pc& p, const SDL_MouseButtonEvent& b) {
+    MouseTo(p, b.x, b.y);
+    const int index = b.button == SDL_BUTTON_LEFT ? 0 : b.button == SDL_BUTTON_RIGHT ? 1 : -1;
+    if (index < 0) return;
+    const auto bit = static_cast<uint16_t>(1u << index);
+    const uint64_t now = Now();
+    if (b.type == SDL_MOUSEBUTTONDOWN) {
+      buttons |= bit;
+      pressed_at[index] = now;
+      release_at[index] = 0;
+    } else if (now < pressed_at[index] + kMinPressUs) {
+      // A click shorter than a few frames (a tap, injected input): the program polls
+      // once a frame and may miss one, so the button stays down a little longer.
+      release_at[index] = pressed_at[index] + kMinPressUs;
+    } else {
+      buttons = static_cast<uint16_t>(buttons & ~bit);
+    }
+    p.mouse.HostButtons(buttons);
+  }
+
   void HandleEvent(platform::Pc& p, const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
@@ -323,35 +517,14 @@ struct SdlHost::Impl {
           SDL_ShowCursor(SDL_ENABLE);
         }
         break;
-      case SDL_KEYDOWN: {
-        // Host hot keys first; they never reach the program.
-        const SDL_Keycode k = e.key.keysym.sym;
-        const Uint16 mod = e.key.keysym.mod;
-        if (((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || k == SDLK_F11) {
-          if (e.key.repeat == 0) ToggleFullscreen();
-          break;
-        }
-        if (k == SDLK_F12) {
-          if (e.key.repeat == 0) Screenshot(p);
-          break;
-        }
-        if (k == SDLK_F8 && (mod & KMOD_CTRL)) {
-          if (e.key.repeat == 0) {
-            muted = !muted;
-            UpdateTitle();
-          }
-          break;
-        }
-        if (k == SDLK_c && (mod & KMOD_CTRL)) {
-          p.RequestClose();
-          break;
-        }
-        // The keypad's digits are text while Num Lock is on.
-        if (k >= SDLK_KP_1 && k <= SDLK_KP_0 && (mod & KMOD_NUM)) break;
-        uint8_t scan = 0, character = 0;
-        if (SpecialKeyStroke(k, scan, character)) p.keyboard.Push({scan, character});
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        target_current = false;
+        force_present = true;
         break;
-      }
+      case SDL_KEYDOWN:
+        if (!HandleHotKey(p, e.key)) HandleKey(p, e.key);
+        break;
       case SDL_TEXTINPUT:
         Text(p, e.text.text);
         break;
@@ -359,28 +532,9 @@ struct SdlHost::Impl {
         MouseTo(p, e.motion.x, e.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        MouseTo(p, e.button.x, e.button.y);
-        const int index = e.button.button == SDL_BUTTON_LEFT    ? 0
-                          : e.button.button == SDL_BUTTON_RIGHT ? 1
-                                                                : -1;
-        if (index < 0) break;
-        const auto bit = static_cast<uint16_t>(1u << index);
-        const uint64_t now = Now();
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-          buttons |= bit;
-          pressed_at[index] = now;
-          release_at[index] = 0;
-        } else if (now < pressed_at[index] + kMinPressUs) {
-          // A click shorter than a few frames (a tap, injected input): the program polls
-          // once a frame and may miss one, so the button stays down a little longer.
-          release_at[index] = pressed_at[index] + kMinPressUs;
-        } else {
-          buttons = static_cast<uint16_t>(buttons & ~bit);
-        }
-        p.mouse.HostButtons(buttons);
+      case SDL_MOUSEBUTTONUP:
+        HandleMouseButton(p, e.button);
         break;
-      }
       default:
         break;
     }
@@ -397,6 +551,17 @@ struct SdlHost::Impl {
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(p, e);
+    ExpireStatus();
+  }
+
+  // The device runs only while the player has a module, so a reader with the music off
+  // costs no audio wake-ups; it starts again within a frame of the module's loading.
+  void PauseAudioWhileIdle(platform::Pc& p) {
+    if (audio == 0) return;
+    const bool idle = !p.player.active();
+    if (idle == audio_paused) return;
+    SDL_PauseAudioDevice(audio, idle ? 1 : 0);
+    audio_paused = idle;
   }
 
   static void AudioCallback(void* user, Uint8* stream, int len) {
@@ -416,42 +581,21 @@ struct SdlHost::Impl {
 
 SdlHost::SdlHost(const SdlHostOptions& options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
-}
-
-SdlHost::~SdlHost() {
-  Shutdown();
-  if (impl_->texture != nullptr) SDL_DestroyTexture(impl_->texture);
-  if (impl_->renderer != nullptr) SDL_DestroyRenderer(impl_->renderer);
-  if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
-  SDL_Quit();
-}
-
-std::string SdlHost::Init() {
+  impl_->fit = options.scale <= 0;
+  impl_->muted = options.mute;
   // Ctrl-C and SIGTERM are main()'s: they become the host's close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates the window also reaches the program.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  const bool chosen = asked != nullptr && *asked != 0;
-#if defined(__linux__) || defined(__FreeBSD__)
-  // Without an X or Wayland display only the console's (KMS/DRM) can show a window; SDL
-  // would otherwise fall back to its invisible off-screen driver.
-  if (!chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-  }
-#endif
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return std::string("cannot open a window (no display: ") + SDL_GetError() +
-           "); run with --headless where there is no display";
-  }
-  // The drivers that show nothing count only when asked for by name.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string name = driver != nullptr ? driver : "";
-  if (!chosen && (name == "offscreen" || name == "dummy" || name == "evdev")) {
-    SDL_Quit();
-    return "cannot open a window (no display found); run with --headless where there is no display";
-  }
-  return {};
+}
+
+SdlHost::~SdlHost() {
+  Shutdown();
+  if (impl_->target != nullptr) SDL_DestroyTexture(impl_->target);
+  if (impl_->texture != nullptr) SDL_DestroyTexture(impl_->texture);
+  if (impl_->renderer != nullptr) SDL_DestroyRenderer(impl_->renderer);
+  if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
+  SDL_Quit();
 }
 
 void SdlHost::AttachAudio(platform::Pc& pc) {
@@ -478,7 +622,7 @@ void SdlHost::Shutdown() {
   // The program has stopped the music: let the device play out what it holds and one
   // block of silence (at most a tenth of a second) so the sound does not end in a click.
   const uint64_t seen = s.audio_blocks.load();
-  const auto give_up = Clock::now() + std::chrono::milliseconds(100);
+  const auto give_up = Clock::now() + std::chrono::milliseconds(s.audio_paused ? 0 : 100);
   while (s.audio_blocks.load() < seen + 2 && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -507,9 +651,12 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     if (frame != s.last_frame) {
       // Once per frame: input, the program's pointer move, the picture if it changed.
       s.last_frame = frame;
-      s.PumpEvents(pc);
-      s.FollowProgramMove(pc);
-      s.Present(pc);
+      if (s.window != nullptr) {
+        s.PumpEvents(pc);
+        s.FollowProgramMove(pc);
+        s.Present(pc);
+      }
+      s.PauseAudioWhileIdle(pc);
     }
     if (pc.close_requested()) return;
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;

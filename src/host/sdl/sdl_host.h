@@ -1,7 +1,10 @@
 #pragma once
-// The window host: the virtual screen in an SDL window (opened lazily at the first video
-// mode set), keyboard and mouse delivered to the virtual PC, the music through an SDL
-// audio device, real time.
+// The window host: the virtual screen in an SDL window, keyboard and mouse delivered to the
+// virtual PC, the music through an SDL audio device, real time.
+//
+// The display is opened only at the program's first video mode set: a run that only prints
+// (the option "M") needs none, and a missing display is reported then, on one line, and
+// ends the run with status 2.
 //
 // Pacing: the host wakes at the virtual display's 60 Hz frame boundaries (and at the
 // shorter deadlines the program asks for), sleeping in between. At each boundary it takes
@@ -19,8 +22,9 @@
 namespace mirl::host {
 
 struct SdlHostOptions {
-  int scale = 0;                  // 0: the largest integer factor that fits
+  int scale = 0;                  // 0: fit (sharp, aspect kept); N: exactly N times
   bool fullscreen = false;
+  bool mute = false;              // start with the sound off
   std::filesystem::path screenshot_dir;
   int audio_frames = 1024;        // the sound device's buffer, in frames at 48 kHz
 };
@@ -36,14 +40,12 @@ class SdlHost : public platform::HostPort {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
-  // Initialises SDL's video; returns an error text (no display) or empty.
-  std::string Init();
   // Opens the sound device (none is not an error) that renders `pc`'s module player.
   void AttachAudio(platform::Pc& pc);
   // Lets the sound device play out its last (silent) block and closes it; after this the
   // PC may be destroyed. Safe to call more than once.
   void Shutdown();
-  // The window could not be made after SDL started: the run was closed and failed.
+  // The window could not be made (no display): the run was closed and failed.
   bool failed() const;
 
   uint64_t NowUs() override;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: CPack builds mirlcd_VERSION_amd64.deb from the
+# build folder; it lists the installed files, lintian finds no error in it, and unpacked
+# into a scratch root (dpkg -x) its launcher runs the reader headless to the menu, showing
+# what the build's own program file shows; its mirlpack publishes the sample issue from
+# the packaged reader.
+#
+#   deb_test.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$1 source=$2 version=$3
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/mirl-deb-XXXXXX")
+ok=0
+trap 'if [ $ok = 1 ]; then rm -rf "$tmp"; else echo "kept the test folder $tmp" >&2; fi' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack did not build the package"; }
+deb="$tmp/out/mirlcd_${version}_amd64.deb"
+[ -f "$deb" ] || fail "no $deb: $(ls "$tmp/out")"
+
+# The files a user relies on.
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/files"
+for f in /usr/bin/mirlcd /usr/bin/mirlpack /usr/bin/dcl "/usr/lib/mirlcd/MIRL#CD.EXE" \
+         /usr/share/man/man6/mirlcd.6.gz /usr/share/man/man1/mirlpack.1.gz \
+         /usr/share/man/man1/dcl.1.gz /usr/share/applications/mirlcd.desktop \
+         /usr/share/icons/hicolor/16x16/apps/mirlcd.png /usr/share/icons/hicolor/48x48/apps/mirlcd.png \
+         /usr/share/icons/hicolor/256x256/apps/mirlcd.png /usr/share/doc/mirlcd/README.md \
+         /usr/share/doc/mirlcd/docs/menu.png /usr/share/doc/mirlcd/docs/article.png \
+         /usr/share/doc/mirlcd/copyright /usr/share/doc/mirlcd/LICENSE-sample-issue.md \
+         /usr/share/doc/mirlcd/LICENSE-font; do
+  grep -qxF "$f" "$tmp/files" || fail "the package lacks $f"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "no SDL2 in Depends: $(dpkg-deb -f "$deb" Depends)"
+
+# lintian: warnings are reported, errors fail.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup-debian.sh installs it)"
+mkdir "$tmp/lintian-tmp"   # lintian leaves a cache file in its TMPDIR
+TMPDIR="$tmp/lintian-tmp" lintian --fail-on error "$deb" 2>&1 | tee "$tmp/lintian.log" | grep -v 'root privileges' >&2 ||
+  true
+grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors"
+
+# Unpacked into a scratch root: the launcher (a link into usr/lib/mirlcd) runs from there.
+dpkg -x "$deb" "$tmp/root"
+[ -L "$tmp/root/usr/bin/mirlcd" ] || fail "usr/bin/mirlcd is not a link"
+"$tmp/root/usr/bin/mirlcd" --version | grep -q "mirlcd) $version" || fail "mirlcd --version"
+"$source/scripts/guide-pictures.sh" "$tmp/root/usr/bin/mirlcd" "$tmp/packaged" >/dev/null ||
+  fail "the packaged reader did not run the guide's script"
+"$source/scripts/guide-pictures.sh" "$build/MIRL#CD.EXE" "$tmp/built" >/dev/null ||
+  fail "the build's reader did not run the guide's script"
+for shot in menu.png article.png; do
+  cmp -s "$tmp/packaged/$shot" "$tmp/built/$shot" || fail "the packaged reader's $shot differs"
+done
+
+# The packaged mirlpack publishes the sample issue from the packaged reader, which it finds
+# by itself (usr/lib/mirlcd beside its usr/bin), to a file of another name; that file runs
+# the guide's script as the build's reader does.
+mkdir "$tmp/published"
+"$tmp/root/usr/bin/mirlpack" publish "$source/issue" "$tmp/published/Magazin 1995-3.run" \
+  >"$tmp/publish.log" 2>&1 || { cat "$tmp/publish.log" >&2; fail "the packaged mirlpack did not publish"; }
+grep -q "items (22 articles, 53 pictures)" "$tmp/publish.log" || fail "no summary: $(cat "$tmp/publish.log")"
+"$tmp/root/usr/bin/mirlpack" verify "$tmp/published/Magazin 1995-3.run" >/dev/null ||
+  fail "the published file does not verify"
+"$source/scripts/guide-pictures.sh" "$tmp/published/Magazin 1995-3.run" "$tmp/from-published" >/dev/null ||
+  fail "the published file did not run the guide's script"
+for shot in menu.png article.png; do
+  cmp -s "$tmp/from-published/$shot" "$tmp/built/$shot" || fail "the published file's $shot differs"
+done
+ok=1
+echo "the package $(basename "$deb") is complete, lintian-clean and runs"

@@ -1,0 +1,58 @@
+// `mirlpack list PROGRAM` and `mirlpack verify PROGRAM`: the items of a program file and
+// the checks of its streams and tables.
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "error.h"
+#include "program_file.h"
+
+namespace mirl::pack {
+
+namespace {
+
+int RunList(const std::string& path) {
+  const ProgramFile program = LoadProgram(path);
+  for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
+  int status = 0;
+  for (const ListedItem& listed : ListProgram(program)) {
+    const ArchiveItem& item = *listed.item;
+    if (!listed.ok) {
+      std::cerr << path << ": " << listed.problem << '\n';
+      status = 1;
+      continue;
+    }
+    std::cout << ItemKindName(item.kind) << '\t' << item.name << '\t' << item.offset << '\t'
+              << item.packed << '\t' << listed.unpacked << '\n';
+  }
+  return status;
+}
+
+int RunVerify(const std::string& path) {
+  const ProgramFile program = LoadProgram(path);
+  const auto problems = VerifyProgram(program);
+  for (const auto& problem : problems) std::cout << path << ": " << problem << '\n';
+  if (!problems.empty()) {
+    std::cout << path << ": " << problems.size() << " problem(s)\n";
+    return 1;
+  }
+  std::cout << "OK: " << program.items.size() << " items, archive of " << program.ArchiveSize()
+            << " bytes at file offset " << program.archive_offset << '\n';
+  return 0;
+}
+
+}  // namespace
+
+void AddInspectCommands(CLI::App& app, int& status) {
+  auto program = std::make_shared<std::string>();
+  auto* list = app.add_subcommand("list", "one line per item: kind, name, offset, packed, unpacked");
+  list->add_option("PROGRAM", *program)->required();
+  list->callback([program, &status] { status = RunList(*program); });
+  auto* verify = app.add_subcommand("verify", "checks every stream and table of a program file");
+  verify->add_option("PROGRAM", *program)->required();
+  verify->callback([program, &status] { status = RunVerify(*program); });
+}
+
+}  // namespace mirl::pack

@@ -1,0 +1,126 @@
+// `mirlpack publish ISSUE_DIR OUT_FILE [--reader FILE]`: checks and packs the issue and
+// writes a runnable program file, from a built reader, with no compiler involved.
+// `mirlpack publish --web SOURCE OUT_DIR [--site DIR]`: the browser edition instead.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "build.h"
+#include "commands.h"
+#include "publish.h"
+#include "publish_web.h"
+
+namespace mirl::pack {
+
+namespace {
+
+// Progress on standard error, only when it is a terminal: one line per stage; the
+// "packing" lines of the items overwrite each other.
+class TerminalProgress {
+ public:
+  TerminalProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  ~TerminalProgress() { Finish(); }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  void operator()(const std::string& stage) {
+    if (!on_) return;
+    const bool item = stage.rfind("packing ", 0) == 0;
+    if (item) {
+      std::fprintf(stderr, "\r\033[K%s", stage.c_str());
+      open_line_ = true;
+    } else {
+      Finish();
+      std::fprintf(stderr, "%s\n", stage.c_str());
+    }
+    std::fflush(stderr);
+  }
+
+  void Finish() {
+    if (open_line_) std::fputs("\r\033[K", stderr);
+    open_line_ = false;
+  }
+
+ private:
+  bool on_;
+  bool open_line_ = false;
+};
+
+std::string Percent(size_t part, size_t whole) {
+  if (whole == 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
+
+void PrintSummary(const std::string& out, const BuiltIssue& issue, size_t program_bytes) {
+  size_t unpacked = 0, articles = 0, pictures = 0;
+  for (const auto& item : issue.items) {
+    unpacked += item.unpacked;
+    if (item.name.rfind("CIKK.", 0) == 0) ++articles;
+    if (item.name.size() > 4 && item.name.substr(item.name.size() - 4) == ".CEL") ++pictures;
+  }
+  const size_t packed = issue.archive.size();
+  std::cout << out << ": " << issue.items.size() << " items (" << articles << " articles, "
+            << pictures << " pictures)\n"
+            << "  items " << unpacked << " bytes, packed " << packed << " bytes ("
+            << Percent(packed, unpacked) << " of unpacked)\n"
+            << "  program file " << program_bytes << " bytes (reader " << program_bytes - packed
+            << ", archive " << packed << ")\n"
+            << "  " << issue.warnings.size() << " warning(s)\n";
+}
+
+}  // namespace
+
+void AddPublishCommand(CLI::App& app, int& status) {
+  struct Options {
+    std::string issue_dir, out, reader, site;
+    bool web = false;
+  };
+  auto options = std::make_shared<Options>();
+  auto* publish = app.add_subcommand(
+      "publish", "issue folder -> a runnable program file (any name, any folder); with --web "
+                 "the browser edition in a folder");
+  publish->add_option("ISSUE_DIR", options->issue_dir,
+                      "the issue folder (holding issue.txt); with --web also a program file")
+      ->required();
+  publish->add_option("OUT_FILE", options->out,
+                      "the program file to write; with --web the folder of the browser edition")
+      ->required();
+  auto* reader_option = publish->add_option(
+      "--reader", options->reader,
+      "the reader program file to start from (default: MIRL#CD.EXE beside mirlpack, in "
+      "../lib/mirlcd or in ../share/mirlcd)");
+  auto* web = publish->add_flag("--web", options->web,
+                                "the browser edition: the page's assets and MIRL#CD.EXE in OUT_FILE, a folder");
+  publish->add_option("--site", options->site,
+                      "with --web: where the page's assets are (default: beside mirlpack)")
+      ->needs(web);
+  reader_option->excludes(web);
+  publish->callback([options, &status] {
+    if (options->web) {
+      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"));
+      status = 0;
+      return;
+    }
+    TerminalProgress progress;
+    const std::filesystem::path reader_path =
+        options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);
+    const Bytes reader = ReadFileBytes(reader_path, reader_path.string());
+    const BuiltIssue issue = BuildIssue(options->issue_dir, std::ref(progress));
+    progress("writing " + options->out + " (reader " + reader_path.string() + ")");
+    const Bytes program = PublishProgram(issue, reader, reader_path.string());
+    WriteProgramFile(options->out, program);
+    progress.Finish();
+    for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    PrintSummary(options->out, issue, program.size());
+    status = 0;
+  });
+}
+
+}  // namespace mirl::pack
