@@ -1,8 +1,9 @@
 // The archival edition in a real browser: `mirlpack html` writes the sample issue's site
 // (from the program file and from the issue folder: the same bytes), every page passes
 // html-validate, and Debian's chromium, driven through playwright-core, follows every
-// table-of-contents link, reads each article's text and pictures, compares pages with the
-// reader's own headless shots pixel for pixel, switches the look and searches a word.
+// table-of-contents link, reads each article's text and pictures, compares every page
+// with the reader's own headless shot pixel for pixel, switches the look, searches a word
+// and, on a copy of the site beside a stand-in browser edition, plays the module.
 //
 //   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
 //

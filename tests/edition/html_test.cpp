@@ -290,18 +290,11 @@ TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
   testing::Files files = testing::SmallIssue();
   std::string long_text;
   for (int line = 0; line < 1990; ++line) long_text += "sor\n";
-  std::vector<std::string> toc;
-  for (size_t at = 0, end; (end = files["toc.txt"].find('\n', at)) != std::string::npos; at = end + 1) {
-    toc.push_back(files["toc.txt"].substr(at, end - at));
-  }
   for (int slot = 10; slot < 24; ++slot) {
-    toc.at(static_cast<size_t>(slot)) = "Hosszú cikk " + std::to_string(slot);
     files["articles/long" + std::to_string(slot) + ".txt"] = long_text;
-    testing::SetTocLine(files, slot, "Hosszú cikk " + std::to_string(slot));
+    testing::SetTocLine(files, static_cast<size_t>(slot), "Hosszú cikk " + std::to_string(slot));
     files["issue.txt"] += "entry " + std::to_string(slot) + " article articles/long" + std::to_string(slot) + ".txt\n";
   }
-  files["toc.txt"].clear();
-  for (const auto& line : toc) files["toc.txt"] += line + "\n";
   testing::WriteIssue(dir_.path() / "big", files);
   WriteHtmlEdition(LoadIssueModel(dir_.path() / "big"), dir_.path() / "site", {});
   const std::string index = Read("search-index.js");
