@@ -134,6 +134,7 @@ struct WebHost::Impl {
   // animation frame came late, forward when it came early and the next one would be later
   // still. The phase stays within one frame, so the clock keeps real time on average.
   double phase_us = 0;
+  double unslept_us = 0;   // short waits not slept since the last sleep
   uint64_t last_now = 0;
   platform::Pc* pc = nullptr;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -346,13 +347,16 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
     const auto ahead = static_cast<double>(next - now);
     if (ahead < kShortWaitUs && s.phase_us + ahead <= kMaxPhaseUs) {
-      // Not slept: the clock moves on. (The end of a retrace, 1.4 ms away, is waited for
-      // every frame; a timer would end such a wait late anyway, and each wake of the page
-      // costs CPU time.)
+      // Not slept: the clock moves on, and the next sleep is longer by as much, so that
+      // the clock comes back to real time there. (The end of a retrace, 1.4 ms away, is
+      // waited for every frame; a timer would end such a wait late anyway, and each wake
+      // of the page costs CPU time.)
       s.phase_us += ahead;
+      s.unslept_us += ahead;
       continue;
     }
-    PageWait(ahead / 1000.0);
+    PageWait((ahead + s.unslept_us) / 1000.0);
+    s.unslept_us = 0;
     s.Arrive(next);   // the clock's phase follows the display's frames
   }
   s.busy_since_ms = NowMs();
