@@ -223,6 +223,29 @@ TEST_F(CraftedProgram, ExtractSourceStaysWithinTheAllowanceAndLeavesNothing) {
   }
 }
 
+// Tables that describe more items than the archive's bytes could hold streams for (each
+// stream takes at least 4 bytes) are refused before anything is unpacked.
+TEST_F(CraftedProgram, TablesWithMoreItemsThanTheArchiveHoldsAreRefused) {
+  Bytes archive(100, 0);
+  archive[0] = 'T';
+  archive[1] = 'N';
+  auto tables = std::make_unique<data::IssueTables>(*tables_);
+  tables->archive_index = {-100, 2, 2, 2, 2};
+  tables->picture_count = 0;
+  for (size_t slot = 0; slot < tables->toc_lines; ++slot) {
+    tables->toc_slot_kinds[slot] = data::kArticleEntry;
+    tables->toc_slot_offsets[slot] = 2;
+  }
+  const fs::path path = Write(*tables, archive, "CROWDED.EXE");
+  const std::string expected = "the tables describe " + std::to_string(tables->toc_lines + 3) +
+                               " items, more than an archive of 100 bytes can hold";
+  for (const char* command : {"list", "verify"}) {
+    const auto run = testing::RunMirlpack({command, path.string()});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << command << ": " << run.err;
+  }
+}
+
 // A picture entry whose stream is no picture is found only when its file is made, after
 // other files of the folder were written: the folder never appears, and nothing is left.
 TEST_F(CraftedProgram, ExtractSourceThatFailsLateLeavesNothing) {
