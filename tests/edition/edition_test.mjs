@@ -247,7 +247,14 @@ function picturePlaces(source) {
 const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--force-color-profile=srgb'];
 if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs });
+// The browser's profile, caches and sound client files stay inside the work folder: a run
+// leaves nothing in the home folder or the temporary folder.
+const browserHome = path.join(work, 'browser-home');
+fs.mkdirSync(browserHome, { mode: 0o700 });
+const browserEnv = { ...process.env, HOME: browserHome, XDG_RUNTIME_DIR: browserHome,
+  XDG_CONFIG_HOME: path.join(browserHome, 'config'), XDG_CACHE_HOME: path.join(browserHome, 'cache') };
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs,
+  env: browserEnv });
 const fileUrl = (name) => pathToFileURL(path.join(site, name)).href;
 const readPng = (file) => PNG.sync.read(fs.readFileSync(file));
 

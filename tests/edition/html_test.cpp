@@ -295,7 +295,7 @@ TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
   for (int line = 0; line < 1990; ++line) long_text += "sor\n";
   for (int slot = 10; slot < 24; ++slot) {
     files["articles/long" + std::to_string(slot) + ".txt"] = long_text;
-    testing::SetTocLine(files, slot, "Hosszú cikk " + std::to_string(slot));
+    testing::SetTocLine(files, static_cast<size_t>(slot), "Hosszú cikk " + std::to_string(slot));
     files["issue.txt"] += "entry " + std::to_string(slot) + " article articles/long" + std::to_string(slot) + ".txt\n";
   }
   testing::WriteIssue(dir_.path() / "big", files);
