@@ -365,8 +365,10 @@ try {
     }
   }
 
-  // The first article's first two pages at zoom 2 as well.
-  for (const scale of [2]) {
+  // At zoom 2 as well: the first article's first two pages and the first table of
+  // contents page (its shadow and glyph spacing scaled too).
+  {
+    const scale = 2;
     const zoomed = await browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: scale });
     const p = await zoomed.newPage();
     await p.goto(fileUrl(`cikk${articles[0].slice(5)}.html`));
@@ -376,6 +378,13 @@ try {
       compareShots(shot, readPng(articleShot(articles[0], n)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
         [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `cikk${articles[0].slice(5)}.html#p${n} at zoom ${scale}`);
     }
+    await p.goto(fileUrl('index.html'));
+    await p.evaluate(() => document.fonts.ready);
+    const barTop = rowY(firstSlot) - 2, column = Math.floor(firstSlot % 40 / 20);
+    compareShots(PNG.sync.read(await p.locator('#t1').screenshot()), readPng(path.join(shots, 'menu.png')), scale,
+      { x0: 0, y0: 0, x1: 640, y1: 480 },
+      [{ x0: column ? 320 : 10, x1: column ? 640 : 320, y0: barTop, y1: barTop + 20 }, { x0: 600, x1: 640, y0: 0, y1: 50 }],
+      `index.html, table of contents page 1 at zoom ${scale}`);
     await zoomed.close();
   }
 
