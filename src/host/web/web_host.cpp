@@ -185,14 +185,17 @@ struct WebHost::Impl {
     phase_us = phase;
   }
 
-  // A point of the canvas in CSS pixels as the driver's coordinates: twice the screen's
-  // pixels, as the reader's ranges make them (mode 13h's 320x200 as the window host has it).
+  // A point of the canvas in CSS pixels as the driver's coordinates: twice the pixels of
+  // the picture as shown, as the reader's ranges make them (mode 13h's 320x200 is shown at
+  // 640x480, and its pointer counts in those pixels, as in the window host).
   void PointTo(double css_x, double css_y) {
     double w = 0, h = 0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
     if (w <= 0 || h <= 0 || frame->width == 0) return;
-    const int sx = static_cast<int>(std::floor(css_x * frame->width / w));
-    const int sy = static_cast<int>(std::floor(css_y * frame->height / h));
+    const int shown_w = frame->width == 320 ? 640 : frame->width;
+    const int shown_h = frame->width == 320 ? 480 : frame->height;
+    const int sx = std::clamp(static_cast<int>(std::floor(css_x * shown_w / w)), 0, shown_w - 1);
+    const int sy = std::clamp(static_cast<int>(std::floor(css_y * shown_h / h)), 0, shown_h - 1);
     mouse_x = 2 * sx;
     mouse_y = 2 * sy;
     moved = true;
