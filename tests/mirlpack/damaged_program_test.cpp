@@ -74,6 +74,23 @@ TEST(ProgramFileLength, ACutOrLengthenedFileIsOneLineSayingByHowMuch) {
   }
 }
 
+// extract --source makes its folder beside the one named and puts it in its place: also
+// when the name ends in a slash, and with nothing left beside it.
+TEST(ProgramFileLength, ExtractSourceTakesTheNamedFolderWithOrWithoutASlash) {
+  if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+  testing::TempDir temp;
+  for (const std::string name : {"plain", "slashed/"}) {
+    SCOPED_TRACE(name);
+    const auto run = testing::RunMirlpack({"extract", TestProgram().string(), (temp.path() / name).string(), "--source"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / name / "issue.txt"));
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"plain", "slashed"}));
+}
+
 // One small issue for the crafted files below.
 class CraftedProgram : public ::testing::Test {
  protected:

@@ -45,7 +45,8 @@ class SourceWriter {
  public:
   SourceWriter(const ProgramFile& program) : program_(program), t_(*program.tables) {}
 
-  void Run(const fs::path& out_dir) {
+  void Run(fs::path out_dir) {
+    if (out_dir.filename().empty()) out_dir = out_dir.parent_path();   // "issue/" is "issue"
     CheckTarget(out_dir);
     Unpack();
     Staging staging(out_dir);
