@@ -1,8 +1,9 @@
 // The archival edition in a real browser: `mirlpack html` writes the sample issue's site
 // (from the program file and from the issue folder: the same bytes), every page passes
 // html-validate, and Debian's chromium, driven through playwright-core, follows every
-// table-of-contents link, reads each article's text and pictures, compares pages with the
-// reader's own headless shots pixel for pixel, switches the look and searches a word.
+// table-of-contents link, reads each article's text and pictures, compares every page
+// with the reader's own headless shot pixel for pixel, switches the look, searches a word
+// and, on a copy of the site beside a stand-in browser edition, plays the module.
 //
 //   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
 //
@@ -246,7 +247,14 @@ function picturePlaces(source) {
 const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--force-color-profile=srgb'];
 if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs });
+// The browser's profile, caches and sound client files stay inside the work folder: a run
+// leaves nothing in the home folder or the temporary folder.
+const browserHome = path.join(work, 'browser-home');
+fs.mkdirSync(browserHome, { mode: 0o700 });
+const browserEnv = { ...process.env, HOME: browserHome, XDG_RUNTIME_DIR: browserHome,
+  XDG_CONFIG_HOME: path.join(browserHome, 'config'), XDG_CACHE_HOME: path.join(browserHome, 'cache') };
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs,
+  env: browserEnv });
 const fileUrl = (name) => pathToFileURL(path.join(site, name)).href;
 const readPng = (file) => PNG.sync.read(fs.readFileSync(file));
 
