@@ -77,7 +77,7 @@ async function load(cold) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
-  await cdp.send('Network.setCacheDisabled', { cacheDisabled: cold });
+  if (cold) await cdp.send('Network.clearBrowserCache');   // drive C: (IndexedDB) stays
   server.resetBytes();
   await page.goto(server.url);
   await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');

@@ -105,18 +105,21 @@ function noteFrame(t) {
 // Paced by the display: while the picture changes, a wait of half a frame or more ends at
 // the next animation frame. A picture that has stood still for a second (the idle menu: the
 // program redraws its pointer with the same pixels) needs no frames from the browser, which
-// would cost the page's processes CPU time for nothing; timers pace the program then.
+// would cost the page's processes CPU time for nothing: timers pace the program then, and
+// every other frame is left out (the reader's clock jumps it). A key, the mouse or a new
+// picture brings the animation frames back.
 let lastChange = -1e9;
 const STILL_MS = 1000;
 function wait(ms) {
-  if (ms >= framePeriod / 2 && document.visibilityState === 'visible' &&
-      performance.now() - lastChange < STILL_MS) {
+  const still = performance.now() - lastChange >= STILL_MS;
+  if (ms >= framePeriod / 2 && document.visibilityState === 'visible' && !still) {
     return new Promise((resolve) => requestAnimationFrame((t) => {
       noteFrame(t);
       resolve();
     }));
   }
-  return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+  const longer = still && ms >= framePeriod / 2 ? framePeriod : 0;
+  return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms + longer)));
 }
 
 // --- Music ---------------------------------------------------------------------------

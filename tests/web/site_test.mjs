@@ -69,7 +69,7 @@ async function main() {
 
   const extra = new Map(['title', 'menu', 'p1', 'p2'].map((n) => [`/__shots/${n}.png`, join(shots, `${n}.png`)]));
   const server = await serve(site, 'some/prefix', extra);
-  const browser = await launch();
+  const browser = await launch(join(work, 'browser-home'));
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   const errors = [];

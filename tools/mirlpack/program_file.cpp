@@ -594,6 +594,11 @@ UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output)
   return result;
 }
 
+UnpackedStream CountStream(const ProgramFile& program, uint32_t offset) {
+  StreamSink sink{nullptr, nullptr, kMaxStreamBytes};
+  return Unpack(program.Archive(), program.ArchiveSize(), offset, sink, StreamLimitText(kMaxStreamBytes));
+}
+
 std::vector<ListedItem> ListProgram(const ProgramFile& program) {
   std::map<uint32_t, UnpackedStream> streams;
   OutputBudget budget(program);

@@ -172,6 +172,7 @@ struct SdlHost::Impl {
   std::atomic<bool> muted{false};
   std::atomic<uint64_t> audio_blocks{0};
   bool audio_paused = false;    // no module loaded: the device is paused, no callbacks run
+  bool audio_wanted = false;    // AttachAudio was called and the device is not open yet
   platform::Pc* pc = nullptr;
   bool failed = false;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -560,14 +561,35 @@ struct SdlHost::Impl {
     ExpireStatus();
   }
 
-  // The device runs only while the player has a module, so a reader with the music off
-  // costs no audio wake-ups; it starts again within a frame of the module's loading.
+  // The sound device is opened when the player first has a module and paused while it
+  // has none, so a reader with the music off has no audio thread waking it; the sound
+  // starts within a frame of the module's loading.
   void PauseAudioWhileIdle(platform::Pc& p) {
-    if (audio == 0) return;
     const bool idle = !p.player.active();
+    if (audio == 0) {
+      if (idle || !audio_wanted) return;
+      OpenAudio();
+      audio_paused = false;
+      return;
+    }
     if (idle == audio_paused) return;
     SDL_PauseAudioDevice(audio, idle ? 1 : 0);
     audio_paused = idle;
+  }
+
+  void OpenAudio() {
+    audio_wanted = false;   // one attempt: no sound device is not an error
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(std::clamp(options.audio_frames, 256, 4096));
+    want.callback = &Impl::AudioCallback;
+    want.userdata = this;
+    // Exactly this format: the player renders 48 kHz 16-bit stereo; SDL converts if need be.
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audio != 0) SDL_PauseAudioDevice(audio, 0);
   }
 
   static void AudioCallback(void* user, Uint8* stream, int len) {
@@ -606,17 +628,7 @@ SdlHost::~SdlHost() {
 
 void SdlHost::AttachAudio(platform::Pc& pc) {
   impl_->pc = &pc;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;   // no sound device is not an error
-  SDL_AudioSpec want{};
-  want.freq = 48000;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = static_cast<Uint16>(std::clamp(impl_->options.audio_frames, 256, 4096));
-  want.callback = &Impl::AudioCallback;
-  want.userdata = impl_.get();
-  // Exactly this format: the player renders 48 kHz 16-bit stereo; SDL converts if need be.
-  impl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (impl_->audio != 0) SDL_PauseAudioDevice(impl_->audio, 0);
+  impl_->audio_wanted = true;   // opened once the player has a module (PauseAudioWhileIdle)
 }
 
 void SdlHost::Shutdown() {

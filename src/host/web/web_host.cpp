@@ -134,6 +134,7 @@ struct WebHost::Impl {
   // animation frame came late, forward when it came early and the next one would be later
   // still. The phase stays within one frame, so the clock keeps real time on average.
   double phase_us = 0;
+  double unslept_us = 0;   // short waits not slept since the last sleep
   uint64_t last_now = 0;
   platform::Pc* pc = nullptr;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -184,14 +185,17 @@ struct WebHost::Impl {
     phase_us = phase;
   }
 
-  // A point of the canvas in CSS pixels as the driver's coordinates: twice the screen's
-  // pixels, as the reader's ranges make them (mode 13h's 320x200 as the window host has it).
+  // A point of the canvas in CSS pixels as the driver's coordinates: twice the pixels of
+  // the picture as shown, as the reader's ranges make them (mode 13h's 320x200 is shown at
+  // 640x480, and its pointer counts in those pixels, as in the window host).
   void PointTo(double css_x, double css_y) {
     double w = 0, h = 0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
     if (w <= 0 || h <= 0 || frame->width == 0) return;
-    const int sx = static_cast<int>(std::floor(css_x * frame->width / w));
-    const int sy = static_cast<int>(std::floor(css_y * frame->height / h));
+    const int shown_w = frame->width == 320 ? 640 : frame->width;
+    const int shown_h = frame->width == 320 ? 480 : frame->height;
+    const int sx = std::clamp(static_cast<int>(std::floor(css_x * shown_w / w)), 0, shown_w - 1);
+    const int sy = std::clamp(static_cast<int>(std::floor(css_y * shown_h / h)), 0, shown_h - 1);
     mouse_x = 2 * sx;
     mouse_y = 2 * sy;
     moved = true;
@@ -346,13 +350,16 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
     const auto ahead = static_cast<double>(next - now);
     if (ahead < kShortWaitUs && s.phase_us + ahead <= kMaxPhaseUs) {
-      // Not slept: the clock moves on. (The end of a retrace, 1.4 ms away, is waited for
-      // every frame; a timer would end such a wait late anyway, and each wake of the page
-      // costs CPU time.)
+      // Not slept: the clock moves on, and the next sleep is longer by as much, so that
+      // the clock comes back to real time there. (The end of a retrace, 1.4 ms away, is
+      // waited for every frame; a timer would end such a wait late anyway, and each wake
+      // of the page costs CPU time.)
       s.phase_us += ahead;
+      s.unslept_us += ahead;
       continue;
     }
-    PageWait(ahead / 1000.0);
+    PageWait((ahead + s.unslept_us) / 1000.0);
+    s.unslept_us = 0;
     s.Arrive(next);   // the clock's phase follows the display's frames
   }
   s.busy_since_ms = NowMs();
