@@ -17,6 +17,7 @@ namespace settings { void FuzzOne(const uint8_t* data, size_t size); }
 namespace pack_list { void FuzzOne(const uint8_t* data, size_t size); }
 namespace pack_sources { void FuzzOne(const uint8_t* data, size_t size); }
 namespace dos_names { void FuzzOne(const uint8_t* data, size_t size); }
+namespace script { void FuzzOne(const uint8_t* data, size_t size); }
 }  // namespace mirl::fuzz
 
 // The libFuzzer entry of a target: one line at the end of its source. The regression test

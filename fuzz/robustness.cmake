@@ -15,3 +15,6 @@ foreach(target pack_list pack_sources)
   mirl_add_fuzzer(${target} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp
     LIBS mirl_fuzz_support mirl_pack)
 endforeach()
+# The headless host's script language, parsed and played on a virtual PC.
+mirl_add_fuzzer(script SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_fuzz.cpp
+  LIBS mirl_fuzz_support mirl_host_headless)

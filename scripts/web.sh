@@ -33,10 +33,11 @@ fi
 # Debian's emcc runs its tools under Debian's node and finds their modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 jobs=${JOBS:-$(nproc)}
-werror=${MIRL_WERROR:-OFF}
+# MIRL_WERROR, when set, is passed on; unset, each build keeps what it was configured with.
+werror=(${MIRL_WERROR:+-DMIRL_WERROR=$MIRL_WERROR})
 
 # The native packer and the sample issue's program file.
-[ -f build/CMakeCache.txt ] || cmake --preset default -DMIRL_WERROR="$werror"
+[ -f build/CMakeCache.txt ] || cmake --preset default "${werror[@]}"
 cmake --build --preset default -j "$jobs" --target mirlpack mirl_issue
 
 # The page's npm packages, exactly as the lock file pins them.
@@ -45,7 +46,7 @@ if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt w
 fi
 
 # The reader as WebAssembly.
-emcmake cmake -S src/host/web -B build-web/wasm -DMIRL_WERROR="$werror" >/dev/null
+emcmake cmake -S src/host/web -B build-web/wasm "${werror[@]}" >/dev/null
 cmake --build build-web/wasm -j "$jobs"
 
 # The assets of every issue's site, then the sample issue's site.

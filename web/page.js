@@ -18,7 +18,7 @@ const EXPORT_NAME = /^(CIKK\.0\d\d|MIRL0\d\d\d\.PCX)$/i;
 
 const state = {
   phase: 'loading',      // loading, ready, running, ended, failed
-  presents: [],          // {t, w, h} of each picture shown (the first 50)
+  presents: [],          // {t, w, h, lit} of each picture shown (the first 50); t from navigation
   presentCount: 0,
   keyTimes: [],          // the program's busy time per keystroke, ms
   console: '',
@@ -26,6 +26,7 @@ const state = {
   downloads: [],         // names offered as downloads
   syncs: 0,              // drive C: writes to IndexedDB done
   musicPlaying: false,
+  musicReady: false,     // the music worklet is loaded
   muted: false,
   error: null,
   timing: { start: performance.now() },
@@ -77,8 +78,14 @@ function present(bytes, w, h) {
   }
   const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, w * h * 4);
   context2d.putImageData(new ImageData(pixels, w, h), 0, 0);
+  lastChange = performance.now();
   state.presentCount++;
-  if (state.presents.length < 50) state.presents.push({ t: performance.now(), w, h });
+  if (state.presents.length < 50) {
+    // Whether anything is lit (every 61st pixel looked at): a picture, not a black screen.
+    let lit = false;
+    for (let i = 0; i < pixels.length && !lit; i += 61 * 4) lit = (pixels[i] | pixels[i + 1] | pixels[i + 2]) !== 0;
+    state.presents.push({ t: performance.now(), w, h, lit });
+  }
 }
 
 // The display's frame period: the median of the last intervals between the animation
@@ -95,15 +102,24 @@ function noteFrame(t) {
   framePeriod = sorted[sorted.length >> 1];
 }
 
-// Paced by the display: a wait of half a frame or more ends at the next animation frame.
+// Paced by the display: while the picture changes, a wait of half a frame or more ends at
+// the next animation frame. A picture that has stood still for a second (the idle menu: the
+// program redraws its pointer with the same pixels) needs no frames from the browser, which
+// would cost the page's processes CPU time for nothing: timers pace the program then, and
+// every other frame is left out (the reader's clock jumps it). A key, the mouse or a new
+// picture brings the animation frames back.
+let lastChange = -1e9;
+const STILL_MS = 1000;
 function wait(ms) {
-  if (ms >= framePeriod / 2 && document.visibilityState === 'visible') {
+  const still = performance.now() - lastChange >= STILL_MS;
+  if (ms >= framePeriod / 2 && document.visibilityState === 'visible' && !still) {
     return new Promise((resolve) => requestAnimationFrame((t) => {
       noteFrame(t);
       resolve();
     }));
   }
-  return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+  const longer = still && ms >= framePeriod / 2 ? framePeriod : 0;
+  return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms + longer)));
 }
 
 // --- Music ---------------------------------------------------------------------------
@@ -128,6 +144,7 @@ async function startAudio() {
   audio = { context, player, mute, analyser, ready: false };
   player.onInitialized(() => {
     audio.ready = true;
+    state.musicReady = true;
     if (pendingModule) {
       player.play(pendingModule);
       pendingModule = null;
@@ -135,12 +152,15 @@ async function startAudio() {
   });
   player.onError((e) => console.warn('music:', e && e.type));
   await resumed;
+  // Started by the cover's click, it may rest until the program plays music.
+  if (!musicWanted) context.suspend().catch(() => {});
 }
 
 function musicStart(bytes) {
   musicWanted = true;
   state.musicPlaying = true;
   if (!audio) return;
+  audio.context.resume().catch(() => {});
   const buffer = bytes.buffer;
   if (audio.ready) audio.player.play(buffer);
   else pendingModule = buffer;
@@ -151,6 +171,14 @@ function musicStop() {
   state.musicPlaying = false;
   pendingModule = null;
   if (audio && audio.ready) audio.player.stop();
+  // No music: the audio thread and the worklet rest (a running context costs CPU time even
+  // when silent). The stop reaches the worklet first.
+  if (audio) {
+    const context = audio.context;
+    setTimeout(() => {
+      if (!musicWanted) context.suspend().catch(() => {});
+    }, 100);
+  }
 }
 
 function setMuted(muted) {
@@ -160,9 +188,10 @@ function setMuted(muted) {
   musicButton.setAttribute('aria-pressed', String(!muted));
 }
 
-// The loudest sample the worklet's output had in the analyser's last window (0: silence).
+// The loudest sample the worklet's output had in the analyser's last window (0: silence;
+// a suspended context plays nothing).
 state.musicLevel = () => {
-  if (!audio) return 0;
+  if (!audio || audio.context.state !== 'running') return 0;
   const data = new Float32Array(audio.analyser.fftSize);
   audio.analyser.getFloatTimeDomainData(data);
   let peak = 0;
@@ -302,6 +331,10 @@ musicButton.addEventListener('click', () => {
   setMuted(!state.muted);
   canvas.focus();
 });
+// Input may change the picture: the animation frames pace the program again.
+for (const type of ['keydown', 'mousedown', 'mousemove', 'touchstart', 'wheel']) {
+  canvas.addEventListener(type, () => { lastChange = performance.now(); }, { passive: true });
+}
 // The right button belongs to the program.
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 // Keys typed while a control has the focus go back to the canvas.

@@ -55,33 +55,26 @@ int CelScreenSink(void* program, const uint8_t* chunk, unsigned length) {
   i = skip;
   if (s.rows_left == 0 || s.width == 0 || i >= length) return 0;
   // 2. The state's bank.
-  SelectBank(p, s.bank);
-  uint8_t* window = p.pc.vga.Window();
+  WindowWalk walk(p, (uint32_t{s.bank} << 16) | s.window_offset);
   // 3. Continue a row in progress, or begin one.
   if (!s.row_in_progress) s.pixels_left_in_row = s.width;
   while (i < length && s.rows_left != 0) {
     // 4. Pixels: 0 is transparent.
     const uint8_t v = chunk[i++];
     // BUGFIX: rows that would run past the end of video memory write nothing there (fixed).
-    if (v != 0 && s.address < kVideoMemoryBytes) window[s.window_offset] = v;
+    if (v != 0 && s.address < kVideoMemoryBytes) *walk.here() = v;
     ++s.address;
-    if (++s.window_offset == 0) {
-      SelectBank(p, ++s.bank);
-      window = p.pc.vga.Window();
-    }
+    walk.Step();
     if (--s.pixels_left_in_row != 0) continue;
     // 5. The row's end: on to the next row.
     const uint16_t step = static_cast<uint16_t>(640 - s.width);
-    const uint16_t before = s.window_offset;
-    s.window_offset = static_cast<uint16_t>(s.window_offset + step);
+    walk.Skip(step);
     s.address += step;
-    if (s.window_offset < before) {
-      SelectBank(p, ++s.bank);
-      window = p.pc.vga.Window();
-    }
     --s.rows_left;
     s.pixels_left_in_row = s.width;
   }
+  s.bank = walk.bank();
+  s.window_offset = walk.offset();
   // 6. The chunk ran out inside a row, or at a row's end.
   s.row_in_progress = s.pixels_left_in_row != s.width;
   return 0;
@@ -90,10 +83,7 @@ int CelScreenSink(void* program, const uint8_t* chunk, unsigned length) {
 void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
   const uint8_t* icon = p.issue.icon_set + icon_offset;
   uint32_t a = 640u * y + x;
-  uint8_t bank = static_cast<uint8_t>(a >> 16);
-  SelectBank(p, bank);
-  uint8_t* window = p.pc.vga.Window();
-  uint16_t o = static_cast<uint16_t>(a);
+  WindowWalk walk(p, a);
   const uint16_t width = Le16(icon + 2);
   const uint16_t height = Le16(icon + 4);
   const uint8_t* pixel = icon + kCelHeaderBytes;
@@ -102,20 +92,12 @@ void DrawIcon(Program& p, uint16_t x, uint16_t y, uint32_t icon_offset) {
   const uint8_t* end = p.issue.icon_set + sizeof(p.issue.icon_set);
   for (uint16_t row = 0; row < height; ++row) {
     for (uint16_t col = 0; col < width && pixel < end; ++col, ++a) {
-      if (a < kVideoMemoryBytes) window[o] = *pixel;
+      if (a < kVideoMemoryBytes) *walk.here() = *pixel;
       ++pixel;
-      if (++o == 0) {
-        SelectBank(p, ++bank);
-        window = p.pc.vga.Window();
-      }
+      walk.Step();
     }
-    const uint16_t before = o;
-    o = static_cast<uint16_t>(o + (640 - width));
+    walk.Skip(static_cast<uint16_t>(640 - width));
     a += 640u - width;
-    if (o < before) {
-      SelectBank(p, ++bank);
-      window = p.pc.vga.Window();
-    }
   }
 }
 

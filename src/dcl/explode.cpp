@@ -13,12 +13,21 @@
 
 #include "dcl/explode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "dcl/codes.h"
 
 namespace mirl::dcl {
+
+int ReadMemory(void* context, uint8_t* buffer, unsigned requested) {
+  auto* source = static_cast<MemorySource*>(context);
+  const size_t count = std::min<size_t>(requested, source->size - source->position);
+  std::memcpy(buffer, source->data + source->position, count);
+  source->position += count;
+  return static_cast<int>(count);
+}
 
 const char* ExplodeStatusText(ExplodeStatus status) {
   switch (status) {

@@ -52,4 +52,13 @@ struct ExplodeResult {
 ExplodeResult Explode(ExplodeSource source, void* source_context, ExplodeSink sink,
                       void* sink_context, ExplodeWorkArea& work);
 
+// A source over bytes in memory (a stream inside an archive read whole): pass ReadMemory
+// with a MemorySource as its context.
+struct MemorySource {
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+};
+int ReadMemory(void* context, uint8_t* buffer, unsigned requested);
+
 }  // namespace mirl::dcl

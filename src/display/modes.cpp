@@ -46,6 +46,11 @@ void SetVideoMode(Program& p) {
   // A word of any other form is a BIOS function the system does not call: nothing happens.
 }
 
+uint8_t* SelectBankWindow(Program& p, uint8_t bank) {
+  SelectBank(p, bank);
+  return p.pc.vga.Window();
+}
+
 void SelectBank(Program& p, uint8_t b) {
   auto& pc = p.pc;
   const uint8_t c = b & 0x0F;

@@ -24,4 +24,37 @@ void SelectBank(Program& p, uint8_t bank);
 // All five banks filled with colour 0; bank 4 left selected.
 void ClearScreen(Program& p);
 
+// SelectBank, then the window's address for that bank.
+uint8_t* SelectBankWindow(Program& p, uint8_t bank);
+
+// A walk over the screen's bytes through the window, as the program's drawing loops make
+// it: the bank of the start address is selected first, then the next bank exactly where
+// the window offset wraps, one byte on (Step) or on to the next row (Skip). Inline, and
+// handing no address of itself out, so that its state stays in registers in pixel loops.
+class WindowWalk {
+ public:
+  WindowWalk(Program& p, uint32_t address)
+      : p_(p),
+        bank_(static_cast<uint8_t>(address >> 16)),
+        offset_(static_cast<uint16_t>(address)),
+        window_(SelectBankWindow(p, bank_)) {}
+  uint8_t* here() const { return window_ + offset_; }
+  uint8_t bank() const { return bank_; }
+  uint16_t offset() const { return offset_; }
+  void Step() {
+    if (++offset_ == 0) window_ = SelectBankWindow(p_, ++bank_);
+  }
+  void Skip(uint16_t bytes) {
+    const uint16_t before = offset_;
+    offset_ = static_cast<uint16_t>(offset_ + bytes);
+    if (offset_ < before) window_ = SelectBankWindow(p_, ++bank_);
+  }
+
+ private:
+  Program& p_;
+  uint8_t bank_;
+  uint16_t offset_;
+  uint8_t* window_;
+};
+
 }  // namespace mirl

@@ -57,36 +57,26 @@ enum class Copy { kScreenToBuffer, kBufferToScreen, kShapeToScreen };
 // Walks the 16x16 block at linear offset `start`: the bank from the high 16 bits, a bank
 // step whenever the window offset wraps within a row or carries past 65,535 between rows.
 void CopyBlock(Program& p, uint32_t start, Copy how, const uint8_t* shape) {
-  uint8_t bank = static_cast<uint8_t>(start >> 16);
-  uint16_t o = static_cast<uint16_t>(start);
-  SelectBank(p, bank);
-  uint8_t* window = p.pc.vga.Window();
+  WindowWalk walk(p, start);
   uint8_t* save = p.display.PointerSaveBuffer.data();
   for (int row = 0; row < 16; ++row) {
     for (int col = 0; col < 16; ++col) {
       const int i = row * 16 + col;
+      uint8_t& pixel = *walk.here();
       switch (how) {
         case Copy::kScreenToBuffer:
-          save[i] = window[o];
+          save[i] = pixel;
           break;
         case Copy::kBufferToScreen:
-          window[o] = save[i];
+          pixel = save[i];
           break;
         case Copy::kShapeToScreen:
-          if (shape[i] != 0) window[o] = shape[i];
+          if (shape[i] != 0) pixel = shape[i];
           break;
       }
-      if (++o == 0) {
-        SelectBank(p, ++bank);
-        window = p.pc.vga.Window();
-      }
+      walk.Step();
     }
-    const uint16_t before = o;
-    o = static_cast<uint16_t>(o + 624);
-    if (o < before) {
-      SelectBank(p, ++bank);
-      window = p.pc.vga.Window();
-    }
+    walk.Skip(640 - 16);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "data/tables_check.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
+#include "host/console_output.h"
 
 namespace mirl::host {
 
@@ -19,20 +19,6 @@ namespace {
 
 // The most one item may unpack to here: beyond any item the reader can show or play.
 constexpr uint64_t kMaxItemBytes = uint64_t{64} << 20;
-
-struct ArchiveSource {
-  const uint8_t* data;
-  size_t size;
-  size_t position = 0;
-};
-
-int ReadArchive(void* context, uint8_t* buffer, unsigned requested) {
-  auto* source = static_cast<ArchiveSource*>(context);
-  const size_t count = std::min<size_t>(requested, source->size - source->position);
-  std::memcpy(buffer, source->data + source->position, count);
-  source->position += count;
-  return static_cast<int>(count);
-}
 
 // Counts the bytes; refuses more than kMaxItemBytes.
 int CountBytes(void* context, const uint8_t*, unsigned length) {
@@ -75,9 +61,9 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
   for (const data::ArchiveItemRef& item : data::ListArchiveItems(tables)) {
     auto [known, fresh] = problems.try_emplace(item.offset);
     if (fresh) {
-      ArchiveSource source{archive.data() + item.offset, archive.size() - item.offset};
+      dcl::MemorySource source{archive.data() + item.offset, archive.size() - item.offset};
       uint64_t count = 0;
-      const auto outcome = dcl::Explode(ReadArchive, &source, CountBytes, &count, *work);
+      const auto outcome = dcl::Explode(dcl::ReadMemory, &source, CountBytes, &count, *work);
       if (outcome.status == dcl::ExplodeStatus::kSinkFailed) {
         known->second = "unpacks to more than " + std::to_string(kMaxItemBytes >> 20) + " MB";
       } else if (outcome.status != dcl::ExplodeStatus::kOk) {
@@ -85,8 +71,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
       }
     }
     if (known->second.empty()) continue;
-    std::fprintf(stderr, "MIRL#CD.EXE: %s at archive offset %llu: cannot be unpacked: %s\n", item.name.c_str(),
-                 static_cast<unsigned long long>(item.offset), known->second.c_str());
+    HostMessage(item.name + " at archive offset " + std::to_string(item.offset) + ": cannot be unpacked: " +
+                known->second);
     ++damaged;
   }
   return damaged;

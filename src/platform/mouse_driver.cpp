@@ -40,6 +40,7 @@ uint16_t MouseDriver::Reset(uint16_t& buttons) {
 MouseState MouseDriver::GetState() {
   pc_.NotePoll(WaitReason::kInput);
   if (!installed()) return MouseState{};
+  read_down_ = buttons_;
   return MouseState{buttons_, static_cast<uint16_t>(x_), static_cast<uint16_t>(y_)};
 }
 

@@ -40,7 +40,14 @@ class MouseDriver {
 
   // Host side. Positions are the driver's coordinates (0..range); buttons bit 0/1.
   void HostMove(int x, int y);
-  void HostButtons(uint16_t buttons) { buttons_ = buttons; }
+  // A button that goes up or down again has not been read down since.
+  void HostButtons(uint16_t buttons) {
+    read_down_ &= buttons_ & buttons;
+    buttons_ = buttons;
+  }
+  // Whether the program has read `button` (bit 0 left, bit 1 right) down through 03h since
+  // it went down: a host holds a short click until then.
+  bool ReadDown(uint16_t button) const { return (read_down_ & button) != 0; }
   // The position the program last set with 04h, for the host to follow (0 = none new).
   bool TakeProgramMove(uint16_t& x, uint16_t& y);
 
@@ -55,6 +62,7 @@ class MouseDriver {
   Pc& pc_;
   const bool installed_;
   uint16_t buttons_ = 0;
+  uint16_t read_down_ = 0;   // the buttons of buttons_ that 03h has reported
   int x_ = 320, y_ = 100;
   uint16_t min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
   MouseSensitivity sensitivity_{};

@@ -5,10 +5,12 @@
 #                 access; no reader, host or SDL header
 #   dcl           the codec: its own headers and the standard library only
 #   codepage      the code page tables: their own header and the standard library only
-#   host          what both hosts share (png_writer, console_output): neither host's
-#                 folder, no SDL
-#   host/headless the headless host: not the window host's folder, no SDL
-#   host/sdl      the window host: not the headless host's folder
+#   host          what the hosts share (png_writer, console_output): no host's folder,
+#                 no SDL
+#   host/headless the headless host: not another host's folder, no SDL
+#   host/sdl      the window host: not another host's folder
+#   host/web      the browser host (its main() runs the reader, so it sees control/ and
+#                 data/): not another host's folder, no SDL
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
 # standard library, which names them without an extension or a folder (<cstdint>).
@@ -18,9 +20,10 @@ set(rules
   "platform|platform/ codepage/ files/||SDL|"
   "dcl|dcl/|||standard"
   "codepage|codepage/|||standard"
-  "host|host/ platform/ codepage/ files/|host/headless/ host/sdl/|SDL|"
-  "host/headless|host/ platform/ codepage/ files/|host/sdl/|SDL|"
-  "host/sdl|host/ platform/ codepage/ files/|host/headless/||")
+  "host|host/ platform/ codepage/ files/|host/headless/ host/sdl/ host/web/|SDL|"
+  "host/headless|host/ platform/ codepage/ files/|host/sdl/ host/web/|SDL|"
+  "host/sdl|host/ platform/ codepage/ files/|host/headless/ host/web/||"
+  "host/web|host/ platform/ codepage/ files/ control/ data/|host/headless/ host/sdl/|SDL|")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" fields "${rule}")

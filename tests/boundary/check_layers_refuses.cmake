@@ -10,7 +10,8 @@ set(clean_files
   "src/host/png_writer.cpp|#include \"host/png_writer.h\"\n#include <png.h>\n"
   "src/host/main.cpp|#include \"host/headless/headless_host.h\"\n#include \"host/sdl/sdl_host.h\"\n"
   "src/host/headless/headless_host.cpp|#include \"host/png_writer.h\"\n#include \"platform/pc.h\"\n"
-  "src/host/sdl/sdl_host.cpp|#include \"host/sdl/sdl_host.h\"\n#include <SDL.h>\n")
+  "src/host/sdl/sdl_host.cpp|#include \"host/sdl/sdl_host.h\"\n#include <SDL.h>\n"
+  "src/host/web/web_host.cpp|#include \"host/web/web_host.h\"\n#include \"control/program.h\"\n#include <emscripten.h>\n")
 # file | include line added | what the refusal names
 set(crossings
   "src/platform/pc.cpp|#include \"control/program.h\"|control/program.h"
@@ -22,7 +23,10 @@ set(crossings
   "src/host/png_writer.cpp|#include \"host/headless/script.h\"|host/headless/script.h"
   "src/host/headless/headless_host.cpp|#include \"host/sdl/sdl_host.h\"|host/sdl/sdl_host.h"
   "src/host/headless/headless_host.cpp|#include <SDL.h>|SDL.h"
-  "src/host/sdl/sdl_host.cpp|#include \"host/headless/png_writer.h\"|host/headless/png_writer.h")
+  "src/host/sdl/sdl_host.cpp|#include \"host/headless/png_writer.h\"|host/headless/png_writer.h"
+  "src/host/sdl/sdl_host.cpp|#include \"host/web/web_host.h\"|host/web/web_host.h"
+  "src/host/web/web_host.cpp|#include \"host/sdl/sdl_host.h\"|host/sdl/sdl_host.h"
+  "src/host/web/web_host.cpp|#include <SDL.h>|SDL.h")
 
 function(write_tree extra_file extra_line)
   foreach(entry IN LISTS clean_files)

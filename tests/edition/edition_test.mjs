@@ -1,8 +1,9 @@
 // The archival edition in a real browser: `mirlpack html` writes the sample issue's site
 // (from the program file and from the issue folder: the same bytes), every page passes
 // html-validate, and Debian's chromium, driven through playwright-core, follows every
-// table-of-contents link, reads each article's text and pictures, compares pages with the
-// reader's own headless shots pixel for pixel, switches the look and searches a word.
+// table-of-contents link, reads each article's text and pictures, compares every page
+// with the reader's own headless shot pixel for pixel, switches the look, searches a word
+// and, on a copy of the site beside a stand-in browser edition, plays the module.
 //
 //   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
 //
@@ -246,7 +247,14 @@ function picturePlaces(source) {
 const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--force-color-profile=srgb'];
 if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs });
+// The browser's profile, caches and sound client files stay inside the work folder: a run
+// leaves nothing in the home folder or the temporary folder.
+const browserHome = path.join(work, 'browser-home');
+fs.mkdirSync(browserHome, { mode: 0o700 });
+const browserEnv = { ...process.env, HOME: browserHome, XDG_RUNTIME_DIR: browserHome,
+  XDG_CONFIG_HOME: path.join(browserHome, 'config'), XDG_CACHE_HOME: path.join(browserHome, 'cache') };
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: launchArgs,
+  env: browserEnv });
 const fileUrl = (name) => pathToFileURL(path.join(site, name)).href;
 const readPng = (file) => PNG.sync.read(fs.readFileSync(file));
 
@@ -357,8 +365,10 @@ try {
     }
   }
 
-  // The first article's first two pages at zoom 2 as well.
-  for (const scale of [2]) {
+  // At zoom 2 as well: the first article's first two pages and the first table of
+  // contents page (its shadow and glyph spacing scaled too).
+  {
+    const scale = 2;
     const zoomed = await browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: scale });
     const p = await zoomed.newPage();
     await p.goto(fileUrl(`cikk${articles[0].slice(5)}.html`));
@@ -368,6 +378,13 @@ try {
       compareShots(shot, readPng(articleShot(articles[0], n)), scale, { x0: 0, y0: 0, x1: 640, y1: 427 },
         [{ x0: 600, x1: 640, y0: 0, y1: 50 }], `cikk${articles[0].slice(5)}.html#p${n} at zoom ${scale}`);
     }
+    await p.goto(fileUrl('index.html'));
+    await p.evaluate(() => document.fonts.ready);
+    const barTop = rowY(firstSlot) - 2, column = Math.floor(firstSlot % 40 / 20);
+    compareShots(PNG.sync.read(await p.locator('#t1').screenshot()), readPng(path.join(shots, 'menu.png')), scale,
+      { x0: 0, y0: 0, x1: 640, y1: 480 },
+      [{ x0: column ? 320 : 10, x1: column ? 640 : 320, y0: barTop, y1: barTop + 20 }, { x0: 600, x1: 640, y0: 0, y1: 50 }],
+      `index.html, table of contents page 1 at zoom ${scale}`);
     await zoomed.close();
   }
 

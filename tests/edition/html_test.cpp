@@ -248,13 +248,15 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
   }
 }
 
-// The play control comes with a browser edition inside the site (its music folder holding
-// the player); an address elsewhere, or a folder without the player, gives the link alone.
+// The play control comes with a browser edition at a relative address (its music folder
+// holding the player); an absolute address, or a folder without the player, gives the link
+// alone.
 TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
   const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
   const fs::path site = dir_.path() / "site";
   testing::WriteIssue(site, {{"olvaso/music/chiptune3.js", "export class ChiptuneJsPlayer {}\n"},
                              {"empty/index.html", "<!DOCTYPE html>\n"}});
+  testing::WriteIssue(dir_.path() / "beside", {{"music/chiptune3.js", "export class ChiptuneJsPlayer {}\n"}});
   const struct {
     const char* reader_site;
     const char* player;   // data-player, or nullptr: no play control
@@ -262,6 +264,7 @@ TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
       {"olvaso/", "olvaso/music/"},
       {"olvaso", "olvaso/music/"},
       {"olvaso/index.html?adapter=vesa#x", "olvaso/music/"},
+      {"../beside/", "../beside/music/"},   // served beside the site
       {"empty/", nullptr},
       {"https://example.org/olvaso/", nullptr},
       {"/olvaso/", nullptr},
@@ -292,6 +295,7 @@ TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
   for (int line = 0; line < 1990; ++line) long_text += "sor\n";
   for (int slot = 10; slot < 24; ++slot) {
     files["articles/long" + std::to_string(slot) + ".txt"] = long_text;
+    testing::SetTocLine(files, static_cast<size_t>(slot), "Hosszú cikk " + std::to_string(slot));
     files["issue.txt"] += "entry " + std::to_string(slot) + " article articles/long" + std::to_string(slot) + ".txt\n";
   }
   testing::WriteIssue(dir_.path() / "big", files);

@@ -63,7 +63,7 @@ TEST(HeadlessDemo, ScriptErrorsStopWithTheLineAndStatus2) {
   auto r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "bad.txt"}, dir);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.errors.find("script line 2"), std::string::npos) << r.errors;
-  r = test::RunProgram(Program(), {"--headless", "--demo", "--script", "missing.txt"}, dir);
+  r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "missing.txt"}, dir);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.errors.find("missing.txt"), std::string::npos) << r.errors;
   r = test::RunProgram(Program(), {"--headless", "--bogus"}, dir);

@@ -74,6 +74,23 @@ TEST(ProgramFileLength, ACutOrLengthenedFileIsOneLineSayingByHowMuch) {
   }
 }
 
+// extract --source makes its folder beside the one named and puts it in its place: also
+// when the name ends in a slash, and with nothing left beside it.
+TEST(ProgramFileLength, ExtractSourceTakesTheNamedFolderWithOrWithoutASlash) {
+  if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+  testing::TempDir temp;
+  for (const std::string name : {"plain", "slashed/"}) {
+    SCOPED_TRACE(name);
+    const auto run = testing::RunMirlpack({"extract", TestProgram().string(), (temp.path() / name).string(), "--source"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / name / "issue.txt"));
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"plain", "slashed"}));
+}
+
 // One small issue for the crafted files below.
 class CraftedProgram : public ::testing::Test {
  protected:
@@ -92,6 +109,31 @@ class CraftedProgram : public ::testing::Test {
     const fs::path path = dir_->path() / name;
     testing::WriteBytes(path, testing::SyntheticProgram(TablesBytes(tables), archive));
     return path;
+  }
+  // The small issue with `stream` appended to its archive (behind `filler` bytes that no
+  // item points at) and all 800 slots of kind `kind` pointing at it.
+  static fs::path Crafted(const Bytes& stream, uint8_t kind, size_t filler, const std::string& name) {
+    Bytes archive = archive_;
+    for (size_t i = 0; i < filler; ++i) archive.push_back(static_cast<uint8_t>(i * 2654435761u >> 13));
+    const auto at = static_cast<uint32_t>(archive.size());
+    const Bytes packed = dcl::Implode(stream);
+    archive.insert(archive.end(), packed.begin(), packed.end());
+    auto tables = std::make_unique<data::IssueTables>(*tables_);
+    tables->archive_index.negatedSize = -static_cast<int32_t>(archive.size());
+    tables->toc_lines = data::kMaxTocLines;
+    tables->toc_text_bytes = data::kMaxTocTextBytes;
+    for (size_t line = 0; line < data::kMaxTocLines; ++line) {
+      uint8_t* text = tables->toc_text + line * data::kTocLineBytes;
+      std::fill(text, text + data::kTocLineGlyphs, ' ');
+      text[data::kTocLineGlyphs] = 0x0D;
+      text[data::kTocLineGlyphs + 1] = 0x0A;
+    }
+    tables->toc_text[data::kMaxTocTextBytes - 1] = 0;
+    for (size_t slot = 0; slot < data::kMaxTocLines; ++slot) {
+      tables->toc_slot_kinds[slot] = kind;
+      tables->toc_slot_offsets[slot] = at;
+    }
+    return Write(*tables, archive, name);
   }
   static inline testing::TempDir* dir_ = nullptr;
   static inline Bytes archive_;
@@ -149,26 +191,7 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes archive = archive_;
-    const auto at = static_cast<uint32_t>(archive.size());
-    const Bytes packed = dcl::Implode(*c.stream);
-    archive.insert(archive.end(), packed.begin(), packed.end());
-    auto tables = std::make_unique<data::IssueTables>(*tables_);
-    tables->archive_index.negatedSize = -static_cast<int32_t>(archive.size());
-    tables->toc_lines = data::kMaxTocLines;
-    tables->toc_text_bytes = data::kMaxTocTextBytes;
-    for (size_t line = 0; line < data::kMaxTocLines; ++line) {
-      uint8_t* text = tables->toc_text + line * data::kTocLineBytes;
-      std::fill(text, text + data::kTocLineGlyphs, ' ');
-      text[data::kTocLineGlyphs] = 0x0D;
-      text[data::kTocLineGlyphs + 1] = 0x0A;
-    }
-    tables->toc_text[data::kMaxTocTextBytes - 1] = 0;
-    for (size_t slot = 0; slot < data::kMaxTocLines; ++slot) {
-      tables->toc_slot_kinds[slot] = c.kind;
-      tables->toc_slot_offsets[slot] = at;
-    }
-    const fs::path path = Write(*tables, archive, std::string("CRAFTED-") + c.name);
+    const fs::path path = Crafted(*c.stream, c.kind, 0, std::string("CRAFTED-") + c.name);
 
     const auto verify = testing::RunMirlpack({"verify", path.string()}, limits);
     EXPECT_EQ(verify.status, 1) << verify.err;
@@ -194,6 +217,66 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
               std::string::npos) << from.err;
     EXPECT_FALSE(fs::exists(source));
   }
+}
+
+// extract --source with an archive of 4 MB (an allowance of 64 x 4 MB) and 800 articles of
+// 8 MB each: refused by the allowance before anything is written, within 256 MB of memory
+// (it holds one item at a time), and its staging folder beside OUT_DIR is gone.
+TEST_F(CraftedProgram, ExtractSourceStaysWithinTheAllowanceAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limits;
+#else
+  const std::string limits = "ulimit -v 262144";
+#endif
+  const fs::path path = Crafted(Bytes(size_t{8} << 20, 'a'), data::kArticleEntry, size_t{4} << 20, "CRAFTED-BIG");
+  const fs::path parent = dir_->path() / "source-parent";
+  const fs::path out = parent / "issue";
+  const auto run = testing::RunMirlpack({"extract", path.string(), out.string(), "--source"}, limits);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("bytes together, too much for an archive of"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+  if (fs::exists(parent)) {
+    EXPECT_TRUE(fs::is_empty(parent)) << "no staging folder left";
+  }
+}
+
+// Tables that describe more items than the archive's bytes could hold streams for (each
+// stream takes at least 4 bytes) are refused before anything is unpacked.
+TEST_F(CraftedProgram, TablesWithMoreItemsThanTheArchiveHoldsAreRefused) {
+  Bytes archive(100, 0);
+  archive[0] = 'T';
+  archive[1] = 'N';
+  auto tables = std::make_unique<data::IssueTables>(*tables_);
+  tables->archive_index = {-100, 2, 2, 2, 2};
+  tables->picture_count = 0;
+  for (size_t slot = 0; slot < tables->toc_lines; ++slot) {
+    tables->toc_slot_kinds[slot] = data::kArticleEntry;
+    tables->toc_slot_offsets[slot] = 2;
+  }
+  const fs::path path = Write(*tables, archive, "CROWDED.EXE");
+  const std::string expected = "the tables describe " + std::to_string(tables->toc_lines + 3) +
+                               " items, more than an archive of 100 bytes can hold";
+  for (const char* command : {"list", "verify"}) {
+    const auto run = testing::RunMirlpack({command, path.string()});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << command << ": " << run.err;
+  }
+}
+
+// A picture entry whose stream is no picture is found only when its file is made, after
+// other files of the folder were written: the folder never appears, and nothing is left.
+TEST_F(CraftedProgram, ExtractSourceThatFailsLateLeavesNothing) {
+  auto tables = std::make_unique<data::IssueTables>(*tables_);
+  tables->toc_slot_kinds[25] = data::kPictureEntry;
+  const fs::path path = Write(*tables, archive_, "LATE.EXE");
+  const fs::path parent = dir_->path() / "late-parent";
+  fs::create_directories(parent / "issue");   // an empty folder may be given
+  const auto run = testing::RunMirlpack({"extract", path.string(), (parent / "issue").string(), "--source"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("MIRL0025.PCX: too short for a PCX picture"), std::string::npos) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(parent)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{(parent / "issue").string()}) << "only the empty folder given";
 }
 
 }  // namespace

@@ -136,5 +136,32 @@ TEST(Mouse, PollingInALoopLetsTimeRunWithOrWithoutAMouse) {
   }
 }
 
+// What a host holds a short click by: a button counts as read once 03h has reported it
+// down, until it goes up or down again; the other button is apart.
+TEST(Mouse, AButtonIsReadDownOnceFunction3HasReportedIt) {
+  TestPc t;
+  MouseDriver& m = t.pc.mouse;
+  m.HostButtons(1);
+  EXPECT_FALSE(m.ReadDown(1));
+  EXPECT_EQ(m.GetState().buttons, 1);
+  EXPECT_TRUE(m.ReadDown(1));
+  m.HostButtons(3);   // the right one as well: the left stays read, the right is new
+  EXPECT_TRUE(m.ReadDown(1));
+  EXPECT_FALSE(m.ReadDown(2));
+  m.GetState();
+  EXPECT_TRUE(m.ReadDown(2));
+  m.HostButtons(2);
+  m.HostButtons(3);   // up and down again before a poll: not read
+  EXPECT_FALSE(m.ReadDown(1));
+  EXPECT_TRUE(m.ReadDown(2));
+  m.HostButtons(0);
+  EXPECT_FALSE(m.ReadDown(1));
+  EXPECT_FALSE(m.ReadDown(2));
+  TestPc none(NoMouse());
+  none.pc.mouse.HostButtons(1);
+  none.pc.mouse.GetState();
+  EXPECT_FALSE(none.pc.mouse.ReadDown(1));   // no mouse: nothing is ever reported
+}
+
 }  // namespace
 }  // namespace mirl::platform

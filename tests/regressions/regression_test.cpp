@@ -34,6 +34,7 @@ const Target kTargets[] = {
     {"pack_list", &mirl::fuzz::pack_list::FuzzOne},
     {"pack_sources", &mirl::fuzz::pack_sources::FuzzOne},
     {"dos_names", &mirl::fuzz::dos_names::FuzzOne},
+    {"script", &mirl::fuzz::script::FuzzOne},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {

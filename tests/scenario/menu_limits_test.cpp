@@ -38,7 +38,7 @@ uint16_t SlotAfter(const std::string& name, const std::string& script) {
   host::HeadlessHost host(std::move(parsed));
   platform::PcConfig config;
   config.drive_c = c;
-  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue's MIRL#CD.EXE
+  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue, with its archive
   auto pc = std::make_unique<platform::Pc>(config, host);
   auto program = std::make_unique<Program>(*pc, *tables);
   host.Start(*pc);

@@ -2,7 +2,7 @@
 // (headless, no downloads of its own), and a static server for a folder on 127.0.0.1.
 
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, mkdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,9 +33,13 @@ export async function serve(root, prefix = '', extra = new Map()) {
       file = normalize(join(base, path));
       if (file !== base && !file.startsWith(base + sep)) file = null;
     }
-    let size = -1;
+    let size = -1, modified = null;
     try {
-      if (file) size = statSync(file).isFile() ? statSync(file).size : -1;
+      const st = file ? statSync(file) : null;
+      if (st && st.isFile()) {
+        size = st.size;
+        modified = st.mtime.toUTCString();
+      }
     } catch {
       size = -1;
     }
@@ -48,6 +52,8 @@ export async function serve(root, prefix = '', extra = new Map()) {
     res.writeHead(200, {
       'content-type': TYPES[extname(file)] || 'application/octet-stream',
       'content-length': size,
+      // As a plain static server sends it: the browser may keep the file in its cache.
+      'last-modified': modified,
     });
     createReadStream(file).pipe(res);
   });
@@ -57,13 +63,19 @@ export async function serve(root, prefix = '', extra = new Map()) {
     url: `http://127.0.0.1:${port}/${prefix ? prefix + '/' : ''}`,
     origin: `http://127.0.0.1:${port}`,
     bytesServed: () => bytes,
+    resetBytes: () => { bytes = 0; },
     close: () => new Promise((ok) => server.close(ok)),
   };
 }
 
-export async function launch() {
+// `home` (a folder the caller removes) takes the browser's profile, caches and sound client
+// files, so that a run leaves nothing in the home folder or the temporary folder.
+export async function launch(home) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: process.env.MIRL_CHROMIUM || '/usr/bin/chromium', headless: true, args });
+  mkdirSync(home, { recursive: true, mode: 0o700 });
+  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home,
+    XDG_CONFIG_HOME: join(home, 'config'), XDG_CACHE_HOME: join(home, 'cache') };
+  return chromium.launch({ executablePath: process.env.MIRL_CHROMIUM || '/usr/bin/chromium', headless: true, args, env });
 }

@@ -69,7 +69,7 @@ async function main() {
 
   const extra = new Map(['title', 'menu', 'p1', 'p2'].map((n) => [`/__shots/${n}.png`, join(shots, `${n}.png`)]));
   const server = await serve(site, 'some/prefix', extra);
-  const browser = await launch();
+  const browser = await launch(join(work, 'browser-home'));
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   const errors = [];
@@ -146,6 +146,8 @@ async function main() {
     // The music starts with the menu: the context runs, the worklet renders sound; the mute
     // button silences it.
     await until(() => window.mirlWeb.musicPlaying, null, 10000);
+    // (A context resting while no music played resumes in a moment.)
+    await until(() => window.mirlWeb.audioState() === 'running', null, 3000).catch(() => {});
     check('the AudioContext runs', await web(() => window.mirlWeb.audioState()) === 'running');
     let loud = 0;
     for (let i = 0; i < 50 && loud <= 0.001; i++) {
@@ -215,7 +217,41 @@ async function main() {
     }
     check('the program\'s music button stops the music', !(await web(() => window.mirlWeb.musicPlaying)) && quiet === 0,
       `playing ${await web(() => window.mirlWeb.musicPlaying)}, peak ${quiet}`);
+
+    // "Forget settings" empties drive C: and starts afresh: the first question again.
+    await page.click('#forget');
+    await page.waitForLoadState('load');
+    await until(() => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await page.click('#cover');
+    const asked = await until(() => window.mirlWeb.console.includes('Akarsz zen'), null, 10000)
+      .then(() => true, () => false);
+    check('after "forget settings" the first question is asked again', asked);
     check('no script error on the page', errors.length === 0, errors.join('; '));
+
+    // Host options from the query string, checked as on the desktop: a bad one is named.
+    const other = await context.newPage();
+    await other.goto(server.url + '?adapter=nonsense');
+    await other.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'ready', null, { timeout: 15000 });
+    await other.click('#cover');
+    await other.waitForFunction(() => window.mirlWeb.phase === 'failed', null, { timeout: 5000 }).catch(() => {});
+    const said = await other.evaluate(() => document.getElementById('message').textContent);
+    check('a bad query option stops the start and is named on the page', said.includes('nonsense'), said);
+    await other.goto(server.url + '?mouse=no&gus=none');
+    await other.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'ready', null, { timeout: 15000 });
+    await other.click('#cover');
+    await other.waitForTimeout(1000);
+    check('good query options start the program', await other.evaluate(() => window.mirlWeb.phase) === 'running');
+    await other.close();
+
+    // A browser without IndexedDB is told why the magazine cannot keep its settings.
+    const bare = await context.newPage();
+    await bare.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { value: undefined }); });
+    await bare.goto(server.url);
+    await bare.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'failed', null, { timeout: 10000 })
+      .catch(() => {});
+    const told = await bare.evaluate(() => document.getElementById('message').textContent);
+    check('without IndexedDB the page says so', told.includes('IndexedDB'), told);
+    await bare.close();
   } finally {
     await browser.close();
     await server.close();

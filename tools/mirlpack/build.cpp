@@ -271,7 +271,8 @@ class Builder {
       while (length > 0 && text.bytes[start + length - 1] == ' ') --length;
       if (length > kTocLineGlyphs) {
         Fail(name, text.source_lines[i], 0,
-             "line holds " + std::to_string(length) + " bytes, at most 31 fit (markup counts)");
+             "line holds " + std::to_string(length) + " bytes, at most " +
+                 std::to_string(kTocLineGlyphs) + " fit (markup counts)");
       }
       lines.emplace_back(text.bytes.begin() + static_cast<std::ptrdiff_t>(start),
                          text.bytes.begin() + static_cast<std::ptrdiff_t>(start + length));
@@ -384,12 +385,14 @@ class Builder {
     ConvertedText text = ConvertText(AsText(Read(entry.file)), TextKind::kArticle, name);
     if (text.bytes.size() > kMaxArticleBytes) {
       Fail(name, "the article is " + std::to_string(text.bytes.size()) +
-                     " bytes, at most 65535 fit the reader's buffer");
+                     " bytes, at most " + std::to_string(kMaxArticleBytes) +
+                     " fit the reader's buffer");
     }
     const auto lines = static_cast<size_t>(std::count(text.bytes.begin(), text.bytes.end(), 0x0D));
     if (lines > kMaxArticleLines) {
       Fail(name, "the article has " + std::to_string(lines) +
-                     " lines, fewer than 2000 fit the reader's 100 pages");
+                     " lines, fewer than " + std::to_string(kMaxArticleLines + 1) +
+                     " fit the reader's " + std::to_string(data::kMaxArticlePages) + " pages");
     }
     for (size_t i = 0; i < text.line_glyphs.size(); ++i) {
       if (text.line_glyphs[i] > kLongLineGlyphs) {

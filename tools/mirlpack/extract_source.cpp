@@ -1,12 +1,15 @@
 #include "extract_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/issue_format.h"
+#include "data/tables_check.h"
 #include "error.h"
 #include "markup.h"
 #include "pictures.h"
@@ -20,11 +23,7 @@ namespace fs = std::filesystem;
 
 inline constexpr size_t kEntryColumn = 36;   // where {entry ...} items line up in toc.txt
 
-std::string Digits(unsigned value, size_t width) {
-  std::string digits = std::to_string(value);
-  while (digits.size() < width) digits.insert(digits.begin(), '0');
-  return digits;
-}
+std::string Digits(unsigned value, size_t width) { return data::ZeroPadded(value, width); }
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -46,8 +45,12 @@ class SourceWriter {
  public:
   SourceWriter(const ProgramFile& program) : program_(program), t_(*program.tables) {}
 
-  void Run(const fs::path& out_dir) {
+  void Run(fs::path out_dir) {
+    if (out_dir.filename().empty()) out_dir = out_dir.parent_path();   // "issue/" is "issue"
+    CheckTarget(out_dir);
     Unpack();
+    Staging staging(out_dir);
+    folder_ = staging.path();
     Palette();
     std::string manifest = "# Issue folder written by `mirlpack extract --source` from " +
                            fs::path(program_.shown_name).filename().string() +
@@ -74,7 +77,7 @@ class SourceWriter {
     manifest += "toc       toc.txt\n";
     Add("toc.txt", Toc());
     Add("issue.txt", manifest);
-    Write(out_dir);
+    staging.Finish();
   }
 
  private:
@@ -83,32 +86,97 @@ class SourceWriter {
     Bytes data;
   };
 
+  // The folder the files go to as they are made, beside OUT_DIR, which it becomes when
+  // complete; removed with what it holds when the run fails.
+  class Staging {
+   public:
+    explicit Staging(const fs::path& out_dir) : out_dir_(out_dir) {
+      const fs::path parent = out_dir.has_parent_path() ? out_dir.parent_path() : fs::path(".");
+      std::error_code error;
+      fs::create_directories(parent, error);
+      for (unsigned attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
+        const fs::path candidate =
+            parent / (out_dir.filename().string() + "." + data::ZeroPadded(Random() % 100000000, 8) + ".part");
+        if (fs::create_directory(candidate, error)) path_ = candidate;
+      }
+      if (path_.empty()) throw PackError(parent.string() + ": a folder cannot be created there");
+    }
+    ~Staging() {
+      if (path_.empty()) return;
+      std::error_code error;
+      fs::remove_all(path_, error);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const fs::path& path() const { return path_; }
+    // Puts the complete folder in OUT_DIR's place (an empty folder there goes).
+    void Finish() {
+      std::error_code error;
+      if (fs::is_directory(out_dir_, error)) fs::remove(out_dir_, error);
+      fs::rename(path_, out_dir_, error);
+      if (error) throw PackError(out_dir_.string() + ": cannot be written: " + error.message());
+      path_.clear();
+    }
+
+   private:
+    static unsigned Random() {
+      static std::mt19937 random{std::random_device{}()};
+      return static_cast<unsigned>(random());
+    }
+    fs::path out_dir_;
+    fs::path path_;
+  };
+
+  // OUT_DIR must be new or an empty folder.
+  static void CheckTarget(const fs::path& out_dir) {
+    std::error_code error;
+    if (!fs::exists(out_dir, error)) return;
+    if (!fs::is_directory(out_dir, error)) throw PackError(out_dir.string() + ": is a file, not a folder");
+    if (!fs::is_empty(out_dir, error)) {
+      throw PackError(out_dir.string() +
+                      ": the folder is not empty; --source writes a whole issue folder, into a "
+                      "new or empty folder");
+    }
+  }
+
   [[noreturn]] void Damaged(const ArchiveItem& item, const std::string& what) const {
     throw PackError(program_.shown_name + ": offset " +
                     std::to_string(program_.archive_offset + item.offset) + ": " + item.name +
                     ": " + what);
   }
 
-  // Every item unpacked and held, within the allowance that list and extract keep to, so
-  // that tables pointing many times at one large stream cannot fill the memory.
+  // Every stream unpacks (each once, counted, not kept), and the items together stay
+  // within the allowance that list and extract keep to, so that tables pointing many times
+  // at one large stream cannot make the folder without end. The items are unpacked again
+  // one at a time as their files are written.
   void Unpack() {
     const uint64_t allowance = OutputAllowance(program_);
+    std::map<uint32_t, uint64_t> sizes;   // by archive offset
     uint64_t total = 0;
     for (const auto& item : program_.items) {
-      UnpackedStream stream =
-          UnpackStream(program_.Archive() + item.offset, program_.ArchiveSize() - item.offset);
-      if (!stream.ok) Damaged(item, "does not unpack: " + stream.problem);
-      total += stream.data.size();
+      auto [size_at, fresh] = sizes.try_emplace(item.offset);
+      if (fresh) {
+        const UnpackedStream stream = CountStream(program_, item.offset);
+        if (!stream.ok) Damaged(item, "does not unpack: " + stream.problem);
+        size_at->second = stream.size;
+      }
+      // Each item becomes a file of its own, also where items share a stream.
+      total += size_at->second;
       if (total > allowance) {
         Damaged(item, "the items would unpack to more than " + std::to_string(allowance) +
                           " bytes together, too much for an archive of " +
                           std::to_string(program_.ArchiveSize()) + " bytes");
       }
-      items_.emplace(item.name, Unpacked{&item, std::move(stream.data)});
+      items_.emplace(item.name, &item);
     }
   }
 
-  const Unpacked& Item(const std::string& name) const { return items_.at(name); }
+  Unpacked Item(const std::string& name) const {
+    const ArchiveItem* item = items_.at(name);
+    UnpackedStream stream = UnpackStream(program_.Archive() + item->offset, program_.ArchiveSize() - item->offset);
+    if (!stream.ok) Damaged(*item, "does not unpack: " + stream.problem);
+    return {item, std::move(stream.data)};
+  }
 
   DecodedPicture Pcx(const Unpacked& item) const {
     DecodedPicture picture;
@@ -157,7 +225,7 @@ class SourceWriter {
       if (item.kind != ItemKind::kCel) continue;
       const std::string name = item.name.substr(0, item.name.size() - 4);   // without ".CEL"
       const std::string path = "pictures/" + Lower(name) + ".png";
-      const Bytes& data = Item(item.name).data;
+      const Bytes data = Item(item.name).data;
       AddCel(path, data.data(), data.size(), item.name);
       pictures_.emplace(item.picture, "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
     }
@@ -180,7 +248,7 @@ class SourceWriter {
         std::string path;
         if (item.kind == ItemKind::kArticle) {
           path = "articles/" + Digits(slot, 3) + ".txt";
-          const Bytes& text = Item(item.name).data;
+          const Bytes text = Item(item.name).data;
           Add(path, TextToSource(text.data(), text.size(), TextKind::kArticle));
         } else {
           path = "art/slot" + Digits(slot, 3) + ".png";
@@ -196,33 +264,22 @@ class SourceWriter {
     return toc;
   }
 
-  void Add(const std::string& path, Bytes bytes) { files_.emplace_back(path, std::move(bytes)); }
-  void Add(const std::string& path, const std::string& text) { Add(path, Bytes(text.begin(), text.end())); }
-
-  void Write(const fs::path& out_dir) const {
+  // Writes one file of the folder.
+  void Add(const std::string& path, const Bytes& bytes) const {
+    const fs::path target = folder_ / path;
     std::error_code error;
-    if (fs::exists(out_dir, error)) {
-      if (!fs::is_directory(out_dir, error)) throw PackError(out_dir.string() + ": is a file, not a folder");
-      if (!fs::is_empty(out_dir, error)) {
-        throw PackError(out_dir.string() +
-                        ": the folder is not empty; --source writes a whole issue folder, into a "
-                        "new or empty folder");
-      }
-    }
-    for (const auto& [path, bytes] : files_) {
-      const fs::path target = out_dir / path;
-      fs::create_directories(target.parent_path(), error);
-      if (error) throw PackError(target.parent_path().string() + ": cannot be created: " + error.message());
-      WriteFileAtomic(target, bytes);
-    }
+    fs::create_directories(target.parent_path(), error);
+    if (error) throw PackError(target.parent_path().string() + ": cannot be created: " + error.message());
+    WriteFileAtomic(target, bytes);
   }
+  void Add(const std::string& path, const std::string& text) const { Add(path, Bytes(text.begin(), text.end())); }
 
   const ProgramFile& program_;
   const data::IssueTables& t_;
-  std::map<std::string, Unpacked> items_;
+  std::map<std::string, const ArchiveItem*> items_;
+  fs::path folder_;   // where the files go: the staging folder
   Palette8 palette_{};
   std::map<int, std::string> pictures_;
-  std::vector<std::pair<std::string, Bytes>> files_;
 };
 
 }  // namespace

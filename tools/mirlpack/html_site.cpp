@@ -593,8 +593,9 @@ std::string Sitemap(const Site& site) {
   return xml + "</urlset>\n";
 }
 
-// The browser edition's music folder, relative to the site, when --reader-site names a
-// folder inside the site (or a file in it) that holds the edition's music worklet.
+// The browser edition's music folder, relative to the site, when --reader-site is a
+// relative address of a folder (or of a file in it) that, seen from the site's folder as
+// written, holds the edition's music worklet; the two are then served together.
 std::string MusicPlayerFolder(const std::string& reader_site, const fs::path& out_dir) {
   std::string address = reader_site.substr(0, reader_site.find_first_of("?#"));
   if (address.empty() || address.find(':') != std::string::npos || address[0] == '/') return "";

@@ -42,20 +42,6 @@ std::string ItemsAt(const std::vector<const ArchiveItem*>& items) {
 
 // --- Unpacking -----------------------------------------------------------------------------
 
-struct MemorySource {
-  const uint8_t* data;
-  size_t size;
-  size_t position = 0;
-};
-
-int ReadSource(void* context, uint8_t* buffer, unsigned requested) {
-  auto* source = static_cast<MemorySource*>(context);
-  const size_t count = std::min<size_t>(requested, source->size - source->position);
-  std::memcpy(buffer, source->data + source->position, count);
-  source->position += count;
-  return static_cast<int>(count);
-}
-
 // Where unpacked bytes go: kept in memory, written to a file, or only counted; never more
 // than `limit` of them.
 struct StreamSink {
@@ -87,9 +73,9 @@ int WriteSink(void* context, const uint8_t* data, unsigned length) {
 UnpackedStream Unpack(const uint8_t* archive, size_t archive_size, size_t start, StreamSink& sink,
                       const std::string& limit_text) {
   UnpackedStream result;
-  MemorySource source{archive + start, archive_size - start};
+  dcl::MemorySource source{archive + start, archive_size - start};
   auto work = std::make_unique<dcl::ExplodeWorkArea>();
-  const auto outcome = dcl::Explode(ReadSource, &source, WriteSink, &sink, *work);
+  const auto outcome = dcl::Explode(dcl::ReadMemory, &source, WriteSink, &sink, *work);
   result.consumed = outcome.input_offset;
   result.size = sink.written;
   result.ok = outcome.status == dcl::ExplodeStatus::kOk;
@@ -606,6 +592,11 @@ UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output)
   UnpackedStream result = Unpack(data, size, 0, sink, StreamLimitText(max_output));
   result.data = std::move(bytes);
   return result;
+}
+
+UnpackedStream CountStream(const ProgramFile& program, uint32_t offset) {
+  StreamSink sink{nullptr, nullptr, kMaxStreamBytes};
+  return Unpack(program.Archive(), program.ArchiveSize(), offset, sink, StreamLimitText(kMaxStreamBytes));
 }
 
 std::vector<ListedItem> ListProgram(const ProgramFile& program) {

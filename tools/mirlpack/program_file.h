@@ -65,6 +65,9 @@ inline constexpr size_t kMaxStreamBytes = size_t{16} << 20;
 
 // Explodes one stream starting at `data`, reading at most `size` bytes.
 UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output = kMaxStreamBytes);
+// Explodes the stream at archive offset `offset` only to count its bytes (`data` stays
+// empty; `size` holds the count).
+UnpackedStream CountStream(const ProgramFile& program, uint32_t offset);
 
 // What all the streams of a program file may unpack to together: a multiple of the
 // archive's size (with a floor for small archives), so that a crafted file whose tables

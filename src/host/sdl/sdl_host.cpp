@@ -28,6 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // The shortest press the program is shown: three frames.
 constexpr uint64_t kMinPressUs = 50000;
+// How long a press is held for a program that does not read it (a screen that does not
+// look at the mouse): then it is let go, so that no stale click reaches a later screen.
+constexpr uint64_t kMaxHoldUs = 1000000;
 constexpr char kTitle[] = "Mirl CD Magazine";
 // The desktop entry's name (mirlcd.desktop), which is also the window's class and app id.
 constexpr char kAppId[] = "mirlcd";
@@ -495,10 +498,11 @@ struct SdlHost::Impl {
       buttons |= bit;
       pressed_at[index] = now;
       release_at[index] = 0;
-    } else if (now < pressed_at[index] + kMinPressUs) {
-      // A click shorter than a few frames (a tap, injected input): the program polls
-      // once a frame and may miss one, so the button stays down a little longer.
-      release_at[index] = pressed_at[index] + kMinPressUs;
+    } else if (now < pressed_at[index] + kMinPressUs || !p.mouse.ReadDown(bit)) {
+      // A click shorter than a few frames (a tap, injected input), or one the program has
+      // not read yet: the program polls once a frame, and on a busy machine its frames come
+      // late, so the button stays down until it has been read down, and for three frames.
+      release_at[index] = std::max(now, pressed_at[index] + kMinPressUs);
     } else {
       buttons = static_cast<uint16_t>(buttons & ~bit);
     }
@@ -544,9 +548,11 @@ struct SdlHost::Impl {
   void PumpEvents(platform::Pc& p) {
     const uint64_t now = Now();
     for (int i = 0; i < 2; ++i) {
-      if (release_at[i] != 0 && now >= release_at[i]) {
+      const auto bit = static_cast<uint16_t>(1u << i);
+      if (release_at[i] != 0 && now >= release_at[i] &&
+          (p.mouse.ReadDown(bit) || now >= pressed_at[i] + kMaxHoldUs)) {
         release_at[i] = 0;
-        buttons = static_cast<uint16_t>(buttons & ~(1u << i));
+        buttons = static_cast<uint16_t>(buttons & ~bit);
         p.mouse.HostButtons(buttons);
       }
     }

@@ -37,7 +37,8 @@ EM_ASYNC_JS(void, PageWait, (double ms), {
 EM_JS(double, PageFramePeriod, (), {
   return Module.mirlFramePeriod ? Module.mirlFramePeriod() : 1000 / 60;
 });
-// The program's busy time from a keystroke to its next wait for input, in microseconds.
+// The program's busy time (its waits left out) from a keystroke's delivery until it has
+// handled it, in microseconds.
 EM_JS(void, PageKeyHandled, (double busy_us), {
   if (Module.mirlKeyHandled) Module.mirlKeyHandled(busy_us);
 });
@@ -50,6 +51,22 @@ size_t ShownBytes(platform::VideoMode mode) {
     case platform::VideoMode::kSvga640x480x256: return 640 * 480;
   }
   return 640 * 480;
+}
+
+// memcmp's equality, eight bytes at a time: this WebAssembly's memcmp goes byte by byte,
+// and the shown video memory is compared every frame (300 KB).
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // What the screen shows is a function of these (as in the window host): comparing them
@@ -86,7 +103,7 @@ struct ScreenState {
     }
     same(dac, vga.dac());
     const size_t n = ShownBytes(mode);
-    if (n != shown_bytes || std::memcmp(vram.data(), vga.video_memory(), n) != 0) {
+    if (n != shown_bytes || !SameBytes(vram.data(), vga.video_memory(), n)) {
       std::memcpy(vram.data(), vga.video_memory(), n);
       shown_bytes = n;
       changed = true;
@@ -102,6 +119,8 @@ double NowMs() { return emscripten_get_now(); }
 // Impl::Arrive).
 constexpr double kFrameUs = 1000000.0 / 60.0;
 constexpr double kMaxPhaseUs = kFrameUs;
+// Waits shorter than this are not slept (see WebHost::WaitUntil).
+constexpr double kShortWaitUs = 2000;
 
 }  // namespace
 
@@ -115,6 +134,7 @@ struct WebHost::Impl {
   // animation frame came late, forward when it came early and the next one would be later
   // still. The phase stays within one frame, so the clock keeps real time on average.
   double phase_us = 0;
+  double unslept_us = 0;   // short waits not slept since the last sleep
   uint64_t last_now = 0;
   platform::Pc* pc = nullptr;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -165,14 +185,17 @@ struct WebHost::Impl {
     phase_us = phase;
   }
 
-  // A point of the canvas in CSS pixels as the driver's coordinates: twice the screen's
-  // pixels, as the reader's ranges make them (mode 13h's 320x200 as the window host has it).
+  // A point of the canvas in CSS pixels as the driver's coordinates: twice the pixels of
+  // the picture as shown, as the reader's ranges make them (mode 13h's 320x200 is shown at
+  // 640x480, and its pointer counts in those pixels, as in the window host).
   void PointTo(double css_x, double css_y) {
     double w = 0, h = 0;
     emscripten_get_element_css_size(kCanvas, &w, &h);
     if (w <= 0 || h <= 0 || frame->width == 0) return;
-    const int sx = static_cast<int>(std::floor(css_x * frame->width / w));
-    const int sy = static_cast<int>(std::floor(css_y * frame->height / h));
+    const int shown_w = frame->width == 320 ? 640 : frame->width;
+    const int shown_h = frame->width == 320 ? 480 : frame->height;
+    const int sx = std::clamp(static_cast<int>(std::floor(css_x * shown_w / w)), 0, shown_w - 1);
+    const int sy = std::clamp(static_cast<int>(std::floor(css_y * shown_h / h)), 0, shown_h - 1);
     mouse_x = 2 * sx;
     mouse_y = 2 * sy;
     moved = true;
@@ -303,8 +326,10 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
   const double entered_ms = NowMs();
   if (s.timing_key) {
     s.busy_us += (entered_ms - s.busy_since_ms) * 1000.0;
-    // The keystroke has been handled when the program waits for the next one.
-    if (reason == platform::WaitReason::kInput && pc.keyboard.empty()) {
+    // The keystroke has been handled when the program, every key read, waits for the
+    // retrace again: the menu and the reader do so once a pass of their loops, after the
+    // redraw. (Their polls of the mouse and keyboard may wait for a frame in between.)
+    if (reason == platform::WaitReason::kRetrace && pc.keyboard.empty()) {
       s.timing_key = false;
       PageKeyHandled(s.busy_us);
     }
@@ -323,7 +348,18 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) break;
     if (now >= deadline_us) break;
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
-    PageWait(static_cast<double>(next - now) / 1000.0);
+    const auto ahead = static_cast<double>(next - now);
+    if (ahead < kShortWaitUs && s.phase_us + ahead <= kMaxPhaseUs) {
+      // Not slept: the clock moves on, and the next sleep is longer by as much, so that
+      // the clock comes back to real time there. (The end of a retrace, 1.4 ms away, is
+      // waited for every frame; a timer would end such a wait late anyway, and each wake
+      // of the page costs CPU time.)
+      s.phase_us += ahead;
+      s.unslept_us += ahead;
+      continue;
+    }
+    PageWait((ahead + s.unslept_us) / 1000.0);
+    s.unslept_us = 0;
     s.Arrive(next);   // the clock's phase follows the display's frames
   }
   s.busy_since_ms = NowMs();

@@ -1,0 +1,160 @@
+// The browser edition's figures, in Debian's chromium (headless) on the site that
+// scripts/web.sh builds, served from 127.0.0.1 by the page test's static server:
+//   - page load to the title picture: from the navigation to the first lit frame of the title,
+//     less the time the page stood ready waiting for the cover's click; with nothing in the
+//     browser's cache (cold) and with its cache (warm), drive C: holding the settings;
+//   - the bytes transferred by a cold load;
+//   - page turns inside the page: the reader's busy time (WebAssembly) from a Right key to
+//     its next wait for a key, over the 40 turns of the longest article (slot 70);
+//   - the idle menu's CPU time of all the browser's processes per second of wall time.
+//
+//   node bench/web_bench.mjs [SITE_DIR] [RUNS]      (default build-web/site, 5 runs)
+
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launch, serve } from '../tests/web/browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = resolve(process.argv[2] || join(here, '..', 'build-web', 'site'));
+const runs = Number(process.argv[3] || 5);
+
+const median = (xs) => {
+  const s = xs.slice().sort((a, b) => a - b);
+  return s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const RowY = (r) => 100 + 16 * r + 5;
+const ButtonX = (b) => [25, 114, 202, 291, 379, 468, 556][b] + 24;
+const kNextPage = 1, kMusic = 3, kButtonY = 450;
+
+// CPU ticks (user + system) of the descendants of the process `pid` (the browser's
+// processes are this script's children and theirs).
+function treeTicks(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc').filter((n) => /^\d+$/.test(n)).map(Number)) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(entry, { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const inTree = (p) => {
+    for (let q = p, n = 0; q && n < 64; q = parents.get(q)?.ppid, n++) if (q === pid) return true;
+    return false;
+  };
+  for (const [p, info] of parents) if (p !== pid && inTree(p)) total += info.ticks;
+  return total;
+}
+const kTicksPerSecond = 100;   // USER_HZ
+
+const server = await serve(site, 'edition');
+const browser = await launch();
+const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+const until = (page, f, arg, timeout = 20000) => page.waitForFunction(f, arg, { timeout, polling: 20 });
+
+// The first visit: the first-run questions answered, the settings and the module on drive C:.
+{
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+  await page.click('#cover');
+  await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
+  await page.keyboard.press('i');
+  await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
+  await page.keyboard.press('3');
+  await until(page, () => window.mirlWeb.musicPlaying || window.mirlWeb.presentCount > 3);
+  await page.keyboard.press('Space');
+  await until(page, () => window.mirlWeb.musicPlaying && window.mirlWeb.syncs > 0 && !window.mirlWeb.syncPending());
+  await page.close();
+}
+
+// One load: navigation to the title's first lit frame, less the wait for the click.
+async function load(cold) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  if (cold) await cdp.send('Network.clearBrowserCache');   // drive C: (IndexedDB) stays
+  server.resetBytes();
+  await page.goto(server.url);
+  await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+  await page.click('#cover');
+  await until(page, () => window.mirlWeb.presents.some((p) => p.w === 640 && p.h === 480 && p.lit));
+  await until(page, () => window.mirlWeb.musicReady);   // the music worklet is loaded too
+  const t = await page.evaluate(() => {
+    const s = window.mirlWeb;
+    const title = s.presents.find((p) => p.w === 640 && p.h === 480 && p.lit).t;
+    return { ready: s.timing.ready, started: s.timing.started, title };
+  });
+  return { page, bytes: server.bytesServed(), ready: t.ready, toTitle: t.ready + (t.title - t.started) };
+}
+
+const cold = [], warm = [];
+let coldBytes = 0;
+for (let i = 0; i < runs; i++) {
+  const r = await load(true);
+  cold.push(r);
+  coldBytes = r.bytes;
+  await r.page.close();
+}
+for (let i = 0; i < runs; i++) {
+  const r = await load(false);
+  warm.push(r);
+  if (i < runs - 1) await r.page.close();
+}
+
+// Page turns and the idle menu on the last warm page.
+const page = warm[warm.length - 1].page;
+const clickScreen = async (x, y) => {
+  const box = await page.locator('#screen').boundingBox();
+  await page.mouse.click(box.x + ((x + 0.5) * box.width) / 640, box.y + ((y + 0.5) * box.height) / 480);
+};
+await page.keyboard.press('Space');
+await page.waitForTimeout(1500);
+await clickScreen(ButtonX(kNextPage), kButtonY);   // the second page of the table of contents
+await page.waitForTimeout(500);
+await clickScreen(400, RowY(10));                  // slot 70: the right column's row 10
+await page.waitForTimeout(1000);
+const before = await page.evaluate(() => window.mirlWeb.keyTimes.length);
+for (let i = 0; i < 40; i++) {
+  await page.keyboard.press('ArrowRight');
+  await page.waitForTimeout(120);
+}
+const turns = (await page.evaluate(() => window.mirlWeb.keyTimes.slice())).slice(before);
+await page.keyboard.press('Escape');
+await page.waitForTimeout(1500);
+
+async function idleCpu(seconds) {
+  await page.waitForTimeout(2000);
+  const t0 = treeTicks(process.pid), w0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const t1 = treeTicks(process.pid), w1 = Date.now();
+  return ((t1 - t0) / kTicksPerSecond) / ((w1 - w0) / 1000) * 100;
+}
+const musicOn = await idleCpu(10);
+await clickScreen(ButtonX(kMusic), kButtonY);
+const musicOff = await idleCpu(10);
+
+const ms = (x) => `${x.toFixed(0)} ms`;
+console.log(`site: ${site}, ${runs} runs each`);
+console.log(`page load to the title picture, cold cache: median ${ms(median(cold.map((r) => r.toTitle)))} ` +
+  `(range ${ms(Math.min(...cold.map((r) => r.toTitle)))} to ${ms(Math.max(...cold.map((r) => r.toTitle)))}; ` +
+  `ready for the click after ${ms(median(cold.map((r) => r.ready)))})`);
+console.log(`page load to the title picture, warm cache: median ${ms(median(warm.map((r) => r.toTitle)))} ` +
+  `(range ${ms(Math.min(...warm.map((r) => r.toTitle)))} to ${ms(Math.max(...warm.map((r) => r.toTitle)))})`);
+console.log(`transfer of a cold load: ${coldBytes} bytes (${(coldBytes / 1048576).toFixed(2)} MiB); ` +
+  `a warm load: ${warm[warm.length - 1].bytes} bytes`);
+if (turns.length) {
+  console.log(`page turns (slot 70, ${turns.length} turns): median ${median(turns).toFixed(3)} ms, ` +
+    `max ${Math.max(...turns).toFixed(3)} ms, to page 37: ${turns.length > 35 ? turns[35].toFixed(3) : '?'} ms`);
+} else {
+  console.log('page turns: none measured');
+}
+console.log(`idle menu CPU of the browser's processes: music on ${musicOn.toFixed(1)} % of one core, ` +
+  `music off ${musicOff.toFixed(1)} %`);
+
+await browser.close();
+await server.close();
