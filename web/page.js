@@ -149,7 +149,10 @@ let musicWanted = false;
 async function startAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextClass || !window.AudioWorkletNode) return;   // silent, not an error
-  const context = new AudioContextClass({ sampleRate: 48000 });
+  // Long buffers, as a music player may ask for: the audio threads wake every 100 ms, not
+  // every 10 ms, and each wake costs the page's processes CPU time (the music starts and a
+  // click on the mute button is heard later, about 0.3 s in Chromium).
+  const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.1 });
   const resumed = context.resume();
   await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
   const node = new AudioWorkletNode(context, 'mirl-music',
