@@ -6,11 +6,14 @@
 //   - the bytes transferred by a cold load;
 //   - page turns inside the page: the reader's busy time (WebAssembly) from a Right key to
 //     its next wait for a key, over the 40 turns of the longest article (slot 70);
-//   - the idle menu's CPU time of all the browser's processes per second of wall time.
+//   - the idle menu's CPU time of all the browser's processes per second of wall time, music
+//     on and off in turn (RUNS windows of 10 s each, median), split by process kind, and the
+//     same for an empty page in the same browser (the baseline).
 //
 //   node bench/web_bench.mjs [SITE_DIR] [RUNS]      (default build-web/site, 5 runs)
 
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -29,30 +32,50 @@ const ButtonX = (b) => [25, 114, 202, 291, 379, 468, 556][b] + 24;
 const kNextPage = 1, kMusic = 3, kButtonY = 450;
 
 // CPU ticks (user + system) of the descendants of the process `pid` (the browser's
-// processes are this script's children and theirs).
+// processes are this script's children and theirs), by kind: the browser, its renderer
+// (the page), the audio service, the GPU process, other helpers.
 function treeTicks(pid) {
-  const parents = new Map();
+  const procs = new Map();
   for (const entry of readdirSync('/proc').filter((n) => /^\d+$/.test(n)).map(Number)) {
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(entry, { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      procs.set(entry, { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // gone meanwhile
     }
   }
-  let total = 0;
   const inTree = (p) => {
-    for (let q = p, n = 0; q && n < 64; q = parents.get(q)?.ppid, n++) if (q === pid) return true;
+    for (let q = p, n = 0; q && n < 64; q = procs.get(q)?.ppid, n++) if (q === pid) return true;
     return false;
   };
-  for (const [p, info] of parents) if (p !== pid && inTree(p)) total += info.ticks;
-  return total;
+  const kindOf = (p) => {
+    let cmd = '';
+    try {
+      cmd = readFileSync(`/proc/${p}/cmdline`, 'latin1');
+    } catch {
+      return 'other';
+    }
+    if (!cmd.includes('chrom')) return 'other';
+    if (cmd.includes('--type=renderer')) return 'renderer';
+    if (cmd.includes('--type=gpu-process')) return 'gpu';
+    if (cmd.includes('audio.mojom')) return 'audio';
+    if (cmd.includes('--type=')) return 'other';
+    return 'browser';
+  };
+  const out = { total: 0, browser: 0, renderer: 0, audio: 0, gpu: 0, other: 0 };
+  for (const [p, info] of procs) {
+    if (p === pid || !inTree(p)) continue;
+    out.total += info.ticks;
+    out[kindOf(p)] += info.ticks;
+  }
+  return out;
 }
 const kTicksPerSecond = 100;   // USER_HZ
 
 const server = await serve(site, 'edition');
-const browser = await launch();
+const home = mkdtempSync(join(tmpdir(), 'mirl-web-bench-'));
+const browser = await launch(join(home, 'browser-home'));
 const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
 const until = (page, f, arg, timeout = 20000) => page.waitForFunction(f, arg, { timeout, polling: 20 });
 
@@ -127,16 +150,34 @@ const turns = (await page.evaluate(() => window.mirlWeb.keyTimes.slice())).slice
 await page.keyboard.press('Escape');
 await page.waitForTimeout(1500);
 
-async function idleCpu(seconds) {
-  await page.waitForTimeout(2000);
+// CPU time of the browser's processes per second of wall time over `seconds`, in % of one
+// core, in total and by kind.
+async function idleCpu(on, seconds) {
+  await on.waitForTimeout(2000);
   const t0 = treeTicks(process.pid), w0 = Date.now();
-  await page.waitForTimeout(seconds * 1000);
+  await on.waitForTimeout(seconds * 1000);
   const t1 = treeTicks(process.pid), w1 = Date.now();
-  return ((t1 - t0) / kTicksPerSecond) / ((w1 - w0) / 1000) * 100;
+  const out = {};
+  for (const k of Object.keys(t0)) out[k] = ((t1[k] - t0[k]) / kTicksPerSecond) / ((w1 - w0) / 1000) * 100;
+  return out;
 }
-const musicOn = await idleCpu(10);
-await clickScreen(ButtonX(kMusic), kButtonY);
-const musicOff = await idleCpu(10);
+// Music on and off in turn (the program's music button), RUNS windows each.
+const musicOn = [], musicOff = [];
+for (let i = 0; i < runs; i++) {
+  musicOn.push(await idleCpu(page, 10));
+  await clickScreen(ButtonX(kMusic), kButtonY);
+  musicOff.push(await idleCpu(page, 10));
+  await clickScreen(ButtonX(kMusic), kButtonY);
+}
+await page.close();
+// The baseline: the same browser showing an empty page.
+const empty = [];
+{
+  const blank = await context.newPage();
+  await blank.goto(server.origin + '/nothing-here');
+  for (let i = 0; i < runs; i++) empty.push(await idleCpu(blank, 10));
+  await blank.close();
+}
 
 const ms = (x) => `${x.toFixed(0)} ms`;
 console.log(`site: ${site}, ${runs} runs each`);
@@ -153,8 +194,19 @@ if (turns.length) {
 } else {
   console.log('page turns: none measured');
 }
-console.log(`idle menu CPU of the browser's processes: music on ${musicOn.toFixed(1)} % of one core, ` +
-  `music off ${musicOff.toFixed(1)} %`);
+const cpu = (xs) => {
+  const total = xs.map((x) => x.total);
+  const parts = ['renderer', 'audio', 'browser', 'gpu', 'other']
+    .map((k) => `${k} ${median(xs.map((x) => x[k])).toFixed(1)}`).join(', ');
+  return `median ${median(total).toFixed(1)} % of one core (range ${Math.min(...total).toFixed(1)} to ` +
+    `${Math.max(...total).toFixed(1)}; ${parts})`;
+};
+console.log(`idle menu CPU of the browser's processes, ${runs} windows of 10 s each:`);
+console.log(`  music on:   ${cpu(musicOn)}`);
+console.log(`  music off:  ${cpu(musicOff)}`);
+console.log(`  empty page: ${cpu(empty)}`);
+console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'latin1').split(' ').slice(0, 3).join(' ')}`);
 
 await browser.close();
 await server.close();
+rmSync(home, { recursive: true, force: true });

@@ -57,6 +57,9 @@ cp web/index.html web/page.js web/page.css build-web/wasm/reader.js build-web/wa
 for f in chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js LICENSE; do
   cp "web/node_modules/chiptune3/$f" "$assets/music/"
 done
+# The page's own worklet, which plays the module with chiptune3's libopenmpt (chiptune3.js
+# stays for the reading edition's play control).
+cp web/music.worklet.js "$assets/music/"
 rm -rf build-web/site
 build/mirlpack publish --web "build/MIRL#CD.EXE" build-web/site --site "$assets"
 echo "The browser edition: $root/build-web/site/"

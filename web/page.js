@@ -124,33 +124,34 @@ function wait(ms) {
 
 // --- Music ---------------------------------------------------------------------------
 
-let audio = null;        // {context, player, mute, analyser}
-let pendingModule = null;
+let audio = null;        // {context, node, mute, analyser}
+let pendingModule = null; // a module the program started before the worklet was there
 let musicWanted = false;
 
+// The module plays in music/music.worklet.js (libopenmpt, from the chiptune3 package).
 async function startAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextClass || !window.AudioWorkletNode) return;   // silent, not an error
   const context = new AudioContextClass({ sampleRate: 48000 });
   const resumed = context.resume();
-  const { ChiptuneJsPlayer } = await import('./music/chiptune3.js');
-  const player = new ChiptuneJsPlayer({ context, repeatCount: -1 });
+  await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
+  const node = new AudioWorkletNode(context, 'mirl-music',
+    { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+  node.port.onmessage = (e) => {
+    if (e.data && e.data.cmd === 'err') console.warn('music:', e.data.val);
+  };
   const mute = context.createGain();
+  mute.gain.value = state.muted ? 0 : 1;
   const analyser = context.createAnalyser();
   analyser.fftSize = 2048;
-  player.gain.connect(mute);
+  node.connect(mute);
   mute.connect(analyser);
   analyser.connect(context.destination);
-  audio = { context, player, mute, analyser, ready: false };
-  player.onInitialized(() => {
-    audio.ready = true;
-    state.musicReady = true;
-    if (pendingModule) {
-      player.play(pendingModule);
-      pendingModule = null;
-    }
-  });
-  player.onError((e) => console.warn('music:', e && e.type));
+  audio = { context, node, mute, analyser };
+  state.musicReady = true;
+  // The worklet holds the messages until libopenmpt is loaded.
+  if (musicWanted && pendingModule) node.port.postMessage({ cmd: 'play', val: pendingModule });
+  pendingModule = null;
   await resumed;
   // Started by the cover's click, it may rest until the program plays music.
   if (!musicWanted) context.suspend().catch(() => {});
@@ -159,26 +160,26 @@ async function startAudio() {
 function musicStart(bytes) {
   musicWanted = true;
   state.musicPlaying = true;
-  if (!audio) return;
+  if (!audio) {
+    pendingModule = bytes.buffer;
+    return;
+  }
   audio.context.resume().catch(() => {});
-  const buffer = bytes.buffer;
-  if (audio.ready) audio.player.play(buffer);
-  else pendingModule = buffer;
+  audio.node.port.postMessage({ cmd: 'play', val: bytes.buffer });
 }
 
 function musicStop() {
   musicWanted = false;
   state.musicPlaying = false;
   pendingModule = null;
-  if (audio && audio.ready) audio.player.stop();
+  if (!audio) return;
+  audio.node.port.postMessage({ cmd: 'stop' });
   // No music: the audio thread and the worklet rest (a running context costs CPU time even
   // when silent). The stop reaches the worklet first.
-  if (audio) {
-    const context = audio.context;
-    setTimeout(() => {
-      if (!musicWanted) context.suspend().catch(() => {});
-    }, 100);
-  }
+  const context = audio.context;
+  setTimeout(() => {
+    if (!musicWanted) context.suspend().catch(() => {});
+  }, 100);
 }
 
 function setMuted(muted) {
