@@ -6,7 +6,8 @@
 #   BENCH_CORE=5 BENCH_REPETITIONS=9 scripts/bench.sh
 # The idle figures need Xvfb and xdotool (bench/idle_cpu.sh); BENCH_IDLE=0 leaves them out.
 # Start-up and peak memory of the whole process (bench/startup_bench.sh, memory_bench.sh)
-# come last; BENCH_PROCESS=0 leaves them out.
+# and the time of `mirlpack build` on the sample issue come last; BENCH_PROCESS=0 leaves
+# them out.
 set -eu
 cd "$(dirname "$0")/.."
 core=${BENCH_CORE:-2}
@@ -37,8 +38,12 @@ fi
 : >"$work/process.txt"
 if [ "$process" = 1 ]; then
   echo "start-up and peak memory of the whole process ..." >&2
-  taskset -c "$core" bench/startup_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
+  taskset -c "$core" bench/startup_bench.sh "$build/MIRL#CD.EXE" 2>/dev/null | grep -v '^Warning' >>"$work/process.txt"
   bench/memory_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
+  mkdir "$work/pack"
+  /usr/bin/time -f "mirlpack build of the sample issue, one core: %e s wall, %U s user" \
+    taskset -c "$core" "$build/mirlpack" build issue "$work/pack" 2>&1 >/dev/null |
+    grep '^mirlpack build' >>"$work/process.txt"
 fi
 
 python3 - "$work/dcl.json" "$work/reader.json" "$work/idle.txt" "$core" "$repetitions" "$work/process.txt" <<'EOF'
@@ -144,6 +149,10 @@ row("text page turn / linear glyph blitter on the same page",
     met(cpu_us(text) / cpu_us(lin) <= 2.5))
 row("page turn, the page with the most pictures", f"{cpu_us(pics):.0f} us", "", "")
 row("menu's return from the reader", f"{cpu_us(menu):.0f} us", "", "")
+row("hover move (EraseHighlight + DrawHighlight)", f"{cpu_us(reader['BM_HoverMove']):.1f} us", "", "")
+row("one pointer update (DrawPointer)", f"{cpu_us(reader['BM_DrawPointer']):.2f} us", "", "")
+unpack = reader["BM_UnpackLongestArticle"]
+row("UnpackArticle of the longest article (31,816 bytes)", f"{cpu_us(unpack):.0f} us ({mbps(unpack):.0f} MB/s)", "", "")
 m_off = re.search(r"music off.*?([0-9.]+) %", idle)
 m_on = re.search(r"music on.*?([0-9.]+) %", idle)
 if m_off and m_on:
@@ -154,7 +163,7 @@ if m_off and m_on:
 process = open(sys.argv[6]).read().strip()
 if process:
     print()
-    print("Start-up and peak memory of the whole process (bench/startup_bench.sh, bench/memory_bench.sh):")
+    print("Whole processes: start-up, peak memory (bench/startup_bench.sh, bench/memory_bench.sh), packing:")
     print()
     print("```")
     print(process)

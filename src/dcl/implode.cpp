@@ -90,7 +90,7 @@ struct LevelParams {
 // 258, 344,613 with the format's longest match, 518, at 12 % more time, and 345,421 with
 // 128; at level 5 (128 candidates) 128 gives 342,777 bytes and 518 gives 341,978 at 1.5
 // times the time. For scale: a search of every candidate with no cut-off at all gives
-// 338,668 bytes in about 12 times level 5's time, and since every code of the format is
+// 338,711 bytes in about 12 times level 5's time, and since every code of the format is
 // fixed, the parse is then the smallest there is for this dictionary and literal mode.
 LevelParams ParamsFor(int level) {
   switch (level) {

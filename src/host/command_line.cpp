@@ -64,6 +64,22 @@ std::optional<uint32_t> ParseClock(std::string_view text) {
   return ((h * 60 + m) * 60 + s) * 100 + c;
 }
 
+platform::PcConfig MakePcConfig(const HostOptions& options, const std::filesystem::path& drive_c,
+                                const std::filesystem::path& program) {
+  platform::PcConfig c;
+  c.adapter = *platform::AdapterFamilyFromName(options.adapter);
+  c.vesa = options.vesa;
+  c.gus_port = options.gus_port;
+  c.mouse = options.mouse;
+  c.xms = options.xms;
+  c.xms_free_kb = options.xms_kb;
+  c.clock_start_hundredths = options.clock_hundredths;
+  c.drive_c = drive_c;
+  c.program_file = program;
+  c.command_tail = options.command_tail;
+  return c;
+}
+
 bool IsHostOption(std::string_view name) { return FindOption(name) != nullptr; }
 
 bool IsHostFlag(std::string_view name) {

@@ -79,6 +79,11 @@ std::string ApplySettingsFile(HostOptions& options, const std::filesystem::path&
 // `drive_c` as the folder drive C: is when no option names one.
 std::string FormatSettings(const HostOptions& options, const std::filesystem::path& drive_c);
 
+// The virtual PC the options ask for, with drive C: at the folder `drive_c` and
+// `program` as drive D:'s one file. The options have been checked (ParseCommandLine).
+platform::PcConfig MakePcConfig(const HostOptions& options, const std::filesystem::path& drive_c,
+                                const std::filesystem::path& program);
+
 // "HH:MM:SS.hh" as hundredths of a second since midnight.
 std::optional<uint32_t> ParseClock(std::string_view text);
 

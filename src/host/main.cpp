@@ -33,22 +33,6 @@ int RunOnPc(mirl::platform::Pc& pc, bool demo) {
   }
 }
 
-mirl::platform::PcConfig MakeConfig(const HostOptions& o, const std::filesystem::path& drive_c,
-                                    const std::filesystem::path& program) {
-  mirl::platform::PcConfig c;
-  c.adapter = *mirl::platform::AdapterFamilyFromName(o.adapter);
-  c.vesa = o.vesa;
-  c.gus_port = o.gus_port;
-  c.mouse = o.mouse;
-  c.xms = o.xms;
-  c.xms_free_kb = o.xms_kb;
-  c.clock_start_hundredths = o.clock_hundredths;
-  c.drive_c = drive_c;
-  c.program_file = program;
-  c.command_tail = o.command_tail;
-  return c;
-}
-
 // Ctrl-C and SIGTERM reach the program as the host's close request at its next wait.
 volatile std::sig_atomic_t g_close_signal = 0;
 extern "C" void OnCloseSignal(int) { g_close_signal = 1; }
@@ -130,7 +114,7 @@ int Run(int argc, char** argv) {
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
-  auto config = MakeConfig(o, drive_c, program);
+  auto config = mirl::host::MakePcConfig(o, drive_c, program);
   if (o.setup) config.fresh_file = kReaderSettingsFile;
 
   if (o.headless) {

@@ -5,8 +5,8 @@
 #                 access; no reader, host or SDL header
 #   dcl           the codec: its own headers and the standard library only
 #   codepage      the code page tables: their own header and the standard library only
-#   host          what the hosts share (png_writer, console_output): no host's folder,
-#                 no SDL
+#   host          what the hosts share (png_writer, console_output, screen_state): no
+#                 host's folder, no SDL
 #   host/headless the headless host: not another host's folder, no SDL
 #   host/sdl      the window host: not another host's folder
 #   host/web      the browser host (its main() runs the reader, so it sees control/ and
@@ -38,7 +38,7 @@ foreach(rule IN LISTS rules)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     # The top of src/host holds main() as well, which sees every layer.
-    if(dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output)\\.(h|cpp)$")
+    if(dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output|screen_state)\\.(h|cpp)$")
       continue()
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")

@@ -31,6 +31,18 @@ test::RunResult RunReader(const fs::path& home, const std::vector<std::string>& 
 
 fs::path SettingsFileIn(const fs::path& home) { return home / "config" / "mirlcd" / "mirlcd.conf"; }
 
+// The temporary files the reader writes under (DOS function 5Ah: 8 hex digits, ".$$$") that
+// are left in `folder`.
+std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.ends_with(".$$$")) left.push_back(name);
+  }
+  return left;
+}
+
 // One line on standard error, naming the program.
 ::testing::AssertionResult OneMessage(const std::string& err, const std::string& part) {
   if (err.rfind("MIRL#CD.EXE: ", 0) != 0) return ::testing::AssertionFailure() << "not the program's: " << err;
@@ -119,7 +131,7 @@ TEST(ReaderSetup, AsksAgainAndReplacesTheChoice) {
   EXPECT_NE(r.output.find("Akarsz zen\xC3\xA9t? (I/N)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("CHOOSE A VGA CARD:"), std::string::npos);
   EXPECT_EQ(test::ReadHostFile(cfg), std::string("\x03\x00\x2E\x00", 4));
-  EXPECT_FALSE(fs::exists(home / "c" / "MIRL#CD" / "MIRLTEMP.$$$"));
+  EXPECT_EQ(TemporaryFilesIn(home / "c" / "MIRL#CD"), std::vector<std::string>{});
 }
 
 TEST(ReaderSetup, AnInterruptedDialogueKeepsTheOldChoice) {
@@ -142,7 +154,7 @@ TEST(ReaderSetup, AnInterruptedDialogueKeepsTheOldChoice) {
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_NE(r.output.find("Akarsz"), std::string::npos) << r.output;
     EXPECT_EQ(test::ReadHostFile(cfg), kWrongChoice);
-    EXPECT_FALSE(fs::exists(home / "c" / "MIRL#CD" / "MIRLTEMP.$$$"));
+    EXPECT_EQ(TemporaryFilesIn(home / "c" / "MIRL#CD"), std::vector<std::string>{});
   }
 }
 

@@ -1,5 +1,8 @@
-// Headless scripts that are no script files, too large, or too large for the memory the
-// reader may use: each is refused with a message and status 2 before the reader starts.
+// Headless scripts that are no script files (a folder, a device, a FIFO), too large, or too
+// large for the memory the reader may use: each is refused with a message and status 2
+// before the reader starts.
+
+#include <sys/stat.h>
 
 #include "hostile_support.h"
 
@@ -11,6 +14,8 @@ TEST(ScriptLimits, FoldersDevicesAndOversizedScriptsAreRefused) {
   fs::create_directories(dir / "c");
   fs::create_directories(dir / "a folder");
   test::WriteHostFile(dir / "big.txt", std::string((size_t{16} << 20) + 1, '\n'));
+  // Nobody writes to the FIFO: opening it to read would wait for ever.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   struct Case {
     std::string script;
     const char* message;
@@ -19,6 +24,7 @@ TEST(ScriptLimits, FoldersDevicesAndOversizedScriptsAreRefused) {
       {(dir / "a folder").string(), "is a folder, not a script file"},
       {"/dev/zero", "the script is larger than 16 MB"},
       {(dir / "big.txt").string(), "the script is larger than 16 MB"},
+      {(dir / "fifo").string(), "is a FIFO or socket, not a script file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

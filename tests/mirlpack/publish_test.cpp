@@ -382,36 +382,48 @@ TEST_F(Publish, WatchRebuildsASettledChangeAndKeepsTheLastGoodBuild) {
   ASSERT_TRUE(builds.BuildFirst());
   EXPECT_EQ(testing::ReadBytes(builds.program()), program_of());
   using Change = PreviewBuilds::Change;
-  EXPECT_EQ(builds.Poll(), Change::kNone);
+  // One look at the sources, with what it printed: a look that gives another result than
+  // the one wanted says what it printed (a failed build's reason).
+  const auto name = [](Change c) {
+    return c == Change::kNone ? "no change" : c == Change::kRebuilt ? "a rebuild" : "a failed build";
+  };
+  std::string said;
+  const auto looks = [&](Change wanted) -> ::testing::AssertionResult {
+    ::testing::internal::CaptureStderr();
+    const Change got = builds.Poll();
+    said = ::testing::internal::GetCapturedStderr();
+    if (got == wanted) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the look gave " << name(got) << ", not " << name(wanted)
+                                         << "; it printed: " << said;
+  };
+  EXPECT_TRUE(looks(Change::kNone));
 
   // A change still being written waits; once it holds still it is built beside the program.
   write(article, "Első változat.\n");
-  EXPECT_EQ(builds.Poll(), Change::kNone);
+  EXPECT_TRUE(looks(Change::kNone));
   write(article, "Második, hosszabb változat.\n");
-  EXPECT_EQ(builds.Poll(), Change::kNone);
+  EXPECT_TRUE(looks(Change::kNone));
   const Bytes before = testing::ReadBytes(builds.program());
-  EXPECT_EQ(builds.Poll(), Change::kRebuilt);
+  EXPECT_TRUE(looks(Change::kRebuilt));
   EXPECT_EQ(testing::ReadBytes(builds.program()), before);
   builds.Install();
   const Bytes good = testing::ReadBytes(builds.program());
   EXPECT_EQ(good, program_of());
   EXPECT_NE(good, before);
-  EXPECT_EQ(builds.Poll(), Change::kNone);
+  EXPECT_TRUE(looks(Change::kNone));
 
   // A broken source: the problem is printed, the good build stays, no rebuild until it changes.
   write(article, "Hibás {pic NOPE} sor.\n");
-  EXPECT_EQ(builds.Poll(), Change::kNone);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(builds.Poll(), Change::kFailed);
-  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(looks(Change::kNone));
+  EXPECT_TRUE(looks(Change::kFailed));
   EXPECT_NE(said.find("a25.txt:1:7: picture NOPE is not in the picture directory"), std::string::npos) << said;
   EXPECT_NE(said.find("the last good build keeps running"), std::string::npos) << said;
   EXPECT_EQ(testing::ReadBytes(builds.program()), good);
-  EXPECT_EQ(builds.Poll(), Change::kNone);
+  EXPECT_TRUE(looks(Change::kNone));
 
   write(article, "Javítva.\n");
-  EXPECT_EQ(builds.Poll(), Change::kNone);
-  EXPECT_EQ(builds.Poll(), Change::kRebuilt);
+  EXPECT_TRUE(looks(Change::kNone));
+  EXPECT_TRUE(looks(Change::kRebuilt));
   builds.Install();
   EXPECT_EQ(testing::ReadBytes(builds.program()), program_of());
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,29 +130,39 @@ std::vector<std::string> WindowEnv(const std::string& display, const fs::path& a
   return env;
 }
 
-// An X server of its own on a free display number.
+// An X server of its own. Xvfb takes a free display number itself and writes it to a pipe
+// once it accepts connections (-displayfd): no other test's server, started on the same
+// number at the same moment, can answer in its place.
 class Xvfb {
  public:
   Xvfb() {
-    for (int attempt = 0; attempt < 20 && display_ == nullptr; ++attempt) {
-      const int number = 91 + (static_cast<int>(::getpid()) + attempt * 7) % 50;
-      if (DisplayInUse(number)) continue;
-      name_ = ":" + std::to_string(number);
-      const std::string xvfb = Which("Xvfb");
-      server_ = Child::Start({xvfb, name_, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
-                             {}, "/dev/null", "/dev/null");
-      for (int i = 0; i < 200 && display_ == nullptr; ++i) {
-        std::this_thread::sleep_for(25ms);
-        if (server_.Wait(0ms)) break;   // it gave up (display taken): the next number
-        display_ = XOpenDisplay(name_.c_str());
-      }
-      // Another test's server may have answered while ours was giving up.
-      std::this_thread::sleep_for(50ms);
-      if (display_ != nullptr && server_.Wait(0ms)) {
-        XCloseDisplay(display_);
-        display_ = nullptr;
-      }
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return;
+    server_ = Child::Start({Which("Xvfb"), "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                            "1600x1200x24", "-nolisten", "tcp"},
+                           {}, "/dev/null", "/dev/null");
+    ::close(pipe_fds[1]);
+    // The number and a line end; end of file when the server gave up. A guard against a
+    // hang, not a measurement.
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      pollfd ready{pipe_fds[0], POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      const int n = ::poll(&ready, 1, static_cast<int>(left.count()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      char c = 0;
+      const ssize_t got = ::read(pipe_fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      number += c;
     }
+    ::close(pipe_fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
   }
   ~Xvfb() {
     if (display_ != nullptr) XCloseDisplay(display_);
@@ -162,14 +173,6 @@ class Xvfb {
     }
   }
 
-  // A display number is taken while the process in its lock file lives (Xvfb itself
-  // replaces a stale lock).
-  static bool DisplayInUse(int number) {
-    std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
-    long pid = 0;
-    if (!(lock >> pid)) return false;
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-  }
   Display* display() const { return display_; }
   const std::string& name() const { return name_; }
 

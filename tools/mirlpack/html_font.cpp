@@ -30,6 +30,19 @@ struct Writer {
   void Pad4() {
     while (out.size() % 4 != 0) U8(0);
   }
+  // The binary-search fields before a sorted array of `count` entries of `entry_bytes`
+  // each (searchRange, entrySelector, rangeShift): the largest power of two of entries not
+  // above `count`, in bytes; its base-2 logarithm; the bytes of the entries beyond it.
+  void SearchFields(uint32_t count, uint32_t entry_bytes) {
+    uint32_t search = 1, selector = 0;
+    while (search * 2 <= count) {
+      search *= 2;
+      ++selector;
+    }
+    U16(entry_bytes * search);
+    U16(selector);
+    U16(entry_bytes * (count - search));
+  }
 };
 
 uint32_t Checksum(const Bytes& data) {
@@ -132,19 +145,12 @@ Bytes CmapTable(const std::map<uint32_t, uint32_t>& to_glyph) {
   }
   segments.push_back({0xFFFF, 0xFFFF, 1});   // idDelta 1: FFFFh + 1 wraps to glyph 0
   const uint32_t count = static_cast<uint32_t>(segments.size());
-  uint32_t search = 1, selector = 0;
-  while (search * 2 <= count) {
-    search *= 2;
-    ++selector;
-  }
   Writer sub;
   sub.U16(4);
   sub.U16(16 + 8 * count);
   sub.U16(0);
   sub.U16(2 * count);
-  sub.U16(2 * search);
-  sub.U16(selector);
-  sub.U16(2 * count - 2 * search);
+  sub.SearchFields(count, 2);
   for (const auto& s : segments) sub.U16(s.end);
   sub.U16(0);
   for (const auto& s : segments) sub.U16(s.start);
@@ -331,17 +337,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
                                {"loca", loca.out}, {"maxp", maxp.out},
                                {"name", NameTable(family)}, {"post", post.out}};
   const uint32_t count = static_cast<uint32_t>(tables.size());
-  uint32_t search = 1, selector = 0;
-  while (search * 2 <= count) {
-    search *= 2;
-    ++selector;
-  }
   Writer font;
   font.U32(0x00010000);
   font.U16(count);
-  font.U16(16 * search);
-  font.U16(selector);
-  font.U16(16 * count - 16 * search);
+  font.SearchFields(count, 16);
   uint32_t offset = 12 + 16 * count;
   size_t head_offset = 0;
   for (const Table& table : tables) {

@@ -12,8 +12,8 @@
 #include "html_assets.h"
 #include "html_font.h"
 #include "html_layout.h"
-#include "html_png.h"
 #include "pictures.h"
+#include "png_io.h"
 
 namespace mirl::pack {
 
@@ -216,7 +216,7 @@ Edition Collect(const ProgramFile& program) {
         // FindPicture takes the first entry of a name; a later one is never drawn.
         e.picture_files.emplace(std::string(entry.name, data::kPictureEntryNameBytes), file);
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
-        e.files.emplace_back(file, EncodeEditionPng(picture.width, picture.height, picture.pixels,
+        e.files.emplace_back(file, EncodeIndexedPng(picture.width, picture.height, picture.pixels,
                                                     e.menu_palette, true));
         break;
       }
@@ -227,7 +227,7 @@ Edition Collect(const ProgramFile& program) {
         // The backdrop is shown with the menu palette, as every menu and reader screen is;
         // the title and the full-screen pictures bring their own.
         const bool backdrop = item.name == "MENU.PCX";
-        e.files.emplace_back(file, EncodeEditionPng(picture.width, picture.height, picture.pixels,
+        e.files.emplace_back(file, EncodeIndexedPng(picture.width, picture.height, picture.pixels,
                                                     backdrop ? e.menu_palette : picture.palette,
                                                     false));
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
@@ -247,7 +247,7 @@ Edition Collect(const ProgramFile& program) {
       throw PackError(program.shown_name + ": icon " + std::to_string(icon) + ": " + why);
     }
     e.files.emplace_back("pic/ICON" + Digits(static_cast<int>(icon), 2) + ".png",
-                         EncodeEditionPng(picture.width, picture.height, picture.pixels,
+                         EncodeIndexedPng(picture.width, picture.height, picture.pixels,
                                           e.menu_palette, false));
   }
   e.files.emplace_back(kFontFile, WriteTrueTypeFont(t.font, GlyphCharacters(), "Mirl 8x16"));

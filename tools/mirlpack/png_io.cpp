@@ -138,7 +138,7 @@ void WriteBytes(png_structp png, png_bytep data, png_size_t count) {
 void FlushNothing(png_structp) {}
 
 bool EncodeInto(WriteContext& context, uint32_t width, uint32_t height, const uint8_t* pixels,
-                const Palette8& palette, Rows& rows) {
+                const Palette8& palette, bool zero_transparent, Rows& rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnWriteError,
                                             OnWarning);
   if (png == nullptr) return false;
@@ -155,6 +155,8 @@ bool EncodeInto(WriteContext& context, uint32_t width, uint32_t height, const ui
     entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
   }
   png_set_PLTE(png, info, entries, 256);
+  png_byte alpha[1] = {0};
+  if (zero_transparent) png_set_tRNS(png, info, alpha, 1, nullptr);
   png_write_info(png, info);
   for (uint32_t y = 0; y < height; ++y) {
     rows.pointers.push_back(const_cast<png_bytep>(pixels + size_t{y} * width));
@@ -183,14 +185,15 @@ PngPicture DecodePng(const Bytes& file, const std::string& shown_name) {
 }
 
 Bytes EncodeIndexedPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
-                       const Palette8& palette) {
+                       const Palette8& palette, bool zero_transparent) {
   Bytes out;
   WriteContext context;
   context.out = &out;
   Rows rows;
-  if (pixels.size() != size_t{width} * height ||
-      !EncodeInto(context, width, height, pixels.data(), palette, rows)) {
-    throw PackError("cannot encode a PNG picture");
+  if (width == 0 || height == 0 || pixels.size() != size_t{width} * height ||
+      !EncodeInto(context, width, height, pixels.data(), palette, zero_transparent, rows)) {
+    throw PackError("cannot encode a PNG picture of " + std::to_string(width) + "x" +
+                    std::to_string(height));
   }
   return out;
 }

@@ -28,8 +28,10 @@ struct PngPicture {
 PngPicture DecodePng(const Bytes& file, const std::string& shown_name);
 
 // An 8-bit indexed PNG of `pixels` (width * height palette indices) with a 256-entry
-// palette.
+// palette; with `zero_transparent`, palette entry 0 is transparent (the archival edition's
+// pictures that the reader draws with colour 0 left out). Throws PackError when the
+// picture cannot be encoded.
 Bytes EncodeIndexedPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
-                       const Palette8& palette);
+                       const Palette8& palette, bool zero_transparent = false);
 
 }  // namespace mirl::pack

@@ -107,7 +107,12 @@ ParsedScript ParseScript(std::istream& in) {
 ParsedScript LoadScript(const std::string& path) {
   if (path == "-") return ParseScript(std::cin);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Refused(path + ": is a folder, not a script file");
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) return Refused(path + ": is a folder, not a script file");
+  // Opening a FIFO would wait for a writer that may never come.
+  if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) {
+    return Refused(path + ": is a FIFO or socket, not a script file (use --script - for a pipe)");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) return Refused("cannot read the script " + path);
   ParsedScript script = ParseScript(file);

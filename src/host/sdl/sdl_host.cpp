@@ -3,19 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "codepage/cp852.h"
 #include "host/console_output.h"
 #include "host/png_writer.h"
+#include "host/screen_state.h"
 #include "host/sdl/sdl_layout.h"
 #include "host/sdl/window_icon.h"
 #include "platform/keyboard.h"
@@ -65,83 +64,6 @@ constexpr SpecialKey kSpecialKeys[] = {
     {SDLK_KP_6, scan::kRight, 0}, {SDLK_KP_7, scan::kHome, 0}, {SDLK_KP_1, scan::kEnd, 0},
     {SDLK_KP_9, scan::kPgUp, 0}, {SDLK_KP_3, scan::kPgDn, 0},
 };
-
-// What the screen shows is a function of these: the mode, refresh, the pixel mask, the
-// register files and the DAC, and the shown part of video memory. The card's write
-// tracking says which of them can have changed: the registers are compared only after a
-// port write (or a mode set, refresh or DAC change), video memory only in the pages handed
-// out for writing, so a frame in which nothing was written costs no comparison.
-struct ScreenState {
-  platform::VideoMode mode = platform::VideoMode::kText80x25;
-  bool refresh = false;
-  uint8_t mask = 0;
-  std::array<uint8_t, 32> attr{};
-  std::array<uint8_t, 256> crtc{}, seq{}, gc{};
-  std::array<uint8_t, 768> dac{};
-  std::vector<uint8_t> vram = std::vector<uint8_t>(640 * 480);
-  size_t shown_bytes = 0;
-  uint64_t state_changes = 0;
-  bool valid = false;
-};
-
-size_t ShownBytes(platform::VideoMode mode) {
-  switch (mode) {
-    case platform::VideoMode::kText80x25: return 80 * 25 * 2;
-    case platform::VideoMode::kVga320x200x256: return 320 * 200;
-    case platform::VideoMode::kVga640x480x16:
-    case platform::VideoMode::kSvga640x480x256: return 640 * 480;
-  }
-  return 640 * 480;
-}
-
-// The registers and the DAC into `s`, through `same(held, now)`.
-template <typename Same>
-void TakeRegisters(const platform::Vga& vga, ScreenState& s, Same& same) {
-  same(s.mode, vga.mode());
-  same(s.refresh, vga.refresh_on());
-  same(s.mask, vga.pixel_mask());
-  for (int i = 0; i < 32; ++i) same(s.attr[static_cast<size_t>(i)], vga.attribute(static_cast<uint8_t>(i)));
-  for (int i = 0; i < 256; ++i) {
-    const auto u = static_cast<uint8_t>(i);
-    same(s.crtc[u], vga.crtc(u));
-    same(s.seq[u], vga.sequencer(u));
-    same(s.gc[u], vga.graphics(u));
-  }
-  same(s.dac, std::as_const(vga).dac());
-  s.state_changes = vga.state_changes();
-}
-
-// Updates `s` to the card's state; true when it differs from what `s` held.
-bool TakeScreenState(platform::Vga& vga, ScreenState& s) {
-  bool changed = !s.valid;
-  auto same = [&changed](auto& held, const auto& now) {
-    if (held != now) {
-      held = now;
-      changed = true;
-    }
-  };
-  const auto written = vga.TakeWrittenPages();
-  if (!s.valid || vga.state_changes() != s.state_changes) TakeRegisters(vga, s, same);
-  const size_t n = ShownBytes(s.mode);
-  const uint8_t* vram = std::as_const(vga).video_memory();
-  if (!s.valid || n != s.shown_bytes) {
-    std::memcpy(s.vram.data(), vram, n);
-    s.shown_bytes = n;
-    changed = true;
-  } else {
-    for (size_t page = 0; page * platform::Vga::kPageBytes < n; ++page) {
-      if (!written[page]) continue;
-      const size_t at = page * platform::Vga::kPageBytes;
-      const size_t bytes = std::min<size_t>(platform::Vga::kPageBytes, n - at);
-      if (std::memcmp(s.vram.data() + at, vram + at, bytes) != 0) {
-        std::memcpy(s.vram.data() + at, vram + at, bytes);
-        changed = true;
-      }
-    }
-  }
-  s.valid = true;
-  return changed;
-}
 
 }  // namespace
 
@@ -329,7 +251,7 @@ struct SdlHost::Impl {
   // changed, and draws the window when that or the window itself needs it.
   void Present(platform::Pc& p) {
     if (renderer == nullptr) return;
-    const bool changed = TakeScreenState(p.vga, state);
+    const bool changed = state.Take(p.vga);
     if (changed) {
       p.vga.Render(*frame);
       const platform::Frame& f = *frame;

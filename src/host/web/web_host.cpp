@@ -4,11 +4,10 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "host/screen_state.h"
 #include "host/web/web_options.h"
 #include "platform/pc.h"
 
@@ -42,76 +41,6 @@ EM_JS(double, PageFramePeriod, (), {
 EM_JS(void, PageKeyHandled, (double busy_us), {
   if (Module.mirlKeyHandled) Module.mirlKeyHandled(busy_us);
 });
-
-size_t ShownBytes(platform::VideoMode mode) {
-  switch (mode) {
-    case platform::VideoMode::kText80x25: return 80 * 25 * 2;
-    case platform::VideoMode::kVga320x200x256: return 320 * 200;
-    case platform::VideoMode::kVga640x480x16:
-    case platform::VideoMode::kSvga640x480x256: return 640 * 480;
-  }
-  return 640 * 480;
-}
-
-// memcmp's equality, eight bytes at a time: this WebAssembly's memcmp goes byte by byte,
-// and the shown video memory is compared every frame (300 KB).
-bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x = 0, y = 0;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return false;
-  }
-  for (; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// What the screen shows is a function of these (as in the window host): comparing them
-// each frame costs far less than rendering the frame and comparing that.
-struct ScreenState {
-  platform::VideoMode mode = platform::VideoMode::kText80x25;
-  bool refresh = false;
-  uint8_t mask = 0;
-  std::array<uint8_t, 32> attr{};
-  std::array<uint8_t, 256> crtc{}, seq{}, gc{};
-  std::array<uint8_t, 768> dac{};
-  std::vector<uint8_t> vram = std::vector<uint8_t>(640 * 480);
-  size_t shown_bytes = 0;
-  bool valid = false;
-
-  // Takes the card's state; true when it differs from what was held.
-  bool Take(const platform::Vga& vga) {
-    bool changed = !valid;
-    auto same = [&changed](auto& held, const auto& now) {
-      if (held != now) {
-        held = now;
-        changed = true;
-      }
-    };
-    same(mode, vga.mode());
-    same(refresh, vga.refresh_on());
-    same(mask, vga.pixel_mask());
-    for (int i = 0; i < 32; ++i) same(attr[static_cast<size_t>(i)], vga.attribute(static_cast<uint8_t>(i)));
-    for (int i = 0; i < 256; ++i) {
-      const auto u = static_cast<uint8_t>(i);
-      same(crtc[u], vga.crtc(u));
-      same(seq[u], vga.sequencer(u));
-      same(gc[u], vga.graphics(u));
-    }
-    same(dac, vga.dac());
-    const size_t n = ShownBytes(mode);
-    if (n != shown_bytes || !SameBytes(vram.data(), vga.video_memory(), n)) {
-      std::memcpy(vram.data(), vga.video_memory(), n);
-      shown_bytes = n;
-      changed = true;
-    }
-    valid = true;
-    return changed;
-  }
-};
 
 double NowMs() { return emscripten_get_now(); }
 

@@ -45,19 +45,8 @@ int main(int argc, char** argv) {
   auto tables = mirl::host::web::TablesFromProgramFile(file);
   if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
 
-  mirl::platform::PcConfig c;
-  c.adapter = *mirl::platform::AdapterFamilyFromName(o.adapter);
-  c.vesa = o.vesa;
-  c.gus_port = o.gus_port;
-  c.mouse = o.mouse;
-  c.xms = o.xms;
-  c.xms_free_kb = o.xms_kb;
-  c.clock_start_hundredths = o.clock_hundredths;
-  c.drive_c = kDriveC;
-  c.program_file = kProgram;   // drive D:'s one file
-
   static mirl::host::web::WebHost host;   // outlives main: the event handlers point at it
-  auto pc = std::make_unique<mirl::platform::Pc>(c, host);
+  auto pc = std::make_unique<mirl::platform::Pc>(mirl::host::MakePcConfig(o, kDriveC, kProgram), host);
   host.Attach(*pc);
   int code = 0;
   try {
