@@ -1,7 +1,8 @@
 #!/bin/sh
-# CPU time of the window host's idle menu under Xvfb: user + system time per second of wall
-# time over 10 s (from /proc/PID/stat), with the music off and on, and the time from SIGTERM
-# to the exit. Usage: idle_cpu.sh PROGRAM [OUTPUT]   (needs Xvfb and xdotool)
+# CPU time of the window host's idle menu under Xvfb: the time its threads ran per second of
+# wall time over 10 s (nanoseconds from /proc/PID/task/*/schedstat; the clock-tick counts
+# of /proc/PID/stat would resolve only 0.1 % in 10 s), with the music off and on, and the
+# time from SIGTERM to the exit. Usage: idle_cpu.sh PROGRAM [OUTPUT]   (needs Xvfb and xdotool)
 set -eu
 program=${1:?usage: idle_cpu.sh PROGRAM [OUTPUT]}
 output=${2:-}
@@ -27,8 +28,7 @@ until xdotool getmouselocation >/dev/null 2>&1; do
   sleep 0.05
 done
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
 
 # measure SETTINGS LABEL: one run to the menu, then the idle figure and the close time.
 measure() {
@@ -44,20 +44,20 @@ measure() {
   sleep 1
   xdotool windowfocus "$window" key space   # ends the title screen
   sleep 3                                    # the menu is drawn and idle
-  t0=$(date +%s.%N); c0=$(cpu_ticks $app_pid)
+  t0=$(date +%s.%N); c0=$(cpu_ns $app_pid)
   sleep "$seconds"
-  t1=$(date +%s.%N); c1=$(cpu_ticks $app_pid)
+  t1=$(date +%s.%N); c1=$(cpu_ns $app_pid)
   k0=$(date +%s.%N)
   kill -TERM $app_pid
   wait $app_pid && code=0 || code=$?
   k1=$(date +%s.%N)
   app_pid=
-  awk -v label="$2" -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" -v k0="$k0" -v k1="$k1" -v code="$code" \
-    'BEGIN { printf "%-26s %6.2f %% of one core   (SIGTERM to exit %.3f s, exit status %d)\n", label, 100 * c / hz / (t1 - t0), k1 - k0, code }'
+  awk -v label="$2" -v c="$((c1 - c0))" -v t0="$t0" -v t1="$t1" -v k0="$k0" -v k1="$k1" -v code="$code" \
+    'BEGIN { printf "%-26s %6.2f %% of one core   (SIGTERM to exit %.3f s, exit status %d)\n", label, 100 * c / 1e9 / (t1 - t0), k1 - k0, code }'
 }
 
 {
-  echo "idle menu, window host under Xvfb, ${seconds} s, user + system time per wall second"
+  echo "idle menu, window host under Xvfb, ${seconds} s, run time of its threads per wall second"
   measure '\003\000\056\000' "music off (03 00 2E 00)"
   measure '\003\001\056\000' "music on  (03 01 2E 00)"
 } | if [ -n "$output" ]; then tee "$output"; else cat; fi

@@ -38,6 +38,10 @@ constexpr uint64_t kStatusUs = 3000000;
 // What a desktop takes around a window: its frame, and the title bar above it.
 constexpr int kFrameAllowance = 16;
 constexpr int kTitleAllowance = 48;
+// Waits shorter than this are not slept: the machine's clock moves on instead (see
+// WaitUntil), by at most kMaxAheadUs ahead of real time.
+constexpr uint64_t kShortWaitUs = 2000;
+constexpr uint64_t kMaxAheadUs = 4000;
 
 // PC scan codes of the keys that are not text (text arrives through SDL_TEXTINPUT).
 namespace scan = platform::scan;
@@ -111,9 +115,14 @@ struct SdlHost::Impl {
   std::string status;           // shown in the title bar after the name, for a while
   uint64_t status_until = 0;
 
+  // The machine's clock: real time, plus what short waits have moved it on since the last
+  // sleep (never more than kMaxAheadUs; zero again after each sleep).
+  uint64_t ahead_us = 0;
+
   uint64_t Now() const {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+               std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()) +
+           ahead_us;
   }
 
   void UpdateTitle() {
@@ -603,7 +612,17 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     if (now >= deadline_us) return;
     // Sleep to the deadline or the next frame boundary, whichever comes first.
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
+    if (next - now < kShortWaitUs && s.ahead_us + (next - now) <= kMaxAheadUs) {
+      // A short wait (the end of the retrace, which the program waits for every frame
+      // right after its start) is not slept: the clock moves on to it, and the next sleep
+      // is longer by as much, so the program wakes once a frame instead of twice.
+      s.ahead_us += next - now;
+      continue;
+    }
+    // To the moment in real time: the clock then reads real time again, and no earlier
+    // than `next`.
     std::this_thread::sleep_until(s.start + std::chrono::microseconds(next));
+    s.ahead_us = 0;
   }
 }
 
