@@ -28,18 +28,34 @@ until xdotool getmouselocation >/dev/null 2>&1; do
   sleep 0.05
 done
 
+gone() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo Z)" = Z ]; }   # exited
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
 
 # measure SETTINGS LABEL: one run to the menu, then the idle figure and the close time.
 measure() {
   rm -rf "$work/c"; mkdir -p "$work/c/MIRL#CD"
   printf "$1" >"$work/c/MIRL#CD/MIRL#CD.CFG"
-  SDL_AUDIODRIVER=dummy "$program" --drive-c "$work/c" >"$work/out" 2>"$work/err" &
-  app_pid=$!
-  i=0
-  until window=$(xdotool search --onlyvisible --name '^Mirl CD Magazine' 2>/dev/null); do
-    i=$((i + 1)); [ $i -lt 400 ] || { echo "no window" >&2; cat "$work/err" >&2; exit 1; }
-    sleep 0.05
+  # A start that finds no display now and then (SDL's X11 connection refused on a loaded
+  # machine) is tried again, up to three times.
+  tries=0
+  i=400
+  until [ $i -lt 400 ]; do
+    tries=$((tries + 1))
+    SDL_AUDIODRIVER=dummy "$program" --drive-c "$work/c" >"$work/out" 2>"$work/err" &
+    app_pid=$!
+    i=0
+    until window=$(xdotool search --onlyvisible --name '^Mirl CD Magazine' 2>/dev/null); do
+      i=$((i + 1))
+      if gone "$app_pid" || [ $i -ge 400 ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        app_pid=
+        [ $tries -lt 3 ] || { echo "no window" >&2; cat "$work/err" >&2; exit 1; }
+        i=400
+        break
+      fi
+      sleep 0.05
+    done
   done
   sleep 1
   xdotool windowfocus "$window" key space   # ends the title screen

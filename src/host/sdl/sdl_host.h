@@ -26,7 +26,7 @@ struct SdlHostOptions {
   bool fullscreen = false;
   bool mute = false;              // start with the sound off
   std::filesystem::path screenshot_dir;
-  int audio_frames = 1024;        // the sound device's buffer, in frames at 48 kHz
+  int audio_frames = 2048;        // the sound device's buffer, in frames at 48 kHz (43 ms)
 };
 
 // The PC keystroke of a key that gives no text (arrows, Enter, Esc, F1..F10, ...), by SDL
