@@ -4,7 +4,8 @@
 # to core BENCH_CORE (2) with taskset, the ratios taken within this one run.
 #   scripts/bench.sh            build, run, print
 #   BENCH_CORE=5 BENCH_REPETITIONS=9 scripts/bench.sh
-# The idle figures need Xvfb and xdotool (bench/idle_cpu.sh); BENCH_IDLE=0 leaves them out.
+# The idle figures need Xvfb and xdotool (bench/idle_cpu.sh, pinned to the same core with
+# the Xvfb it starts); BENCH_IDLE=0 leaves them out.
 # Start-up and peak memory of the whole process (bench/startup_bench.sh, memory_bench.sh)
 # and the time of `mirlpack build` on the sample issue come last; BENCH_PROCESS=0 leaves
 # them out.
@@ -31,7 +32,7 @@ run dcl_bench "$work/dcl.json"
 run reader_bench "$work/reader.json"
 if [ "$idle" = 1 ]; then
   echo "idle menu under Xvfb (2 x 10 s) ..." >&2
-  bench/idle_cpu.sh "$build/MIRL#CD.EXE" "$work/idle.txt" >/dev/null
+  taskset -c "$core" bench/idle_cpu.sh "$build/MIRL#CD.EXE" "$work/idle.txt" >/dev/null
 else
   : >"$work/idle.txt"
 fi

@@ -105,21 +105,38 @@ function noteFrame(t) {
 // Paced by the display: while the picture changes, a wait of half a frame or more ends at
 // the next animation frame. A picture that has stood still for a second (the idle menu: the
 // program redraws its pointer with the same pixels) needs no frames from the browser, which
-// would cost the page's processes CPU time for nothing: timers pace the program then, and
-// every other frame is left out (the reader's clock jumps it). A key, the mouse or a new
-// picture brings the animation frames back.
+// would cost the page's processes CPU time for nothing: a timer paces the program then, and
+// only about every sixth frame wakes it (the reader's clock jumps the others). A key, the
+// mouse or a touch on the canvas ends such a sleep at once and brings the animation frames
+// back, as does a new picture.
 let lastChange = -1e9;
 const STILL_MS = 1000;
+const STILL_SLEEP_MS = 100;
+let wakeStill = null;   // ends the current still sleep
 function wait(ms) {
   const still = performance.now() - lastChange >= STILL_MS;
-  if (ms >= framePeriod / 2 && document.visibilityState === 'visible' && !still) {
+  const frameWait = ms >= framePeriod / 2;
+  if (frameWait && document.visibilityState === 'visible' && !still) {
     return new Promise((resolve) => requestAnimationFrame((t) => {
       noteFrame(t);
       resolve();
     }));
   }
-  const longer = still && ms >= framePeriod / 2 ? framePeriod : 0;
-  return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms + longer)));
+  if (!frameWait || !still) return new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+  const longer = Math.max(1, Math.round(STILL_SLEEP_MS / framePeriod) - 1) * framePeriod;
+  return new Promise((resolve) => {
+    const end = () => {
+      clearTimeout(timer);
+      if (wakeStill === end) wakeStill = null;
+      resolve();
+    };
+    const timer = setTimeout(end, Math.max(0, ms + longer));
+    wakeStill = end;
+  });
+}
+function changed() {
+  lastChange = performance.now();
+  if (wakeStill) wakeStill();
 }
 
 // --- Music ---------------------------------------------------------------------------
@@ -132,7 +149,10 @@ let musicWanted = false;
 async function startAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextClass || !window.AudioWorkletNode) return;   // silent, not an error
-  const context = new AudioContextClass({ sampleRate: 48000 });
+  // Long buffers, as a music player may ask for: the audio threads wake every 100 ms, not
+  // every 10 ms, and each wake costs the page's processes CPU time (the music starts and a
+  // click on the mute button is heard later, about 0.3 s in Chromium).
+  const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.1 });
   const resumed = context.resume();
   await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
   const node = new AudioWorkletNode(context, 'mirl-music',
@@ -332,9 +352,9 @@ musicButton.addEventListener('click', () => {
   setMuted(!state.muted);
   canvas.focus();
 });
-// Input may change the picture: the animation frames pace the program again.
+// Input may change the picture: the animation frames pace the program again at once.
 for (const type of ['keydown', 'mousedown', 'mousemove', 'touchstart', 'wheel']) {
-  canvas.addEventListener(type, () => { lastChange = performance.now(); }, { passive: true });
+  canvas.addEventListener(type, changed, { passive: true });
 }
 // The right button belongs to the program.
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -57,6 +57,18 @@ TEST(HeadlessDemo, ExitCodesAndTheEndOfTheScript) {
   EXPECT_EQ(r.exit_code, 1) << r.errors;
 }
 
+TEST(HeadlessDemo, AShotThatCannotBeWrittenIsReportedOnceWithItsLineAndStatus2) {
+  const auto dir = test::FreshFolder("demo-shot-unwritable");
+  WriteFile(dir / "s.txt", "frames 2\nshot missing/folder/x.png\nshot also/missing.png\nkey Esc\n");
+  const auto r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(),
+                                              "--script", "s.txt"}, dir);
+  EXPECT_EQ(r.exit_code, 2) << r.errors;
+  const std::string expected = "script line 2: cannot create";
+  const size_t at = r.errors.find(expected);
+  ASSERT_NE(at, std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("cannot create", at + expected.size()), std::string::npos) << r.errors;
+}
+
 TEST(HeadlessDemo, ScriptErrorsStopWithTheLineAndStatus2) {
   const auto dir = test::FreshFolder("demo-error");
   WriteFile(dir / "bad.txt", "frames 1\nshot\n");

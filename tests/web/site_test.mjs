@@ -155,12 +155,22 @@ async function main() {
       loud = await level();
     }
     check('the worklet renders non-silent samples', loud > 0.001, `peak ${loud}`);
+    // The analyser holds its last window until the audio thread renders the next one: poll.
+    const levelBecomes = async (wanted, ms = 5000) => {
+      const end = Date.now() + ms;
+      let now = await level();
+      while (!wanted(now) && Date.now() < end) {
+        await page.waitForTimeout(100);
+        now = await level();
+      }
+      return now;
+    };
     await page.click('#music');
-    await page.waitForTimeout(300);
-    check('the mute button silences the music', (await level()) === 0);
+    const muted = await levelBecomes((v) => v === 0);
+    check('the mute button silences the music', muted === 0, `peak ${muted}`);
     await page.click('#music');
-    await page.waitForTimeout(300);
-    check('the mute button brings the music back', (await level()) > 0.001);
+    const unmuted = await levelBecomes((v) => v > 0.001);
+    check('the mute button brings the music back', unmuted > 0.001, `peak ${unmuted}`);
     check('the controls give the focus back to the canvas', await web(() => document.activeElement.id) === 'screen');
 
     // An article opened with the keyboard, and its second page.
@@ -197,12 +207,13 @@ async function main() {
     await until(() => window.mirlWeb && window.mirlWeb.phase === 'ready');
     await page.click('#cover');
     await until(() => window.mirlWeb.presentCount > 0);
-    await page.waitForTimeout(1500);
+    // The music starts after the place where the first-run questions would be asked, so once
+    // it plays the console shows whether they were.
+    await until(() => window.mirlWeb.musicPlaying, null, 10000).catch(() => {});
+    check('the music setting was kept', await web(() => window.mirlWeb.musicPlaying));
     const text = await web(() => window.mirlWeb.console);
     check('after a reload no first-run question is asked', !text.includes('Akarsz') && !text.includes('CHOOSE'),
       JSON.stringify(text.slice(0, 200)));
-    await until(() => window.mirlWeb.musicPlaying, null, 10000);
-    check('the music setting was kept', await web(() => window.mirlWeb.musicPlaying));
     await page.keyboard.press('Space');
     const again = await shows('menu');
     check('after a reload the menu equals the headless shot', again === 0, `${again} pixels differ`);
@@ -239,7 +250,9 @@ async function main() {
     await other.goto(server.url + '?mouse=no&gus=none');
     await other.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'ready', null, { timeout: 15000 });
     await other.click('#cover');
-    await other.waitForTimeout(1000);
+    await other.waitForFunction(() => window.mirlWeb.phase !== 'ready', null, { timeout: 10000 }).catch(() => {});
+    await other.waitForFunction(() => window.mirlWeb.presentCount > 0 || window.mirlWeb.phase === 'failed', null,
+      { timeout: 10000 }).catch(() => {});
     check('good query options start the program', await other.evaluate(() => window.mirlWeb.phase) === 'running');
     await other.close();
 

@@ -101,10 +101,9 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
       case Kind::kShot: {
         pc.vga.Render(*shot_);
         const std::string e = WriteIndexedPng(*shot_, std::string(script_.Text(c)));
-        if (!e.empty()) {
-          HostMessage("script line " + std::to_string(c.line) + ": " + e);
-          if (error_.empty()) error_ = e;
-        }
+        // The first failed shot is reported once, with its script line, when the run ends
+        // (exit status 2); the run itself goes on.
+        if (!e.empty() && error_.empty()) error_ = "script line " + std::to_string(c.line) + ": " + e;
         break;
       }
       case Kind::kQuit:

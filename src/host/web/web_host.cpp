@@ -110,7 +110,9 @@ struct WebHost::Impl {
     if (early > PageFramePeriod() * 500.0) return;   // the next animation frame is nearer
     double phase = phase_us + early;
     if (phase > kMaxPhaseUs) return;
-    if (phase < -kMaxPhaseUs) phase += kFrameUs;
+    // Woken frames late (the page sleeps several frames while the picture stands still):
+    // the clock goes to the last frame start passed, the frames between are dropped.
+    while (phase < -kMaxPhaseUs) phase += kFrameUs;
     phase_us = phase;
   }
 
