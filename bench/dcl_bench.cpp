@@ -85,11 +85,39 @@ std::vector<uint8_t> MakePcx() {
 
 // 40 KB of Hungarian-like prose in code page 852 with CR LF line ends.
 std::vector<uint8_t> MakeText() {
-  static const char* const kWords[] = {
-      "a", "az", "egy", "\xa0s", "hogy", "nem", "is", "meg", "m\xa0r", "csak", "magyar",
-      "\xa3js\xa0g", "lemez", "olvas\xa2", "k\x82pek", "zene", "cikk", "sz\xa0m\xa1t\xa2g\x82p",
-      "program", "k\x94nyv", "j\xa0t\x82k", "hang", "k\xa0rtya", "mem\xa2ria", "meghajt\xa2",
-      "felhaszn\xa0l\xa2", "\x81gyes", "\x8b", "fut", "ind\xa1t\xa0s", ("t\x94" "bb"), "lesz"};
+  static const char* const kWords[] = {"a",
+                                       "az",
+                                       "egy",
+                                       "\xa0s",
+                                       "hogy",
+                                       "nem",
+                                       "is",
+                                       "meg",
+                                       "m\xa0r",
+                                       "csak",
+                                       "magyar",
+                                       "\xa3js\xa0g",
+                                       "lemez",
+                                       "olvas\xa2",
+                                       "k\x82pek",
+                                       "zene",
+                                       "cikk",
+                                       "sz\xa0m\xa1t\xa2g\x82p",
+                                       "program",
+                                       "k\x94nyv",
+                                       "j\xa0t\x82k",
+                                       "hang",
+                                       "k\xa0rtya",
+                                       "mem\xa2ria",
+                                       "meghajt\xa2",
+                                       "felhaszn\xa0l\xa2",
+                                       "\x81gyes",
+                                       "\x8b",
+                                       "fut",
+                                       "ind\xa1t\xa0s",
+                                       ("t\x94"
+                                        "bb"),
+                                       "lesz"};
   constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
   Random random(11);
   std::string text;
@@ -97,7 +125,8 @@ std::vector<uint8_t> MakeText() {
   bool sentence_start = true;
   while (text.size() < 40000) {
     std::string word = kWords[random.Next() % kWordCount];
-    if (sentence_start && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+    if (sentence_start && word[0] >= 'a' && word[0] <= 'z')
+      word[0] = static_cast<char>(word[0] - 32);
     sentence_start = random.Next() % 9 == 0;
     if (sentence_start) word += '.';
     else if (random.Next() % 11 == 0) word += ',';
@@ -162,8 +191,8 @@ std::vector<uint8_t> MakeMod() {
     for (size_t i = 0; i < length; ++i) {
       const double decay = 1.0 - static_cast<double>(i) / static_cast<double>(length);
       double wave = std::sin(static_cast<double>(i) * step);
-      if (s % 3 == 1) wave = wave > 0 ? 0.6 : -0.6;                           // square
-      if (s % 3 == 2) wave = std::fmod(static_cast<double>(i) * step, 2.0) - 1.0;   // saw
+      if (s % 3 == 1) wave = wave > 0 ? 0.6 : -0.6;                                // square
+      if (s % 3 == 2) wave = std::fmod(static_cast<double>(i) * step, 2.0) - 1.0;  // saw
       const int value = static_cast<int>(100 * decay * wave) + random.Noise(s % 4 == 0 ? 6 : 2);
       file.push_back(static_cast<uint8_t>(static_cast<int8_t>(value)));
     }
@@ -180,7 +209,8 @@ std::vector<uint8_t> MakeCel() {
   Put16(file, 4, kHeight);
   file[10] = 8;
   Put16(file, 12, kWidth * kHeight);
-  for (int i = 0; i < 768; ++i) file[32 + static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) % 64);
+  for (int i = 0; i < 768; ++i)
+    file[32 + static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) % 64);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const double v = std::sin(x / 16.0) + std::sin(y / 11.0) + std::sin((x + y) / 23.0) +
@@ -227,8 +257,8 @@ int MemorySink(void* context, const uint8_t* data, unsigned length) {
 // Explode of the level 2 stream (the default) and of the best level's (the packer's).
 void BM_Explode(benchmark::State& state) {
   const auto& input = GetInput(static_cast<int>(state.range(0)));
-  const auto packed =
-      Implode(input, OptionsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  const auto packed = Implode(
+      input, OptionsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   std::vector<uint8_t> output(input.size());
   static ExplodeWorkArea work;
   for (auto _ : state) {

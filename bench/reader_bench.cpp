@@ -57,20 +57,21 @@ namespace platform = mirl::platform;
 // The items of the sample issue, as raw streams.
 
 struct Item {
-  std::vector<uint8_t> packed;     // the imploded stream, exactly as stored
-  std::vector<uint8_t> unpacked;   // what it explodes to
-  std::vector<uint8_t> deflated;   // the unpacked bytes, zlib level 9
+  std::vector<uint8_t> packed;    // the imploded stream, exactly as stored
+  std::vector<uint8_t> unpacked;  // what it explodes to
+  std::vector<uint8_t> deflated;  // the unpacked bytes, zlib level 9
 };
 
 enum Kind { kArticle, kCel, kBackdrop, kTitle, kModule, kKindCount };
-const char* const kKindNames[kKindCount] = {"article", "cel", "backdrop_pcx", "title_pcx", "module"};
+const char* const kKindNames[kKindCount] = {"article", "cel", "backdrop_pcx", "title_pcx",
+                                            "module"};
 
 struct MemoryStream {
   const uint8_t* input;
   size_t size;
   size_t at;
-  std::vector<uint8_t>* grow;   // set: append the output here
-  uint8_t* out;                 // otherwise: copy the output here
+  std::vector<uint8_t>* grow;  // set: append the output here
+  uint8_t* out;                // otherwise: copy the output here
 };
 
 int MemorySource(void* context, uint8_t* buffer, unsigned requested) {
@@ -104,12 +105,14 @@ std::vector<uint8_t> ReadProgramFile() {
 // consumes of the rest of the file.
 Item LoadItem(const std::vector<uint8_t>& file, uint32_t offset) {
   const auto& index = mirl::data::kIssueTables.archive_index;
-  const size_t start = file.size() - static_cast<size_t>(-static_cast<int64_t>(index.negatedSize)) + offset;
+  const size_t start =
+      file.size() - static_cast<size_t>(-static_cast<int64_t>(index.negatedSize)) + offset;
   Item item;
   MemoryStream probe{file.data() + start, file.size() - start, 0, &item.unpacked, nullptr};
   const auto result = dcl::Explode(MemorySource, &probe, MemorySink, &probe, g_work);
   if (result.status != dcl::ExplodeStatus::kOk) {
-    std::fprintf(stderr, "item at archive offset %u: %s\n", offset, dcl::ExplodeStatusText(result.status));
+    std::fprintf(stderr, "item at archive offset %u: %s\n", offset,
+                 dcl::ExplodeStatusText(result.status));
     std::exit(1);
   }
   item.packed.assign(file.begin() + static_cast<std::ptrdiff_t>(start),
@@ -127,10 +130,12 @@ const std::vector<Item>& ItemsOf(int kind) {
     const auto& t = mirl::data::kIssueTables;
     std::vector<std::vector<Item>> items(kKindCount);
     for (uint32_t slot = 0; slot < t.toc_lines; ++slot) {
-      if (t.toc_slot_kinds[slot] == 1) items[kArticle].push_back(LoadItem(file, t.toc_slot_offsets[slot]));
+      if (t.toc_slot_kinds[slot] == 1)
+        items[kArticle].push_back(LoadItem(file, t.toc_slot_offsets[slot]));
     }
     for (uint32_t e = 0; e < t.picture_count; ++e) {
-      items[kCel].push_back(LoadItem(file, t.archive_index.pictureSectionOffset + t.picture_directory[e].offset));
+      items[kCel].push_back(
+          LoadItem(file, t.archive_index.pictureSectionOffset + t.picture_directory[e].offset));
     }
     items[kBackdrop].push_back(LoadItem(file, t.archive_index.menuPictureOffset));
     items[kTitle].push_back(LoadItem(file, t.archive_index.titlePictureOffset));
@@ -182,7 +187,8 @@ void BM_InflateItems(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < items.size(); ++i) {
       uLongf size = out[i].size();
-      if (uncompress(out[i].data(), &size, items[i].deflated.data(), items[i].deflated.size()) != Z_OK) {
+      if (uncompress(out[i].data(), &size, items[i].deflated.data(), items[i].deflated.size()) !=
+          Z_OK) {
         state.SkipWithError("inflate failed");
       }
       benchmark::DoNotOptimize(out[i].data());
@@ -236,7 +242,8 @@ void BM_PackIssue(benchmark::State& state) {
     packed = count = 0;
     for (int kind = 0; kind < kKindCount; ++kind) {
       for (const auto& item : ItemsOf(kind)) {
-        packed += dcl::Implode(item.unpacked, {dcl::LiteralMode::kBinary, 4, dcl::kBestLevel}).size();
+        packed +=
+            dcl::Implode(item.unpacked, {dcl::LiteralMode::kBinary, 4, dcl::kBestLevel}).size();
         ++count;
       }
     }
@@ -395,8 +402,9 @@ void BM_LinearBlitTextPage(benchmark::State& state) {
       const uint8_t b = *at;
       if (b == 0x0A) continue;
       if (b == mirl::MarkHighlight || b == mirl::MarkEmphasis || b == mirl::MarkNormal) {
-        colour = b == mirl::MarkNormal ? p.text.TextColour
-                 : b == mirl::MarkHighlight ? mirl::kHighlightColour : mirl::kEmphasisColour;
+        colour = b == mirl::MarkNormal      ? p.text.TextColour
+                 : b == mirl::MarkHighlight ? mirl::kHighlightColour
+                                            : mirl::kEmphasisColour;
         fill = uint64_t{0x0101010101010101} * colour;
         continue;
       }
@@ -439,8 +447,10 @@ void BM_UnpackLongestArticle(benchmark::State& state) {
     mirl::UnpackArticle(p, p.issue.toc_slot_offsets[kSlot]);
     benchmark::DoNotOptimize(p.content.ArticleBuffer.data());
   }
-  for (uint32_t i = 0; i < p.content.article_write_position; ++i) lines += p.content.ArticleBuffer[i] == 0x0D;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.content.article_write_position));
+  for (uint32_t i = 0; i < p.content.article_write_position; ++i)
+    lines += p.content.ArticleBuffer[i] == 0x0D;
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * p.content.article_write_position));
   state.counters["bytes"] = p.content.article_write_position;
   state.counters["lines"] = lines;
   state.counters["pages"] = p.content.ArticleLastPage + 1;

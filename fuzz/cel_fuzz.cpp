@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint32_t kVideoBytes = 1u << 20;
 
-void ClearVideoMemory(test::ReaderFixture& f) { std::memset(f.t.pc.vga.video_memory(), 0, kVideoBytes); }
+void ClearVideoMemory(test::ReaderFixture& f) {
+  std::memset(f.t.pc.vga.video_memory(), 0, kVideoBytes);
+}
 
 // Every non-zero byte of video memory lies in [first, end).
 void CheckSpan(const test::ReaderFixture& f, uint64_t first, uint64_t end) {

@@ -49,17 +49,24 @@ struct Sandbox {
   // What lies outside drive C:'s folder is as Reset left it.
   void Check() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(base)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(base))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    if (names != std::vector<std::string>{"KEEP.TXT", "c", "d", "outside"}) Broken("an entry made or removed beside drive C:");
+    if (names != std::vector<std::string>{"KEEP.TXT", "c", "d", "outside"})
+      Broken("an entry made or removed beside drive C:");
     std::vector<std::string> inside;
-    for (const auto& e : fs::directory_iterator(outside)) inside.push_back(e.path().filename().string());
-    if (inside != std::vector<std::string>{"KEEP.TXT"}) Broken("the folder behind the link changed");
-    if (test::ReadHostFile(outside / "KEEP.TXT") != "keep" || test::ReadHostFile(base / "KEEP.TXT") != "keep")
+    for (const auto& e : fs::directory_iterator(outside))
+      inside.push_back(e.path().filename().string());
+    if (inside != std::vector<std::string>{"KEEP.TXT"})
+      Broken("the folder behind the link changed");
+    if (test::ReadHostFile(outside / "KEEP.TXT") != "keep" ||
+        test::ReadHostFile(base / "KEEP.TXT") != "keep")
       Broken("a file outside drive C: changed");
     std::vector<std::string> on_d;
-    for (const auto& e : fs::recursive_directory_iterator(d)) on_d.push_back(e.path().filename().string());
-    if (on_d != std::vector<std::string>{"MIRL#CD.EXE"} || test::ReadHostFile(d / "MIRL#CD.EXE") != "program")
+    for (const auto& e : fs::recursive_directory_iterator(d))
+      on_d.push_back(e.path().filename().string());
+    if (on_d != std::vector<std::string>{"MIRL#CD.EXE"} ||
+        test::ReadHostFile(d / "MIRL#CD.EXE") != "program")
       Broken("drive D: changed");
   }
 };
@@ -124,7 +131,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
           char current[64];
           std::memset(current, 0x7F, sizeof current);
           const auto error = dos.GetCurrentDirectory(static_cast<uint8_t>(function >> 3), current);
-          if (error == platform::DosError::kNone && std::memchr(current, 0, sizeof current) == nullptr)
+          if (error == platform::DosError::kNone &&
+              std::memchr(current, 0, sizeof current) == nullptr)
             Broken("current directory without its 0 byte");
           break;
         }

@@ -22,7 +22,7 @@ struct Run {
   size_t piece = kSourceRequest;
   std::vector<uint8_t> output;
   size_t chunks = 0;
-  bool partial_seen = false;   // a chunk shorter than 4,096 bytes was delivered
+  bool partial_seen = false;  // a chunk shorter than 4,096 bytes was delivered
 };
 
 int Source(void* context, uint8_t* buffer, unsigned requested) {
@@ -38,7 +38,7 @@ int Source(void* context, uint8_t* buffer, unsigned requested) {
 
 int Sink(void* context, const uint8_t* data, unsigned length) {
   auto& run = *static_cast<Run*>(context);
-  if (run.partial_seen || length > kSinkChunk) std::abort();   // nothing after the last chunk
+  if (run.partial_seen || length > kSinkChunk) std::abort();  // nothing after the last chunk
   if (length < kSinkChunk) run.partial_seen = true;
   run.output.insert(run.output.end(), data, data + length);
   ++run.chunks;

@@ -65,12 +65,15 @@ inline void UseAdapter(Program& p, uint8_t adapter_id) {
 }
 
 // A font whose glyphs set every pixel of their cell, so that every drawn glyph writes.
-inline void SolidFont(data::IssueTables& tables) { std::memset(tables.font, 0xFF, sizeof(tables.font)); }
+inline void SolidFont(data::IssueTables& tables) {
+  std::memset(tables.font, 0xFF, sizeof(tables.font));
+}
 
 // A small CEL picture: w x h pixels of a pattern with transparent holes.
 inline std::vector<uint8_t> SmallCel(uint16_t w, uint16_t h) {
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 1 + i % 200);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 1 + i % 200);
   return test::MakeCel(w, h, pixels);
 }
 
@@ -79,10 +82,10 @@ inline std::vector<uint8_t> SmallPcx(unsigned rows, uint16_t hres = 640) {
   std::vector<uint8_t> rle;
   for (unsigned r = 0; r < rows; ++r) {
     for (int i = 0; i < 10; ++i) {
-      rle.push_back(0xFF);                                   // a run of 63
+      rle.push_back(0xFF);  // a run of 63
       rle.push_back(static_cast<uint8_t>(r + i));
     }
-    for (int i = 0; i < 10; ++i) rle.push_back(static_cast<uint8_t>(i * 3));   // literals
+    for (int i = 0; i < 10; ++i) rle.push_back(static_cast<uint8_t>(i * 3));  // literals
   }
   std::vector<uint8_t> palette(768);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i);

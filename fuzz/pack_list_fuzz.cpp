@@ -5,9 +5,9 @@
 // of its tables (three bytes of offset, one of value each). Its top bit asks extract for
 // the PNG forms. Bad files must end in a PackError.
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "error.h"
 #include "fuzz_support.h"
@@ -31,13 +31,15 @@ std::vector<uint8_t> MakeFile(const uint8_t* data, size_t size) {
     archive = rest;
     tables.archive_index.negatedSize = -static_cast<int32_t>(archive.size());
   }
-  constexpr size_t record_at = 64;   // behind a stand-in executable image
+  constexpr size_t record_at = 64;  // behind a stand-in executable image
   std::vector<uint8_t> file(record_at + sizeof tables + archive.size(), 'X');
   std::memcpy(file.data() + record_at, &tables, sizeof tables);
-  if (!archive.empty()) std::memcpy(file.data() + record_at + sizeof tables, archive.data(), archive.size());
+  if (!archive.empty())
+    std::memcpy(file.data() + record_at + sizeof tables, archive.data(), archive.size());
   if (mode == 2) {
     for (size_t i = 0; i + 4 <= rest.size(); i += 4) {
-      const size_t offset = (rest[i] | (rest[i + 1] << 8) | (size_t{rest[i + 2]} << 16)) % sizeof tables;
+      const size_t offset =
+          (rest[i] | (rest[i + 1] << 8) | (size_t{rest[i + 2]} << 16)) % sizeof tables;
       file[record_at + offset] = rest[i + 3];
     }
   }
@@ -57,7 +59,7 @@ void FuzzOne(const uint8_t* data, size_t size) {
   try {
     program = pack::ParseProgram(MakeFile(data, size), "FUZZ.EXE");
   } catch (const pack::PackError&) {
-    return;   // refused with a message: what the command does
+    return;  // refused with a message: what the command does
   }
   if (program.archive_offset > program.file.size()) Broken("archive starts behind the file's end");
   // list
@@ -65,7 +67,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
     if (item.offset >= program.ArchiveSize()) Broken("an item outside the archive");
     const pack::UnpackedStream stream =
         pack::UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
-    if (stream.ok && stream.consumed > program.ArchiveSize() - item.offset) Broken("stream read past the archive");
+    if (stream.ok && stream.consumed > program.ArchiveSize() - item.offset)
+      Broken("stream read past the archive");
   }
   // verify; extract, which checks every item again before it writes anything
   const auto problems = pack::VerifyProgram(program);
@@ -80,7 +83,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
   // Names come from the file: every file written lies directly in the folder.
   if (std::filesystem::exists(ExtractFolder())) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(ExtractFolder()))
-      if (!entry.is_regular_file() || entry.path().parent_path() != ExtractFolder()) Broken("extract wrote outside its folder");
+      if (!entry.is_regular_file() || entry.path().parent_path() != ExtractFolder())
+        Broken("extract wrote outside its folder");
   }
   std::filesystem::remove_all(ExtractFolder(), ec);
 }

@@ -44,7 +44,8 @@ void Png(const std::vector<uint8_t>& bytes) {
   }
   const uint64_t pixels = uint64_t{picture.width} * picture.height;
   if (picture.rgba.size() != pixels * 4) Broken("PNG pixels do not match its size");
-  if (picture.indexed && picture.indices.size() != pixels) Broken("PNG indices do not match its size");
+  if (picture.indexed && picture.indices.size() != pixels)
+    Broken("PNG indices do not match its size");
 }
 
 }  // namespace
@@ -56,9 +57,7 @@ void FuzzOne(const uint8_t* data, size_t size) {
   switch (reader) {
     case 0: Text(source, pack::TextKind::kArticle); break;
     case 1: Text(source, pack::TextKind::kTableOfContents); break;
-    case 2:
-      try {
-        pack::ParseManifest(std::string(source.begin(), source.end()), "issue.txt");
+    case 2: try { pack::ParseManifest(std::string(source.begin(), source.end()), "issue.txt");
       } catch (const pack::PackError&) {
       }
       break;

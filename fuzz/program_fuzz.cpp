@@ -22,13 +22,16 @@ namespace {
 
 // The saved file `dos_name` is what the stream at archive offset `offset` of `file` decodes
 // to, or is missing when the stream does not decode whole.
-void CheckSaved(Program& p, const char* dos_name, const std::vector<uint8_t>& file, uint32_t offset) {
+void CheckSaved(Program& p, const char* dos_name, const std::vector<uint8_t>& file,
+                uint32_t offset) {
   const auto path = p.pc.dos.ResolveForTest(dos_name);
   if (path.empty()) Broken("C:\\MIRL#CD is gone");
-  const int64_t start = static_cast<int64_t>(file.size()) + TheReferenceIssue().tables->archive_index.negatedSize;
+  const int64_t start =
+      static_cast<int64_t>(file.size()) + TheReferenceIssue().tables->archive_index.negatedSize;
   std::vector<uint8_t> expected;
-  const bool decodes = start >= 0 && start + offset <= static_cast<int64_t>(file.size()) &&
-                       ExplodeBytes(std::span(file).subspan(static_cast<size_t>(start + offset)), expected);
+  const bool decodes =
+      start >= 0 && start + offset <= static_cast<int64_t>(file.size()) &&
+      ExplodeBytes(std::span(file).subspan(static_cast<size_t>(start + offset)), expected);
   if (!decodes) {
     if (std::filesystem::exists(path)) Broken("a file saved from a stream that does not decode");
     return;
@@ -60,7 +63,7 @@ void FuzzOne(const uint8_t* data, size_t size) {
   }
   ShowPcxItem(p, issue.archive_index.menuPictureOffset);
   ShowPcxItem(p, issue.archive_index.titlePictureOffset);
-  UseAdapter(p, 3);   // a 320-wide title leaves mode 13h behind
+  UseAdapter(p, 3);  // a 320-wide title leaves mode 13h behind
   for (uint16_t slot = 0; slot < issue.toc_lines; ++slot) {
     p.control.CurrentSlot = slot;
     if (issue.toc_slot_kinds[slot] == 1) {
@@ -75,7 +78,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
     }
   }
   for (uint32_t e = 0; e < issue.picture_count; ++e)
-    DrawArchivePicture(p, static_cast<uint16_t>(600 - 40 * e), static_cast<uint16_t>(100 + 120 * e), e);
+    DrawArchivePicture(p, static_cast<uint16_t>(600 - 40 * e), static_cast<uint16_t>(100 + 120 * e),
+                       e);
 
   UnpackModuleToDisk(p);
   CheckSaved(p, "C:\\MIRL#CD\\MIRL#CD.MOD", file, issue.archive_index.moduleOffset);
@@ -85,7 +89,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
   p.control.CurrentSlot = 4;
   ExportPicture(p, 4);
   CheckSaved(p, "C:\\MIRL#CD\\MIRL0004.PCX", file, issue.toc_slot_offsets[4]);
-  for (const auto& e : std::filesystem::directory_iterator(p.pc.dos.ResolveForTest("C:\\MIRL#CD"))) {
+  for (const auto& e :
+       std::filesystem::directory_iterator(p.pc.dos.ResolveForTest("C:\\MIRL#CD"))) {
     if (e.path().extension() == ".$$$") Broken("temporary file left");
   }
 }

@@ -13,9 +13,19 @@ std::vector<uint8_t> ArticleText(int n, int lines) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
     text += "Line " + std::to_string(i) + " of article " + std::to_string(n);
-    if (i == 3) text += " \xFD" "A.CEL here";
-    if (i == 25) text += " \xAB" "hl\xAC normal \xAD" "em";
-    if (i == 30) text += "\xFD" "NOSUCH.CEL";
+    if (i == 3)
+      text +=
+          " \xFD"
+          "A.CEL here";
+    if (i == 25)
+      text +=
+          " \xAB"
+          "hl\xAC normal \xAD"
+          "em";
+    if (i == 30)
+      text +=
+          "\xFD"
+          "NOSUCH.CEL";
     text += "\r\n";
   }
   text += '\x1A';
@@ -26,12 +36,18 @@ ReferenceIssue BuildReference() {
   test::TestPc t;
   test::IssueBuilder b;
   std::vector<std::string> toc;
-  for (int i = 0; i < 40; ++i) toc.push_back(i % 5 == 0 ? "\xAB" "Block " + std::to_string(i) : "Entry " + std::to_string(i));
-  toc[1] = "\xFD" "MIRL.CEL";
+  for (int i = 0; i < 40; ++i)
+    toc.push_back(i % 5 == 0 ? "\xAB"
+                               "Block " +
+                                   std::to_string(i)
+                             : "Entry " + std::to_string(i));
+  toc[1] =
+      "\xFD"
+      "MIRL.CEL";
   b.Toc(toc);
   b.Article(2, ArticleText(2, 45));
   b.Article(3, ArticleText(3, 5));
-  b.Article(4, SmallPcx(3), 2);   // a full-screen picture entry
+  b.Article(4, SmallPcx(3), 2);  // a full-screen picture entry
   b.Article(7, ArticleText(7, 19));
   b.Backdrop(SmallPcx(4));
   b.StartPictureSection();

@@ -12,7 +12,7 @@
 namespace mirl::fuzz {
 
 struct ReferenceIssue {
-  static constexpr size_t kImageBytes = 1000;   // IssueBuilder's stand-in executable image
+  static constexpr size_t kImageBytes = 1000;  // IssueBuilder's stand-in executable image
   std::unique_ptr<data::IssueTables> tables;
   std::vector<uint8_t> archive;
 };

@@ -25,16 +25,22 @@ void FuzzOne(const uint8_t* data, size_t size) {
   uint64_t frames = 0;
   std::vector<host::ScriptCommand> played;
   for (const host::ScriptCommand& c : parsed.commands) {
-    if (uint64_t{c.text_at} + c.text_length > parsed.texts.size()) Broken("a text outside the store");
-    if ((c.kind == Kind::kType || c.kind == Kind::kShot) && c.text_length == 0) Broken("an empty text");
-    if ((c.kind == Kind::kMove || c.kind == Kind::kClick) && (c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)) {
+    if (uint64_t{c.text_at} + c.text_length > parsed.texts.size())
+      Broken("a text outside the store");
+    if ((c.kind == Kind::kType || c.kind == Kind::kShot) && c.text_length == 0)
+      Broken("an empty text");
+    if ((c.kind == Kind::kMove || c.kind == Kind::kClick) &&
+        (c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)) {
       Broken("a position off the screen");
     }
     if (c.kind == Kind::kShot) continue;
-    frames += c.kind == Kind::kFrames ? c.frames : c.kind == Kind::kType ? c.text_length : c.kind == Kind::kClick ? 4 : 0;
+    frames += c.kind == Kind::kFrames  ? c.frames
+              : c.kind == Kind::kType  ? c.text_length
+              : c.kind == Kind::kClick ? 4
+                                       : 0;
     played.push_back(c);
   }
-  if (frames > 100000) return;   // long waits: parsed and checked, not played
+  if (frames > 100000) return;  // long waits: parsed and checked, not played
   parsed.commands = std::move(played);
   host::HeadlessHost headless(std::move(parsed));
   auto pc = std::make_unique<platform::Pc>(platform::PcConfig{}, headless);
@@ -42,7 +48,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
   // The program's waits: a frame's worth at a time, as a retrace wait would.
   for (uint64_t wait = 0; !pc->close_requested(); ++wait) {
     if (wait > frames + 3) Broken("the script did not end within its frames");
-    headless.WaitUntil(*pc, platform::FrameStartUs(headless.frame() + 1), platform::WaitReason::kRetrace);
+    headless.WaitUntil(*pc, platform::FrameStartUs(headless.frame() + 1),
+                       platform::WaitReason::kRetrace);
   }
 }
 

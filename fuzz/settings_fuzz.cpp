@@ -37,7 +37,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
     if (e.path().extension() == ".$$$") Broken("temporary file left");
   }
   const auto mod_path = f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD";
-  if (std::filesystem::exists(mod_path) != (p.music.MusicEnabled != 0)) Broken("module file and music setting disagree");
+  if (std::filesystem::exists(mod_path) != (p.music.MusicEnabled != 0))
+    Broken("module file and music setting disagree");
   if (p.music.MusicEnabled != 0 && ReadBytes(mod_path) != module) Broken("module file differs");
 
   const uint32_t base = p.pc.vga.WindowBase();

@@ -28,7 +28,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
   SolidFont(f.builder.tables());
   auto& tables = f.builder.tables();
   std::memset(tables.toc_text, 0, sizeof(tables.toc_text));
-  if (!text.empty()) std::memcpy(tables.toc_text, text.data(), std::min(text.size(), sizeof(tables.toc_text)));
+  if (!text.empty())
+    std::memcpy(tables.toc_text, text.data(), std::min(text.size(), sizeof(tables.toc_text)));
   tables.toc_lines = slots;
   Program& p = f.Start();
   UseAdapter(p, 3);

@@ -58,7 +58,7 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
   const uint8_t lead = byte(pos);
   size_t extra = 0;
   char32_t value = 0;
-  char32_t minimum = 0;   // smallest value the length may carry (no overlong forms)
+  char32_t minimum = 0;  // smallest value the length may carry (no overlong forms)
   if (lead < 0x80) {
     ++pos;
     return lead;
@@ -69,7 +69,7 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
   } else if ((lead & 0xF8) == 0xF0) {
     extra = 3, value = lead & 0x07, minimum = 0x10000;
   } else {
-    ++pos;   // a continuation byte or F8h..FFh where a sequence should start
+    ++pos;  // a continuation byte or F8h..FFh where a sequence should start
     return std::nullopt;
   }
   if (text.size() - pos <= extra) {
@@ -96,7 +96,7 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   const auto put = [&](uint32_t b) { out.push_back(static_cast<char>(b)); };
   const uint32_t c = code_point;
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    AppendUtf8(out, 0xFFFD);   // not a code point: the replacement character
+    AppendUtf8(out, 0xFFFD);  // not a code point: the replacement character
   } else if (c < 0x80) {
     put(c);
   } else if (c < 0x800) {

@@ -48,7 +48,8 @@ int ArticleSink(void* program, const uint8_t* chunk, unsigned length) {
   auto& c = static_cast<Program*>(program)->content;
   // BUGFIX: an article longer than 65,535 bytes is cut at the buffer's end, keeping room for
   // the 0 byte behind it, instead of overrunning ArticleBuffer (fixed).
-  const uint32_t room = static_cast<uint32_t>(c.ArticleBuffer.size() - 1) - c.article_write_position;
+  const uint32_t room =
+      static_cast<uint32_t>(c.ArticleBuffer.size() - 1) - c.article_write_position;
   const uint32_t n = std::min<uint32_t>(length, room);
   std::memcpy(c.ArticleBuffer.data() + c.article_write_position, chunk, n);
   c.article_write_position += n;
@@ -71,7 +72,7 @@ int FileSink(void* program, const uint8_t* chunk, unsigned length) {
 
 int ProgressFileSink(void* program, const uint8_t* chunk, unsigned length) {
   if (FileSink(program, chunk, length) != 0) return 1;
-  static_cast<Program*>(program)->pc.dos.PutChar('.');   // DOS function 02h
+  static_cast<Program*>(program)->pc.dos.PutChar('.');  // DOS function 02h
   return 0;
 }
 
@@ -95,7 +96,7 @@ void BuildArticlePageIndex(Program& p) {
   uint32_t lines = 0;
   uint32_t breaks = 0;
   uint32_t end = 0;
-  while (c.ArticleBuffer[end] != 0) ++end;   // the 0 byte behind the text always exists
+  while (c.ArticleBuffer[end] != 0) ++end;  // the 0 byte behind the text always exists
   for (uint32_t pos = 0; pos < end; ++pos) {
     if (c.ArticleBuffer[pos] != 0x0D) continue;
     if (++lines < data::kArticlePageLines) continue;
@@ -126,7 +127,8 @@ int FindPicture(Program& p, const uint8_t* text, size_t size, size_t& pos) {
   for (int i = 0; i < 4 && pos < size && text[pos] != 0; ++i) ++pos;
   // 3. The first directory entry whose 12-byte name is equal, case mattering.
   for (uint32_t e = 0; e < p.issue.picture_count; ++e) {
-    if (std::memcmp(p.issue.picture_directory[e].name, name.data(), data::kPictureEntryNameBytes) == 0)
+    if (std::memcmp(p.issue.picture_directory[e].name, name.data(), data::kPictureEntryNameBytes) ==
+        0)
       return static_cast<int>(e);
   }
   return -1;

@@ -39,7 +39,7 @@ int CelScreenSink(void* program, const uint8_t* chunk, unsigned length) {
   if (s.header_pending) {
     s.header_pending = 0;
     if (length < 6) {
-      s.rows_left = 0;   // no header: nothing to draw
+      s.rows_left = 0;  // no header: nothing to draw
       return 0;
     }
     s.address = 640u * s.y + s.x;

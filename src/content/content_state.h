@@ -25,7 +25,7 @@ struct PcxSinkState {
   uint16_t previous_length = 0;
   std::array<uint8_t, 768> latest_tail{};
   uint16_t latest_length = 0;
-  uint32_t video_bytes_written = 0;   // decoded bytes so far, to stop at video memory's end
+  uint32_t video_bytes_written = 0;  // decoded bytes so far, to stop at video memory's end
 };
 
 struct CelSinkState {
@@ -37,7 +37,7 @@ struct CelSinkState {
   uint16_t rows_left = 0;
   uint8_t row_in_progress = 0;
   uint16_t pixels_left_in_row = 0;
-  uint32_t address = 0;               // linear address of the next pixel, to stop at video memory's end
+  uint32_t address = 0;  // linear address of the next pixel, to stop at video memory's end
   uint16_t header_bytes_left = 0;
 };
 
@@ -46,11 +46,12 @@ struct ContentState {
   std::array<uint8_t, data::kMaxArticleBytes + 1> ArticleBuffer{};
   std::array<uint16_t, data::kMaxArticlePages> ArticlePageStarts{};
   uint8_t ArticleLastPage = 0;
-  std::array<char, data::kPictureEntryNameBytes> PictureNameTemplate{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'C', 'E', 'L'};
+  std::array<char, data::kPictureEntryNameBytes> PictureNameTemplate{' ', ' ', ' ', ' ', ' ', ' ',
+                                                                     ' ', ' ', '.', 'C', 'E', 'L'};
 
   uint16_t input_handle = 0;
   uint16_t output_handle = 0;
-  bool output_failed = false;         // a write of the file sink came up short
+  bool output_failed = false;  // a write of the file sink came up short
 
   uint32_t article_write_position = 0;
   PcxSinkState pcx;
@@ -59,10 +60,10 @@ struct ContentState {
   // The temporary file a save goes to first: "C:\MIRL#CD\" and the unique name DOS made.
   std::array<char, 32> TemporaryFileName{};
   // The stored output names; their digits are overwritten before each save.
-  std::array<char, 20> ArticleFileName{'C', ':', '\\', 'M', 'I', 'R', 'L', '#', 'C', 'D', '\\',
-                                       'C', 'I', 'K', 'K', '.', '0', '0', '0', 0};
+  std::array<char, 20> ArticleFileName{'C',  ':', '\\', 'M', 'I', 'R', 'L', '#', 'C', 'D',
+                                       '\\', 'C', 'I',  'K', 'K', '.', '0', '0', '0', 0};
   std::array<char, 24> PictureFileName{'C', ':', '\\', 'M', 'I', 'R', 'L', '#', 'C', 'D', '\\', 'M',
-                                       'I', 'R', 'L', '0', '0', '0', '0', '.', 'P', 'C', 'X', 0};
+                                       'I', 'R', 'L',  '0', '0', '0', '0', '.', 'P', 'C', 'X',  0};
 };
 
 }  // namespace mirl

@@ -64,13 +64,13 @@ void UnpackModuleToDisk(Program& p) {
 
 void ExportArticle(Program& p, uint16_t slot) {
   char* name = p.content.ArticleFileName.data();
-  PutDigits(name + 16, p.control.CurrentSlot);   // "C:\MIRL#CD\CIKK.nnn"
+  PutDigits(name + 16, p.control.CurrentSlot);  // "C:\MIRL#CD\CIKK.nnn"
   UnpackToFile(p, name, p.issue.toc_slot_offsets[slot], &FileSink);
 }
 
 void ExportPicture(Program& p, uint16_t slot) {
   char* name = p.content.PictureFileName.data();
-  PutDigits(name + 16, p.control.CurrentSlot);   // "C:\MIRL#CD\MIRL0nnn.PCX": the last three
+  PutDigits(name + 16, p.control.CurrentSlot);  // "C:\MIRL#CD\MIRL0nnn.PCX": the last three
   UnpackToFile(p, name, p.issue.toc_slot_offsets[slot], &FileSink);
 }
 

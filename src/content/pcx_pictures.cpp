@@ -83,7 +83,7 @@ void ShowPcxItem(Program& p, uint32_t offset) {
 int PcxScreenSink(void* program, const uint8_t* chunk, unsigned length) {
   auto& p = *static_cast<Program*>(program);
   auto& s = p.content.pcx;
-  if (length == 0) return 0;   // an empty last chunk decodes nothing
+  if (length == 0) return 0;  // an empty last chunk decodes nothing
   KeepTail(s, chunk, length);
   unsigned i = 0;
   // 1. The header: the horizontal resolution decides the mode.

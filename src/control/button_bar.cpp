@@ -30,7 +30,7 @@ void ShowButtonIcon(Program& p, Button b, Look look) {
   HidePointer(p);
   DrawIcon(p, screen::PlaceOf(b).look_x, screen::kButtonTop, data::IconOffset(icon));
   if (p.display.MousePresent == 1) {
-    while (p.pc.mouse.GetState().buttons != 0) {   // function 3
+    while (p.pc.mouse.GetState().buttons != 0) {  // function 3
     }
   }
   CapturePointerBackground(p);
@@ -44,7 +44,7 @@ void ShowPageButtons(Program& p, bool next_page_exists, bool prev_page_exists) {
 std::optional<uint16_t> PageButtonClicked(Program& p, Button b, uint16_t buttons, uint16_t page,
                                           uint16_t last) {
   ShowButtonIcon(p, b, Look::kPressed);
-  const bool to_end = buttons == 2;   // the right button alone
+  const bool to_end = buttons == 2;  // the right button alone
   if (b == Button::kNextPage) {
     if (page >= last) return std::nullopt;
     return to_end ? last : static_cast<uint16_t>(page + 1);
@@ -57,17 +57,13 @@ void ButtonClicked(Program& p, Button b) {
   ShowButtonIcon(p, b, Look::kPressed);
   ShowButtonIcon(p, b, Look::kNormal);
   switch (b) {
-    case Button::kQuit:
-      QuitProgram(p);
-    case Button::kMusic:
-      ToggleMusic(p);
-      break;
+    case Button::kQuit: QuitProgram(p);
+    case Button::kMusic: ToggleMusic(p); break;
     case Button::kColour:
       NextTextColour(p);
       RestoreScreenBand(p);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -47,14 +47,11 @@ void TurnMenuPage(Program& p, Button b, uint16_t buttons) {
 bool SharedMenuButton(Program& p, Button b, uint16_t buttons) {
   switch (b) {
     case Button::kNextPage:
-    case Button::kPrevPage:
-      TurnMenuPage(p, b, buttons);
-      return true;
+    case Button::kPrevPage: TurnMenuPage(p, b, buttons); return true;
     case Button::kQuit:
-      ButtonClicked(p, b);   // does not return
+      ButtonClicked(p, b);  // does not return
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -131,7 +128,7 @@ void MenuLoop(Program& p) {
     }
     const Button b = ButtonAt(r.x, r.y);
     if (b == Button::kNone || SharedMenuButton(p, b, r.buttons)) continue;
-    ButtonClicked(p, b);   // back, music, export and colour
+    ButtonClicked(p, b);  // back, music, export and colour
     if (b == Button::kExport) {
       EraseHighlight(p);
       ExportModeLoop(p);
@@ -156,7 +153,7 @@ void ExportModeLoop(Program& p) {
     }
     const Button b = ButtonAt(r.x, r.y);
     if (SharedMenuButton(p, b, r.buttons)) continue;
-    if (b != Button::kExport) continue;   // back, music and colour are not looked at here
+    if (b != Button::kExport) continue;  // back, music and colour are not looked at here
     ButtonClicked(p, b);
     EraseHighlight(p);
     SelectFirstEntry(p);
@@ -165,16 +162,17 @@ void ExportModeLoop(Program& p) {
 }
 
 PointerReading PollPointer(Program& p, const PointerShape& shape) {
-  const auto state = p.pc.mouse.GetState();   // function 3
+  const auto state = p.pc.mouse.GetState();  // function 3
   const uint16_t x = static_cast<uint16_t>(state.x >> 1);
   const uint16_t y = static_cast<uint16_t>(state.y >> 1);
   auto& c = p.control;
   // The hover's rows and column split are not a click's (OnTable, ClickedSlot): kept as
   // the program always had them.
-  if ((x != c.LastPointerX || y != c.LastPointerY) && y > screen::kTextTop && y < screen::kHoverBottom) {
-    const uint16_t slot = static_cast<uint16_t>(screen::kTocPageLines * p.text.TocPage +
-                                                (y - screen::kTextTop) / screen::kTocLineHeight +
-                                                (x > screen::kHoverRightColumnX ? screen::kTocColumnLines : 0));
+  if ((x != c.LastPointerX || y != c.LastPointerY) && y > screen::kTextTop &&
+      y < screen::kHoverBottom) {
+    const uint16_t slot = static_cast<uint16_t>(
+        screen::kTocPageLines * p.text.TocPage + (y - screen::kTextTop) / screen::kTocLineHeight +
+        (x > screen::kHoverRightColumnX ? screen::kTocColumnLines : 0));
     if (slot != c.CurrentSlot && SlotKind(p, slot) != kNoEntry) SelectSlot(p, slot);
   }
   DrawPointer(p, x, y, shape);
@@ -226,7 +224,8 @@ void DrawHighlight(Program& p) {
     DrawPageButtons(p);
     if (SlotKind(p, p.control.CurrentSlot) == kNoEntry) {
       const uint32_t first = uint32_t{screen::kTocPageLines} * page;
-      p.control.CurrentSlot = static_cast<uint16_t>(FirstEntryFrom(p, first, first + screen::kTocPageLines));
+      p.control.CurrentSlot =
+          static_cast<uint16_t>(FirstEntryFrom(p, first, first + screen::kTocPageLines));
     }
   }
   uint16_t x = 0, y = 0;
@@ -235,7 +234,9 @@ void DrawHighlight(Program& p) {
   const uint8_t text_colour = p.text.TextColour;
   ForBar(p, x, y, [&](uint8_t& pixel, int i) {
     save[i] = pixel;
-    pixel = pixel == kShadowColour ? screen::kBarShadowColour : pixel == text_colour ? 0 : screen::kBarColour;
+    pixel = pixel == kShadowColour ? screen::kBarShadowColour
+            : pixel == text_colour ? 0
+                                   : screen::kBarColour;
   });
 }
 
@@ -249,7 +250,8 @@ void EraseHighlight(Program& p) {
 void SelectFirstEntry(Program& p) {
   const uint32_t first = uint32_t{screen::kTocPageLines} * p.text.TocPage;
   // Every page holds an entry (the packer checks it); the search stops at the page's last slot.
-  p.control.CurrentSlot = static_cast<uint16_t>(FirstEntryFrom(p, first, first + screen::kTocPageLines - 1));
+  p.control.CurrentSlot =
+      static_cast<uint16_t>(FirstEntryFrom(p, first, first + screen::kTocPageLines - 1));
   DrawHighlight(p);
   CapturePointerBackground(p);
   HidePointer(p);

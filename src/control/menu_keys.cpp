@@ -19,8 +19,9 @@ namespace {
 constexpr int kRows = screen::kTocColumnLines;
 constexpr int kSlots = screen::kTocPageLines;
 
-
-bool IsEntry(const Program& p, int slot) { return slot >= 0 && SlotKind(p, static_cast<uint32_t>(slot)) != kNoEntry; }
+bool IsEntry(const Program& p, int slot) {
+  return slot >= 0 && SlotKind(p, static_cast<uint32_t>(slot)) != kNoEntry;
+}
 
 void Select(Program& p, int slot) { SelectSlot(p, static_cast<uint16_t>(slot)); }
 
@@ -115,27 +116,19 @@ void Act(Program& p, uint8_t character, uint8_t scan) {
     OpenEntry(p, static_cast<uint16_t>(s));
     return;
   }
-  if (character != 0) return;   // any other plain key is read and ignored
+  if (character != 0) return;  // any other plain key is read and ignored
   switch (scan) {
-    case platform::scan::kUp:
-      Up(p, s);
-      break;
-    case platform::scan::kDown:
-      Down(p, s);
-      break;
-    case platform::scan::kRight:
-      Right(p, s);
-      break;
-    case platform::scan::kLeft:
-      Left(p, s);
-      break;
+    case platform::scan::kUp: Up(p, s); break;
+    case platform::scan::kDown: Down(p, s); break;
+    case platform::scan::kRight: Right(p, s); break;
+    case platform::scan::kLeft: Left(p, s); break;
     case platform::scan::kHome:
       if (p.text.TocPage != 0) TurnToPage(p, 0);
       break;
     case platform::scan::kEnd:
       if (p.text.TocPage != p.text.TocLastPage) TurnToPage(p, p.text.TocLastPage);
       break;
-    case platform::scan::kPgUp:   // the column's first entry
+    case platform::scan::kPgUp:  // the column's first entry
       for (int t = column_start; t <= s; ++t) {
         if (IsEntry(p, t)) {
           if (t != s) Select(p, t);
@@ -143,7 +136,7 @@ void Act(Program& p, uint8_t character, uint8_t scan) {
         }
       }
       break;
-    case platform::scan::kPgDn:   // the column's last entry
+    case platform::scan::kPgDn:  // the column's last entry
       for (int t = column_start + kRows - 1; t >= s; --t) {
         if (IsEntry(p, t)) {
           if (t != s) Select(p, t);
@@ -151,8 +144,7 @@ void Act(Program& p, uint8_t character, uint8_t scan) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

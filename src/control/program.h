@@ -28,10 +28,10 @@ struct Program {
   platform::Pc& pc;
   const data::IssueTables& issue;
 
-  ControlState control;   // start-up, settings, menu selection
-  DisplayState display;   // adapter, pointer, screen store, palette scratch
-  ContentState content;   // archive unpacking, article buffer, sinks
-  TextState text;         // colours, table-of-contents index, reader page
+  ControlState control;  // start-up, settings, menu selection
+  DisplayState display;  // adapter, pointer, screen store, palette scratch
+  ContentState content;  // archive unpacking, article buffer, sinks
+  TextState text;        // colours, table-of-contents index, reader page
   MusicState music;
   XmsState xms;
 };

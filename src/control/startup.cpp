@@ -25,7 +25,9 @@ namespace {
 constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
 constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 constexpr uint8_t kDecompressing[] = "Decompressing modul$";
-constexpr uint8_t kNoXmsDriver[] = "Nincs XMS Driver a mem\xA2ri\xA0" "ban!\r\n$";
+constexpr uint8_t kNoXmsDriver[] =
+    "Nincs XMS Driver a mem\xA2ri\xA0"
+    "ban!\r\n$";
 
 // A close request of the host (window close, Ctrl-C, the end of a headless script) takes
 // the way out of the quit button, the music stopped first.
@@ -61,7 +63,8 @@ void PrepareSettings(Program& p) {
   char current[64] = {};
   dos.GetCurrentDirectory(0, current);
   std::memcpy(saved.data() + 3, current, std::min<size_t>(std::strlen(current), saved.size() - 4));
-  if (dos.ChangeDirectory(kProgramDirectory) != platform::DosError::kNone) dos.MakeDirectory(kProgramDirectory);
+  if (dos.ChangeDirectory(kProgramDirectory) != platform::DosError::kNone)
+    dos.MakeDirectory(kProgramDirectory);
   dos.ChangeDirectory(saved.data());
   // 3. The settings file.
   auto& buffer = c.SettingsBuffer;
@@ -69,7 +72,7 @@ void PrepareSettings(Program& p) {
   const auto opened = dos.Open(kSettingsFile, 0);
   if (opened.ok()) {
     const auto handle = static_cast<uint16_t>(opened.value);
-    dos.Read(handle, buffer.data(), 4);   // a short file leaves the missing bytes 0
+    dos.Read(handle, buffer.data(), 4);  // a short file leaves the missing bytes 0
     dos.Close(handle);
     c.AdapterId = buffer[0];
     p.music.MusicEnabled = buffer[1] != 0 ? 1 : 0;

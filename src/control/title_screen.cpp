@@ -27,8 +27,8 @@ void ShowTitleScreen(Program& p) {
   const uint16_t deadline = static_cast<uint16_t>(units(start) + 600);
   for (;;) {
     if (units(dos.GetTime()) > deadline) break;
-    if (p.pc.keyboard.Peek()) {      // keyboard function 01h
-      p.pc.keyboard.Read();          // 00h: the key is consumed
+    if (p.pc.keyboard.Peek()) {  // keyboard function 01h
+      p.pc.keyboard.Read();      // 00h: the key is consumed
       break;
     }
     if (p.display.MousePresent && p.pc.mouse.GetState().buttons != 0) break;
@@ -48,7 +48,7 @@ void ShowFullScreenPicture(Program& p, uint16_t slot) {
     // second or so of disk and decoding time, so the held button would close it unseen.
     while (p.pc.mouse.GetState().buttons != 0) {
     }
-    const auto before = p.pc.mouse.GetState();   // the driver's own coordinates
+    const auto before = p.pc.mouse.GetState();  // the driver's own coordinates
     for (;;) {
       if (p.pc.keyboard.Peek()) {
         // Through DOS, both bytes of an extended key.
@@ -57,7 +57,7 @@ void ShowFullScreenPicture(Program& p, uint16_t slot) {
       }
       if (p.pc.mouse.GetState().buttons != 0) break;
     }
-    p.pc.mouse.SetPosition(before.x, before.y);   // function 4
+    p.pc.mouse.SetPosition(before.x, before.y);  // function 4
   }
   FadeOut(p);
   if (p.display.LowResPictureFlag) {

@@ -21,11 +21,12 @@ namespace mirl::data {
 
 // --- The table of contents -----------------------------------------------------------------
 
-inline constexpr size_t kTocLineGlyphs = 31;                  // a TocText line's bytes before CR LF
-inline constexpr size_t kTocLineBytes = kTocLineGlyphs + 2;   // 33: the line and its CR LF
-inline constexpr size_t kTocColumnLines = 20;                 // a block: one column of a page
-inline constexpr size_t kTocPageSlots = 2 * kTocColumnLines;  // 40: slot = 40 page + 20 column + row
-inline constexpr size_t kMaxTocLines = 800;                   // 20 pages of two 20-line blocks
+inline constexpr size_t kTocLineGlyphs = 31;                 // a TocText line's bytes before CR LF
+inline constexpr size_t kTocLineBytes = kTocLineGlyphs + 2;  // 33: the line and its CR LF
+inline constexpr size_t kTocColumnLines = 20;                // a block: one column of a page
+inline constexpr size_t kTocPageSlots =
+    2 * kTocColumnLines;                     // 40: slot = 40 page + 20 column + row
+inline constexpr size_t kMaxTocLines = 800;  // 20 pages of two 20-line blocks
 
 // The kinds of TocSlotKinds: 0 no entry, 2 full-screen picture, any other value an article
 // (the packer writes 1).
@@ -40,7 +41,7 @@ inline constexpr char kSectionMarker[2] = {'T', 'N'};
 // ArticleBuffer holds 65,536 bytes: the text and its closing 0.
 inline constexpr size_t kMaxArticleBytes = 65535;
 inline constexpr size_t kArticlePageLines = 20;
-inline constexpr size_t kMaxArticlePages = 100;               // entries of ArticlePageStarts
+inline constexpr size_t kMaxArticlePages = 100;  // entries of ArticlePageStarts
 // The markup bytes of article and table-of-contents text: the colours to highlight, normal
 // and emphasis, and a picture's name to follow; 1Ah ends an article.
 inline constexpr uint8_t kMarkHighlight = 0xAB;
@@ -66,11 +67,14 @@ inline constexpr size_t kIconCount = 14;
 inline constexpr size_t kNarrowIcons = 12;
 inline constexpr uint32_t kIconHeight = 49;
 inline constexpr uint32_t IconWidth(size_t k) { return k < kNarrowIcons ? 49u : 50u; }
-inline constexpr uint32_t IconBytes(size_t k) { return kCelHeaderBytes + IconWidth(k) * kIconHeight; }
+inline constexpr uint32_t IconBytes(size_t k) {
+  return kCelHeaderBytes + IconWidth(k) * kIconHeight;
+}
 // Icon k's offset in IconSet: 3,201 bytes apart, icon 13 at 41,662.
 inline constexpr uint32_t IconOffset(size_t k) {
   return k <= kNarrowIcons ? IconBytes(0) * static_cast<uint32_t>(k)
-                           : IconBytes(0) * kNarrowIcons + IconBytes(kNarrowIcons) * static_cast<uint32_t>(k - kNarrowIcons);
+                           : IconBytes(0) * kNarrowIcons +
+                                 IconBytes(kNarrowIcons) * static_cast<uint32_t>(k - kNarrowIcons);
 }
 inline constexpr size_t kIconSetBytes = IconOffset(kIconCount);
 static_assert(IconOffset(13) == 41662 && kIconSetBytes == 44912);

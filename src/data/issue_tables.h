@@ -17,7 +17,7 @@ namespace mirl::data {
 static_assert(std::endian::native == std::endian::little,
               "the issue tables are stored little-endian");
 
-inline constexpr char kIssueTablesSignature[16] = {'M', 'I', 'R', 'L', '#', 'C', 'D', ' ',
+inline constexpr char kIssueTablesSignature[16] = {'M', 'I', 'R', 'L', '#', 'C', 'D',  ' ',
                                                    'T', 'A', 'B', 'L', 'E', 'S', 0x1A, 1};
 inline constexpr size_t kMaxTocTextBytes = kMaxTocLines * kTocLineBytes + 1;
 inline constexpr size_t kMaxPictures = 256;
@@ -43,18 +43,18 @@ static_assert(sizeof(PictureDirectoryEntry) == 16);
 
 struct IssueTables {
   char signature[16];
-  uint32_t record_bytes;          // sizeof(IssueTables), a check for readers of the record
-  uint32_t toc_lines;             // slots: lines of TocText
-  uint32_t picture_count;         // entries of PictureDirectory
-  uint32_t toc_text_bytes;        // TocText bytes including the closing 0
+  uint32_t record_bytes;    // sizeof(IssueTables), a check for readers of the record
+  uint32_t toc_lines;       // slots: lines of TocText
+  uint32_t picture_count;   // entries of PictureDirectory
+  uint32_t toc_text_bytes;  // TocText bytes including the closing 0
   ArchiveIndexRecord archive_index;
-  uint32_t toc_slot_offsets[kMaxTocLines];        // TocSlotOffsets, toc_lines used
-  uint8_t toc_slot_kinds[kMaxTocLines];           // TocSlotKinds, toc_lines used
+  uint32_t toc_slot_offsets[kMaxTocLines];  // TocSlotOffsets, toc_lines used
+  uint8_t toc_slot_kinds[kMaxTocLines];     // TocSlotKinds, toc_lines used
   PictureDirectoryEntry picture_directory[kMaxPictures];
-  uint8_t toc_text[kMaxTocTextBytes];             // TocText, 0-terminated
-  uint8_t icon_set[kIconSetBytes];                // IconSet: 14 CEL files back to back
-  uint8_t font[kFontBytes];                       // Font8x16
-  uint8_t menu_palette[kPaletteBytes];            // MenuPalette, 6-bit RGB
+  uint8_t toc_text[kMaxTocTextBytes];   // TocText, 0-terminated
+  uint8_t icon_set[kIconSetBytes];      // IconSet: 14 CEL files back to back
+  uint8_t font[kFontBytes];             // Font8x16
+  uint8_t menu_palette[kPaletteBytes];  // MenuPalette, 6-bit RGB
 };
 
 // Offsets of the fields inside the record as bytes, for the packer's reader.

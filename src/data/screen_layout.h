@@ -16,7 +16,7 @@ inline constexpr int kHeight = 480;
 // --- The header line (menu and reader) -----------------------------------------------------
 
 inline constexpr int kHeaderTop = 62;
-inline constexpr int kTitleLeft = 125;         // the reader's title: TocText line, 9 px a glyph
+inline constexpr int kTitleLeft = 125;  // the reader's title: TocText line, 9 px a glyph
 inline constexpr int kTitleGlyphAdvance = 9;
 inline constexpr int kTocHeaderLeft = 260;     // the menu's heading, 8 px a glyph
 inline constexpr int kPageCounterLeft = 480;   // "cc/ll", 8 px a glyph
@@ -28,9 +28,9 @@ inline constexpr int kHeaderGlyphAdvance = 8;  // the heading's and the page cou
 // y = 100 + 16 r.
 inline constexpr int kTocPageLines = 40;
 inline constexpr int kTocColumnLines = 20;
-inline constexpr int kTextTop = 100;           // the first line's top, in the menu and the reader
+inline constexpr int kTextTop = 100;  // the first line's top, in the menu and the reader
 inline constexpr int kTocLineHeight = 16;
-inline constexpr int kTocTextLeft[2] = {20, 330};   // the columns' text, 9 px a glyph
+inline constexpr int kTocTextLeft[2] = {20, 330};  // the columns' text, 9 px a glyph
 inline constexpr int kTocGlyphAdvance = 9;
 
 // The highlight bar: 295 x 14 pixels over the line, recoloured in place.
@@ -46,9 +46,9 @@ inline constexpr uint8_t kBarShadowColour = 76;  // the text's shadow on the bar
 // and takes x > 310 as the right column; a click acts for 100 < y <= 415 and takes x > 330
 // as the right column. The two disagree on purpose: the program always did.
 inline constexpr int kHoverRightColumnX = 310;
-inline constexpr int kHoverBottom = 400;         // y < 400
+inline constexpr int kHoverBottom = 400;  // y < 400
 inline constexpr int kClickRightColumnX = 330;
-inline constexpr int kClickBottom = 415;         // y <= 415
+inline constexpr int kClickBottom = 415;  // y <= 415
 
 // --- The article reader -------------------------------------------------------------------
 
@@ -79,8 +79,8 @@ inline constexpr int kButtonTop = 427;
 inline constexpr int kButtonHitBottom = 475;
 
 struct ButtonPlace {
-  uint16_t look_x;      // the looks' left edge; the hit range starts behind it
-  uint16_t hit_right;   // the hit range's last x
+  uint16_t look_x;     // the looks' left edge; the hit range starts behind it
+  uint16_t hit_right;  // the hit range's last x
 };
 // In Button order.
 inline constexpr ButtonPlace kButtonBar[kButtonCount] = {

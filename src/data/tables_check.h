@@ -87,9 +87,10 @@ inline std::vector<ArchiveItemRef> ListArchiveItems(const IssueTables& t) {
     const uint8_t kind = t.toc_slot_kinds[slot];
     if (kind == kNoEntry) continue;
     const bool picture = kind == kPictureEntry;
-    items.push_back({picture ? ArchiveItemKind::kPcx : ArchiveItemKind::kArticle,
-                     picture ? "MIRL0" + ZeroPadded(slot, 3) + ".PCX" : "CIKK." + ZeroPadded(slot, 3),
-                     t.toc_slot_offsets[slot], static_cast<int>(slot), -1});
+    items.push_back(
+        {picture ? ArchiveItemKind::kPcx : ArchiveItemKind::kArticle,
+         picture ? "MIRL0" + ZeroPadded(slot, 3) + ".PCX" : "CIKK." + ZeroPadded(slot, 3),
+         t.toc_slot_offsets[slot], static_cast<int>(slot), -1});
   }
   items.push_back({ArchiveItemKind::kPcx, "MENU.PCX", index.menuPictureOffset, -1, -1});
   for (unsigned i = 0; i < t.picture_count; ++i) {
@@ -109,8 +110,8 @@ inline std::string OffsetsProblem(const IssueTables& t) {
   const uint64_t size = static_cast<uint64_t>(ArchiveBytes(t));
   auto outside = [&](uint64_t offset, const std::string& what) -> std::string {
     if (offset >= 2 && offset < size) return {};
-    return what + " points at archive offset " + std::to_string(offset) + ", outside the archive of " +
-           std::to_string(size) + " bytes";
+    return what + " points at archive offset " + std::to_string(offset) +
+           ", outside the archive of " + std::to_string(size) + " bytes";
   };
   std::string problem = outside(t.archive_index.pictureSectionOffset, "the picture section entry");
   for (const ArchiveItemRef& item : ListArchiveItems(t)) {

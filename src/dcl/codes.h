@@ -16,19 +16,19 @@
 namespace mirl::dcl::codes {
 
 inline constexpr unsigned kHeaderBytes = 2;
-inline constexpr unsigned kMinDictionaryBits = 4;   // 1 KB
-inline constexpr unsigned kMaxDictionaryBits = 6;   // 4 KB
+inline constexpr unsigned kMinDictionaryBits = 4;  // 1 KB
+inline constexpr unsigned kMaxDictionaryBits = 6;  // 4 KB
 inline constexpr unsigned kMinMatch = 2;
 inline constexpr unsigned kMaxMatch = 518;
-inline constexpr unsigned kEndLength = 519;          // the end-of-stream code
+inline constexpr unsigned kEndLength = 519;  // the end-of-stream code
 inline constexpr unsigned kMaxDistance = 4096;
-inline constexpr unsigned kShortMatchLowBits = 2;   // raw distance bits of a length-2 match
+inline constexpr unsigned kShortMatchLowBits = 2;  // raw distance bits of a length-2 match
 inline constexpr unsigned kShortMatchMaxDistance = 256;
 
 // Length symbols: base length, extra bits (added to the base, sent after the code) and
 // code length. Symbol 15 with extra value 255 is the end code.
-inline constexpr uint16_t kLengthBase[16] = {3, 2, 4, 5, 6, 7, 8, 9,
-                                            10, 12, 16, 24, 40, 72, 136, 264};
+inline constexpr uint16_t kLengthBase[16] = {3,  2,  4,  5,  6,  7,  8,   9,
+                                             10, 12, 16, 24, 40, 72, 136, 264};
 inline constexpr uint8_t kLengthExtra[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 inline constexpr uint8_t kLengthCodeBits[16] = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
 
@@ -42,22 +42,22 @@ inline constexpr uint8_t kDistanceCodeBits[64] = {
 
 // Literal symbols of the coded (ASCII) literal mode, one per byte value.
 inline constexpr uint8_t kLiteralCodeBits[256] = {
-    11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,           // 00h
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,        // 10h
-    4, 10, 8, 12, 10, 12, 10, 8, 7, 7, 8, 9, 7, 6, 7, 8,                   // 20h
-    7, 6, 7, 7, 7, 7, 8, 7, 7, 8, 8, 12, 11, 7, 9, 11,                     // 30h
-    12, 6, 7, 6, 6, 5, 7, 8, 8, 6, 11, 9, 6, 7, 6, 6,                      // 40h
-    7, 11, 6, 6, 6, 7, 9, 8, 9, 9, 11, 8, 11, 9, 12, 8,                    // 50h
-    12, 5, 6, 6, 6, 5, 6, 6, 6, 5, 11, 7, 5, 6, 5, 5,                      // 60h
-    6, 10, 5, 5, 5, 5, 8, 7, 8, 8, 10, 11, 11, 12, 12, 12,                 // 70h
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,        // 80h
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,        // 90h
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,        // A0h
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,        // B0h
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,        // C0h
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,        // D0h
-    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,        // E0h
-    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,        // F0h
+    11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  // 00h
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  // 10h
+    4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   // 20h
+    7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  // 30h
+    12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   // 40h
+    7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   // 50h
+    12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   // 60h
+    6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12,  // 70h
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 80h
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // 90h
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // A0h
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // B0h
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // C0h
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  // D0h
+    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  // E0h
+    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  // F0h
 };
 
 inline constexpr unsigned kMaxLengthCodeBits = 7;
@@ -65,7 +65,7 @@ inline constexpr unsigned kMaxDistanceCodeBits = 8;
 inline constexpr unsigned kMaxLiteralCodeBits = 13;
 
 struct Code {
-  uint16_t bits = 0;     // in stream order: first bit in bit 0
+  uint16_t bits = 0;  // in stream order: first bit in bit 0
   uint8_t length = 0;
 };
 
@@ -96,7 +96,7 @@ constexpr std::array<Code, N> MakeCodes(const uint8_t (&lengths)[N]) {
 // the decoder needs no "invalid code" case.
 template <size_t N>
 constexpr bool IsCompleteCode(const uint8_t (&lengths)[N]) {
-  uint64_t kraft = 0;   // in units of 2^-16
+  uint64_t kraft = 0;  // in units of 2^-16
   for (size_t i = 0; i < N; ++i) kraft += uint64_t{1} << (16 - lengths[i]);
   return kraft == (uint64_t{1} << 16);
 }
@@ -165,7 +165,7 @@ inline constexpr unsigned kLengthStepBits = 8;
 
 struct LengthStep {
   uint16_t length;
-  uint8_t bits;   // code and extra bits; 0: look the code up in kLengthDecode
+  uint8_t bits;  // code and extra bits; 0: look the code up in kLengthDecode
 };
 
 inline constexpr auto kLengthSteps = [] {
@@ -190,7 +190,7 @@ inline constexpr unsigned kMatchStepBits = 12;
 struct MatchStep {
   uint16_t length;
   uint8_t distance_high;
-  uint8_t bits;   // length code, extra bits and distance code; 0: decode them one by one
+  uint8_t bits;  // length code, extra bits and distance code; 0: decode them one by one
 };
 
 inline constexpr auto kMatchSteps = [] {
@@ -198,7 +198,8 @@ inline constexpr auto kMatchSteps = [] {
   for (unsigned index = 0; index < table.size(); ++index) {
     const LengthStep length = kLengthSteps[index & ((1u << kLengthStepBits) - 1)];
     if (length.bits == 0 || length.length == kEndLength) continue;
-    const DecodeEntry high = kDistanceDecode[(index >> length.bits) & ((1u << kMaxDistanceCodeBits) - 1)];
+    const DecodeEntry high =
+        kDistanceDecode[(index >> length.bits) & ((1u << kMaxDistanceCodeBits) - 1)];
     const unsigned bits = length.bits + high.length;
     if (bits > kMatchStepBits) continue;
     table[index] = {length.length, high.symbol, static_cast<uint8_t>(bits)};
@@ -215,8 +216,8 @@ inline constexpr unsigned kLiteralPairBits = 12;
 struct LiteralPair {
   uint8_t first;
   uint8_t second;
-  uint8_t count;   // literals decoded: 0, 1 or 2
-  uint8_t bits;    // stream bits they take, flags included
+  uint8_t count;  // literals decoded: 0, 1 or 2
+  uint8_t bits;   // stream bits they take, flags included
 };
 
 inline constexpr auto kLiteralPairs = [] {

@@ -46,7 +46,7 @@ namespace {
 using namespace codes;
 
 constexpr unsigned kHistory = kMaxDistance;
-constexpr unsigned kCopySlack = 32;   // wide copies may write this far past a match
+constexpr unsigned kCopySlack = 32;  // wide copies may write this far past a match
 constexpr unsigned kWindowBytes = kHistory + kSinkChunk + kMaxMatch + kCopySlack;
 constexpr unsigned kInputBytes = kSourceRequest;
 static_assert(kWindowBytes + kInputBytes <= kExplodeWorkBytes);
@@ -358,8 +358,8 @@ class Exploder {
   const uint8_t* in_;
   const uint8_t* in_end_;
   uint8_t* out_;
-  uint8_t* valid_start_;      // earliest byte a match may copy from
-  uint8_t* const flush_at_;   // end of the chunk being filled
+  uint8_t* valid_start_;     // earliest byte a match may copy from
+  uint8_t* const flush_at_;  // end of the chunk being filled
 
   uint64_t bits_ = 0;
   unsigned count_ = 0;

@@ -25,11 +25,11 @@ inline constexpr unsigned kSinkChunk = 4096;
 
 enum class ExplodeStatus : int {
   kOk = 0,
-  kBadHeader = 1,       // literal mode not 0/1 or dictionary byte not 4/5/6
-  kDamaged = 2,         // an invalid code or a distance before the start of the output
-  kPrematureEnd = 3,    // input ended before the end code
-  kSourceFailed = 4,    // the source returned a negative count
-  kSinkFailed = 5,      // the sink returned non-zero
+  kBadHeader = 1,     // literal mode not 0/1 or dictionary byte not 4/5/6
+  kDamaged = 2,       // an invalid code or a distance before the start of the output
+  kPrematureEnd = 3,  // input ended before the end code
+  kSourceFailed = 4,  // the source returned a negative count
+  kSinkFailed = 5,    // the sink returned non-zero
 };
 
 const char* ExplodeStatusText(ExplodeStatus status);
@@ -45,8 +45,8 @@ struct alignas(16) ExplodeWorkArea {
 
 struct ExplodeResult {
   ExplodeStatus status = ExplodeStatus::kOk;
-  uint64_t input_offset = 0;   // bytes of input consumed when the status was decided
-  uint64_t output_bytes = 0;   // bytes delivered to the sink
+  uint64_t input_offset = 0;  // bytes of input consumed when the status was decided
+  uint64_t output_bytes = 0;  // bytes delivered to the sink
 };
 
 ExplodeResult Explode(ExplodeSource source, void* source_context, ExplodeSink sink,

@@ -46,13 +46,13 @@ namespace {
 using namespace codes;
 
 constexpr unsigned kHashBits = 15;
-constexpr unsigned kChainSize = 2 * kMaxDistance;   // positions kept in the chains
+constexpr unsigned kChainSize = 2 * kMaxDistance;  // positions kept in the chains
 constexpr unsigned kChainMask = kChainSize - 1;
-constexpr unsigned kLookahead = kMaxMatch + 1;      // bytes needed in front of a position
-constexpr size_t kSlideAt = size_t{1} << 16;        // consumed bytes that trigger a slide
+constexpr unsigned kLookahead = kMaxMatch + 1;  // bytes needed in front of a position
+constexpr size_t kSlideAt = size_t{1} << 16;    // consumed bytes that trigger a slide
 constexpr unsigned kOptimalBlock = 1u << 14;
-constexpr uint64_t kParseStep = 1u << 15;          // see Process
-constexpr unsigned kChainPrefix = 6;                // optimal levels: bytes hashed into the chains
+constexpr uint64_t kParseStep = 1u << 15;  // see Process
+constexpr unsigned kChainPrefix = 6;       // optimal levels: bytes hashed into the chains
 
 // Bits of a match length's code and extra bits, flag included.
 constexpr auto kLengthPrice = [] {
@@ -70,16 +70,16 @@ struct Match {
 };
 
 struct OptimalStep {
-  uint32_t price;      // bits from the block's start
-  uint16_t length;     // of the token that arrives here; 1: literal
+  uint32_t price;   // bits from the block's start
+  uint16_t length;  // of the token that arrives here; 1: literal
   uint16_t distance;
 };
 
 struct LevelParams {
-  unsigned chain;       // chain candidates examined per position
-  unsigned good;        // a chain walk stops at a match this long
-  unsigned nice;        // a match this long is taken at once (optimal: not expanded)
-  unsigned lazy_good;   // lazy matching: past a pending match this long, search a quarter chain
+  unsigned chain;      // chain candidates examined per position
+  unsigned good;       // a chain walk stops at a match this long
+  unsigned nice;       // a match this long is taken at once (optimal: not expanded)
+  unsigned lazy_good;  // lazy matching: past a pending match this long, search a quarter chain
 };
 
 // The optimal levels' figures were chosen on the sample issue's 78 items and the codec
@@ -107,8 +107,8 @@ constexpr unsigned kHashSize = 1u << kHashBits;
 
 // The match-finding tables; see the file comment for how they are reused.
 struct MatchTables {
-  std::array<uint32_t, kHashSize> head{};   // prefix hash -> latest position + 1 (0: none)
-  std::array<uint32_t, kChainSize> chain{}; // position & kChainMask -> previous one + 1
+  std::array<uint32_t, kHashSize> head{};    // prefix hash -> latest position + 1 (0: none)
+  std::array<uint32_t, kChainSize> chain{};  // position & kChainMask -> previous one + 1
   std::array<uint32_t, 1u << 16> pair_head{};
   std::array<uint32_t, kHashSize> head3{};  // optimal levels: 3-byte prefix -> latest + 1
   std::array<uint32_t, kHashSize> head4{};  // optimal levels: 4-byte prefix -> latest + 1
@@ -180,11 +180,17 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 
 struct Imploder::State {
   State(const ImplodeOptions& opts, std::vector<uint8_t>& output)
-      : options(opts), out(output), params(ParamsFor(opts.level)), tables(Pool().Take()),
-        head(tables->head.data()), chain(tables->chain.data()),
-        pair_head(tables->pair_head.data()), head3(tables->head3.data()),
+      : options(opts),
+        out(output),
+        params(ParamsFor(opts.level)),
+        tables(Pool().Take()),
+        head(tables->head.data()),
+        chain(tables->chain.data()),
+        pair_head(tables->pair_head.data()),
+        head3(tables->head3.data()),
         head4(tables->head4.data()),
-        optimal(opts.level >= 3), origin(tables->next_origin) {
+        optimal(opts.level >= 3),
+        origin(tables->next_origin) {
     switch (opts.dictionary_kb) {
       case 1: dictionary_bits = 4; break;
       case 2: dictionary_bits = 5; break;
@@ -197,9 +203,8 @@ struct Imploder::State {
     max_distance = 64u << dictionary_bits;
     base = cursor = inserted = origin;
     for (unsigned c = 0; c < 256; ++c) {
-      literal_price[c] = opts.literals == LiteralMode::kBinary
-                             ? 9
-                             : static_cast<uint8_t>(1 + kLiteralCodeBits[c]);
+      literal_price[c] =
+          opts.literals == LiteralMode::kBinary ? 9 : static_cast<uint8_t>(1 + kLiteralCodeBits[c]);
     }
     out.push_back(static_cast<uint8_t>(opts.literals));
     out.push_back(static_cast<uint8_t>(dictionary_bits));
@@ -211,14 +216,13 @@ struct Imploder::State {
 
   // --- bit output -------------------------------------------------------------------
 
-  void PutBits(uint32_t bits, unsigned count) {   // count <= 32
+  void PutBits(uint32_t bits, unsigned count) {  // count <= 32
     bit_buffer |= uint64_t{bits} << bit_count;
     bit_count += count;
     if (bit_count >= 32) {
       const auto word = static_cast<uint32_t>(bit_buffer);
       const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                                static_cast<uint8_t>(word >> 16),
-                                static_cast<uint8_t>(word >> 24)};
+                                static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
       out.insert(out.end(), bytes, bytes + 4);
       bit_buffer >>= 32;
       bit_count -= 32;
@@ -259,7 +263,7 @@ struct Imploder::State {
       bits |= (value & ((1u << low_bits) - 1)) << count;
       count += low_bits;
     }
-    PutBits(bits, count);   // at most 30 bits
+    PutBits(bits, count);  // at most 30 bits
   }
 
   unsigned MatchPrice(unsigned length, unsigned distance) const {
@@ -382,7 +386,8 @@ struct Imploder::State {
       // it (its ring slot is rewritten only 8 KB later), so the distances grow along the
       // chain and the walk ends at the first one out of reach. An empty (0) or stale entry
       // lies before the first position and so out of reach too.
-      const uint32_t reach = static_cast<uint32_t>(std::min<uint64_t>(max_distance, position - origin));
+      const uint32_t reach =
+          static_cast<uint32_t>(std::min<uint64_t>(max_distance, position - origin));
       const auto here = static_cast<uint32_t>(position) + 1;
       for (unsigned budget = tag != 0 ? chain_budget : 0; budget > 0; --budget) {
         const uint32_t distance = here - tag;
@@ -401,7 +406,8 @@ struct Imploder::State {
       }
     }
     if ((best.length < 3 || optimal) && max_length >= 2) {
-      const unsigned distance = DistanceOf(pair_head[uint32_t{current[0]} | (uint32_t{current[1]} << 8)], position);
+      const unsigned distance =
+          DistanceOf(pair_head[uint32_t{current[0]} | (uint32_t{current[1]} << 8)], position);
       if (distance != 0 && distance <= kShortMatchMaxDistance &&
           std::memcmp(current - distance, current, 2) == 0) {
         if (best.length < 3) best = {2, distance};
@@ -431,7 +437,7 @@ struct Imploder::State {
 
   // Greedy or lazy parse of the positions before `limit`; matches may run up to `end`.
   void ParseLazy(uint64_t limit, uint64_t end, bool lazy) {
-    Match pending;   // a match found at cursor, put off to look at cursor + 1
+    Match pending;  // a match found at cursor, put off to look at cursor + 1
     while (cursor < limit) {
       if (pending.length == 0) {
         const Match m = Find(cursor, end, params.chain);
@@ -476,18 +482,20 @@ struct Imploder::State {
         if (here + literal_price[*at] < steps[i + 1].price) {
           steps[i + 1] = {here + literal_price[*at], 1, 0};
         }
-        const auto max_length = static_cast<unsigned>(std::min<uint64_t>(kMaxMatch, end - position));
-        unsigned covered = 2;   // lengths up to this are done by nearer candidates
-        const Match longest = Search(position, max_length, params.chain, [&](unsigned length, unsigned distance) {
-          unsigned from = length == 2 ? 2 : std::max(covered + 1, 3u);
-          for (unsigned l = from; l <= length; ++l) {
-            const uint32_t price = here + MatchPrice(l, distance);
-            if (price < steps[i + l].price) {
-              steps[i + l] = {price, static_cast<uint16_t>(l), static_cast<uint16_t>(distance)};
-            }
-          }
-          covered = std::max(covered, length);
-        });
+        const auto max_length =
+            static_cast<unsigned>(std::min<uint64_t>(kMaxMatch, end - position));
+        unsigned covered = 2;  // lengths up to this are done by nearer candidates
+        const Match longest =
+            Search(position, max_length, params.chain, [&](unsigned length, unsigned distance) {
+              unsigned from = length == 2 ? 2 : std::max(covered + 1, 3u);
+              for (unsigned l = from; l <= length; ++l) {
+                const uint32_t price = here + MatchPrice(l, distance);
+                if (price < steps[i + l].price) {
+                  steps[i + l] = {price, static_cast<uint16_t>(l), static_cast<uint16_t>(distance)};
+                }
+              }
+              covered = std::max(covered, length);
+            });
         // A long match is taken as it is: the positions it covers are not expanded.
         i += longest.length >= params.nice ? longest.length : 1;
       }
@@ -533,23 +541,23 @@ struct Imploder::State {
   std::vector<uint8_t>& out;
   LevelParams params;
   std::unique_ptr<MatchTables> tables;
-  uint32_t* const head;        // prefix hash -> latest position + 1 (0: none)
-  uint32_t* const chain;       // position & kChainMask -> previous position + 1 of its hash
+  uint32_t* const head;   // prefix hash -> latest position + 1 (0: none)
+  uint32_t* const chain;  // position & kChainMask -> previous position + 1 of its hash
   uint32_t* const pair_head;
   uint32_t* const head3;
   uint32_t* const head4;
   const bool optimal;
-  const uint64_t origin;       // the absolute position of the first input byte
+  const uint64_t origin;  // the absolute position of the first input byte
   unsigned dictionary_bits = 6;
   unsigned max_distance = kMaxDistance;
   std::array<uint8_t, 256> literal_price{};
 
-  std::vector<uint8_t> data;   // input from absolute position `base` on
+  std::vector<uint8_t> data;  // input from absolute position `base` on
   uint64_t base = 0;
-  uint64_t cursor = 0;         // next position to encode
-  uint64_t inserted = 0;       // positions before this are in the tables
+  uint64_t cursor = 0;    // next position to encode
+  uint64_t inserted = 0;  // positions before this are in the tables
 
-  std::vector<OptimalStep> steps;   // optimal parse: best way to reach each position
+  std::vector<OptimalStep> steps;  // optimal parse: best way to reach each position
   std::vector<Match> tokens;
 
   uint64_t bit_buffer = 0;

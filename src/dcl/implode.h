@@ -13,8 +13,8 @@ enum class LiteralMode : uint8_t { kBinary = 0, kAscii = 1 };
 
 struct ImplodeOptions {
   LiteralMode literals = LiteralMode::kBinary;
-  unsigned dictionary_kb = 4;   // 1, 2 or 4
-  int level = 2;                // 0 fastest (greedy) ... kBestLevel smallest; higher is kBestLevel
+  unsigned dictionary_kb = 4;  // 1, 2 or 4
+  int level = 2;               // 0 fastest (greedy) ... kBestLevel smallest; higher is kBestLevel
 };
 
 // The smallest output: a shortest-path parse over every match the chains offer.
@@ -30,7 +30,7 @@ class Imploder {
   Imploder& operator=(const Imploder&) = delete;
 
   void Write(std::span<const uint8_t> data);
-  void Finish();   // writes the end code and pads the last byte
+  void Finish();  // writes the end code and pads the last byte
 
  private:
   struct State;

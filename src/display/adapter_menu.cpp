@@ -15,17 +15,28 @@ namespace mirl {
 namespace {
 
 constexpr std::array<const char*, 23> kEntries = {
-    "0. WD PARADiSE",          "1. VESA",
-    "2. TRiDENT",              "3. ET-4000 COMPATiBLES",
-    "4. ViDEO 7",              "5. ATi",
-    "6. AHEAD A",              "7. AHEAD B",
-    "8. DiAMOND SPEEDSTAR 24", "9. STB",
-    "A. NCR",                  "B. ET-3000 COMPATiBLES",
-    "C. EVEREX",               "D. OAK",
-    "E. CHiPS & TECH OLD",     "F. REALTEK",
-    "G. S3 805/801/865/911",   "H. CiRRUS LOGiC, AVGA",
-    "i. MX-68010",             "J. PRiMUS P-2000",
-    "K. AVANCE AL-2101",       "L. OLD COMPAQ",
+    "0. WD PARADiSE",
+    "1. VESA",
+    "2. TRiDENT",
+    "3. ET-4000 COMPATiBLES",
+    "4. ViDEO 7",
+    "5. ATi",
+    "6. AHEAD A",
+    "7. AHEAD B",
+    "8. DiAMOND SPEEDSTAR 24",
+    "9. STB",
+    "A. NCR",
+    "B. ET-3000 COMPATiBLES",
+    "C. EVEREX",
+    "D. OAK",
+    "E. CHiPS & TECH OLD",
+    "F. REALTEK",
+    "G. S3 805/801/865/911",
+    "H. CiRRUS LOGiC, AVGA",
+    "i. MX-68010",
+    "J. PRiMUS P-2000",
+    "K. AVANCE AL-2101",
+    "L. OLD COMPAQ",
     "M. MX-86010 v2.0",
 };
 
@@ -70,8 +81,8 @@ uint16_t CrtcPort(Program& p) { return (p.pc.In8(0x3CC) & 0x01) != 0 ? 0x3D4 : 0
 
 bool IsTrident(Program& p) {
   auto& pc = p.pc;
-  pc.Out16(0x3C4, 0x000E);              // SC 0Eh <- 00h
-  const uint16_t kept = pc.In16(0x3C5); // 3C5h and 3C6h together
+  pc.Out16(0x3C4, 0x000E);               // SC 0Eh <- 00h
+  const uint16_t kept = pc.In16(0x3C5);  // 3C5h and 3C6h together
   pc.Out16(0x3C5, 0x0000);
   const uint8_t second = pc.In8(0x3C5);
   pc.Out16(0x3C5, kept);
@@ -92,7 +103,7 @@ void ChooseAdapter(Program& p) {
   Print(p, list.c_str());
   int id = -1;
   while (id < 0) {
-    const uint8_t key = p.pc.dos.ReadKeyNoEcho();   // DOS function 08h, no echo
+    const uint8_t key = p.pc.dos.ReadKeyNoEcho();  // DOS function 08h, no echo
     if (key == platform::ascii::kEsc) {
       p.pc.video_bios.SetMode(0x03);
       p.pc.dos.Exit(0);

@@ -15,7 +15,7 @@ struct DisplayState {
   uint8_t MousePresent = 0;
   std::array<uint16_t, 3> SavedSpeed{};
   std::array<uint8_t, 256> PointerSaveBuffer{};
-  uint32_t PointerPosition = 310000;   // bank 4, window offset BAF0h: below the screen
+  uint32_t PointerPosition = 310000;  // bank 4, window offset BAF0h: below the screen
   uint32_t PointerTarget = 0;
 
   uint8_t LowResPictureFlag = 0;

@@ -39,7 +39,7 @@ void SetVideoMode(Program& p) {
     // Everex: its own extended mode set, function 0070h.
     bios.EverexSetMode(kEverexMode);
   } else if (word == 0x4F02) {
-    bios.VesaSetMode(0x101);   // 640x480, 256 colours, memory cleared
+    bios.VesaSetMode(0x101);  // 640x480, 256 colours, memory cleared
   } else if ((word >> 8) == 0) {
     bios.SetMode(static_cast<uint8_t>(word));
   }
@@ -65,11 +65,11 @@ void SelectBank(Program& p, uint8_t b) {
       const uint8_t gc6 = ReadIndexed(pc, kGc, 0x06);
       WriteIndexed(pc, kGc, 0x06, static_cast<uint8_t>(gc6 | 0x04));
       pc.Out8(kSc, 0x0B);
-      (void)pc.In8(kSc + 1);   // the read switches the chip to its new-mode registers
+      (void)pc.In8(kSc + 1);  // the read switches the chip to its new-mode registers
       WriteIndexed(pc, kSc, 0x0E, static_cast<uint8_t>(b ^ 0x02));
       break;
     }
-    case F::kEt4000:  // ET4000 compatibles
+    case F::kEt4000:       // ET4000 compatibles
     case F::kSpeedstar24:  // Diamond SpeedStar 24
     case F::kStb:
       pc.Out8(0x3BF, 0x03);
@@ -80,7 +80,8 @@ void SelectBank(Program& p, uint8_t b) {
       WriteIndexed(pc, kSc, 0x06, 0xEA);
       WriteIndexed(pc, kSc, 0xF9, static_cast<uint8_t>(c & 0x01));
       const uint8_t f6 = ReadIndexed(pc, kSc, 0xF6);
-      WriteIndexed(pc, kSc, 0xF6, static_cast<uint8_t>((f6 & 0xF0) | (c & 0x0C) | ((c & 0x0C) / 4)));
+      WriteIndexed(pc, kSc, 0xF6,
+                   static_cast<uint8_t>((f6 & 0xF0) | (c & 0x0C) | ((c & 0x0C) / 4)));
       SetMiscBit5(pc, (c & 0x02) != 0);
       break;
     }
@@ -112,7 +113,8 @@ void SelectBank(Program& p, uint8_t b) {
     case F::kEverex: {
       // Two bank bits only, so bank 4 is bank 0 again: kept as the card behaves.
       const uint8_t s8 = ReadIndexed(pc, kSc, 0x08);
-      WriteIndexed(pc, kSc, 0x08, static_cast<uint8_t>((b & 0x01) ? (s8 & 0x7F) | 0x80 : s8 & 0x7F));
+      WriteIndexed(pc, kSc, 0x08,
+                   static_cast<uint8_t>((b & 0x01) ? (s8 & 0x7F) | 0x80 : s8 & 0x7F));
       SetMiscBit5(pc, (b & 0x02) == 0);
       break;
     }
@@ -155,7 +157,7 @@ void SelectBank(Program& p, uint8_t b) {
       WriteIndexed(pc, kSc, 0xC5, b);
       WriteIndexed(pc, kSc, 0xA7, 0x00);
       break;
-    default:   // kAdapterFamilyCount or more (a damaged settings file): nothing is touched
+    default:  // kAdapterFamilyCount or more (a damaged settings file): nothing is touched
       break;
   }
 }

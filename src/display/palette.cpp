@@ -7,7 +7,7 @@
 
 namespace mirl {
 
-void ScreenOff(Program& p) { p.pc.video_bios.RefreshControl(1); }   // 12h, BL = 36h, AL = 1
+void ScreenOff(Program& p) { p.pc.video_bios.RefreshControl(1); }  // 12h, BL = 36h, AL = 1
 void ScreenOn(Program& p) { p.pc.video_bios.RefreshControl(0); }
 
 void WaitRetrace(Program& p) {
@@ -30,11 +30,11 @@ void LoadPalette(Program& p, const uint8_t* palette) {
 
 void FadeOut(Program& p) {
   auto& scratch = p.display.PaletteScratch;
-  p.pc.video_bios.GetDacBlock(0, 256, scratch.data());   // 1017h
+  p.pc.video_bios.GetDacBlock(0, 256, scratch.data());  // 1017h
   for (int step = 0; step < 32; ++step) {
     for (auto& v : scratch)
       if (v >= 2) v = static_cast<uint8_t>(v - 2);
-    p.pc.video_bios.SetDacBlock(0, 256, scratch.data());   // 1012h
+    p.pc.video_bios.SetDacBlock(0, 256, scratch.data());  // 1012h
   }
   WaitRetrace(p);
 }

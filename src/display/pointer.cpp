@@ -64,12 +64,8 @@ void CopyBlock(Program& p, uint32_t start, Copy how, const uint8_t* shape) {
       const int i = row * 16 + col;
       uint8_t& pixel = *walk.here();
       switch (how) {
-        case Copy::kScreenToBuffer:
-          save[i] = pixel;
-          break;
-        case Copy::kBufferToScreen:
-          pixel = save[i];
-          break;
+        case Copy::kScreenToBuffer: save[i] = pixel; break;
+        case Copy::kBufferToScreen: pixel = save[i]; break;
         case Copy::kShapeToScreen:
           if (shape[i] != 0) pixel = shape[i];
           break;
@@ -83,18 +79,18 @@ void CopyBlock(Program& p, uint32_t start, Copy how, const uint8_t* shape) {
 }  // namespace
 
 void SetMouseRangesAndSpeed(Program& p) {
-  p.pc.mouse.SetHorizontalRange(0, 1248);   // 07h
-  p.pc.mouse.SetVerticalRange(0, 928);      // 08h
-  p.pc.mouse.SetSensitivity({150, 150, 150});   // 1Ah
+  p.pc.mouse.SetHorizontalRange(0, 1248);      // 07h
+  p.pc.mouse.SetVerticalRange(0, 928);         // 08h
+  p.pc.mouse.SetSensitivity({150, 150, 150});  // 1Ah
 }
 
 void MouseSetup(Program& p) {
   uint16_t buttons = 0;
-  p.display.MousePresent = p.pc.mouse.Reset(buttons) != 0 ? 1 : 0;   // 00h
-  const auto speed = p.pc.mouse.GetSensitivity();                     // 1Bh
+  p.display.MousePresent = p.pc.mouse.Reset(buttons) != 0 ? 1 : 0;  // 00h
+  const auto speed = p.pc.mouse.GetSensitivity();                   // 1Bh
   p.display.SavedSpeed = {speed.horizontal, speed.vertical, speed.double_speed_threshold};
   SetMouseRangesAndSpeed(p);
-  const auto state = p.pc.mouse.GetState();                           // 03h
+  const auto state = p.pc.mouse.GetState();  // 03h
   p.control.LastPointerX = static_cast<uint16_t>(state.x >> 1);
   p.control.LastPointerY = static_cast<uint16_t>(state.y >> 1);
 }
@@ -107,7 +103,8 @@ void MouseRestoreSpeed(Program& p) {
 
 PointerReading TrackPointer(Program& p) {
   const auto state = p.pc.mouse.GetState();
-  PointerReading r{state.buttons, static_cast<uint16_t>(state.x >> 1), static_cast<uint16_t>(state.y >> 1)};
+  PointerReading r{state.buttons, static_cast<uint16_t>(state.x >> 1),
+                   static_cast<uint16_t>(state.y >> 1)};
   DrawPointer(p, r.x, r.y, ArrowPointer);
   WaitRetrace(p);
   return r;
@@ -122,7 +119,9 @@ void DrawPointer(Program& p, uint16_t x, uint16_t y, const PointerShape& shape) 
   CopyBlock(p, p.display.PointerPosition, Copy::kShapeToScreen, shape.data());
 }
 
-void HidePointer(Program& p) { CopyBlock(p, p.display.PointerPosition, Copy::kBufferToScreen, nullptr); }
+void HidePointer(Program& p) {
+  CopyBlock(p, p.display.PointerPosition, Copy::kBufferToScreen, nullptr);
+}
 
 void CapturePointerBackground(Program& p) {
   CopyBlock(p, p.display.PointerTarget, Copy::kScreenToBuffer, nullptr);

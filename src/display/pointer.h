@@ -14,8 +14,8 @@ extern const PointerShape ArrowPointer;
 extern const PointerShape ExportPointer;
 
 struct PointerReading {
-  uint16_t buttons = 0;   // bit 0 left, bit 1 right
-  uint16_t x = 0;         // screen pixels: the driver's coordinates halved
+  uint16_t buttons = 0;  // bit 0 left, bit 1 right
+  uint16_t x = 0;        // screen pixels: the driver's coordinates halved
   uint16_t y = 0;
 };
 

@@ -13,7 +13,7 @@ namespace mirl {
 
 namespace {
 
-constexpr uint32_t kVideoWindow = 0xA0000000;   // A000h:0000h as a real-mode address
+constexpr uint32_t kVideoWindow = 0xA0000000;  // A000h:0000h as a real-mode address
 constexpr uint32_t kPiece = 65536;
 
 // Copies the store's pieces 0 to 3 whole and `last_piece_bytes` of piece 4 to the screen.
@@ -43,7 +43,7 @@ void BuildScreenStore(Program& p) {
     XmsMove(p);
   }
   SelectBank(p, 4);
-  FillXmsMoveRecord(p, 45100, 0, kVideoWindow, handle, uint32_t{4} << 16);   // B02Ch
+  FillXmsMoveRecord(p, 45100, 0, kVideoWindow, handle, uint32_t{4} << 16);  // B02Ch
   XmsMove(p);
   ClearScreen(p);
   ScreenOn(p);
@@ -54,6 +54,6 @@ void RestoreScreen(Program& p) {
   CopyStoreToScreen(p, 45100);
 }
 
-void RestoreScreenBand(Program& p) { CopyStoreToScreen(p, 4000); }   // FA0h
+void RestoreScreenBand(Program& p) { CopyStoreToScreen(p, 4000); }  // FA0h
 
 }  // namespace mirl

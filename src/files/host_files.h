@@ -51,11 +51,11 @@ inline constexpr int kNotRegular = -1;
 enum class Access : uint8_t { kRead, kWrite, kReadWrite };
 
 enum class EntryKind : uint8_t {
-  kMissing,   // no such entry
-  kFile,      // a regular file (also through links that stay below the folder)
+  kMissing,  // no such entry
+  kFile,     // a regular file (also through links that stay below the folder)
   kFolder,
-  kOther,     // a FIFO, a device, a socket
-  kOutside,   // a link that leads out of the folder or nowhere (dangling)
+  kOther,    // a FIFO, a device, a socket
+  kOutside,  // a link that leads out of the folder or nowhere (dangling)
 };
 
 // A host folder held open: every name below it is reached through its descriptor, one
@@ -83,8 +83,8 @@ class Folder {
   // Creates a new file of a unique name "<prefix><8 hex digits><suffix>" in the folder
   // `folder` (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0644 less the umask). `name` is the name
   // made, without the folder.
-  int CreateUnique(const std::string& folder, const std::string& prefix,
-                   const std::string& suffix, std::string& name, Descriptor& out) const;
+  int CreateUnique(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                   std::string& name, Descriptor& out) const;
   int MakeFolder(const std::string& relative) const;
   // Removes the entry itself (a link, not where it leads); never a folder.
   int Remove(const std::string& relative) const;
@@ -138,7 +138,9 @@ class ReplacingFile {
   // flushed and closed by Commit. nullptr when it cannot be made.
   std::FILE* Stream();
   // Notes an error found by the caller (a writer that wrote through fd()).
-  void Fail(int error) { if (error_ == 0) error_ = error; }
+  void Fail(int error) {
+    if (error_ == 0) error_ = error;
+  }
   // Closes and renames; "" on success, else the message (naming the file). A disk that is
   // full or a file-size limit both read as "the disk is full".
   std::string Commit();
@@ -155,8 +157,7 @@ class ReplacingFile {
 };
 
 // Writes `data` to `target` through a ReplacingFile. "" on success, else the message.
-std::string WriteFileReplacing(const std::filesystem::path& target, const void* data,
-                               size_t size);
+std::string WriteFileReplacing(const std::filesystem::path& target, const void* data, size_t size);
 
 // Ignores SIGXFSZ, so that a file-size limit makes writes fail with EFBIG (handled as a full
 // disk) instead of killing the program with a temporary file left behind. Every program of

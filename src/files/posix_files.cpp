@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include <dirent.h>
@@ -54,7 +54,10 @@ bool HaveOpenAt2() {
 }
 #else
 bool HaveOpenAt2() { return false; }
-int OpenAt2(int, const char*, int, int) { errno = ENOSYS; return -1; }
+int OpenAt2(int, const char*, int, int) {
+  errno = ENOSYS;
+  return -1;
+}
 #endif
 
 std::vector<std::string> Components(const std::string& relative) {
@@ -129,7 +132,7 @@ int Folder::OpenBelow(const std::string& relative, int flags, int mode, Descript
   if (!fd_.valid()) return EBADF;
   const std::vector<std::string> names = Components(relative);
   for (const std::string& name : names) {
-    if (name == "." || name == "..") return EXDEV;   // never made by callers; never followed
+    if (name == "." || name == "..") return EXDEV;  // never made by callers; never followed
   }
   if (HaveOpenAt2()) {
     int fd;
@@ -145,7 +148,8 @@ int Folder::OpenBelow(const std::string& relative, int flags, int mode, Descript
   int at = fd_.get();
   for (size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
-    const int step_flags = last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int step_flags =
+        last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd;
     do {
       fd = ::openat(at, names[i].c_str(), step_flags, mode);
@@ -158,7 +162,7 @@ int Folder::OpenBelow(const std::string& relative, int flags, int mode, Descript
     here = Descriptor(fd);
     at = here.get();
   }
-  const int fd = ::openat(fd_.get(), ".", flags, mode);   // the folder itself
+  const int fd = ::openat(fd_.get(), ".", flags, mode);  // the folder itself
   if (fd < 0) return errno;
   out = Descriptor(fd);
   return 0;
@@ -177,7 +181,7 @@ int Folder::List(const std::string& relative, std::vector<std::string>& names) c
   if (const int e = OpenBelow(relative, O_RDONLY | O_DIRECTORY, 0, folder); e != 0) return e;
   DIR* dir = ::fdopendir(folder.get());
   if (dir == nullptr) return errno;
-  folder.Release();   // the DIR owns it now
+  folder.Release();  // the DIR owns it now
   names.clear();
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
@@ -198,7 +202,7 @@ EntryKind Folder::KindOf(const std::string& relative) const {
     if (::fstat(entry.get(), &info) != 0) return EntryKind::kMissing;
     if (S_ISREG(info.st_mode)) return EntryKind::kFile;
     if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
-    if (S_ISLNK(info.st_mode)) return EntryKind::kOutside;   // a link, where none is followed
+    if (S_ISLNK(info.st_mode)) return EntryKind::kOutside;  // a link, where none is followed
     return EntryKind::kOther;
   }
   if (error == ENOENT) {
@@ -213,15 +217,15 @@ EntryKind Folder::KindOf(const std::string& relative) const {
     return EntryKind::kMissing;
   }
   if (error == ENOTDIR) return EntryKind::kMissing;
-  return EntryKind::kOutside;   // EXDEV, ELOOP: a link out of the folder
+  return EntryKind::kOutside;  // EXDEV, ELOOP: a link out of the folder
 }
 
 int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out) const {
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
   Descriptor file;
-  const int error = OpenBelow(relative, kFlags[static_cast<int>(access)] | O_NONBLOCK | O_NOCTTY,
-                              0, file);
-  if (error == ENXIO) return kNotRegular;   // a FIFO without a reader
+  const int error =
+      OpenBelow(relative, kFlags[static_cast<int>(access)] | O_NONBLOCK | O_NOCTTY, 0, file);
+  if (error == ENXIO) return kNotRegular;  // a FIFO without a reader
   if (error != 0) return error;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return errno;
@@ -233,13 +237,12 @@ int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out
 
 int Folder::CreateFile(const std::string& relative, Descriptor& out) const {
   Descriptor file;
-  const int error =
-      OpenBelow(relative, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, kFileMode, file);
+  const int error = OpenBelow(relative, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, kFileMode, file);
   if (error == ENXIO) return kNotRegular;
   if (error != 0) return error;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return errno;
-  if (!S_ISREG(info.st_mode)) return kNotRegular;   // checked before anything is cut
+  if (!S_ISREG(info.st_mode)) return kNotRegular;  // checked before anything is cut
   if (const int e = ClearNonBlocking(file.get()); e != 0) return e;
   if (::ftruncate(file.get(), 0) != 0) return errno;
   out = std::move(file);
@@ -251,8 +254,8 @@ int Folder::CreateUnique(const std::string& folder, const std::string& prefix,
   for (int attempt = 0; attempt < 64; ++attempt) {
     name = prefix + UniqueDigits() + suffix;
     const std::string relative = folder.empty() ? name : folder + "/" + name;
-    const int error = OpenBelow(relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
-                                kFileMode, out);
+    const int error =
+        OpenBelow(relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, kFileMode, out);
     if (error != EEXIST) return error;
   }
   return EEXIST;

@@ -47,7 +47,8 @@ const OptionInfo* FindOption(std::string_view name) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -245,8 +246,9 @@ std::string ApplySettingsText(HostOptions& options, std::string_view text,
     const std::string_view value = Trim(line.substr(eq + 1));
     if (name.empty()) return where + "a setting's name is missing before '='";
     if (!IsSettingsFileOption(name)) {
-      return where + (IsHostOption(name) ? "'" + std::string(name) + "' is for the command line only"
-                                         : "unknown setting " + Quoted(name));
+      return where + (IsHostOption(name)
+                          ? "'" + std::string(name) + "' is for the command line only"
+                          : "unknown setting " + Quoted(name));
     }
     if (value.empty()) return where + std::string(name) + " needs a value";
     if (const std::string e = ApplyHostOption(options, name, value); !e.empty()) {

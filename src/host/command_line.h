@@ -25,22 +25,22 @@ namespace mirl::host {
 
 struct HostOptions {
   bool headless = false;
-  std::string script;                    // headless script file, "-" for standard input
+  std::string script;  // headless script file, "-" for standard input
   std::optional<std::filesystem::path> drive_c;
   std::string adapter = "et4000";
   platform::VesaSupport vesa = platform::VesaSupport::kReadWrite;
-  uint16_t gus_port = 0x220;             // 0: no card
+  uint16_t gus_port = 0x220;  // 0: no card
   bool mouse = true;
   bool xms = true;
   uint32_t xms_kb = 16384;
   uint32_t clock_hundredths = 12u * 360000u;
   std::filesystem::path audio_wav;
-  int scale = 0;                         // 0: fit (sharp, aspect kept); N: exactly N times
+  int scale = 0;  // 0: fit (sharp, aspect kept); N: exactly N times
   bool fullscreen = false;
-  bool mute = false;                     // window: start with the sound off
-  bool setup = false;                    // ask the first-run questions again
-  bool demo = false;                     // run the host's demonstration program
-  std::string command_tail;              // " M" for the arguments "M"
+  bool mute = false;         // window: start with the sound off
+  bool setup = false;        // ask the first-run questions again
+  bool demo = false;         // run the host's demonstration program
+  std::string command_tail;  // " M" for the arguments "M"
 };
 
 // Applies one option, `name` without dashes. A flag takes "yes" or "no" (also "true",
@@ -56,10 +56,10 @@ bool IsSettingsFileOption(std::string_view name);
 
 struct ParseResult {
   HostOptions options;
-  bool help = false;                     // -h, --help
-  bool version = false;                  // --version
-  bool print_config = false;             // --print-config
-  std::string error;                     // empty when the command line is good
+  bool help = false;          // -h, --help
+  bool version = false;       // --version
+  bool print_config = false;  // --print-config
+  std::string error;          // empty when the command line is good
 };
 
 // The command line applied over `base` (the settings file's options, or the defaults).

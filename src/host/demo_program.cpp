@@ -10,7 +10,7 @@ void RunDemoProgram(platform::Pc& pc) {
   static const uint8_t kHello[] = "mirlcd demo: 640x480, 256 colours\r\n$";
   pc.dos.PrintString(kHello);
 
-  pc.video_bios.SetMode(0x2E);   // the ET4000's 640x480x256 mode
+  pc.video_bios.SetMode(0x2E);  // the ET4000's 640x480x256 mode
   // Pixel (x, y) gets colour (x + y) mod 256; the window shows one 64 KB bank at a time.
   for (uint32_t bank = 0; bank < 5; ++bank) {
     pc.Out8(0x3BF, 0x03);

@@ -5,17 +5,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "control/program.h"
 #include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/demo_program.h"
-#include "host/program_check.h"
 #include "host/headless/headless_host.h"
+#include "host/program_check.h"
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
 #include "platform/pc.h"
@@ -42,7 +42,8 @@ class SignalAwareHost : public mirl::platform::HostPort {
  public:
   explicit SignalAwareHost(mirl::platform::HostPort& inner) : inner_(inner) {}
   uint64_t NowUs() override { return inner_.NowUs(); }
-  void WaitUntil(mirl::platform::Pc& pc, uint64_t deadline_us, mirl::platform::WaitReason r) override {
+  void WaitUntil(mirl::platform::Pc& pc, uint64_t deadline_us,
+                 mirl::platform::WaitReason r) override {
     if (g_close_signal) pc.RequestClose();
     inner_.WaitUntil(pc, deadline_us, r);
     if (g_close_signal) pc.RequestClose();
@@ -60,7 +61,7 @@ constexpr char kReaderSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
-  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
+  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The command line alone first: its mistakes, --help and --version do not depend on the
   // settings file.
@@ -91,7 +92,8 @@ int Run(int argc, char** argv) {
   }
   const HostOptions& o = parsed.options;
   if (parsed.print_config) {
-    std::printf("# the settings in effect; the settings file is %s\n%s", settings_file.string().c_str(),
+    std::printf("# the settings in effect; the settings file is %s\n%s",
+                settings_file.string().c_str(),
                 mirl::host::FormatSettings(o, mirl::host::DefaultDriveC()).c_str());
     return 0;
   }
@@ -99,7 +101,8 @@ int Run(int argc, char** argv) {
   // The running program file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies.
   const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
   // The reader trusts its tables: they are checked once here, before any window opens.
-  if (const std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program); !e.empty()) {
+  if (const std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program);
+      !e.empty()) {
     HostMessage(e);
     return 2;
   }
@@ -156,7 +159,7 @@ int Run(int argc, char** argv) {
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
   host.AttachAudio(*pc);
   const int code = RunOnPc(*pc, o.demo);
-  host.Shutdown();   // the sound device renders from the PC: closed before the PC goes
+  host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
   return host.failed() ? 2 : code;
 }
 

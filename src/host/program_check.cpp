@@ -29,14 +29,17 @@ int CountBytes(void* context, const uint8_t*, unsigned length) {
 
 }  // namespace
 
-std::string CheckIssueTables(const data::IssueTables& tables, const std::filesystem::path& program_file) {
+std::string CheckIssueTables(const data::IssueTables& tables,
+                             const std::filesystem::path& program_file) {
   const std::string where = program_file.string() + ": the issue tables are damaged: ";
-  if (std::string problem = data::RecordLayoutProblem(tables); !problem.empty()) return where + problem;
+  if (std::string problem = data::RecordLayoutProblem(tables); !problem.empty())
+    return where + problem;
   files::Descriptor file;
   uint64_t size = 0;
   if (files::OpenForReading(program_file, file, size) == 0) {
     const uint64_t room = size > sizeof(data::IssueTables) ? size - sizeof(data::IssueTables) : 0;
-    if (std::string problem = data::ArchiveSizeProblem(tables, room); !problem.empty()) return where + problem;
+    if (std::string problem = data::ArchiveSizeProblem(tables, room); !problem.empty())
+      return where + problem;
   }
   if (std::string problem = data::OffsetsProblem(tables); !problem.empty()) return where + problem;
   return {};
@@ -45,9 +48,9 @@ std::string CheckIssueTables(const data::IssueTables& tables, const std::filesys
 int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::path& program_file) {
   files::Descriptor file;
   uint64_t size = 0;
-  if (files::OpenForReading(program_file, file, size) != 0) return 0;   // the reader finds none
+  if (files::OpenForReading(program_file, file, size) != 0) return 0;  // the reader finds none
   const auto archive_bytes = static_cast<uint64_t>(data::ArchiveBytes(tables));
-  if (archive_bytes > size) return 0;   // CheckIssueTables refuses this
+  if (archive_bytes > size) return 0;  // CheckIssueTables refuses this
   std::vector<uint8_t> archive(archive_bytes);
   int error = 0;
   if (::lseek(file.get(), static_cast<off_t>(size - archive_bytes), SEEK_SET) < 0 ||
@@ -71,8 +74,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
       }
     }
     if (known->second.empty()) continue;
-    HostMessage(item.name + " at archive offset " + std::to_string(item.offset) + ": cannot be unpacked: " +
-                known->second);
+    HostMessage(item.name + " at archive offset " + std::to_string(item.offset) +
+                ": cannot be unpacked: " + known->second);
     ++damaged;
   }
   return damaged;

@@ -15,7 +15,8 @@ namespace mirl::host {
 // "" when the tables are sound, else what is wrong, naming the program file. A program
 // file that cannot be opened is not checked against (the reader then finds every item
 // missing, as DOS would).
-std::string CheckIssueTables(const data::IssueTables& tables, const std::filesystem::path& program_file);
+std::string CheckIssueTables(const data::IssueTables& tables,
+                             const std::filesystem::path& program_file);
 
 // One line on standard error per item of the archive that cannot be unpacked: its name,
 // its archive offset and why ("MIRL#CD.EXE: CIKK.030 at archive offset 4790: cannot be

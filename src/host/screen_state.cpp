@@ -48,12 +48,13 @@ bool ScreenState::Take(platform::Vga& vga) {
     }
   };
   const auto written = vga.TakeWrittenPages();
-  const platform::Vga& card = vga;   // the reading views, which count as no change
+  const platform::Vga& card = vga;  // the reading views, which count as no change
   if (!valid_ || card.state_changes() != state_changes_) {
     same(mode_, card.mode());
     same(refresh_, card.refresh_on());
     same(mask_, card.pixel_mask());
-    for (int i = 0; i < 32; ++i) same(attr_[static_cast<size_t>(i)], card.attribute(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 32; ++i)
+      same(attr_[static_cast<size_t>(i)], card.attribute(static_cast<uint8_t>(i)));
     for (int i = 0; i < 256; ++i) {
       const auto u = static_cast<uint8_t>(i);
       same(crtc_[u], card.crtc(u));

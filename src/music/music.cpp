@@ -18,7 +18,9 @@ constexpr uint8_t kNotFoundMessage[] = "Gravis Ultrasound-ot sajnos nem tal\xA0l
 constexpr uint8_t kQuestion[] = "Akarsz zen\x82t? (I/N)\r\n$";
 constexpr size_t kPortDigit = 33;
 
-void SelectRegister(platform::Pc& pc, uint16_t base, uint8_t reg) { pc.Out8(static_cast<uint16_t>(base + 0x103), reg); }
+void SelectRegister(platform::Pc& pc, uint16_t base, uint8_t reg) {
+  pc.Out8(static_cast<uint16_t>(base + 0x103), reg);
+}
 
 void SetDramAddress(platform::Pc& pc, uint16_t base, uint32_t address) {
   SelectRegister(pc, base, 0x43);
@@ -44,7 +46,7 @@ void StartPlayer(Program& p) {
 bool ProbeGus(Program& p, uint16_t base) {
   auto& pc = p.pc;
   Reset(pc, base, 0);
-  for (int i = 0; i < 14; ++i) (void)pc.In8(0x300);   // a bus delay
+  for (int i = 0; i < 14; ++i) (void)pc.In8(0x300);  // a bus delay
   Reset(pc, base, 1);
   SetDramAddress(pc, base, 0);
   pc.Out8(static_cast<uint16_t>(base + 0x107), 0xAA);
@@ -69,7 +71,7 @@ void AskForMusic(Program& p) {
   auto& dos = p.pc.dos;
   if (!p.pc.player.Detect()) {
     dos.PrintString(kNotFoundMessage);
-    p.pc.keyboard.Read();   // any key
+    p.pc.keyboard.Read();  // any key
     return;
   }
   std::array<uint8_t, sizeof kFoundMessage> found{};
@@ -98,8 +100,8 @@ void StartMusic(Program& p) {
   const uint16_t top = static_cast<uint16_t>(psp[2] | (psp[3] << 8));
   const uint16_t size = static_cast<uint16_t>(top - p.control.PspSegment);
   uint16_t available = 0;
-  const auto error = p.pc.dos.ResizeMemoryBlock(p.control.PspSegment,
-                                                static_cast<uint16_t>(size - PlayerReserve), available);
+  const auto error = p.pc.dos.ResizeMemoryBlock(
+      p.control.PspSegment, static_cast<uint16_t>(size - PlayerReserve), available);
   if (error != platform::DosError::kNone) p.pc.dos.Exit(static_cast<uint8_t>(error));
   StartPlayer(p);
 }

@@ -11,8 +11,8 @@
 //                                       5Ah  create unique file
 // Drives: C: (writable, a host folder) and D: (read-only, the program file alone, current
 // at start); see dos_paths.h for how names reach them. No call blocks on a host entry that
-// is not a regular file (a FIFO, a device): it is refused as a file that cannot be opened. Handles 0-4 are the standard devices; files get
-// handles from 5 up, at most 20 handles in all.
+// is not a regular file (a FIFO, a device): it is refused as a file that cannot be opened. Handles
+// 0-4 are the standard devices; files get handles from 5 up, at most 20 handles in all.
 
 #include "platform/dos.h"
 
@@ -32,8 +32,8 @@ namespace mirl::platform {
 namespace {
 
 constexpr uint32_t kHundredthsPerDay = 24u * 360000u;
-constexpr size_t kMaxTail = 126;            // 7Fh bytes at 81h, the last one the 0Dh
-constexpr size_t kMaxPrintString = 65536;   // a '$' string never runs past its segment
+constexpr size_t kMaxTail = 126;           // 7Fh bytes at 81h, the last one the 0Dh
+constexpr size_t kMaxPrintString = 65536;  // a '$' string never runs past its segment
 
 DosError ErrorOf(int host_errno) {
   switch (host_errno) {
@@ -103,8 +103,9 @@ void Dos::PutChar(uint8_t character) { Console(&character, 1); }
 // 09h: DS:DX = text ended by '$' (not printed).
 void Dos::PrintString(const uint8_t* text) {
   const void* end = std::memchr(text, '$', kMaxPrintString);
-  const size_t length = end == nullptr ? kMaxPrintString
-                                       : static_cast<size_t>(static_cast<const uint8_t*>(end) - text);
+  const size_t length = end == nullptr
+                            ? kMaxPrintString
+                            : static_cast<size_t>(static_cast<const uint8_t*>(end) - text);
   Console(text, length);
 }
 
@@ -294,8 +295,9 @@ DosResult Dos::Read(uint16_t handle, void* buffer, uint16_t count) {
   while (done < count) {
     const ssize_t n = ::read(file->fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done == 0 ? DosResult{DosError::kReadFault, 0}
-                                : DosResult{DosError::kNone, static_cast<uint32_t>(done)};
+    if (n < 0)
+      return done == 0 ? DosResult{DosError::kReadFault, 0}
+                       : DosResult{DosError::kNone, static_cast<uint32_t>(done)};
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
@@ -307,7 +309,7 @@ DosResult Dos::Read(uint16_t handle, void* buffer, uint16_t count) {
 DosResult Dos::Write(uint16_t handle, const void* buffer, uint16_t count) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (handle < kFirstFileHandle) {
-    if (handle <= 2) Console(bytes, count);   // CON; AUX and PRN swallow what they get
+    if (handle <= 2) Console(bytes, count);  // CON; AUX and PRN swallow what they get
     return DosResult{DosError::kNone, count};
   }
   OpenFile* file = FileOf(handle);
@@ -409,8 +411,7 @@ DosTime Dos::GetTime() {
 }
 
 // 4Ah: ES = segment, BX = paragraphs. On failure BX = the largest size possible.
-DosError Dos::ResizeMemoryBlock(uint16_t segment, uint16_t paragraphs,
-                                uint16_t& max_available) {
+DosError Dos::ResizeMemoryBlock(uint16_t segment, uint16_t paragraphs, uint16_t& max_available) {
   if (segment != kPspSegment) return DosError::kInvalidMemoryBlock;
   const uint32_t memory = MemoryParagraphs();
   if (paragraphs > memory) {

@@ -42,7 +42,7 @@ enum class DosError : uint16_t {
 
 struct DosResult {
   DosError error = DosError::kNone;
-  uint32_t value = 0;     // handle, byte count or file position
+  uint32_t value = 0;  // handle, byte count or file position
   bool ok() const { return error == DosError::kNone; }
 };
 
@@ -124,28 +124,28 @@ class Dos {
 
  private:
   struct OpenFile {
-    int fd = -1;             // host file descriptor; -1: the handle is free
+    int fd = -1;  // host file descriptor; -1: the handle is free
     bool readable = false;
     bool writable = false;
   };
-  static constexpr uint16_t kFirstFileHandle = 5;   // 0-4: CON, CON, CON, AUX, PRN
+  static constexpr uint16_t kFirstFileHandle = 5;  // 0-4: CON, CON, CON, AUX, PRN
   void Console(const uint8_t* text, size_t length);
   OpenFile* FileOf(uint16_t handle);
   enum class HostOpen : uint8_t { kRead, kWrite, kReadWrite, kCreate };
   DosResult OpenHost(uint8_t drive, const std::string& relative, HostOpen how);
   DosResult TakeHandle(files::Descriptor fd, bool readable, bool writable);
   Pc& pc_;
-  const std::array<uint8_t, 256> psp_;        // built from the Pc's configuration
+  const std::array<uint8_t, 256> psp_;  // built from the Pc's configuration
   std::array<OpenFile, kMaxHandles> files_{};
   uint8_t current_drive_ = 3;                  // D:
   std::array<std::string, 26> current_dir_{};  // per drive, without leading '\', upper case
   uint8_t pending_scan_ = 0;                   // second byte of an extended key for 08h
   bool has_pending_scan_ = false;
-  static constexpr uint16_t kProgramParagraphs = 0x1000;   // the program's own block
+  static constexpr uint16_t kProgramParagraphs = 0x1000;  // the program's own block
   uint16_t block_paragraphs_ = kProgramParagraphs;
-  uint32_t MemoryParagraphs() const;          // the block and the free memory above it
+  uint32_t MemoryParagraphs() const;  // the block and the free memory above it
   long long write_budget_ = -1;
-  mutable files::Folder drive_c_;             // drive C:'s folder, held from the first use
+  mutable files::Folder drive_c_;  // drive C:'s folder, held from the first use
   // PcConfig::fresh_file: hidden from opens until it is written anew.
   bool HiddenFreshFile(const DosPath& path) const;
   void NoteWritten(const DosPath& path);

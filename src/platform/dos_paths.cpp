@@ -57,8 +57,8 @@ bool DosPaths::IsValidName(const std::string& name) {
 
 bool DosPaths::IsDeviceName(const std::string& name) {
   static constexpr std::array<std::string_view, 13> kDevices = {
-      "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
-      "LPT1", "LPT2", "LPT3", "CLOCK$", "CONFIG$"};
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",   "COM3",
+      "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$", "CONFIG$"};
   // DOS finds its devices under any extension and in any directory: "CON.TXT" is CON.
   const std::string base = UpperAscii(std::string_view(name).substr(0, name.find('.')));
   return std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end();
@@ -104,20 +104,20 @@ DosError DosPaths::Parse(const Dos& dos, const char* text, DosPath& out) {
     if (name == ".") {
       // stays where it is
     } else if (name == "..") {
-      if (out.names.empty()) return DosError::kPathNotFound;   // above the root
+      if (out.names.empty()) return DosError::kPathNotFound;  // above the root
       out.names.pop_back();
     } else if (IsDeviceName(name)) {
       return DosError::kAccessDenied;
     } else if (!IsValidName(name)) {
-      return DosError::kPathNotFound;   // empty, too long, wildcards, ':', controls, blanks
+      return DosError::kPathNotFound;  // empty, too long, wildcards, ':', controls, blanks
     } else {
       std::string dos_name = UpperAscii(name);
-      if (dos_name.back() == '.') dos_name.pop_back();   // "NAME." is "NAME"
+      if (dos_name.back() == '.') dos_name.pop_back();  // "NAME." is "NAME"
       out.names.push_back(std::move(dos_name));
     }
     if (end == rest.size()) break;
     rest.remove_prefix(end + 1);
-    if (rest.empty()) return DosError::kPathNotFound;   // a trailing separator
+    if (rest.empty()) return DosError::kPathNotFound;  // a trailing separator
   }
 
   // The directory part must fit DOS's 64-byte current-directory field.
@@ -143,7 +143,7 @@ DosError DosPaths::Locate(const Dos& dos, const DosPath& path, HostEntry& out) {
   const files::Folder* folder = DriveC(dos);
   if (folder == nullptr) return DosError::kPathNotFound;
 
-  std::string here;   // the folder reached so far, relative to the drive's folder
+  std::string here;  // the folder reached so far, relative to the drive's folder
   std::vector<std::string> listing;
   for (size_t i = 0; i < path.names.size(); ++i) {
     const bool last = i + 1 == path.names.size();
@@ -165,7 +165,7 @@ DosError DosPaths::Locate(const Dos& dos, const DosPath& path, HostEntry& out) {
     switch (kind) {
       case files::EntryKind::kMissing:
         if (!last) return DosError::kPathNotFound;
-        out = HostEntry{entry, false, false};   // a new name is made in upper case
+        out = HostEntry{entry, false, false};  // a new name is made in upper case
         return DosError::kNone;
       case files::EntryKind::kOutside:
         // A link that leads nowhere or out of the drive: as if it could not be reached.
@@ -184,7 +184,7 @@ DosError DosPaths::Locate(const Dos& dos, const DosPath& path, HostEntry& out) {
         return DosError::kNone;
     }
   }
-  out = HostEntry{"", true, true};   // the root itself
+  out = HostEntry{"", true, true};  // the root itself
   return DosError::kNone;
 }
 

@@ -30,7 +30,7 @@ struct DosPath {
 
 // Where a DOS path lies on the host: below drive C:'s folder, or drive D:'s one file.
 struct HostEntry {
-  std::string relative;   // host names from the drive's folder, '/' between; "" the root
+  std::string relative;  // host names from the drive's folder, '/' between; "" the root
   bool exists = false;
   bool is_directory = false;
 };
@@ -42,7 +42,7 @@ class DosPaths {
 
   // Whether `drive` (0 = A:) is one of the machine's drives.
   static bool DriveExists(const Dos& dos, uint8_t drive);
-  static bool DriveWritable(uint8_t drive) { return drive == 2; }   // C:; D: is read-only
+  static bool DriveWritable(uint8_t drive) { return drive == 2; }  // C:; D: is read-only
 
   // Syntax: drive, names, "." and "..". Errors: 0Fh invalid drive, 03h path not found
   // (bad names, ".." above the root, a directory part longer than DOS allows), 05h a

@@ -25,9 +25,7 @@ bool Gus::In(uint16_t port, uint8_t& value) {
   if (!present() || port < base_ + kSelect || port > base_ + kDram) return false;
   const uint8_t reg = selected_;
   switch (port - base_) {
-    case kSelect:
-      value = selected_;
-      return true;
+    case kSelect: value = selected_; return true;
     case kDataLow:
       value = reg == kRegAddressLow ? static_cast<uint8_t>(dram_address_) : 0;
       return true;
@@ -37,20 +35,15 @@ bool Gus::In(uint16_t port, uint8_t& value) {
       else if (reg == kRegReset) value = reset_;
       else value = 0;
       return true;
-    case kDram:
-      value = dram_[dram_address_ % kMemoryBytes];
-      return true;
-    default:
-      return false;   // B+106h: not decoded here
+    case kDram: value = dram_[dram_address_ % kMemoryBytes]; return true;
+    default: return false;  // B+106h: not decoded here
   }
 }
 
 bool Gus::Out(uint16_t port, uint8_t value) {
   if (!present() || port < base_ + kSelect || port > base_ + kDram) return false;
   switch (port - base_) {
-    case kSelect:
-      selected_ = value;
-      return true;
+    case kSelect: selected_ = value; return true;
     case kDataLow:
       data_latch_ = static_cast<uint16_t>((data_latch_ & 0xFF00) | value);
       if (selected_ == kRegAddressLow) dram_address_ = (dram_address_ & ~0xFFu) | value;
@@ -68,8 +61,7 @@ bool Gus::Out(uint16_t port, uint8_t value) {
     case kDram:
       if (reset_ & 0x01) dram_[dram_address_ % kMemoryBytes] = value;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -11,9 +11,9 @@ namespace mirl::platform {
 
 class Gus {
  public:
-  static constexpr uint32_t kMemoryBytes = 1u << 20;   // 1 MB on board
+  static constexpr uint32_t kMemoryBytes = 1u << 20;  // 1 MB on board
 
-  explicit Gus(uint16_t base_port);   // 0: no card
+  explicit Gus(uint16_t base_port);  // 0: no card
 
   bool present() const { return base_ != 0; }
   uint16_t base_port() const { return base_; }
@@ -25,8 +25,8 @@ class Gus {
  private:
   uint16_t base_;
   uint8_t selected_ = 0;
-  uint8_t reset_ = 0;            // register 4Ch
-  uint32_t dram_address_ = 0;    // registers 43h (low 16) and 44h (high 8)
+  uint8_t reset_ = 0;          // register 4Ch
+  uint32_t dram_address_ = 0;  // registers 43h (low 16) and 44h (high 8)
   uint16_t data_latch_ = 0;
   std::vector<uint8_t> dram_;
 };

@@ -14,9 +14,9 @@ namespace mirl::platform {
 class Pc;
 
 enum class WaitReason : uint8_t {
-  kRetrace,   // the program waits for the vertical retrace (port 3DAh)
-  kInput,     // a blocking key read (int 16h 00h, DOS 08h) or the end of a poll burst
-  kTime,      // the program polls the clock
+  kRetrace,  // the program waits for the vertical retrace (port 3DAh)
+  kInput,    // a blocking key read (int 16h 00h, DOS 08h) or the end of a poll burst
+  kTime,     // the program polls the clock
 };
 
 class HostPort {

@@ -18,7 +18,7 @@ constexpr uint64_t kKeyWaitUs = 16667;
 Keyboard::Keyboard(Pc& pc) : pc_(pc) {}
 
 bool Keyboard::Push(KeyStroke key) {
-  if (count_ == kBufferKeys) return false;   // the BIOS beeps and drops it
+  if (count_ == kBufferKeys) return false;  // the BIOS beeps and drops it
   ring_[static_cast<size_t>((head_ + count_) % kBufferKeys)] = key;
   ++count_;
   return true;
@@ -76,7 +76,7 @@ KeyStroke KeyStrokeForCharacter(uint8_t character) {
   if (character >= 0x20 && character <= 0x7E) {
     return {kPrintable[static_cast<size_t>(character - 0x20)], character};
   }
-  return {0, character};   // no key of its own on a US keyboard
+  return {0, character};  // no key of its own on a US keyboard
 }
 
 }  // namespace mirl::platform

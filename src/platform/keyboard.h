@@ -12,12 +12,12 @@ class Pc;
 
 struct KeyStroke {
   uint8_t scan = 0;
-  uint8_t character = 0;   // 0 for extended keys (arrows, Home, F1, ...)
+  uint8_t character = 0;  // 0 for extended keys (arrows, Home, F1, ...)
 };
 
 class Keyboard {
  public:
-  static constexpr int kBufferKeys = 15;   // the BIOS buffer holds 15 keystrokes
+  static constexpr int kBufferKeys = 15;  // the BIOS buffer holds 15 keystrokes
 
   explicit Keyboard(Pc& pc);
 
@@ -43,12 +43,11 @@ class Keyboard {
 
 // Scan codes the reader and the hosts use (a US keyboard's; F1 to F10 run on from F1).
 namespace scan {
-inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C,
-                         kSpace = 0x39, kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E,
-                         kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43,
-                         kF10 = 0x44, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
-                         kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
-                         kInsert = 0x52, kDelete = 0x53, kF11 = 0x85, kF12 = 0x86;
+inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39,
+                         kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
+                         kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44, kHome = 0x47, kUp = 0x48,
+                         kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
+                         kPgDn = 0x51, kInsert = 0x52, kDelete = 0x53, kF11 = 0x85, kF12 = 0x86;
 }  // namespace scan
 
 // The characters of the keys that give a control character rather than text.

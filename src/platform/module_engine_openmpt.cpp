@@ -20,8 +20,8 @@ class OpenmptEngine final : public ModuleEngine {
     std::unique_ptr<openmpt::module> module;
     try {
       module = std::make_unique<openmpt::module>(file, quiet_log_);
-      module->set_repeat_count(-1);           // loops forever, from position 0 again
-      module->ctl_set_integer("dither", 0);   // the same samples on every start
+      module->set_repeat_count(-1);          // loops forever, from position 0 again
+      module->ctl_set_integer("dither", 0);  // the same samples on every start
     } catch (const std::exception&) {
       return false;
     }
@@ -32,7 +32,7 @@ class OpenmptEngine final : public ModuleEngine {
       module_ = std::move(module);
       playing_ = false;
     }
-    return true;   // `old` (a module loaded but never stopped) is freed outside the lock
+    return true;  // `old` (a module loaded but never stopped) is freed outside the lock
   }
 
   void Start() override {
@@ -72,8 +72,8 @@ class OpenmptEngine final : public ModuleEngine {
   }
 
  private:
-  std::ostream quiet_log_{nullptr};   // libopenmpt's messages are not shown
-  mutable std::mutex mutex_;          // guards module_ and the rendering
+  std::ostream quiet_log_{nullptr};  // libopenmpt's messages are not shown
+  mutable std::mutex mutex_;         // guards module_ and the rendering
   std::unique_ptr<openmpt::module> module_;
   std::atomic<bool> playing_{false};
 };

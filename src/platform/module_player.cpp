@@ -67,7 +67,7 @@ bool ModulePlayer::Detect() {
 }
 
 bool ModulePlayer::Load(const char* dos_path) {
-  if (port_ == 0) return false;   // the samples have no card to go to
+  if (port_ == 0) return false;  // the samples have no card to go to
   const DosResult opened = pc_.dos.Open(dos_path, 0);
   if (!opened.ok()) return false;
   const auto handle = static_cast<uint16_t>(opened.value);
@@ -99,7 +99,7 @@ void ModulePlayer::Start() { engine_->Start(); }
 void ModulePlayer::Stop() {
   ++stop_calls_;
   engine_->Stop();
-  if (port_ != 0) WriteRegister8(pc_, port_, kRegReset, 0);   // all voices silent
+  if (port_ != 0) WriteRegister8(pc_, port_, kRegReset, 0);  // all voices silent
 }
 
 bool ModulePlayer::active() const { return engine_->active(); }

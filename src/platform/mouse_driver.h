@@ -9,7 +9,7 @@ namespace mirl::platform {
 class Pc;
 
 struct MouseState {
-  uint16_t buttons = 0;   // bit 0 left, bit 1 right
+  uint16_t buttons = 0;  // bit 0 left, bit 1 right
   uint16_t x = 0;
   uint16_t y = 0;
 };
@@ -51,7 +51,7 @@ class MouseDriver {
   // The position the program last set with 04h, for the host to follow (0 = none new).
   bool TakeProgramMove(uint16_t& x, uint16_t& y);
 
-  bool installed() const { return installed_; }   // from the Pc's configuration
+  bool installed() const { return installed_; }  // from the Pc's configuration
   uint16_t min_x() const { return min_x_; }
   uint16_t max_x() const { return max_x_; }
   uint16_t min_y() const { return min_y_; }
@@ -62,7 +62,7 @@ class MouseDriver {
   Pc& pc_;
   const bool installed_;
   uint16_t buttons_ = 0;
-  uint16_t read_down_ = 0;   // the buttons of buttons_ that 03h has reported
+  uint16_t read_down_ = 0;  // the buttons of buttons_ that 03h has reported
   int x_ = 320, y_ = 100;
   uint16_t min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
   MouseSensitivity sensitivity_{};

@@ -31,7 +31,7 @@ uint8_t Pc::In8(uint16_t port) {
   uint8_t value = 0xFF;
   if (vga.In(port, value)) return value;
   if (gus.In(port, value)) return value;
-  return 0xFF;   // nothing on the bus there
+  return 0xFF;  // nothing on the bus there
 }
 
 void Pc::Out8(uint16_t port, uint8_t value) {

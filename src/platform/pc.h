@@ -33,14 +33,14 @@ enum class VesaSupport : uint8_t { kReadWrite, kAbsent, kWindowNotReadable };
 struct PcConfig {
   AdapterFamily adapter = AdapterFamily::kEt4000;
   VesaSupport vesa = VesaSupport::kReadWrite;
-  uint16_t gus_port = 0x220;          // 0: no card
+  uint16_t gus_port = 0x220;  // 0: no card
   bool mouse = true;
   bool xms = true;
   uint32_t xms_free_kb = 16384;
   uint32_t clock_start_hundredths = 12u * 360000u;  // time of day at power-on
-  std::filesystem::path drive_c;      // host folder that is drive C:
-  std::filesystem::path program_file; // the host file that is D:\MIRL#CD.EXE, drive D:'s only file
-  std::string command_tail;           // DOS command tail bytes, " M" for example
+  std::filesystem::path drive_c;                    // host folder that is drive C:
+  std::filesystem::path program_file;  // the host file that is D:\MIRL#CD.EXE, drive D:'s only file
+  std::string command_tail;            // DOS command tail bytes, " M" for example
   uint16_t conventional_free_paragraphs = 0x9000;  // memory above the program's block
   // A DOS file (full path, "C:\\DIR\\NAME.EXT") that opens as absent until the program
   // creates it or renames a file to it: the host's "ask again" start, in which the settings

@@ -88,16 +88,18 @@ std::array<uint8_t, 32768> SvgaChips::BuildRom(AdapterFamily family) {
   rom.fill(0xFF);
   rom[0] = 0x55;
   rom[1] = 0xAA;
-  rom[2] = 0x40;   // 64 blocks of 512 bytes
+  rom[2] = 0x40;  // 64 blocks of 512 bytes
   static constexpr char kTitle[] = "mirl virtual VGA BIOS";
   std::memcpy(rom.data() + 0x100, kTitle, sizeof kTitle - 1);
-  auto put = [&rom](size_t at, const char* text) { std::memcpy(rom.data() + at, text, std::strlen(text)); };
+  auto put = [&rom](size_t at, const char* text) {
+    std::memcpy(rom.data() + at, text, std::strlen(text));
+  };
   switch (family) {
     case F::kParadise: put(0x7D, "VGA="); break;
     case F::kAheadA:
     case F::kAheadB: put(0x25, "AHEAD"); break;
     case F::kAti:
-      rom[0x10] = 0xCE;   // extended register index port 01CEh
+      rom[0x10] = 0xCE;  // extended register index port 01CEh
       rom[0x11] = 0x01;
       break;
     default: break;
@@ -153,7 +155,7 @@ bool SvgaChips::SequencerWrite(Vga& vga, uint8_t index, uint8_t value) {
   switch (vga.family_) {
     case F::kTrident:
       if (index == 0x0B) {
-        vga.chip_.trident_new_mode = false;   // a write selects the old register set
+        vga.chip_.trident_new_mode = false;  // a write selects the old register set
         vga.seq_[index] = value;
         return false;
       }
@@ -197,8 +199,8 @@ bool SvgaChips::SequencerWrite(Vga& vga, uint8_t index, uint8_t value) {
 uint8_t SvgaChips::SequencerRead(Vga& vga, uint8_t index) {
   if (vga.family_ == F::kTrident) {
     if (index == 0x0B) {
-      vga.chip_.trident_new_mode = true;   // a read selects the new register set
-      return 0x33;                         // chip version
+      vga.chip_.trident_new_mode = true;  // a read selects the new register set
+      return 0x33;                        // chip version
     }
     if (index == 0x0E) {
       return vga.chip_.trident_new_mode ? vga.chip_.trident_bank : vga.chip_.trident_old_0e;
@@ -239,14 +241,14 @@ bool SvgaChips::CrtcWrite(Vga& vga, uint8_t index, uint8_t value) {
     vga.crtc_[index] = value;
     return index == 0x35;
   }
-  return false;   // no such register on this card
+  return false;  // no such register on this card
 }
 
 uint8_t SvgaChips::CrtcRead(const Vga& vga, uint8_t index) {
   if (index <= 0x18) return vga.crtc_[index];
   if (IsEt4000Class(vga.family_) && index >= 0x30 && index <= 0x37) return vga.crtc_[index];
   if (vga.family_ == F::kS3 && index >= 0x30 && index <= 0x3F) return vga.crtc_[index];
-  if (vga.family_ == F::kRealtek && index == 0x1F) return 0x2A;   // chip identification
+  if (vga.family_ == F::kRealtek && index == 0x1F) return 0x2A;  // chip identification
   return 0xFF;
 }
 
@@ -289,7 +291,7 @@ bool SvgaChips::ExtraOut(Vga& vga, uint16_t port, uint8_t value, bool& bank_chan
         return true;
       }
       if (family == F::kRealtek || family == F::kAvance) {
-        c.port_3d6 = value;   // read bank: the window follows the write bank
+        c.port_3d6 = value;  // read bank: the window follows the write bank
         return true;
       }
       return false;
@@ -328,14 +330,12 @@ bool SvgaChips::ExtraOut(Vga& vga, uint16_t port, uint8_t value, bool& bank_chan
       if (family != F::kChipsOld) return false;
       c.port_46e8 = value;
       return true;
-    case 0x46E9:
-      return family == F::kChipsOld;
+    case 0x46E9: return family == F::kChipsOld;
     case 0x103:
       if (family != F::kChipsOld) return false;
-      if (c.port_46e8 & 0x10) c.port_103 = value;   // writable in setup mode only
+      if (c.port_46e8 & 0x10) c.port_103 = value;  // writable in setup mode only
       return true;
-    case 0x104:
-      return family == F::kChipsOld;
+    case 0x104: return family == F::kChipsOld;
     default: return false;
   }
 }

@@ -28,9 +28,9 @@ namespace mirl::platform {
 namespace {
 
 constexpr std::array<std::string_view, kAdapterFamilyCount> kFamilyNames = {
-    "paradise", "vesa", "trident", "et4000", "video7", "ati", "ahead-a", "ahead-b",
-    "speedstar24", "stb", "ncr", "et3000", "everex", "oak", "ct-old", "realtek", "s3",
-    "cirrus", "mx68010", "primus", "avance", "compaq", "mx86010",
+    "paradise",    "vesa",   "trident", "et4000", "video7", "ati",    "ahead-a", "ahead-b",
+    "speedstar24", "stb",    "ncr",     "et3000", "everex", "oak",    "ct-old",  "realtek",
+    "s3",          "cirrus", "mx68010", "primus", "avance", "compaq", "mx86010",
 };
 
 // The standard register files after a mode set: sequencer 00h-04h, graphics controller
@@ -70,8 +70,7 @@ constexpr ModeRegisters kPacked640 = {
 // Attribute controller palette registers 00h-0Fh after a mode set in the 16-colour
 // modes: colour c shows DAC entry kAttributePalette[c].
 constexpr std::array<uint8_t, 16> kAttributePalette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // DAC contents the BIOS loads for the 16-colour modes: the 64 colours of the rgbRGB
 // scheme, bit 0/1/2 adding 2/3 of blue/green/red and bit 3/4/5 1/3.
@@ -117,12 +116,36 @@ void LoadDefault256Palette(std::array<uint8_t, 768>& dac) {
       const uint8_t lo = level[0], hi = level[4], up = level[step], down = level[4 - step];
       uint8_t r = 0, g = 0, b = 0;
       switch (hue / 4) {
-        case 0: r = up; g = lo; b = hi; break;     // blue to magenta
-        case 1: r = hi; g = lo; b = down; break;   // magenta to red
-        case 2: r = hi; g = up; b = lo; break;     // red to yellow
-        case 3: r = down; g = hi; b = lo; break;   // yellow to green
-        case 4: r = lo; g = hi; b = up; break;     // green to cyan
-        default: r = lo; g = down; b = hi; break;  // cyan to blue
+        case 0:
+          r = up;
+          g = lo;
+          b = hi;
+          break;  // blue to magenta
+        case 1:
+          r = hi;
+          g = lo;
+          b = down;
+          break;  // magenta to red
+        case 2:
+          r = hi;
+          g = up;
+          b = lo;
+          break;  // red to yellow
+        case 3:
+          r = down;
+          g = hi;
+          b = lo;
+          break;  // yellow to green
+        case 4:
+          r = lo;
+          g = hi;
+          b = up;
+          break;  // green to cyan
+        default:
+          r = lo;
+          g = down;
+          b = hi;
+          break;  // cyan to blue
       }
       dac[3 * entry] = r;
       dac[3 * entry + 1] = g;
@@ -132,8 +155,8 @@ void LoadDefault256Palette(std::array<uint8_t, 768>& dac) {
   }
 }
 
-void Apply(const ModeRegisters& regs, std::array<uint8_t, 256>& seq,
-           std::array<uint8_t, 256>& gc, std::array<uint8_t, 256>& crtc, uint8_t& misc) {
+void Apply(const ModeRegisters& regs, std::array<uint8_t, 256>& seq, std::array<uint8_t, 256>& gc,
+           std::array<uint8_t, 256>& crtc, uint8_t& misc) {
   seq.fill(0);
   gc.fill(0);
   crtc.fill(0);
@@ -161,7 +184,8 @@ Vga::Vga(Pc& pc)
     : pc_(pc),
       family_(pc.config().adapter),
       rom_(SvgaChips::BuildRom(family_)),
-      vram_(new uint8_t[kVideoMemoryBytes + kWindowBytes]()), window_(vram_.get()) {
+      vram_(new uint8_t[kVideoMemoryBytes + kWindowBytes]()),
+      window_(vram_.get()) {
   Apply(kText, seq_, gc_, crtc_, misc_);
   std::copy(kAttributePalette.begin(), kAttributePalette.end(), attr_.begin());
   LoadEgaPalette(dac_);
@@ -236,8 +260,7 @@ uint8_t Vga::InputStatus() {
   int bit = now - FrameStartUs(frame) < kRetraceUs ? 1 : 0;
   if (bit == last_retrace_bit_) {
     // Polled again with no change: let time run to the bit's next change.
-    const uint64_t change =
-        bit ? FrameStartUs(frame) + kRetraceUs : FrameStartUs(frame + 1);
+    const uint64_t change = bit ? FrameStartUs(frame) + kRetraceUs : FrameStartUs(frame + 1);
     pc_.NoteFrameWait();
     pc_.WaitUntil(change, WaitReason::kRetrace);
     now = pc_.NowUs();
@@ -355,10 +378,19 @@ bool Vga::Out(uint16_t port, uint8_t value) {
 
 void Vga::Render(Frame& out) const {
   switch (mode_) {
-    case VideoMode::kText80x25: out.width = 640; out.height = 400; break;
-    case VideoMode::kVga320x200x256: out.width = 320; out.height = 200; break;
+    case VideoMode::kText80x25:
+      out.width = 640;
+      out.height = 400;
+      break;
+    case VideoMode::kVga320x200x256:
+      out.width = 320;
+      out.height = 200;
+      break;
     case VideoMode::kVga640x480x16:
-    case VideoMode::kSvga640x480x256: out.width = 640; out.height = 480; break;
+    case VideoMode::kSvga640x480x256:
+      out.width = 640;
+      out.height = 480;
+      break;
   }
   for (size_t i = 0; i < dac_.size(); ++i) {
     const uint8_t v = dac_[i] & 0x3F;
@@ -387,8 +419,7 @@ void Vga::Render(Frame& out) const {
       }
       break;
   }
-  std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(count), out.pixels.end(),
-            uint8_t{0});
+  std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(count), out.pixels.end(), uint8_t{0});
 }
 
 void Vga::RenderText(Frame& out) const {

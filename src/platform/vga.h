@@ -16,9 +16,29 @@ class Pc;
 
 // The SuperVGA families the card can emulate, in the reader's AdapterId order.
 enum class AdapterFamily : uint8_t {
-  kParadise = 0, kVesa, kTrident, kEt4000, kVideo7, kAti, kAheadA, kAheadB, kSpeedstar24,
-  kStb, kNcr, kEt3000, kEverex, kOak, kChipsOld, kRealtek, kS3, kCirrus, kMx68010,
-  kPrimus, kAvance, kCompaq, kMx86010,
+  kParadise = 0,
+  kVesa,
+  kTrident,
+  kEt4000,
+  kVideo7,
+  kAti,
+  kAheadA,
+  kAheadB,
+  kSpeedstar24,
+  kStb,
+  kNcr,
+  kEt3000,
+  kEverex,
+  kOak,
+  kChipsOld,
+  kRealtek,
+  kS3,
+  kCirrus,
+  kMx68010,
+  kPrimus,
+  kAvance,
+  kCompaq,
+  kMx86010,
 };
 inline constexpr int kAdapterFamilyCount = 23;
 
@@ -30,9 +50,9 @@ std::string_view AdapterFamilyName(AdapterFamily family);
 
 // What the screen shows, as the hosts present it and the headless host writes it to PNG.
 struct Frame {
-  uint16_t width = 0;        // 640 (modes 12h and SuperVGA), 320 (13h), 640 (text: 80x8)
-  uint16_t height = 0;       // 480, 200, 400 (text: 25x16)
-  bool blank = false;        // refresh off: the screen shows black
+  uint16_t width = 0;   // 640 (modes 12h and SuperVGA), 320 (13h), 640 (text: 80x8)
+  uint16_t height = 0;  // 480, 200, 400 (text: 25x16)
+  bool blank = false;   // refresh off: the screen shows black
   std::array<uint8_t, 640 * 480> pixels{};  // palette indices, row by row
   std::array<uint8_t, 768> palette{};       // 8-bit RGB per index: (v << 2) | (v >> 4)
 };
@@ -41,7 +61,7 @@ enum class VideoMode : uint8_t {
   kText80x25 = 0x03,
   kVga640x480x16 = 0x12,
   kVga320x200x256 = 0x13,
-  kSvga640x480x256 = 0xFF,   // the family's own 640x480x256 mode, whatever its number
+  kSvga640x480x256 = 0xFF,  // the family's own 640x480x256 mode, whatever its number
 };
 
 class Vga {
@@ -64,7 +84,7 @@ class Vga {
     MarkWritten(window_base_, kWindowBytes);
     return window_;
   }
-  uint32_t WindowBase() const { return window_base_; }   // video memory offset of window offset 0
+  uint32_t WindowBase() const { return window_base_; }  // video memory offset of window offset 0
 
   // Whole video memory (tests, screenshots); the writable view counts as writing all of it.
   uint8_t* video_memory() {
@@ -83,7 +103,8 @@ class Vga {
   uint64_t state_changes() const { return state_changes_; }
   std::array<bool, kPages> TakeWrittenPages() {
     std::array<bool, kPages> pages{};
-    for (uint32_t page = 0; page < kPages; ++page) pages[page] = ((written_[page / 64] >> (page % 64)) & 1) != 0;
+    for (uint32_t page = 0; page < kPages; ++page)
+      pages[page] = ((written_[page / 64] >> (page % 64)) & 1) != 0;
     written_.fill(0);
     return pages;
   }
@@ -100,13 +121,13 @@ class Vga {
   bool Out(uint16_t port, uint8_t value);
 
   // Used by the video BIOS.
-  void SetMode(VideoMode mode, bool clear);   // resets registers to the mode's defaults
+  void SetMode(VideoMode mode, bool clear);  // resets registers to the mode's defaults
   VideoMode mode() const { return mode_; }
   // Video refresh: sequencer register 01h bit 5 (screen off), as BIOS function 12h/36h
   // sets it.
   void SetRefresh(bool on);
   bool refresh_on() const { return (seq_[1] & 0x20) == 0; }
-  std::array<uint8_t, 768>& dac() {                           // 6-bit values
+  std::array<uint8_t, 768>& dac() {  // 6-bit values
     ++state_changes_;
     return dac_;
   }
@@ -129,9 +150,9 @@ class Vga {
   AdapterFamily family() const { return family_; }
 
  private:
-  void UpdateWindow();              // window base from the family's bank registers
+  void UpdateWindow();  // window base from the family's bank registers
   void PlaceWindow(uint32_t base);
-  uint8_t InputStatus();            // port 3DAh / 3BAh
+  uint8_t InputStatus();  // port 3DAh / 3BAh
   bool CrtcPort(uint16_t port) const;
   void RenderText(Frame& out) const;
   // Sets the flags of the pages [offset, offset + bytes) touches, a word of flags at a time.
@@ -140,7 +161,8 @@ class Vga {
     const uint32_t end = (offset + bytes + kPageBytes - 1) / kPageBytes;
     while (page < end) {
       const uint32_t in_word = std::min<uint32_t>(64 - page % 64, end - page);
-      const uint64_t bits = in_word == 64 ? ~uint64_t{0} : ((uint64_t{1} << in_word) - 1) << (page % 64);
+      const uint64_t bits =
+          in_word == 64 ? ~uint64_t{0} : ((uint64_t{1} << in_word) - 1) << (page % 64);
       written_[page / 64] |= bits;
       page += in_word;
     }
@@ -151,35 +173,35 @@ class Vga {
   // before it builds its devices).
   const AdapterFamily family_;
   const std::array<uint8_t, 32768> rom_;
-  std::unique_ptr<uint8_t[]> vram_;   // video memory and a window's worth of scratch
+  std::unique_ptr<uint8_t[]> vram_;  // video memory and a window's worth of scratch
   uint8_t* window_ = nullptr;
   std::array<uint8_t, 768> dac_{};
   std::array<uint8_t, 256> seq_{};
   std::array<uint8_t, 256> gc_{};
   std::array<uint8_t, 256> crtc_{};
   std::array<uint8_t, 32> attr_{};
-  std::array<uint8_t, 256> ext_{};     // indexed extended registers (ATI 1CEh/1CFh, Oak 3DEh/3DFh)
+  std::array<uint8_t, 256> ext_{};  // indexed extended registers (ATI 1CEh/1CFh, Oak 3DEh/3DFh)
   uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0, ext_index_ = 0, attr_index_ = 0;
   bool attr_expect_data_ = false;
   uint8_t misc_ = 0x67;
   uint8_t dac_write_index_ = 0, dac_read_index_ = 0, dac_component_ = 0;
   uint8_t dac_read_component_ = 0;
-  bool dac_reading_ = false;           // 3C7h: the last index written was the read index
+  bool dac_reading_ = false;  // 3C7h: the last index written was the read index
   uint8_t pixel_mask_ = 0xFF;
   uint32_t window_base_ = 0;
   uint64_t state_changes_ = 0;
-  std::array<uint64_t, (kPages + 63) / 64> written_{};   // one bit per page
+  std::array<uint64_t, (kPages + 63) / 64> written_{};  // one bit per page
   VideoMode mode_ = VideoMode::kText80x25;
   // Retrace polling: a read of 3DAh that would return the same retrace bit as the read
   // before lets time run on to the bit's next change, so WaitRetrace never spins.
   int last_retrace_bit_ = -1;
   // Chip state that is not a plain indexed register lives with the family code.
   struct ChipState {
-    uint8_t port_3cd = 0, port_3bf = 0, port_3d8 = 0, port_3d6 = 0, port_3d7 = 0,
-            port_3d0 = 0, port_46e8 = 0, port_103 = 0;
-    bool trident_new_mode = true;      // SC 0Bh read: new register set; write: old
-    uint8_t trident_bank = 0;          // SC 0Eh of the new register set, as decoded
-    uint8_t trident_old_0e = 0;        // SC 0Eh of the old register set
+    uint8_t port_3cd = 0, port_3bf = 0, port_3d8 = 0, port_3d6 = 0, port_3d7 = 0, port_3d0 = 0,
+            port_46e8 = 0, port_103 = 0;
+    bool trident_new_mode = true;  // SC 0Bh read: new register set; write: old
+    uint8_t trident_bank = 0;      // SC 0Eh of the new register set, as decoded
+    uint8_t trident_old_0e = 0;    // SC 0Eh of the old register set
     uint8_t ct_index = 0;
     std::array<uint8_t, 256> ct_regs{};
   } chip_;

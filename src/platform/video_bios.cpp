@@ -49,18 +49,16 @@ bool VideoBios::SetStandardOrFamilyMode(uint8_t number, bool clear) {
     default: break;
   }
   const uint8_t own = SvgaChips::ModeNumber(pc_.vga.family());
-  if (own == 0 || number != own) return false;   // another family's number: unknown here
+  if (own == 0 || number != own) return false;  // another family's number: unknown here
   EnterMode(VideoMode::kSvga640x480x256, number, clear);
   return true;
 }
 
-void VideoBios::SetMode(uint8_t mode) {
-  SetStandardOrFamilyMode(mode & 0x7F, (mode & 0x80) == 0);
-}
+void VideoBios::SetMode(uint8_t mode) { SetStandardOrFamilyMode(mode & 0x7F, (mode & 0x80) == 0); }
 
 void VideoBios::EverexSetMode(uint8_t mode) {
   if (pc_.vga.family() != AdapterFamily::kEverex) {
-    SetMode(0x70);   // other BIOSes see function 00h with mode 70h
+    SetMode(0x70);  // other BIOSes see function 00h with mode 70h
     return;
   }
   for (uint8_t number : kEverexModeNumbers) {
@@ -75,9 +73,7 @@ void VideoBios::SetCursor(CursorPosition position) { cursor_ = position; }
 
 CursorPosition VideoBios::GetCursor() const { return cursor_; }
 
-uint8_t VideoBios::Rows() const {
-  return pc_.vga.mode() == VideoMode::kVga640x480x16 ? 30 : 25;
-}
+uint8_t VideoBios::Rows() const { return pc_.vga.mode() == VideoMode::kVga640x480x16 ? 30 : 25; }
 
 void VideoBios::DrawCell(uint8_t row, uint8_t column, uint8_t character, int attribute) {
   uint8_t* vram = pc_.vga.video_memory();
@@ -106,7 +102,7 @@ void VideoBios::DrawCell(uint8_t row, uint8_t column, uint8_t character, int att
       }
       break;
     }
-    default: break;   // no BIOS text in the 256-colour modes
+    default: break;  // no BIOS text in the 256-colour modes
   }
 }
 
@@ -131,8 +127,8 @@ void VideoBios::ScrollUp() {
 void VideoBios::PutCharacter(uint8_t character, int attribute) {
   const uint8_t rows = Rows();
   switch (character) {
-    case 0x07: return;   // BEL
-    case 0x08:           // BS
+    case 0x07: return;  // BEL
+    case 0x08:          // BS
       if (cursor_.column > 0) --cursor_.column;
       return;
     case 0x0D: cursor_.column = 0; return;
@@ -157,8 +153,8 @@ void VideoBios::Teletype(uint8_t character, uint8_t colour) {
   pc_.ConsoleBytes(&character, 1);
 }
 
-void VideoBios::WriteString(uint8_t mode, uint8_t attribute, CursorPosition at,
-                            const uint8_t* text, uint16_t length) {
+void VideoBios::WriteString(uint8_t mode, uint8_t attribute, CursorPosition at, const uint8_t* text,
+                            uint16_t length) {
   const CursorPosition saved = cursor_;
   const bool with_attributes = (mode & 0x02) != 0;
   cursor_ = at;
@@ -202,7 +198,7 @@ uint8_t VideoBios::RefreshControl(uint8_t off) {
 }
 
 uint8_t VideoBios::DisplayCombination(uint8_t& active_display) const {
-  active_display = 0x08;   // VGA with a colour display
+  active_display = 0x08;  // VGA with a colour display
   return 0x1A;
 }
 
@@ -218,23 +214,23 @@ uint16_t VideoBios::VesaModeInformation(uint16_t mode, uint8_t* info_256_bytes) 
     info[at + 1] = static_cast<uint8_t>(value >> 8);
   };
   const uint16_t height = number == 0x100 ? 400 : 480;
-  word(0x00, 0x001B);   // supported, extended information, colour, graphics
+  word(0x00, 0x001B);  // supported, extended information, colour, graphics
   // Window A: present, writable, and readable unless the BIOS says otherwise.
   info[0x02] = vesa == VesaSupport::kWindowNotReadable ? 0x05 : 0x07;
-  info[0x03] = 0x00;    // no window B
+  info[0x03] = 0x00;  // no window B
   word(0x04, kVesaGranularity / 1024);
-  word(0x06, 64);       // window size in KB
+  word(0x06, 64);  // window size in KB
   word(0x08, 0xA000);
   word(0x0A, 0x0000);
-  word(0x10, 640);      // bytes per scan line
+  word(0x10, 640);  // bytes per scan line
   word(0x12, 640);
   word(0x14, height);
   info[0x16] = 8;
   info[0x17] = 16;
-  info[0x18] = 1;       // planes
-  info[0x19] = 8;       // bits per pixel
-  info[0x1A] = 1;       // banks
-  info[0x1B] = 4;       // packed pixel
+  info[0x18] = 1;  // planes
+  info[0x19] = 8;  // bits per pixel
+  info[0x1A] = 1;  // banks
+  info[0x1B] = 4;  // packed pixel
   info[0x1C] = 0;
   info[0x1D] = static_cast<uint8_t>(Vga::kVideoMemoryBytes / (640u * height) - 1);
   info[0x1E] = 1;
@@ -258,7 +254,7 @@ uint16_t VideoBios::VesaCurrentMode(uint16_t& mode) {
 
 uint16_t VideoBios::VesaWindowControl(uint8_t window, uint16_t position) {
   if (pc_.config().vesa == VesaSupport::kAbsent) return 0x4F05;
-  if (window != 0) return kVesaFailed;   // window A only
+  if (window != 0) return kVesaFailed;  // window A only
   const uint32_t base = uint32_t{position} * kVesaGranularity;
   if (base >= Vga::kVideoMemoryBytes) return kVesaFailed;
   pc_.vga.SetWindowBase(base);

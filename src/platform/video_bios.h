@@ -52,10 +52,10 @@ class VideoBios {
 
   // VESA BIOS extension. Each returns AX as the BIOS would: 004Fh for success, AL other
   // than 4Fh when no VESA BIOS is present.
-  uint16_t VesaModeInformation(uint16_t mode, uint8_t* info_256_bytes);   // 4F01h
-  uint16_t VesaSetMode(uint16_t mode);                                    // 4F02h
-  uint16_t VesaCurrentMode(uint16_t& mode);                                // 4F03h
-  uint16_t VesaWindowControl(uint8_t window, uint16_t position);           // 4F05h, BH=0
+  uint16_t VesaModeInformation(uint16_t mode, uint8_t* info_256_bytes);  // 4F01h
+  uint16_t VesaSetMode(uint16_t mode);                                   // 4F02h
+  uint16_t VesaCurrentMode(uint16_t& mode);                              // 4F03h
+  uint16_t VesaWindowControl(uint8_t window, uint16_t position);         // 4F05h, BH=0
 
   // The BIOS's own 8x16 font (code page 437), 256 glyphs of 16 rows, bit 7 leftmost.
   static const std::array<uint8_t, 4096>& Font();
@@ -72,8 +72,8 @@ class VideoBios {
 
   Pc& pc_;
   CursorPosition cursor_{};
-  uint8_t bios_mode_ = 0x03;     // the mode number of the last mode set (00h)
-  uint16_t vesa_mode_ = 0;       // 101h while the VESA mode is set, else 0
+  uint8_t bios_mode_ = 0x03;  // the mode number of the last mode set (00h)
+  uint16_t vesa_mode_ = 0;    // 101h while the VESA mode is set, else 0
 };
 
 }  // namespace mirl::platform

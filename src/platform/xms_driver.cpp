@@ -18,9 +18,9 @@
 namespace mirl::platform {
 
 namespace {
-constexpr uint16_t kVersion = 0x0300;    // XMS 3.00, BCD
+constexpr uint16_t kVersion = 0x0300;  // XMS 3.00, BCD
 constexpr uint16_t kRevision = 0x0100;
-constexpr size_t kMaxHandles = 32;       // a driver's usual handle table
+constexpr size_t kMaxHandles = 32;  // a driver's usual handle table
 constexpr uint32_t kWindowLinear = 0xA0000;
 
 uint32_t Le32(const uint8_t* p) {
@@ -93,10 +93,10 @@ XmsResult XmsDriver::Free(uint16_t handle) {
 
 XmsDriver::MoveEnd XmsDriver::Locate(uint16_t handle, uint32_t offset, uint32_t length,
                                      bool source) {
-  const XmsError bad_handle = source ? XmsError::kInvalidSourceHandle
-                                     : XmsError::kInvalidDestHandle;
-  const XmsError bad_offset = source ? XmsError::kInvalidSourceOffset
-                                     : XmsError::kInvalidDestOffset;
+  const XmsError bad_handle =
+      source ? XmsError::kInvalidSourceHandle : XmsError::kInvalidDestHandle;
+  const XmsError bad_offset =
+      source ? XmsError::kInvalidSourceOffset : XmsError::kInvalidDestOffset;
   if (handle == 0) {
     // seg:off in the high and low words; only the 64 KB window at A000h is reachable.
     const uint32_t linear = (offset >> 16) * 16 + (offset & 0xFFFF);

@@ -27,10 +27,10 @@ enum class XmsError : uint8_t {
 };
 
 struct XmsResult {
-  uint16_t ax = 0;                  // 1 success, 0 failure (functions 09h..0Bh)
-  uint16_t dx = 0;                  // handle (09h), total free (08h), HMA present (00h)
+  uint16_t ax = 0;  // 1 success, 0 failure (functions 09h..0Bh)
+  uint16_t dx = 0;  // handle (09h), total free (08h), HMA present (00h)
   XmsError error = XmsError::kNone;
-  uint16_t bx = 0;                  // driver revision (00h)
+  uint16_t bx = 0;  // driver revision (00h)
 };
 
 class XmsDriver {
@@ -45,10 +45,10 @@ class XmsDriver {
   uint32_t EntryPoint() const;
 
   // Calls through the entry point.
-  XmsResult GetVersion();                       // 00h: AX version (BCD), BX revision
-  XmsResult QueryFree();                        // 08h: AX largest block KB, DX total KB
-  XmsResult Allocate(uint16_t size_kb);         // 09h: DX handle
-  XmsResult Free(uint16_t handle);              // 0Ah
+  XmsResult GetVersion();                // 00h: AX version (BCD), BX revision
+  XmsResult QueryFree();                 // 08h: AX largest block KB, DX total KB
+  XmsResult Allocate(uint16_t size_kb);  // 09h: DX handle
+  XmsResult Free(uint16_t handle);       // 0Ah
   // 0Bh: the 16-byte move structure (length, source handle, source offset, destination
   // handle, destination offset; little-endian). An odd length or a range that runs past a
   // block's end (or past the video window) is refused and copies nothing.
@@ -59,10 +59,10 @@ class XmsDriver {
 
  private:
   Pc& pc_;
-  const bool installed_;              // from the Pc's configuration
+  const bool installed_;  // from the Pc's configuration
   const uint32_t configured_free_kb_;
-  uint32_t used_kb_ = 0;   // the free amount is the configured one less this
-  std::vector<std::vector<uint8_t>> blocks_;    // index = handle - 1; empty = free handle
+  uint32_t used_kb_ = 0;                      // the free amount is the configured one less this
+  std::vector<std::vector<uint8_t>> blocks_;  // index = handle - 1; empty = free handle
   std::vector<bool> in_use_;
 
   // One side of a move: where its bytes are, or the error that refuses it.

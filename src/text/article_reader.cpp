@@ -77,8 +77,7 @@ void ReadArticle(Program& p, uint16_t slot) {
         case platform::scan::kEnd:
           if (page != last) ToPage(p, last);
           break;
-        default:
-          break;
+        default: break;
       }
       continue;
     }
@@ -94,7 +93,7 @@ void ReadArticle(Program& p, uint16_t slot) {
       }
       // ExportButton does nothing in the reader, not even a press.
       if (b == Button::kExport || b == Button::kNone) continue;
-      ButtonClicked(p, b);   // back, music, quit and colour
+      ButtonClicked(p, b);  // back, music, quit and colour
       if (b == Button::kBack) return;
       if (b == Button::kColour) DrawReaderPage(p);
     } else if (r.buttons == 2) {

@@ -39,7 +39,7 @@ struct GlyphWalk {
   const uint8_t* glyph;
   uint8_t colour;
   uint16_t x, y;
-  uint8_t row, column;   // column 8: the row's pixels are done, its end is not
+  uint8_t row, column;  // column 8: the row's pixels are done, its end is not
   uint16_t o;
   uint8_t bank;
 };
@@ -89,7 +89,8 @@ uint8_t WalkGlyph(Program& p, GlyphWalk w, GlyphTails* tails) {
           std::memcpy(window + w.o, &pixels, sizeof pixels);
         } else {
           for (int column = 0; column < 8; ++column) {
-            if ((bits & (0x80u >> column)) != 0 && w.x + column < 640) window[w.o + column] = w.colour;
+            if ((bits & (0x80u >> column)) != 0 && w.x + column < 640)
+              window[w.o + column] = w.colour;
           }
         }
       }
@@ -110,7 +111,7 @@ uint8_t WalkGlyph(Program& p, GlyphWalk w, GlyphTails* tails) {
       ++w.row;
       w.column = 0;
       if (!cross()) return selected;
-      --w.row;   // the loop's step moves it on again
+      --w.row;  // the loop's step moves it on again
     }
   }
   return selected;
@@ -140,7 +141,7 @@ void DrawGlyphCell(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_
     const uint64_t fill = uint64_t{0x0101010101010101} * colour;
     uint8_t* at = p.pc.vga.Window() + o;
     for (int row = 0; row < 16; ++row, at += 640) {
-      if (glyph[row] == 0) continue;   // the empty rows above and below a letter
+      if (glyph[row] == 0) continue;  // the empty rows above and below a letter
       const uint64_t mask = kGlyphRowMasks[glyph[row]];
       uint64_t pixels;
       std::memcpy(&pixels, at, sizeof pixels);
@@ -155,7 +156,8 @@ void DrawGlyphCell(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_
 
 }  // namespace
 
-void DrawGlyphInRun(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y, int& selected) {
+void DrawGlyphInRun(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y,
+                    int& selected) {
   DrawGlyphCell(p, code, colour, x, y, selected, nullptr);
 }
 
@@ -183,11 +185,8 @@ void DrawArticleText(Program& p, uint16_t start) {
     const uint8_t b = text[pos++];
     switch (b) {
       case 0x1A:
-      case 0x00:
-        FinishTails(p, tails, selected);
-        return;
-      case 0x0A:
-        break;
+      case 0x00: FinishTails(p, tails, selected); return;
+      case 0x0A: break;
       case MarkPicture: {
         FinishTails(p, tails, selected);
         const int entry = FindPicture(p, text, size, pos);
@@ -196,15 +195,9 @@ void DrawArticleText(Program& p, uint16_t start) {
         selected = kNoBankSelected;
         break;
       }
-      case MarkHighlight:
-        colour = kHighlightColour;
-        break;
-      case MarkNormal:
-        colour = p.text.TextColour;
-        break;
-      case MarkEmphasis:
-        colour = kEmphasisColour;
-        break;
+      case MarkHighlight: colour = kHighlightColour; break;
+      case MarkNormal: colour = p.text.TextColour; break;
+      case MarkEmphasis: colour = kEmphasisColour; break;
       case 0x0D:
         FinishTails(p, tails, selected);
         if (++lines == data::kArticlePageLines) return;
@@ -228,27 +221,31 @@ void DrawTitleLine(Program& p, uint16_t slot) {
   int selected = kNoBankSelected;
   for (size_t i = 0; i < data::kTocLineGlyphs; ++i)
     DrawGlyphInRun(p, line[i], p.text.TextColour,
-                   static_cast<uint16_t>(screen::kTitleLeft + screen::kTitleGlyphAdvance * i), screen::kHeaderTop,
-                   selected);
+                   static_cast<uint16_t>(screen::kTitleLeft + screen::kTitleGlyphAdvance * i),
+                   screen::kHeaderTop, selected);
 }
 
 void DrawPageCounter(Program& p, uint16_t current, uint16_t last) {
   const uint8_t c = p.text.TextColour;
-  const uint8_t counter[5] = {static_cast<uint8_t>('0' + current / 10 % 10), static_cast<uint8_t>('0' + current % 10),
-                              '/', static_cast<uint8_t>('0' + last / 10 % 10), static_cast<uint8_t>('0' + last % 10)};
+  const uint8_t counter[5] = {
+      static_cast<uint8_t>('0' + current / 10 % 10), static_cast<uint8_t>('0' + current % 10), '/',
+      static_cast<uint8_t>('0' + last / 10 % 10), static_cast<uint8_t>('0' + last % 10)};
   int selected = kNoBankSelected;
   for (int i = 0; i < 5; ++i)
-    DrawGlyphInRun(p, counter[i], c, static_cast<uint16_t>(screen::kPageCounterLeft + screen::kHeaderGlyphAdvance * i),
-                   screen::kHeaderTop, selected);
+    DrawGlyphInRun(
+        p, counter[i], c,
+        static_cast<uint16_t>(screen::kPageCounterLeft + screen::kHeaderGlyphAdvance * i),
+        screen::kHeaderTop, selected);
 }
 
 void DrawTocHeader(Program& p) {
   int selected = kNoBankSelected;
   for (int i = 0; i < 26; ++i)
     DrawGlyphInRun(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour,
-                   static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i), screen::kHeaderTop,
-                   selected);
-  DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1), static_cast<uint16_t>(p.text.TocLastPage + 1));
+                   static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i),
+                   screen::kHeaderTop, selected);
+  DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1),
+                  static_cast<uint16_t>(p.text.TocLastPage + 1));
 }
 
 void NextTextColour(Program& p) {

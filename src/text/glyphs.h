@@ -29,7 +29,8 @@ void DrawGlyph(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y)
 // (kNoBankSelected before the first), and a glyph that starts in that bank does not select
 // it again. Set to the bank this glyph leaves selected.
 inline constexpr int kNoBankSelected = -1;
-void DrawGlyphInRun(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y, int& selected);
+void DrawGlyphInRun(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_t y,
+                    int& selected);
 // One article page from ArticleBuffer offset `start`, pen from (10, 100).
 void DrawArticleText(Program& p, uint16_t start);
 // The 31 bytes of TocText line `slot` at x = 125 + 9i, y = 62.

@@ -30,16 +30,18 @@ size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
       if (entry >= 0) DrawArchivePicture(p, x, y, static_cast<uint32_t>(entry));
       selected = kNoBankSelected;
     } else if (b == 0x0D) {
-      ++pos;   // the LF
+      ++pos;  // the LF
       colour = p.text.TextColour;
       if (++row == screen::kTocColumnLines) break;
       x = left;
       y = static_cast<uint16_t>(y + screen::kTocLineHeight);
     } else {
-      DrawGlyphInRun(p, b, kShadowColour, static_cast<uint16_t>(x + 2), static_cast<uint16_t>(y + 2), selected);
+      DrawGlyphInRun(p, b, kShadowColour, static_cast<uint16_t>(x + 2),
+                     static_cast<uint16_t>(y + 2), selected);
       DrawGlyphInRun(p, b, colour, x, y, selected);
       x = static_cast<uint16_t>(x + screen::kTocGlyphAdvance);
-      if (x > screen::kWidth) x = screen::kWidth;   // a line without its line end stops at the screen's edge
+      if (x > screen::kWidth)
+        x = screen::kWidth;  // a line without its line end stops at the screen's edge
     }
   }
   return pos;
@@ -58,7 +60,7 @@ void BuildTocIndex(Program& p) {
     const uint8_t b = text[pos++];
     if (b == 0x00) break;
     if (b != 0x0D) continue;
-    ++pos;   // the LF
+    ++pos;  // the LF
     if (++lines == data::kTocColumnLines) {
       lines = 0;
       if (blocks + 1 >= index.size()) break;

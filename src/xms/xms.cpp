@@ -21,17 +21,17 @@ uint16_t XmsDetect(Program& p) {
   // Multiplex interrupt 2Fh, 4300h: installation check; 4310h: the driver's entry.
   if (p.pc.xms.InstallationCheck() != 0x80) return 0xFFFF;
   p.xms.XmsEntry = p.pc.xms.EntryPoint();
-  return p.pc.xms.GetVersion().ax;   // function 00h
+  return p.pc.xms.GetVersion().ax;  // function 00h
 }
 
 uint16_t XmsAllocate(Program& p, uint16_t size_kb) {
-  const auto r = p.pc.xms.Allocate(size_kb);   // function 09h
+  const auto r = p.pc.xms.Allocate(size_kb);  // function 09h
   return r.ax == 1 ? r.dx : 0xFFFF;
 }
 
-uint16_t XmsMove(Program& p) { return p.pc.xms.Move(p.xms.XmsMoveRecord.data()).ax; }   // 0Bh
+uint16_t XmsMove(Program& p) { return p.pc.xms.Move(p.xms.XmsMoveRecord.data()).ax; }  // 0Bh
 
-uint16_t XmsFree(Program& p, uint16_t handle) { return p.pc.xms.Free(handle).ax; }   // 0Ah
+uint16_t XmsFree(Program& p, uint16_t handle) { return p.pc.xms.Free(handle).ax; }  // 0Ah
 
 void FillXmsMoveRecord(Program& p, uint32_t length, uint16_t source_handle, uint32_t source_offset,
                        uint16_t destination_handle, uint32_t destination_offset) {

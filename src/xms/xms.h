@@ -10,7 +10,7 @@ namespace mirl {
 struct Program;
 
 struct XmsState {
-  uint32_t XmsEntry = 0;                  // segment << 16 | offset; 0 until a driver is found
+  uint32_t XmsEntry = 0;  // segment << 16 | offset; 0 until a driver is found
   std::array<uint8_t, 16> XmsMoveRecord{};
 };
 

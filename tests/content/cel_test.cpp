@@ -34,7 +34,8 @@ struct CelFixture : ReaderFixture {
 };
 
 // The screen a picture at (x, y) should give: its non-zero pixels over the background.
-void ExpectPicture(CelFixture& fx, int x, int y, int w, int h, const std::vector<uint8_t>& px, bool opaque) {
+void ExpectPicture(CelFixture& fx, int x, int y, int w, int h, const std::vector<uint8_t>& px,
+                   bool opaque) {
   for (uint32_t n = 0; n < kScreenBytes; ++n) {
     const int c = static_cast<int>(n % 640) - x, r = static_cast<int>(n / 640) - y;
     uint8_t expected = Background(n);
@@ -42,7 +43,8 @@ void ExpectPicture(CelFixture& fx, int x, int y, int w, int h, const std::vector
       const uint8_t v = px[static_cast<size_t>(r * w + c)];
       if (v != 0 || opaque) expected = v;
     }
-    ASSERT_EQ(fx.t.pc.vga.video_memory()[n], expected) << "pixel (" << n % 640 << ", " << n / 640 << ")";
+    ASSERT_EQ(fx.t.pc.vga.video_memory()[n], expected)
+        << "pixel (" << n % 640 << ", " << n / 640 << ")";
   }
 }
 
@@ -68,7 +70,7 @@ TEST(CelScreenSink, TheSamePictureWhereverTheChunksEnd) {
   // which is file byte 800 + 2 * 40 + 16.
   const int w = 40, h = 10, x = 240, y = 100;
   const auto px = Pixels(w, h);
-  const auto cel = MakeCel(w, h, px, 72, 0);   // the header's x and y are ignored
+  const auto cel = MakeCel(w, h, px, 72, 0);  // the header's x and y are ignored
   // The explode routine's first chunk always holds the header's size fields (it is
   // 4,096 bytes or the whole item); from there on any cut must do.
   std::vector<size_t> every_byte;
@@ -140,7 +142,7 @@ TEST(DrawArchivePicture, DrawsFromTheArchiveAtTheGivenCornerWithZeroTransparent)
   fx.builder.Picture("LOGO", MakeCel(56, 40, px, 72, 0));
   Program& p = fx.Begin();
   p.text.TextColour = 104;
-  DrawArchivePicture(p, 250, 90, 1);   // straddles banks 0 and 1
+  DrawArchivePicture(p, 250, 90, 1);  // straddles banks 0 and 1
   ExpectPicture(fx, 250, 90, 56, 40, px, false);
   EXPECT_EQ(p.text.TextColour, 104);
 }
@@ -158,11 +160,12 @@ TEST(DrawIcon, EveryPixelIsOpaqueAndTheIconLandsAtItsCorner) {
 
 TEST(DrawIcon, RowsPastTheEndOfVideoMemoryWriteNothingThere) {
   CelFixture fx;
-  std::memcpy(fx.builder.tables().icon_set, MakeCel(49, 49, std::vector<uint8_t>(49 * 49, 0x99)).data(), 3201);
+  std::memcpy(fx.builder.tables().icon_set,
+              MakeCel(49, 49, std::vector<uint8_t>(49 * 49, 0x99)).data(), 3201);
   Program& p = fx.Begin();
   uint8_t* vram = fx.t.pc.vga.video_memory();
   std::memset(vram, 0, 1u << 20);
-  DrawIcon(p, 600, 1637, 0);   // row 1 crosses the end of video memory
+  DrawIcon(p, 600, 1637, 0);  // row 1 crosses the end of video memory
   for (int c = 0; c < 49; ++c) EXPECT_EQ(vram[640u * 1637 + 600 + c], 0x99) << c;
   for (uint32_t n = 0; n < 65536; ++n) ASSERT_EQ(vram[n], 0) << "byte " << n;
 }
@@ -213,8 +216,10 @@ TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
       CelFixture fx;
       for (int k = 0; k < 14; ++k) {
         const uint16_t w = k >= 12 ? 50 : 49;
-        auto icon = MakeCel(w, 49, std::vector<uint8_t>(static_cast<size_t>(w) * 49, static_cast<uint8_t>(0x10 + k)));
-        icon[800] = 0;   // an opaque 0 in the icon's corner
+        auto icon = MakeCel(
+            w, 49,
+            std::vector<uint8_t>(static_cast<size_t>(w) * 49, static_cast<uint8_t>(0x10 + k)));
+        icon[800] = 0;  // an opaque 0 in the icon's corner
         std::memcpy(fx.builder.tables().icon_set + data::IconOffset(k), icon.data(), icon.size());
       }
       Program& p = fx.Begin();
@@ -230,9 +235,9 @@ TEST(ShowButtonIcon, ReturnsOnlyAfterTheButtonsAreReleased) {
       ShowButtonIcon(p, c.button, c.look);
       fx.t.host.on_wait = nullptr;
       if (mouse) {
-        EXPECT_GE(g_waits, 5);   // it waited until the host let go
+        EXPECT_GE(g_waits, 5);  // it waited until the host let go
       } else {
-        EXPECT_EQ(g_waits, 0);   // without a mouse it does not wait
+        EXPECT_EQ(g_waits, 0);  // without a mouse it does not wait
       }
       EXPECT_EQ(fx.Pixel(c.x, 427), 0);
       EXPECT_EQ(fx.Pixel(c.x + 1, 427), 0x10 + c.icon);

@@ -19,7 +19,8 @@ std::array<uint8_t, 768> TestPalette() {
 }
 
 // Header, run-length data, then a trailer of `marker` and the palette.
-std::vector<uint8_t> Pcx(const std::vector<uint8_t>& rle, uint16_t hres = 640, uint8_t marker = 0x0C) {
+std::vector<uint8_t> Pcx(const std::vector<uint8_t>& rle, uint16_t hres = 640,
+                         uint8_t marker = 0x0C) {
   const auto pal = TestPalette();
   auto file = MakePcx(rle, {pal.begin(), pal.end()}, hres);
   file[128 + rle.size()] = marker;
@@ -71,11 +72,11 @@ void ExpectDecoded(ReaderFixture& fx, const std::vector<uint8_t>& file) {
 
 TEST(PcxScreenSink, DecodesTheSameWhereverTheChunksAreCut) {
   std::vector<uint8_t> bank_run = Literals(65530);
-  bank_run.insert(bank_run.end(), {0xD4, 0x99, 0x11});   // 20 bytes over the boundary at 65,536
+  bank_run.insert(bank_run.end(), {0xD4, 0x99, 0x11});  // 20 bytes over the boundary at 65,536
   struct Case {
     const char* name;
     std::vector<uint8_t> rle;
-    std::vector<size_t> cuts;   // positions in the file
+    std::vector<size_t> cuts;  // positions in the file
   };
   const std::vector<Case> cases = {
       {"run count is the chunk's last byte", {0x01, 0xC5, 0x21, 0x05}, {130}},
@@ -83,7 +84,9 @@ TEST(PcxScreenSink, DecodesTheSameWhereverTheChunksAreCut) {
       {"C0h with a value", {0xC0, 0x33, 0x07}, {129}},
       {"a count of 63 cut before its value", {0xFF, 0x44, 0x02}, {128 + 1}},
       {"header cut off in its own chunk", {0x09, 0xC2, 0x08}, {128}},
-      {"byte by byte", {0x01, 0xC3, 0x30, 0xC0, 0x31, 0x02, 0xFF, 0x40, 0x03}, Every(1, 128 + 9 + 769, 128)},
+      {"byte by byte",
+       {0x01, 0xC3, 0x30, 0xC0, 0x31, 0x02, 0xFF, 0x40, 0x03},
+       Every(1, 128 + 9 + 769, 128)},
       {"run across a bank boundary", bank_run, Every(4096, 128 + bank_run.size() + 769)},
       {"run across a bank boundary, cut at its count", bank_run, {128 + 65530 + 1}},
   };
@@ -114,7 +117,7 @@ TEST(PcxScreenSink, SpecialRunsAndTheBankBoundary) {
   PrepareSink(p);
   Feed(p, file, {128 + 3, 128 + 4 + pad.size() + 1});
   const uint8_t* vram = fx.t.pc.vga.video_memory();
-  EXPECT_EQ(vram[0], 0x33);   // C0h: once
+  EXPECT_EQ(vram[0], 0x33);  // C0h: once
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(vram[i], 0x21);
   EXPECT_EQ(vram[6], pad[0]);
   for (uint32_t n = 65530; n < 65550; ++n) EXPECT_EQ(vram[n], 0x99) << n;
@@ -156,15 +159,15 @@ TEST(PcxScreenSink, NothingIsWrittenPastTheEndOfVideoMemory) {
 // ShowPcxItem on imploded items: the explode routine cuts the stream every 4,096 bytes.
 struct ShowCase {
   const char* name;
-  size_t file_bytes;          // whole file: 128 + run-length data + 769
-  size_t run_count_at = 0;    // a run count byte at this file offset (0: none)
+  size_t file_bytes;        // whole file: 128 + run-length data + 769
+  size_t run_count_at = 0;  // a run count byte at this file offset (0: none)
   uint8_t marker = 0x0C;
 };
 
 std::vector<uint8_t> SizedPcx(const ShowCase& c) {
   auto rle = Literals(c.file_bytes - 128 - 769, 7);
   if (c.run_count_at != 0) {
-    rle[c.run_count_at - 128] = 0xCA;        // ten of the next byte
+    rle[c.run_count_at - 128] = 0xCA;  // ten of the next byte
     rle[c.run_count_at - 128 + 1] = 0x5B;
   }
   return Pcx(rle, 640, c.marker);
@@ -191,7 +194,8 @@ TEST(ShowPcxItem, ThePaletteIsTheLast768BytesWhereverTheyLie) {
     Program& p = fx.Start();
     UseFamily(p, F::kEt4000);
     ShowPcxItem(p, offset);
-    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(fx.t.pc.vga.dac()[i], pal[i] >> 2) << "DAC byte " << i;
+    for (size_t i = 0; i < 768; ++i)
+      ASSERT_EQ(fx.t.pc.vga.dac()[i], pal[i] >> 2) << "DAC byte " << i;
     ExpectDecoded(fx, file);
     EXPECT_EQ(p.display.LowResPictureFlag, 0);
     EXPECT_EQ(fx.t.pc.vga.mode(), platform::VideoMode::kSvga640x480x256);
@@ -203,7 +207,7 @@ TEST(ShowPcxItem, AHeaderOtherThan640SwitchesTo320x200First) {
     SCOPED_TRACE("horizontal resolution " + std::to_string(hres));
     ReaderFixture fx(CardConfig(F::kVesa));
     auto rle = Literals(64000 - 3);
-    rle.insert(rle.begin(), {0xC3, 0x2A});   // three pixels of 2Ah first
+    rle.insert(rle.begin(), {0xC3, 0x2A});  // three pixels of 2Ah first
     const auto file = Pcx(rle, hres);
     const uint32_t offset = fx.builder.Add(file);
     Program& p = fx.Start();
@@ -222,7 +226,8 @@ TEST(ShowPcxItem, AHeaderOtherThan640SwitchesTo320x200First) {
     EXPECT_EQ(frame.pixels[0], 0x2A);
     EXPECT_EQ(frame.pixels[321], d.memory[321]);
     const auto pal = TestPalette();
-    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(fx.t.pc.vga.dac()[i], pal[i] >> 2) << "DAC byte " << i;
+    for (size_t i = 0; i < 768; ++i)
+      ASSERT_EQ(fx.t.pc.vga.dac()[i], pal[i] >> 2) << "DAC byte " << i;
   }
 }
 

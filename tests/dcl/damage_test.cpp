@@ -82,18 +82,20 @@ TEST_P(ExplodeDamaged, EveryTruncationEndsPrematurely) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, ExplodeDamaged,
-    ::testing::Values(
-        DamageCase{"TextCodedLiterals", MakeContent(Content::kText, 6000),
-                   {LiteralMode::kAscii, 4, 2}},
-        DamageCase{"RepeatsShortDictionary", MakeContent(Content::kFarRepeats, 9000, 1000),
-                   {LiteralMode::kBinary, 1, 0}},
-        DamageCase{"RandomMidDictionary", MakeContent(Content::kRandom, 700),
-                   {LiteralMode::kBinary, 2, 3}},
-        DamageCase{"ZerosCodedLiterals", MakeContent(Content::kZeros, 20000),
-                   {LiteralMode::kAscii, 1, 2}}),
-    [](const auto& test_param) { return std::string(test_param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, ExplodeDamaged,
+                         ::testing::Values(DamageCase{"TextCodedLiterals",
+                                                      MakeContent(Content::kText, 6000),
+                                                      {LiteralMode::kAscii, 4, 2}},
+                                           DamageCase{"RepeatsShortDictionary",
+                                                      MakeContent(Content::kFarRepeats, 9000, 1000),
+                                                      {LiteralMode::kBinary, 1, 0}},
+                                           DamageCase{"RandomMidDictionary",
+                                                      MakeContent(Content::kRandom, 700),
+                                                      {LiteralMode::kBinary, 2, 3}},
+                                           DamageCase{"ZerosCodedLiterals",
+                                                      MakeContent(Content::kZeros, 20000),
+                                                      {LiteralMode::kAscii, 1, 2}}),
+                         [](const auto& test_param) { return std::string(test_param.param.name); });
 
 }  // namespace
 }  // namespace mirl::dcl

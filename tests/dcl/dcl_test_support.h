@@ -16,16 +16,16 @@ namespace mirl::dcl::testing {
 // Everything one Explode call did.
 struct ExplodeRun {
   ExplodeResult result;
-  std::vector<uint8_t> output;        // all bytes the sink received
-  std::vector<unsigned> requests;     // the count asked of the source, per call
-  std::vector<unsigned> chunks;       // the length of each sink call
-  size_t input_taken = 0;             // bytes the source handed out
+  std::vector<uint8_t> output;     // all bytes the sink received
+  std::vector<unsigned> requests;  // the count asked of the source, per call
+  std::vector<unsigned> chunks;    // the length of each sink call
+  size_t input_taken = 0;          // bytes the source handed out
 };
 
 struct RunOptions {
-  size_t source_piece = std::numeric_limits<size_t>::max();   // most bytes per source call
-  int fail_source_on_call = -1;   // this source call (from 0) returns -1
-  int fail_sink_on_call = -1;     // this sink call (from 0) returns 1
+  size_t source_piece = std::numeric_limits<size_t>::max();  // most bytes per source call
+  int fail_source_on_call = -1;                              // this source call (from 0) returns -1
+  int fail_sink_on_call = -1;                                // this sink call (from 0) returns 1
 };
 
 inline ExplodeRun RunExplode(std::span<const uint8_t> input, const RunOptions& options = {}) {
@@ -106,12 +106,11 @@ inline std::vector<uint8_t> MakeContent(Content content, size_t size, size_t per
   std::vector<uint8_t> data(size);
   Random random(seed);
   switch (content) {
-    case Content::kZeros:
-      break;
+    case Content::kZeros: break;
     case Content::kText: {
-      static const char* const kWords[] = {"a", "az", "egy", "magyar", "újság", "lemez",
-                                           "olvasó", "képek", "zene", "és", "cikk",
-                                           "számítógép", "program", "hogy", "nem"};
+      static const char* const kWords[] = {"a",     "az",         "egy",     "magyar", "újság",
+                                           "lemez", "olvasó",     "képek",   "zene",   "és",
+                                           "cikk",  "számítógép", "program", "hogy",   "nem"};
       std::string text;
       while (text.size() < size) {
         text += kWords[random.Below(15)];

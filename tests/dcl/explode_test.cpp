@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "dcl/dcl_test_support.h"
 #include "dcl/explode.h"
 #include "dcl/implode.h"
-#include "dcl/dcl_test_support.h"
 
 namespace mirl::dcl {
 namespace {
@@ -70,42 +70,73 @@ TEST_P(ExplodeHandStreams, DecodeToTheExpectedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ExplodeHandStreams,
-    ::testing::Values(
-        HandStream{"EmptyStream", StreamBuilder(0, 6).End().Build(), ""},
-        // Length 2 takes 2 raw low distance bits whatever the dictionary size.
-        HandStream{"LengthTwo",
-                   StreamBuilder(0, 6).Literal('A').Literal('B')
-                       .Code("1").Code("101").Code("11").Value(1, 2).End().Build(),
-                   "ABAB"},
-        // Length 3 (code 11) and 4 (code 100), distance with 4 raw low bits.
-        HandStream{"LengthsThreeAndFour",
-                   StreamBuilder(0, 4).Literal('x').Literal('y')
-                       .Code("1").Code("11").Code("11").Value(1, 4)
-                       .Code("1").Code("100").Code("11").Value(0, 4).End().Build(),
-                   "xyxyxxxxx"},
-        // The longest match, 264 + 254 = 518, at distance 1.
-        HandStream{"LongestMatch",
-                   StreamBuilder(0, 5).Literal('z')
-                       .Code("1").Code("0000000").Value(254, 8).Code("11").Value(0, 5)
-                       .End().Build(),
-                   std::string(519, 'z')},
-        // Distance high bits 1 (code 1011) and 6 low bits 0: distance 64 + 0 + 1.
-        HandStream{"DistanceHighPart",
-                   [] {
-                     StreamBuilder b(0, 6);
-                     for (int i = 0; i < 65; ++i) b.Literal(static_cast<uint8_t>('0' + i % 40));
-                     return b.Code("1").Code("11").Code("1011").Value(0, 6).End().Build();
-                   }(),
-                   [] {
-                     std::string s;
-                     for (int i = 0; i < 65; ++i) s += static_cast<char>('0' + i % 40);
-                     return s + s.substr(0, 3);
-                   }()},
-        // Coded literals: the space is the only 4-bit code (1111); 'e' is 11011.
-        HandStream{"CodedLiterals",
-                   StreamBuilder(1, 6).Code("0").Code("1111").Code("0").Code("11011")
-                       .Code("0").Code("1111").End().Build(),
-                   " e "}),
+    ::testing::Values(HandStream{"EmptyStream", StreamBuilder(0, 6).End().Build(), ""},
+                      // Length 2 takes 2 raw low distance bits whatever the dictionary size.
+                      HandStream{"LengthTwo",
+                                 StreamBuilder(0, 6)
+                                     .Literal('A')
+                                     .Literal('B')
+                                     .Code("1")
+                                     .Code("101")
+                                     .Code("11")
+                                     .Value(1, 2)
+                                     .End()
+                                     .Build(),
+                                 "ABAB"},
+                      // Length 3 (code 11) and 4 (code 100), distance with 4 raw low bits.
+                      HandStream{"LengthsThreeAndFour",
+                                 StreamBuilder(0, 4)
+                                     .Literal('x')
+                                     .Literal('y')
+                                     .Code("1")
+                                     .Code("11")
+                                     .Code("11")
+                                     .Value(1, 4)
+                                     .Code("1")
+                                     .Code("100")
+                                     .Code("11")
+                                     .Value(0, 4)
+                                     .End()
+                                     .Build(),
+                                 "xyxyxxxxx"},
+                      // The longest match, 264 + 254 = 518, at distance 1.
+                      HandStream{"LongestMatch",
+                                 StreamBuilder(0, 5)
+                                     .Literal('z')
+                                     .Code("1")
+                                     .Code("0000000")
+                                     .Value(254, 8)
+                                     .Code("11")
+                                     .Value(0, 5)
+                                     .End()
+                                     .Build(),
+                                 std::string(519, 'z')},
+                      // Distance high bits 1 (code 1011) and 6 low bits 0: distance 64 + 0 + 1.
+                      HandStream{
+                          "DistanceHighPart",
+                          [] {
+                            StreamBuilder b(0, 6);
+                            for (int i = 0; i < 65; ++i)
+                              b.Literal(static_cast<uint8_t>('0' + i % 40));
+                            return b.Code("1").Code("11").Code("1011").Value(0, 6).End().Build();
+                          }(),
+                          [] {
+                            std::string s;
+                            for (int i = 0; i < 65; ++i) s += static_cast<char>('0' + i % 40);
+                            return s + s.substr(0, 3);
+                          }()},
+                      // Coded literals: the space is the only 4-bit code (1111); 'e' is 11011.
+                      HandStream{"CodedLiterals",
+                                 StreamBuilder(1, 6)
+                                     .Code("0")
+                                     .Code("1111")
+                                     .Code("0")
+                                     .Code("11011")
+                                     .Code("0")
+                                     .Code("1111")
+                                     .End()
+                                     .Build(),
+                                 " e "}),
     [](const auto& test_param) { return std::string(test_param.param.name); });
 
 struct HeaderCase {
@@ -138,7 +169,7 @@ TEST(ExplodeDamage, DistanceBeforeTheFirstByteIsDamage) {
       StreamBuilder(0, 4).Literal('a').Code("1").Code("11").Code("11").Value(1, 4).End().Build();
   const auto run = RunExplode(stream);
   EXPECT_EQ(run.result.status, ExplodeStatus::kDamaged);
-  EXPECT_TRUE(run.chunks.empty());   // the partial first chunk is not delivered
+  EXPECT_TRUE(run.chunks.empty());  // the partial first chunk is not delivered
   EXPECT_EQ(run.result.output_bytes, 0u);
 }
 
@@ -209,7 +240,7 @@ TEST(ExplodeSource, FailureStopsWithWhatWasDelivered) {
   const auto data = testing::MakeContent(testing::Content::kRandom, 20000);
   const auto packed = Implode(data);
   RunOptions options;
-  options.fail_source_on_call = 3;   // after 6 KB of a stream that holds ~20 KB
+  options.fail_source_on_call = 3;  // after 6 KB of a stream that holds ~20 KB
   const auto run = RunExplode(packed, options);
   EXPECT_EQ(run.result.status, ExplodeStatus::kSourceFailed);
   EXPECT_EQ(run.requests.size(), 4u);
@@ -255,8 +286,8 @@ TEST(ExplodeSink, FailureOnTheLastChunkIsReported) {
 }
 
 TEST(ExplodeStatusText, TellsTheStatusesApart) {
-  const ExplodeStatus all[] = {ExplodeStatus::kOk, ExplodeStatus::kBadHeader,
-                               ExplodeStatus::kDamaged, ExplodeStatus::kPrematureEnd,
+  const ExplodeStatus all[] = {ExplodeStatus::kOk,           ExplodeStatus::kBadHeader,
+                               ExplodeStatus::kDamaged,      ExplodeStatus::kPrematureEnd,
                                ExplodeStatus::kSourceFailed, ExplodeStatus::kSinkFailed};
   for (auto a : all) {
     for (auto b : all) {

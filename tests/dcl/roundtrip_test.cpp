@@ -55,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(1u, 2u, 4u)),
     [](const auto& test_param) {
       return "Size" + std::to_string(std::get<0>(test_param.param)) +
-             testing::ContentName(std::get<1>(test_param.param)) + ModeName(std::get<2>(test_param.param)) +
-             "Dict" + std::to_string(std::get<3>(test_param.param));
+             testing::ContentName(std::get<1>(test_param.param)) +
+             ModeName(std::get<2>(test_param.param)) + "Dict" +
+             std::to_string(std::get<3>(test_param.param));
     });
 
 class RoundTripMegabyte : public ::testing::TestWithParam<std::tuple<Content, LiteralMode>> {};
@@ -66,16 +67,15 @@ TEST_P(RoundTripMegabyte, DefaultLevel) {
   ExpectRoundTrip(MakeContent(content, size_t{1} << 20), {mode, 4, 2});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RoundTripMegabyte,
-    ::testing::Values(std::tuple{Content::kZeros, LiteralMode::kBinary},
-                      std::tuple{Content::kText, LiteralMode::kAscii},
-                      std::tuple{Content::kRandom, LiteralMode::kBinary},
-                      std::tuple{Content::kFarRepeats, LiteralMode::kBinary}),
-    [](const auto& test_param) {
-      return std::string(testing::ContentName(std::get<0>(test_param.param))) +
-             ModeName(std::get<1>(test_param.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, RoundTripMegabyte,
+                         ::testing::Values(std::tuple{Content::kZeros, LiteralMode::kBinary},
+                                           std::tuple{Content::kText, LiteralMode::kAscii},
+                                           std::tuple{Content::kRandom, LiteralMode::kBinary},
+                                           std::tuple{Content::kFarRepeats, LiteralMode::kBinary}),
+                         [](const auto& test_param) {
+                           return std::string(testing::ContentName(std::get<0>(test_param.param))) +
+                                  ModeName(std::get<1>(test_param.param));
+                         });
 
 TEST(Imploder, PiecesOfAnySizeGiveTheSameStream) {
   const auto data = MakeContent(Content::kText, 70000);
@@ -124,7 +124,7 @@ TEST(Imploder, OutputGrowsBeforeFinish) {
   Imploder imploder({}, out);
   const auto data = MakeContent(Content::kRandom, 100000);
   imploder.Write(data);
-  EXPECT_GT(out.size(), 90000u);   // random bytes cost 9 bits each
+  EXPECT_GT(out.size(), 90000u);  // random bytes cost 9 bits each
   imploder.Finish();
   EXPECT_EQ(RunExplode(out).output, data);
 }
@@ -166,7 +166,8 @@ TEST(Imploder, MatchesOfTheLongestLengthAndAtTheEnd) {
   for (size_t repeat : {size_t{517}, size_t{518}, size_t{519}, size_t{1036}}) {
     for (bool tail : {false, true}) {
       auto data = MakeContent(Content::kRandom, 4096 - repeat, 4096, 3);
-      const std::vector<uint8_t> block(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(repeat, data.size())));
+      const std::vector<uint8_t> block(
+          data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(repeat, data.size())));
       data.insert(data.end(), block.begin(), block.end());
       if (tail) data.push_back(static_cast<uint8_t>(block[0] ^ 0x55));
       for (int level = 0; level <= kBestLevel; ++level) {
@@ -184,10 +185,18 @@ TEST(Imploder, MatchesOfTheLongestLengthAndAtTheEnd) {
 // input's end cuts short.
 TEST(Imploder, LazyMatchingEdgeCases) {
   const std::string cases[] = {
-      "abcQbcdefghRabcdefgh",   "abcQbcdefghRabcdefg",  "abcQbcdefghRabcdefghi",
-      "xyQyzwvuRxyzwvu",        "abQab",                "abcQabc",
-      "abcdQbcdeQabcdeQabcde",  "aaaaaaaaabaaaaaaaaab", "abababababababababab",
-      "abcQbcdefghRabcdefghX",  "aQaQaQbQaQaQaQb",      "ab",
+      "abcQbcdefghRabcdefgh",
+      "abcQbcdefghRabcdefg",
+      "abcQbcdefghRabcdefghi",
+      "xyQyzwvuRxyzwvu",
+      "abQab",
+      "abcQabc",
+      "abcdQbcdeQabcdeQabcde",
+      "aaaaaaaaabaaaaaaaaab",
+      "abababababababababab",
+      "abcQbcdefghRabcdefghX",
+      "aQaQaQbQaQaQaQb",
+      "ab",
   };
   for (const auto& text : cases) {
     const std::vector<uint8_t> data(text.begin(), text.end());

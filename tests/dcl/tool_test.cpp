@@ -23,9 +23,10 @@ class DclTool : public ::testing::Test {
     const char* binary_dir = std::getenv("MIRL_BINARY_DIR");
     tool_ = binary_dir != nullptr ? fs::path(binary_dir) / "dcl" : fs::path(MIRL_DCL_TOOL);
     ASSERT_TRUE(fs::exists(tool_)) << tool_;
-    folder_ = fs::temp_directory_path() /
-              ("dcl_tool_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() /
+        ("dcl_tool_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -34,8 +35,8 @@ class DclTool : public ::testing::Test {
   }
 
   int Run(const std::string& arguments) {
-    const std::string command = tool_.string() + " " + arguments + " 2>" +
-                                (folder_ / "stderr.txt").string();
+    const std::string command =
+        tool_.string() + " " + arguments + " 2>" + (folder_ / "stderr.txt").string();
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -44,14 +45,16 @@ class DclTool : public ::testing::Test {
 
   static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   static std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   size_t FilesInFolder() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
   fs::path tool_;
@@ -61,9 +64,11 @@ class DclTool : public ::testing::Test {
 TEST_F(DclTool, RoundTripsAFileInEveryMode) {
   const auto data = testing::MakeContent(testing::Content::kText, 70000);
   WriteFile(Path("in.txt"), data);
-  for (const char* options : {"", "--ascii", "--dict 1", "--ascii --dict 2 --level 0", "--level 5"}) {
+  for (const char* options :
+       {"", "--ascii", "--dict 1", "--ascii --dict 2 --level 0", "--level 5"}) {
     SCOPED_TRACE(options);
-    ASSERT_EQ(Run(std::string("implode ") + options + " " + Path("in.txt") + " " + Path("in.dcl")), 0);
+    ASSERT_EQ(Run(std::string("implode ") + options + " " + Path("in.txt") + " " + Path("in.dcl")),
+              0);
     ASSERT_EQ(Run("explode " + Path("in.dcl") + " " + Path("out.txt")), 0);
     EXPECT_EQ(ReadFile(Path("out.txt")), data);
   }
@@ -94,7 +99,7 @@ TEST_F(DclTool, DamagedStreamLeavesNoOutput) {
   const std::string text(message.begin(), message.end());
   EXPECT_NE(text.find("input ended"), std::string::npos) << text;
   EXPECT_NE(text.find("offset " + std::to_string(packed.size())), std::string::npos) << text;
-  EXPECT_EQ(FilesInFolder(), 2u);   // cut.dcl and stderr.txt: no temporary file left
+  EXPECT_EQ(FilesInFolder(), 2u);  // cut.dcl and stderr.txt: no temporary file left
 }
 
 TEST_F(DclTool, BadHeaderIsReported) {

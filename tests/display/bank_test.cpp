@@ -68,8 +68,10 @@ TEST(SelectBank, RegisterValuesForBankFour) {
       {F::kCompaq, "GC 45h", [](platform::Pc& pc) { return pc.vga.graphics(0x45); }, 0x40},
       {F::kS3, "CR 35h", [](platform::Pc& pc) { return pc.vga.crtc(0x35) & 0x0F; }, 0x04},
       {F::kMx68010, "SC C5h", [](platform::Pc& pc) { return pc.vga.sequencer(0xC5); }, 0x04},
-      {F::kOak, "extended register 11h", [](platform::Pc& pc) { return ReadIndexed(pc, 0x3DE, 0x11); }, 0x44},
-      {F::kAti, "extended register B2h", [](platform::Pc& pc) { return ReadIndexed(pc, 0x1CE, 0xB2); }, 0x08},
+      {F::kOak, "extended register 11h",
+       [](platform::Pc& pc) { return ReadIndexed(pc, 0x3DE, 0x11); }, 0x44},
+      {F::kAti, "extended register B2h",
+       [](platform::Pc& pc) { return ReadIndexed(pc, 0x1CE, 0xB2); }, 0x08},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FamilyName(c.family) + " " + c.what);
@@ -98,7 +100,7 @@ TEST(SelectBank, AdapterIdAbove22NeverSwitchesBanks) {
     ReaderFixture fx(CardConfig(F::kEt4000));
     Program& p = fx.Start();
     p.control.AdapterId = id;
-    p.control.ModeWord = 0x002E;   // the mode still comes from the stored word
+    p.control.ModeWord = 0x002E;  // the mode still comes from the stored word
     SetVideoMode(p);
     ASSERT_EQ(fx.t.pc.vga.mode(), platform::VideoMode::kSvga640x480x256);
     for (uint8_t b = 0; b <= 4; ++b) {
@@ -139,7 +141,7 @@ TEST(SetVideoMode, AnotherFamilysModeWordLeavesTheCardUnchanged) {
   ReaderFixture fx(CardConfig(F::kEt4000));
   Program& p = fx.Start();
   p.control.AdapterId = 3;
-  p.control.ModeWord = ModeTable[16];   // S3's 69h
+  p.control.ModeWord = ModeTable[16];  // S3's 69h
   SetVideoMode(p);
   EXPECT_NE(fx.t.pc.vga.mode(), platform::VideoMode::kSvga640x480x256);
 }
@@ -154,7 +156,7 @@ TEST(ClearScreen, FillsAllFiveBanksAndLeavesBankFourSelected) {
     std::memset(vram, 0xE7, 6 * 65536);
     ClearScreen(p);
     for (uint32_t n = 0; n < 5 * 65536u; ++n) ASSERT_EQ(vram[n], 0) << "byte " << n;
-    EXPECT_EQ(vram[5 * 65536u], 0xE7);   // bank 5 is no part of the screen
+    EXPECT_EQ(vram[5 * 65536u], 0xE7);  // bank 5 is no part of the screen
     EXPECT_EQ(fx.t.pc.vga.WindowBase(), 4u * 65536u);
   }
 }

@@ -73,13 +73,14 @@ inline DecodedPcx DecodePcxIndependently(const std::vector<uint8_t>& file) {
 inline void FillDistinctFont(uint8_t* font) {
   for (int c = 0; c < 256; ++c)
     for (int r = 0; r < 16; ++r)
-      font[16 * c + r] = (c == 0 || c == 0x20) ? 0 : static_cast<uint8_t>((c * 37 + r * 73 + 0x5A) ^ (r << 4));
+      font[16 * c + r] =
+          (c == 0 || c == 0x20) ? 0 : static_cast<uint8_t>((c * 37 + r * 73 + 0x5A) ^ (r << 4));
 }
 
 // Paints a glyph into a 640x480 (or larger) linear image as the reader's DrawGlyph does:
 // the set bits of the 8x16 cell in `colour`, the cell clipped to the screen.
-inline void PaintGlyph(std::vector<uint8_t>& screen, const uint8_t* font, uint8_t code, uint8_t colour, int x,
-                       int y) {
+inline void PaintGlyph(std::vector<uint8_t>& screen, const uint8_t* font, uint8_t code,
+                       uint8_t colour, int x, int y) {
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 8; ++c)
       if ((font[16 * code + r] >> (7 - c)) & 1)
@@ -91,8 +92,8 @@ inline std::vector<uint8_t> ScreenCopy(const platform::Pc& pc) {
 }
 
 // Index of the first differing byte of two screens in a rectangle, or -1.
-inline long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0 = 0, int y0 = 0,
-                            int x1 = 640, int y1 = 480) {
+inline long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                            int x0 = 0, int y0 = 0, int x1 = 640, int y1 = 480) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const size_t n = static_cast<size_t>(640 * y + x);

@@ -33,7 +33,8 @@ void ExpectPointerAt(PointerFixture& fx, int x, int y, const PointerShape& shape
   for (uint32_t n = 0; n < kScreenBytes; ++n) {
     const int col = static_cast<int>(n % 640) - x, row = static_cast<int>(n / 640) - y;
     uint8_t expected = Pattern(n);
-    if (col >= 0 && col < 16 && row >= 0 && row < 16 && shape[16 * row + col] != 0) expected = shape[16 * row + col];
+    if (col >= 0 && col < 16 && row >= 0 && row < 16 && shape[16 * row + col] != 0)
+      expected = shape[16 * row + col];
     ASSERT_EQ(fx.vram()[n], expected) << "pixel (" << n % 640 << ", " << n / 640 << ")";
   }
 }
@@ -51,17 +52,19 @@ TEST(Pointer, DrawnAtTheCornersAndAcrossBankBoundaries) {
     int x, y;
   };
   const std::vector<Case> cases = {
-      {F::kEt4000, 624, 464},   // the last 16 columns and rows: ends at byte 307,199
-      {F::kEt4000, 250, 102},   // 65,530: the first row splits after six bytes
+      {F::kEt4000, 624, 464},  // the last 16 columns and rows: ends at byte 307,199
+      {F::kEt4000, 250, 102},  // 65,530: the first row splits after six bytes
       {F::kVesa, 250, 102},
       {F::kS3, 250, 102},
       {F::kParadise, 250, 102},
       {F::kTrident, 250, 102},
-      {F::kEt4000, 96, 101},    // the bank boundary between rows 1 and 2 of the block
+      {F::kEt4000, 96, 101},  // the bank boundary between rows 1 and 2 of
+                              // the block
       {F::kEt4000, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(FamilyName(c.family) + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
+    SCOPED_TRACE(FamilyName(c.family) + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                 ")");
     PointerFixture fx(c.family);
     DrawPointer(fx.p(), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), ArrowPointer);
     const uint32_t start = 640u * c.y + c.x;
@@ -70,7 +73,8 @@ TEST(Pointer, DrawnAtTheCornersAndAcrossBankBoundaries) {
     ExpectPointerAt(fx, c.x, c.y, ArrowPointer);
     // The save buffer holds the pattern under the block, split or not.
     for (int i = 0; i < 256; ++i)
-      ASSERT_EQ(fx.p().display.PointerSaveBuffer[i], Pattern(start + 640u * (i / 16) + i % 16)) << "saved " << i;
+      ASSERT_EQ(fx.p().display.PointerSaveBuffer[i], Pattern(start + 640u * (i / 16) + i % 16))
+          << "saved " << i;
     // Hidden, the screen is the pattern again.
     HidePointer(fx.p());
     ExpectPointerAt(fx, c.x, c.y, PointerShape{});
@@ -85,7 +89,7 @@ TEST(Pointer, TheLastCornerEndsAtTheScreensLastByte) {
   EXPECT_EQ(fx.vram()[kScreenBytes - 1], 0x77);
   EXPECT_EQ(fx.vram()[640u * 464 + 624], 0x77);
   EXPECT_EQ(fx.vram()[640u * 464 + 623], Pattern(640u * 464 + 623));
-  EXPECT_EQ(fx.vram()[kScreenBytes], 0);   // nothing behind the screen
+  EXPECT_EQ(fx.vram()[kScreenBytes], 0);  // nothing behind the screen
 }
 
 TEST(Pointer, SplitAfterSixBytesInBothSaveAndImage) {
@@ -97,14 +101,15 @@ TEST(Pointer, SplitAfterSixBytesInBothSaveAndImage) {
   for (uint32_t n = 65530; n < 65546; ++n) EXPECT_EQ(fx.vram()[n], 0x55) << n;
   EXPECT_EQ(fx.vram()[65529], Pattern(65529));
   EXPECT_EQ(fx.vram()[65546], Pattern(65546));
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(fx.p().display.PointerSaveBuffer[i], Pattern(65530u + i)) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(fx.p().display.PointerSaveBuffer[i], Pattern(65530u + i)) << i;
 }
 
 TEST(Pointer, HideBeforeTheFirstDrawWritesZerosBelowTheScreen) {
   PointerFixture fx;
   std::memset(fx.vram() + kScreenBytes, 0xAA, 65536);
   HidePointer(fx.p());
-  ExpectPointerAt(fx, 0, 1000, PointerShape{});   // every visible byte as it was
+  ExpectPointerAt(fx, 0, 1000, PointerShape{});  // every visible byte as it was
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 16; ++c) ASSERT_EQ(fx.vram()[310000u + 640u * r + c], 0) << r << "," << c;
   // Only the 256 bytes of the block are written.
@@ -135,7 +140,8 @@ TEST(Pointer, CaptureThenHideAfterDrawingMakesTheNextDrawRestoreTheNewContents) 
     for (int c = 0; c < 16; ++c) ASSERT_EQ(fx.vram()[640u * (102 + r) + 250 + c], 0x3C);
   DrawPointer(fx.p(), 400, 300, ArrowPointer);
   for (int r = 0; r < 16; ++r)
-    for (int c = 0; c < 16; ++c) ASSERT_EQ(fx.vram()[640u * (102 + r) + 250 + c], 0x3C) << r << "," << c;
+    for (int c = 0; c < 16; ++c)
+      ASSERT_EQ(fx.vram()[640u * (102 + r) + 250 + c], 0x3C) << r << "," << c;
 }
 
 TEST(Pointer, TheExportShapeShowsTheScreenThroughItsDotBarAndRowFoursEnd) {
@@ -146,13 +152,14 @@ TEST(Pointer, TheExportShapeShowsTheScreenThroughItsDotBarAndRowFoursEnd) {
   for (int i = 0; i < 256; ++i)
     if (ExportPointer[i] == 0) transparent.insert({i / 16, i % 16});
   const std::set<std::pair<int, int>> expected = {
-      {4, 14}, {4, 15},                                    // the two rightmost of row 4
+      {4, 14}, {4, 15},                                     // the two rightmost of row 4
       {6, 7},  {6, 8},  {7, 6},  {7, 7},  {7, 8},  {7, 9},  // the dot
-      {8, 6},  {8, 7},  {8, 8},  {8, 9},  {9, 7},  {9, 8},
-      {11, 7}, {11, 8}, {12, 7}, {12, 8}, {13, 7}, {13, 8}, {14, 7}, {14, 8},   // the bar
+      {8, 6},  {8, 7},  {8, 8},  {8, 9},  {9, 7},  {9, 8},  {11, 7},
+      {11, 8}, {12, 7}, {12, 8}, {13, 7}, {13, 8}, {14, 7}, {14, 8},  // the bar
   };
   EXPECT_EQ(transparent, expected);
-  for (const auto& [r, c] : expected) EXPECT_EQ(fx.vram()[640u * (40 + r) + 40 + c], Pattern(640u * (40 + r) + 40 + c));
+  for (const auto& [r, c] : expected)
+    EXPECT_EQ(fx.vram()[640u * (40 + r) + 40 + c], Pattern(640u * (40 + r) + 40 + c));
   // Its colours and the arrow's.
   std::set<uint8_t> export_colours(ExportPointer.begin(), ExportPointer.end());
   EXPECT_EQ(export_colours, (std::set<uint8_t>{0x00, 0x06, 0x12, 0xE1}));
@@ -168,7 +175,7 @@ TEST(Pointer, MouseSetupSetsRangesAndSpeedAndRestoresTheSavedSpeed) {
   // The speed the driver had before the set-up (after its reset: its defaults).
   const platform::MouseSensitivity before{};
   EXPECT_EQ(p.display.SavedSpeed, (std::array<uint16_t, 3>{before.horizontal, before.vertical,
-                                                            before.double_speed_threshold}));
+                                                           before.double_speed_threshold}));
   p.display.SavedSpeed = {31, 32, 33};
   EXPECT_EQ(fx.t.pc.mouse.max_x(), 1248);
   EXPECT_EQ(fx.t.pc.mouse.max_y(), 928);

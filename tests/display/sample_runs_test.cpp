@@ -19,7 +19,8 @@ struct MenuRun {
 
 // Writes C:\MIRL#CD\MIRL#CD.CFG (AdapterId, MusicEnabled 0, ModeWord little-endian), runs
 // the program past its title screen and takes a shot of the menu.
-MenuRun RunMenu(const std::string& adapter, uint8_t id, uint16_t mode_word, const std::vector<std::string>& extra = {}) {
+MenuRun RunMenu(const std::string& adapter, uint8_t id, uint16_t mode_word,
+                const std::vector<std::string>& extra = {}) {
   static int runs = 0;
   const auto dir = FreshFolder("menu-" + adapter + "-" + std::to_string(runs++));
   const auto c = dir / "c";
@@ -32,11 +33,12 @@ MenuRun RunMenu(const std::string& adapter, uint8_t id, uint16_t mode_word, cons
   }
   {
     std::ofstream script(dir / "menu.txt");
-    script << "frames 5\nkey Space\nframes 40\nmove 320 460\nframes 5\nshot " << (dir / "menu.png").string()
-           << "\nquit\n";
+    script << "frames 5\nkey Space\nframes 40\nmove 320 460\nframes 5\nshot "
+           << (dir / "menu.png").string() << "\nquit\n";
   }
-  std::vector<std::string> args = {"--headless", "--drive-c", c.string(), "--adapter", adapter,
-                                   "--gus",      "none",      "--script", (dir / "menu.txt").string()};
+  std::vector<std::string> args = {"--headless", "--drive-c", c.string(),
+                                   "--adapter",  adapter,     "--gus",
+                                   "none",       "--script",  (dir / "menu.txt").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   const auto r = RunProgram(SampleProgramFile(), args, dir);
   MenuRun out;
@@ -58,7 +60,8 @@ TEST(SampleRuns, EveryFamilyShowsTheSameMenuOverTheBackdrop) {
     uint16_t mode_word;
   };
   const std::vector<Case> cases = {
-      {"et4000", 3, 0x002E}, {"vesa", 1, 0x4F02}, {"s3", 16, 0x0069}, {"paradise", 0, 0x005F}, {"trident", 2, 0x005D},
+      {"et4000", 3, 0x002E},   {"vesa", 1, 0x4F02},    {"s3", 16, 0x0069},
+      {"paradise", 0, 0x005F}, {"trident", 2, 0x005D},
   };
   // Not Everex: its sequence carries two bank bits, so its bank 4 (rows 409 to 479) is
   // bank 0 and the button bar lands at the top of its screen.
@@ -79,12 +82,14 @@ TEST(SampleRuns, EveryFamilyShowsTheSameMenuOverTheBackdrop) {
   const auto& shot = runs[0].shot;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 640; ++x)
-      ASSERT_EQ(shot.at(x, y), Backdrop().memory[static_cast<size_t>(640 * y + x)]) << x << "," << y;
+      ASSERT_EQ(shot.at(x, y), Backdrop().memory[static_cast<size_t>(640 * y + x)])
+          << x << "," << y;
   // The menu palette: the backdrop's own, entry 46 (6, 6, 6), each 6-bit v as (v << 2) | (v >> 4).
   for (int i = 0; i < 256; ++i) {
     for (int k = 0; k < 3; ++k) {
       const uint8_t v = i == 46 ? 6 : static_cast<uint8_t>(Backdrop().palette[3 * i + k] >> 2);
-      ASSERT_EQ(shot.palette[3 * i + k], static_cast<uint8_t>((v << 2) | (v >> 4))) << "entry " << i;
+      ASSERT_EQ(shot.palette[3 * i + k], static_cast<uint8_t>((v << 2) | (v >> 4)))
+          << "entry " << i;
     }
   }
 }
@@ -96,7 +101,8 @@ TEST(SampleBackdrop, NoLineRunsDownTheTextArea) {
   for (int x = 6; x < 634; ++x) {
     const uint8_t top = memory[static_cast<size_t>(640 * 96 + x)];
     bool varies = false;
-    for (int y = 97; y <= 408 && !varies; ++y) varies = memory[static_cast<size_t>(640 * y + x)] != top;
+    for (int y = 97; y <= 408 && !varies; ++y)
+      varies = memory[static_cast<size_t>(640 * y + x)] != top;
     EXPECT_TRUE(varies) << "column " << x << " is colour " << int{top} << " from y 96 to 408";
   }
 }
@@ -109,7 +115,8 @@ TEST(SampleRuns, WithoutRoomForTheStoreTheProgramGoesOn) {
   // memory, and the menu is drawn over it.
   long differ = 0;
   for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 640; ++x) differ += run.shot.at(x, y) != Backdrop().memory[static_cast<size_t>(640 * y + x)];
+    for (int x = 0; x < 640; ++x)
+      differ += run.shot.at(x, y) != Backdrop().memory[static_cast<size_t>(640 * y + x)];
   EXPECT_GT(differ, 640 * 30);
   int header_pixels = 0;
   for (int y = 62; y < 78; ++y)

@@ -47,7 +47,8 @@ TEST(ScreenStore, RestoreScreenGivesTheBackdropAndTheMenuPalette) {
       ASSERT_EQ(r.t.pc.vga.dac()[i], Backdrop().palette[i] >> 2) << "DAC byte " << i;
 
     RestoreScreen(p);
-    std::vector<uint8_t> backdrop(Backdrop().memory.begin(), Backdrop().memory.begin() + kScreenBytes);
+    std::vector<uint8_t> backdrop(Backdrop().memory.begin(),
+                                  Backdrop().memory.begin() + kScreenBytes);
     if (family == F::kEverex) {
       // The Everex sequence carries two bank bits: its bank 4 is bank 0, so what the
       // picture decodes from byte 262,144 on lands at the start of bank 0, and rows 409 on
@@ -56,7 +57,8 @@ TEST(ScreenStore, RestoreScreenGivesTheBackdropAndTheMenuPalette) {
       std::fill(backdrop.begin() + 4 * 65536, backdrop.end(), 0);
     }
     EXPECT_EQ(FirstDifference(ScreenCopy(r.t.pc), backdrop), -1);
-    EXPECT_EQ(r.t.pc.vga.WindowBase(), family == F::kEverex ? 0u : 4u * 65536u);   // bank 4 left selected
+    EXPECT_EQ(r.t.pc.vga.WindowBase(),
+              family == F::kEverex ? 0u : 4u * 65536u);  // bank 4 left selected
     EXPECT_EQ(r.t.pc.vga.dac(), ExpectedMenuPalette());
     EXPECT_EQ(r.t.pc.vga.dac()[3 * 46], 6);
     EXPECT_EQ(r.t.pc.vga.dac()[3 * 46 + 1], 6);
@@ -77,16 +79,16 @@ TEST(ScreenStore, RestoreScreenBandStopsAtRow415Column544) {
   pal.fill(17);
   LoadPalette(p, pal.data());
   RestoreScreenBand(p);
-  const uint32_t band_end = 640u * 415 + 544;   // 266,144
+  const uint32_t band_end = 640u * 415 + 544;  // 266,144
   for (uint32_t n = 0; n < kScreenBytes; ++n) {
     const uint8_t expected = n < band_end ? Backdrop().memory[n] : 0xE3;
     ASSERT_EQ(vram[n], expected) << "row " << n / 640 << " column " << n % 640;
   }
-  EXPECT_EQ(r.t.pc.vga.dac(), pal);   // palette untouched
+  EXPECT_EQ(r.t.pc.vga.dac(), pal);  // palette untouched
 }
 
 TEST(ScreenStore, WithoutTheStoreTheRestoresChangeNoPixel) {
-  SampleReader r(CardConfig(F::kEt4000, 100));   // 100 KB: the 320 KB block is refused
+  SampleReader r(CardConfig(F::kEt4000, 100));  // 100 KB: the 320 KB block is refused
   Program& p = r.p();
   BuildScreenStore(p);
   EXPECT_TRUE(r.t.pc.vga.refresh_on());
@@ -96,7 +98,7 @@ TEST(ScreenStore, WithoutTheStoreTheRestoresChangeNoPixel) {
   const auto before = ScreenCopy(r.t.pc);
   RestoreScreen(p);
   EXPECT_EQ(FirstDifference(ScreenCopy(r.t.pc), before), -1);
-  EXPECT_EQ(r.t.pc.vga.dac(), ExpectedMenuPalette());   // the palette is loaded all the same
+  EXPECT_EQ(r.t.pc.vga.dac(), ExpectedMenuPalette());  // the palette is loaded all the same
   RestoreScreenBand(p);
   EXPECT_EQ(FirstDifference(ScreenCopy(r.t.pc), before), -1);
 }

@@ -33,15 +33,18 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> TinyModule() {
   std::vector<uint8_t> mod(1084 + 1024, 0);
   std::memcpy(mod.data(), "fault test", 10);
-  mod[950] = 1;                        // song length
+  mod[950] = 1;  // song length
   std::memcpy(mod.data() + 1080, "M.K.", 4);
-  for (size_t i = 1084; i < mod.size(); i += 16) mod[i + 2] = 0x01;   // some notes
+  for (size_t i = 1084; i < mod.size(); i += 16) mod[i + 2] = 0x01;  // some notes
   return mod;
 }
 
 std::vector<uint8_t> ArticleBytes(int lines) {
   std::string text;
-  for (int i = 0; i < lines; ++i) text += "Line " + std::to_string(i) + " \xFD" "PIC.CEL\r\n";
+  for (int i = 0; i < lines; ++i)
+    text += "Line " + std::to_string(i) +
+            " \xFD"
+            "PIC.CEL\r\n";
   text += '\x1A';
   return Bytes(text);
 }
@@ -108,12 +111,10 @@ struct FaultFixture : ReaderFixture {
   }
   Program& StartReader() {
     Program& p = Start();
-    p.control.PspSegment = p.pc.dos.GetPspSegment();   // as RunProgram sets it
+    p.control.PspSegment = p.pc.dos.GetPspSegment();  // as RunProgram sets it
     return p;
   }
-  void TypeFirstRunAnswers() {
-    t.host.typed = {{0x17, 'i'}, {0x04, '3'}};
-  }
+  void TypeFirstRunAnswers() { t.host.typed = {{0x17, 'i'}, {0x04, '3'}}; }
   fs::path Folder() const { return t.config_.drive_c / "MIRL#CD"; }
   fs::path Exe() const { return t.config_.program_file; }
   bool InSvgaMode() const { return t.pc.vga.mode() == platform::VideoMode::kSvga640x480x256; }
@@ -123,9 +124,9 @@ struct FaultFixture : ReaderFixture {
 
 struct FullDiskCase {
   const char* name;
-  long long budget_bytes;   // bytes that still fit on drive C:
-  bool settings_kept;       // the 4-byte record is saved
-  bool module_kept;         // the whole module is saved
+  long long budget_bytes;  // bytes that still fit on drive C:
+  bool settings_kept;      // the 4-byte record is saved
+  bool module_kept;        // the whole module is saved
 };
 
 class FullDisk : public testing::TestWithParam<FullDiskCase> {};
@@ -155,13 +156,15 @@ TEST_P(FullDisk, FirstRunKeepsOnlyWholeFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Budgets, FullDisk,
-    testing::Values(FullDiskCase{"Room", -1, true, true}, FullDiskCase{"NoByte", 0, false, false},
-                    FullDiskCase{"HalfRecord", 2, false, false},
-                    FullDiskCase{"RecordOnly", 4, true, false},
-                    FullDiskCase{"ModuleCut", 4 + 1000, true, false}),
-    [](const testing::TestParamInfo<FullDiskCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Budgets, FullDisk,
+                         testing::Values(FullDiskCase{"Room", -1, true, true},
+                                         FullDiskCase{"NoByte", 0, false, false},
+                                         FullDiskCase{"HalfRecord", 2, false, false},
+                                         FullDiskCase{"RecordOnly", 4, true, false},
+                                         FullDiskCase{"ModuleCut", 4 + 1000, true, false}),
+                         [](const testing::TestParamInfo<FullDiskCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(FullDiskExport, AFailedExportKeepsTheEarlierFile) {
   FaultFixture f;
@@ -197,7 +200,8 @@ TEST(ReadOnlyDisk, SettingsAreReadAndNothingIsWritten) {
   FaultFixture f;
   Program& p = f.StartReader();
   fs::create_directories(f.Folder());
-  WriteHostFile(f.Folder() / "MIRL#CD.CFG", std::string("\x03\x01\x2E\x00", 4));   // music on, no module yet
+  WriteHostFile(f.Folder() / "MIRL#CD.CFG",
+                std::string("\x03\x01\x2E\x00", 4));  // music on, no module yet
   Immutable ro({f.Folder() / "MIRL#CD.CFG", f.Folder()});
   if (!ro.ok()) GTEST_SKIP() << "the host does not let this user make a folder read-only";
   PrepareSettings(p);
@@ -209,7 +213,7 @@ TEST(ReadOnlyDisk, SettingsAreReadAndNothingIsWritten) {
   ExportArticle(p, 0);
   UnpackModuleToDisk(p);
   EXPECT_EQ(FilesUnder(f.Folder()), std::vector<fs::path>{"MIRL#CD.CFG"});
-  StartMusic(p);   // the module is not there: nothing is heard, the reader goes on
+  StartMusic(p);  // the module is not there: nothing is heard, the reader goes on
   EXPECT_EQ(p.music.MusicPlaying, 1);
 }
 
@@ -272,7 +276,7 @@ TEST(ProgramFileGone, ACutProgramFileSavesNoPartialModule) {
   Program& p = f.StartReader();
   fs::create_directories(f.Folder());
   const auto size = fs::file_size(f.Exe());
-  fs::resize_file(f.Exe(), size - 20);   // the module's stream loses its end
+  fs::resize_file(f.Exe(), size - 20);  // the module's stream loses its end
   UnpackModuleToDisk(p);
   EXPECT_TRUE(FilesUnder(f.Folder()).empty());
   WriteHostFile(f.Folder() / "MIRL#CD.MOD", "an older module");

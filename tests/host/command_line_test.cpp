@@ -38,10 +38,10 @@ TEST(CommandLine, TailIsTheArgumentsJoinedBehindOneBlank) {
 }
 
 TEST(CommandLine, OptionsAndTheirValues) {
-  const auto r = ParseCommandLine({"--headless", "--script", "s.txt", "--drive-c", "/tmp/c",
-                                   "--adapter", "s3", "--vesa", "readonly", "--gus", "240",
-                                   "--no-mouse", "--no-xms", "--xms-kb", "100", "--clock",
-                                   "12:00:57.90", "--audio-wav", "o.wav"});
+  const auto r =
+      ParseCommandLine({"--headless", "--script", "s.txt", "--drive-c", "/tmp/c", "--adapter", "s3",
+                        "--vesa", "readonly", "--gus", "240", "--no-mouse", "--no-xms", "--xms-kb",
+                        "100", "--clock", "12:00:57.90", "--audio-wav", "o.wav"});
   ASSERT_EQ(r.error, "");
   const HostOptions& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -194,7 +194,7 @@ TEST(SettingsFile, TheCommandLineWins) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.adapter, "s3");
   EXPECT_TRUE(r.options.mouse);
-  EXPECT_EQ(r.options.scale, 2);   // not on the command line: the file's
+  EXPECT_EQ(r.options.scale, 2);  // not on the command line: the file's
 }
 
 TEST(SettingsFile, AMalformedLineNamesFileLineAndProblem) {
@@ -224,7 +224,7 @@ TEST(SettingsFile, ReadFromTheFileItself) {
   struct Case {
     const char* what;
     std::filesystem::path file;
-    std::string error;   // empty: taken
+    std::string error;  // empty: taken
   };
   test::WriteHostFile(dir / "good.conf", "adapter = trident\n");
   test::WriteHostFile(dir / "huge.conf", "# " + std::string(70000, 'x') + "\n");

@@ -21,7 +21,7 @@ fs::path Program() { return test::BinaryDir() / "MIRL#CD.EXE"; }
 
 // The program with its per-user folders in `home`.
 test::RunResult RunReader(const fs::path& home, const std::vector<std::string>& args,
-                    const std::string& input = "") {
+                          const std::string& input = "") {
   std::vector<std::string> all = {"HOME=" + home.string(),
                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
                                   "XDG_DATA_HOME=" + (home / "data").string(), Program().string()};
@@ -45,9 +45,12 @@ std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
 
 // One line on standard error, naming the program.
 ::testing::AssertionResult OneMessage(const std::string& err, const std::string& part) {
-  if (err.rfind("MIRL#CD.EXE: ", 0) != 0) return ::testing::AssertionFailure() << "not the program's: " << err;
-  if (err.find('\n') != err.size() - 1) return ::testing::AssertionFailure() << "not one line: " << err;
-  if (err.find(part) == std::string::npos) return ::testing::AssertionFailure() << "no '" << part << "' in " << err;
+  if (err.rfind("MIRL#CD.EXE: ", 0) != 0)
+    return ::testing::AssertionFailure() << "not the program's: " << err;
+  if (err.find('\n') != err.size() - 1)
+    return ::testing::AssertionFailure() << "not one line: " << err;
+  if (err.find(part) == std::string::npos)
+    return ::testing::AssertionFailure() << "no '" << part << "' in " << err;
   return ::testing::AssertionSuccess();
 }
 
@@ -95,7 +98,8 @@ TEST(ReaderSettingsFile, ReadAtStartTheCommandLineWinning) {
   EXPECT_NE(over.output.find("\nscale = 2\n"), std::string::npos);
 
   // The file's card is the one the first run detects.
-  const auto run = RunReader(home, {"--headless", "--script", "-"}, "frames 30\nkey n\nframes 30\n");
+  const auto run =
+      RunReader(home, {"--headless", "--script", "-"}, "frames 30\nkey n\nframes 30\n");
   EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_NE(run.output.find("DETECTED:          TRiDENT SVGA"), std::string::npos) << run.output;
 }
@@ -122,11 +126,12 @@ TEST(ReaderSetup, AsksAgainAndReplacesTheChoice) {
   const auto cfg = home / "c" / "MIRL#CD" / "MIRL#CD.CFG";
   test::WriteHostFile(cfg, kWrongChoice);
   // Without --setup the file is used as it is: no question.
-  const auto plain = RunReader(home, {"--headless", "--drive-c", (home / "c").string(), "--script", "-"},
-                         "frames 30\n");
+  const auto plain = RunReader(
+      home, {"--headless", "--drive-c", (home / "c").string(), "--script", "-"}, "frames 30\n");
   EXPECT_EQ(plain.output.find("Akarsz"), std::string::npos) << plain.output;
-  const auto r = RunReader(home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
-                     kAnswers);
+  const auto r = RunReader(
+      home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
+      kAnswers);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_NE(r.output.find("Akarsz zen\xC3\xA9t? (I/N)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("CHOOSE A VGA CARD:"), std::string::npos);
@@ -149,8 +154,9 @@ TEST(ReaderSetup, AnInterruptedDialogueKeepsTheOldChoice) {
     const auto home = test::FreshFolder("setup-kept");
     const auto cfg = home / "c" / "MIRL#CD" / "MIRL#CD.CFG";
     test::WriteHostFile(cfg, kWrongChoice);
-    const auto r = RunReader(home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
-                       c.script);
+    const auto r = RunReader(
+        home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
+        c.script);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_NE(r.output.find("Akarsz"), std::string::npos) << r.output;
     EXPECT_EQ(test::ReadHostFile(cfg), kWrongChoice);
@@ -160,10 +166,12 @@ TEST(ReaderSetup, AnInterruptedDialogueKeepsTheOldChoice) {
 
 TEST(ReaderSetup, WithoutAnOldFileItIsAFirstRun) {
   const auto home = test::FreshFolder("setup-new");
-  const auto r = RunReader(home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
-                     kAnswers);
+  const auto r = RunReader(
+      home, {"--headless", "--setup", "--drive-c", (home / "c").string(), "--script", "-"},
+      kAnswers);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_EQ(test::ReadHostFile(home / "c" / "MIRL#CD" / "MIRL#CD.CFG"), std::string("\x03\x00\x2E\x00", 4));
+  EXPECT_EQ(test::ReadHostFile(home / "c" / "MIRL#CD" / "MIRL#CD.CFG"),
+            std::string("\x03\x00\x2E\x00", 4));
 }
 
 // The packer and the codec tool follow the same conventions.

@@ -21,8 +21,9 @@ void WriteFile(const std::filesystem::path& p, const std::string& text) {
 TEST(HeadlessDemo, ShotShowsTheGradientInTheDacPalette) {
   const auto dir = test::FreshFolder("demo-shot");
   WriteFile(dir / "s.txt", "frames 2\nshot demo.png\nkey Esc\n");
-  const auto r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(),
-                                              "--script", "s.txt"}, dir);
+  const auto r = test::RunProgram(
+      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "s.txt"},
+      dir);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_NE(r.output.find("mirlcd demo: 640x480, 256 colours"), std::string::npos) << r.output;
 
@@ -31,7 +32,14 @@ TEST(HeadlessDemo, ShotShowsTheGradientInTheDacPalette) {
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
   // Every pixel holds (x + y) mod 256, across all five banks.
-  for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {100, 101}, {0, 102}, {250, 102}, {639, 479}, {383, 409}, {384, 409}}) {
+  for (const auto& [x, y] : {std::pair{0, 0},
+                             {639, 0},
+                             {100, 101},
+                             {0, 102},
+                             {250, 102},
+                             {639, 479},
+                             {383, 409},
+                             {384, 409}}) {
     EXPECT_EQ(png.at(x, y), (x + y) % 256) << x << "," << y;
   }
   // Palette entry i is the DAC's (i/4) in 6 bits, widened as (v << 2) | (v >> 4).
@@ -46,22 +54,29 @@ TEST(HeadlessDemo, ExitCodesAndTheEndOfTheScript) {
   const auto dir = test::FreshFolder("demo-exit");
   // Another key: exit code 1.
   WriteFile(dir / "a.txt", "frames 1\nkey a\n");
-  auto r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "a.txt"}, dir);
+  auto r = test::RunProgram(
+      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "a.txt"},
+      dir);
   EXPECT_EQ(r.exit_code, 1) << r.errors;
   // The script ends while the program waits for a key: the host closes it, exit 0.
   WriteFile(dir / "b.txt", "frames 5\n");
-  r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "b.txt"}, dir);
+  r = test::RunProgram(
+      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "b.txt"},
+      dir);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   // The script from standard input.
-  r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "-"}, dir, "key x\n");
+  r = test::RunProgram(Program(),
+                       {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "-"},
+                       dir, "key x\n");
   EXPECT_EQ(r.exit_code, 1) << r.errors;
 }
 
 TEST(HeadlessDemo, AShotThatCannotBeWrittenIsReportedOnceWithItsLineAndStatus2) {
   const auto dir = test::FreshFolder("demo-shot-unwritable");
   WriteFile(dir / "s.txt", "frames 2\nshot missing/folder/x.png\nshot also/missing.png\nkey Esc\n");
-  const auto r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(),
-                                              "--script", "s.txt"}, dir);
+  const auto r = test::RunProgram(
+      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "s.txt"},
+      dir);
   EXPECT_EQ(r.exit_code, 2) << r.errors;
   const std::string expected = "script line 2: cannot create";
   const size_t at = r.errors.find(expected);
@@ -72,10 +87,14 @@ TEST(HeadlessDemo, AShotThatCannotBeWrittenIsReportedOnceWithItsLineAndStatus2) 
 TEST(HeadlessDemo, ScriptErrorsStopWithTheLineAndStatus2) {
   const auto dir = test::FreshFolder("demo-error");
   WriteFile(dir / "bad.txt", "frames 1\nshot\n");
-  auto r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "bad.txt"}, dir);
+  auto r = test::RunProgram(
+      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "bad.txt"},
+      dir);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.errors.find("script line 2"), std::string::npos) << r.errors;
-  r = test::RunProgram(Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "missing.txt"}, dir);
+  r = test::RunProgram(
+      Program(),
+      {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "missing.txt"}, dir);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.errors.find("missing.txt"), std::string::npos) << r.errors;
   r = test::RunProgram(Program(), {"--headless", "--bogus"}, dir);

@@ -12,7 +12,7 @@ namespace {
 TEST(ScreenState, ChangesExactlyWhenWhatTheScreenShowsChanges) {
   test::TestPc t;
   auto& vga = t.pc.vga;
-  t.pc.video_bios.SetMode(0x13);   // 320x200: the first 64,000 bytes are shown
+  t.pc.video_bios.SetMode(0x13);  // 320x200: the first 64,000 bytes are shown
   ScreenState state;
   EXPECT_TRUE(state.Take(vga)) << "the first frame";
   EXPECT_FALSE(state.Take(vga)) << "nothing written";
@@ -28,7 +28,7 @@ TEST(ScreenState, ChangesExactlyWhenWhatTheScreenShowsChanges) {
   EXPECT_FALSE(state.Take(vga)) << "video memory past the shown part";
 
   // Registers: a write of the value held changes nothing, another value does.
-  t.pc.Out8(0x3C6, 0xFF);   // the pixel mask, as the mode set left it
+  t.pc.Out8(0x3C6, 0xFF);  // the pixel mask, as the mode set left it
   EXPECT_FALSE(state.Take(vga)) << "the same pixel mask";
   t.pc.Out8(0x3C6, 0x0F);
   EXPECT_TRUE(state.Take(vga)) << "another pixel mask";

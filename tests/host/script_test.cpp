@@ -101,7 +101,7 @@ TEST(Script, KeyNames) {
     uint8_t character;
   };
   const Case cases[] = {
-      {"Enter", 0x1C, 0x0D}, {"Up", 0x48, 0},  {"Down", 0x50, 0},  {"Left", 0x4B, 0},
+      {"Enter", 0x1C, 0x0D}, {"Up", 0x48, 0},   {"Down", 0x50, 0}, {"Left", 0x4B, 0},
       {"Right", 0x4D, 0},    {"Home", 0x47, 0}, {"End", 0x4F, 0},  {"PgUp", 0x49, 0},
       {"PgDn", 0x51, 0},     {"F1", 0x3B, 0},   {"F10", 0x44, 0},  {"F12", 0x86, 0},
       {"Space", 0x39, ' '},  {"i", 0x17, 'i'},  {"M", 0x32, 'M'},  {"1", 0x02, '1'},

@@ -13,7 +13,8 @@ TEST(FileSizeLimit, TheReaderTreatsItAsAFullDisk) {
   Workspace w("fsize-reader");
   const fs::path folder = w.dir / "c" / "MIRL#CD";
   fs::create_directories(folder);
-  const auto r = RunLimited(kLimit, Reader(), {"--headless", "--drive-c", (w.dir / "c").string(), "--", "M"}, w.dir);
+  const auto r = RunLimited(kLimit, Reader(),
+                            {"--headless", "--drive-c", (w.dir / "c").string(), "--", "M"}, w.dir);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_FALSE(fs::exists(folder / "MIRL#CD.MOD")) << "the module does not fit: not saved";
   EXPECT_EQ(test::NamesEndingIn(folder, "$$$"), std::vector<std::string>{});
@@ -24,15 +25,18 @@ TEST(FileSizeLimit, MirlpackAndDclSayTheDiskIsFullAndLeaveNoTemporaryFile) {
   const fs::path out = w.dir / "out";
   fs::create_directories(out);
   test::WriteHostFile(out / "MIRL#CD.MOD", "kept");
-  const auto extract = RunLimited(kLimit, Packer(), {"extract", Reader().string(), out.string()}, w.dir);
+  const auto extract =
+      RunLimited(kLimit, Packer(), {"extract", Reader().string(), out.string()}, w.dir);
   EXPECT_EQ(extract.exit_code, 1) << extract.errors;
   EXPECT_NE(extract.errors.find("the disk is full"), std::string::npos) << extract.errors;
   EXPECT_EQ(test::ReadHostFile(out / "MIRL#CD.MOD"), "kept");
 
   test::WriteHostFile(w.dir / "plain", std::string(40000, 'x'));
-  const auto packed = test::RunProgram(Dcl(), {"implode", "--level", "0", "plain", "big.imp"}, w.dir);
+  const auto packed =
+      test::RunProgram(Dcl(), {"implode", "--level", "0", "plain", "big.imp"}, w.dir);
   ASSERT_EQ(packed.exit_code, 0) << packed.errors;
-  const auto unpacked = RunLimited(kLimit, Dcl(), {"explode", "big.imp", (out / "big").string()}, w.dir);
+  const auto unpacked =
+      RunLimited(kLimit, Dcl(), {"explode", "big.imp", (out / "big").string()}, w.dir);
   EXPECT_EQ(unpacked.exit_code, 1) << unpacked.errors;
   EXPECT_FALSE(fs::exists(out / "big"));
   EXPECT_EQ(test::NamesEndingIn(out, ".part"), std::vector<std::string>{});

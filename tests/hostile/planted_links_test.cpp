@@ -23,14 +23,17 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsOutputOrTemporaryName) {
   plant("sound.wav");
   test::WriteHostFile(w.dir / "s.txt", "frames 2\nshot " + (out / "shot.png").string() + "\n");
   fs::create_directories(w.dir / "c");
-  const auto reader = test::RunProgram(Reader(), {"--headless", "--drive-c", (w.dir / "c").string(),
-                                                  "--script", "s.txt", "--audio-wav", (out / "sound.wav").string()},
-                                       w.dir);
+  const auto reader =
+      test::RunProgram(Reader(),
+                       {"--headless", "--drive-c", (w.dir / "c").string(), "--script", "s.txt",
+                        "--audio-wav", (out / "sound.wav").string()},
+                       w.dir);
   EXPECT_EQ(reader.exit_code, 0) << reader.errors;
   // mirlpack extract, every item.
   plant("CIKK.027");
   plant("MIRL#CD.MOD");
-  const auto extract = test::RunProgram(Packer(), {"extract", Reader().string(), out.string()}, w.dir);
+  const auto extract =
+      test::RunProgram(Packer(), {"extract", Reader().string(), out.string()}, w.dir);
   EXPECT_EQ(extract.exit_code, 0) << extract.errors;
   // dcl.
   test::WriteHostFile(w.dir / "plain", std::string(5000, 'x'));

@@ -28,8 +28,8 @@ TEST(ScriptLimits, FoldersDevicesAndOversizedScriptsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    const auto r = test::RunProgram(Reader(), {"--headless", "--drive-c", (dir / "c").string(), "--script", c.script},
-                                    dir);
+    const auto r = test::RunProgram(
+        Reader(), {"--headless", "--drive-c", (dir / "c").string(), "--script", c.script}, dir);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.output, "") << "the reader never started";
     EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
@@ -47,8 +47,9 @@ TEST(ScriptLimits, AnAllocationThatFailsIsAMessageAndStatus2) {
   const fs::path dir = test::FreshFolder("hostile-memory");
   fs::create_directories(dir / "c");
   test::WriteHostFile(dir / "long.txt", "type " + std::string(size_t{15} << 20, 'x') + "\n");
-  const auto r = RunLimited("ulimit -v 60000", Reader(),
-                            {"--headless", "--drive-c", (dir / "c").string(), "--script", "long.txt"}, dir);
+  const auto r =
+      RunLimited("ulimit -v 60000", Reader(),
+                 {"--headless", "--drive-c", (dir / "c").string(), "--script", "long.txt"}, dir);
   EXPECT_EQ(r.exit_code, 2) << r.errors;
   EXPECT_EQ(r.errors, "MIRL#CD.EXE: out of memory\n");
 }

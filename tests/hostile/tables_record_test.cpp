@@ -16,7 +16,8 @@ namespace {
 std::string Bytes(const fs::path& path) { return test::ReadHostFile(path); }
 
 size_t RecordOffset(const std::string& program) {
-  const size_t at = program.find(std::string(data::kIssueTablesSignature, sizeof data::kIssueTablesSignature));
+  const size_t at =
+      program.find(std::string(data::kIssueTablesSignature, sizeof data::kIssueTablesSignature));
   EXPECT_NE(at, std::string::npos);
   return at;
 }
@@ -30,7 +31,8 @@ uint32_t Get32(const std::string& bytes, size_t at) {
 
 // A copy of the sample program changed by `change` (the bytes and the record's offset),
 // run headless with an empty script.
-test::RunResult RunChanged(const fs::path& dir, const std::function<void(std::string&, size_t)>& change) {
+test::RunResult RunChanged(const fs::path& dir,
+                           const std::function<void(std::string&, size_t)>& change) {
   std::string program = Bytes(Reader());
   change(program, RecordOffset(program));
   const fs::path copy = dir / "CHANGED.EXE";
@@ -38,7 +40,8 @@ test::RunResult RunChanged(const fs::path& dir, const std::function<void(std::st
   fs::permissions(copy, fs::perms::owner_all);
   fs::create_directories(dir / "c");
   test::WriteHostFile(dir / "s.txt", "frames 2\n");
-  return test::RunProgram(copy, {"--headless", "--drive-c", (dir / "c").string(), "--script", "s.txt"}, dir);
+  return test::RunProgram(
+      copy, {"--headless", "--drive-c", (dir / "c").string(), "--script", "s.txt"}, dir);
 }
 
 TEST(TablesRecord, ARecordBeyondItsLayoutOrItsFileStopsTheHostBeforeTheReaderStarts) {
@@ -57,9 +60,12 @@ TEST(TablesRecord, ARecordBeyondItsLayoutOrItsFileStopsTheHostBeforeTheReaderSta
       {"text length", [](std::string& b, size_t r) { Put32(b, r + 28, Get32(b, r + 28) + 33); },
        "table of contents text length"},
       {"archive larger than the file",
-       [](std::string& b, size_t r) { Put32(b, r + kArchiveIndex, static_cast<uint32_t>(-static_cast<int32_t>(b.size()))); },
+       [](std::string& b, size_t r) {
+         Put32(b, r + kArchiveIndex, static_cast<uint32_t>(-static_cast<int32_t>(b.size())));
+       },
        "does not fit the"},
-      {"slot outside the archive", [](std::string& b, size_t r) { Put32(b, r + kTocSlotOffsets + 27 * 4, 0x7FFFFFF0); },
+      {"slot outside the archive",
+       [](std::string& b, size_t r) { Put32(b, r + kTocSlotOffsets + 27 * 4, 0x7FFFFFF0); },
        "slot 27 points at archive offset 2147483632"},
   };
   for (const Case& c : cases) {
@@ -79,9 +85,10 @@ TEST(TablesRecord, AnItemThatCannotBeUnpackedIsNamedOnStandardError) {
   const fs::path dir = test::FreshFolder("hostile-item");
   uint32_t offset = 0;
   const auto r = RunChanged(dir, [&](std::string& b, size_t record) {
-    const auto archive = static_cast<uint32_t>(-static_cast<int32_t>(Get32(b, record + data::layout::kArchiveIndex)));
+    const auto archive = static_cast<uint32_t>(
+        -static_cast<int32_t>(Get32(b, record + data::layout::kArchiveIndex)));
     offset = Get32(b, record + data::layout::kTocSlotOffsets + 30 * 4);
-    b[b.size() - archive + offset + 1] = 0x09;   // no dictionary size of the format
+    b[b.size() - archive + offset + 1] = 0x09;  // no dictionary size of the format
   });
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(r.errors, "MIRL#CD.EXE: CIKK.030 at archive offset " + std::to_string(offset) +

@@ -98,7 +98,10 @@ TEST(MirlpackBuild, ArchiveHasTheLayoutAndTheTablesPointAtEachStream) {
 
   // The first article: markup bytes, CR LF, the closing 1Ah.
   const std::string a5(items[0].begin(), items[0].end());
-  EXPECT_EQ(a5.substr(0, 12), "\xAB" "Bevezet\x8B\xAC" " \x82");
+  EXPECT_EQ(a5.substr(0, 12),
+            "\xAB"
+            "Bevezet\x8B\xAC"
+            " \x82");
   EXPECT_NE(a5.find("\r\n          \xFDSVGA1.CEL\r\n"), std::string::npos);
   EXPECT_EQ(a5.back(), '\x1A');
   EXPECT_EQ(items[1].back(), '\n');
@@ -118,11 +121,11 @@ TEST(MirlpackBuild, ArchiveHasTheLayoutAndTheTablesPointAtEachStream) {
 TEST(MirlpackBuild, SameSourcesGiveTheSameBytes) {
   TempDir temp;
   testing::WriteIssue(temp.path() / "issue", testing::SmallIssue());
-  const auto first = testing::RunMirlpack({"build", (temp.path() / "issue").string(),
-                                           (temp.path() / "one").string()});
+  const auto first = testing::RunMirlpack(
+      {"build", (temp.path() / "issue").string(), (temp.path() / "one").string()});
   ASSERT_EQ(first.status, 0) << first.err;
-  const auto second = testing::RunMirlpack({"build", (temp.path() / "issue").string(),
-                                            (temp.path() / "two").string()});
+  const auto second = testing::RunMirlpack(
+      {"build", (temp.path() / "issue").string(), (temp.path() / "two").string()});
   ASSERT_EQ(second.status, 0) << second.err;
   for (const char* name : {"archive.bin", "issue_tables.cpp"}) {
     const Bytes one = testing::ReadBytes(temp.path() / "one" / name);
@@ -137,7 +140,8 @@ TEST(MirlpackBuild, GeneratedSourceHoldsEveryTable) {
   const std::string source = TablesSource(*issue.tables);
   EXPECT_NE(source.find("const mirl::data::IssueTables mirl::data::kIssueTables = {"),
             std::string::npos);
-  EXPECT_NE(source.find(std::to_string(issue.tables->archive_index.negatedSize)), std::string::npos);
+  EXPECT_NE(source.find(std::to_string(issue.tables->archive_index.negatedSize)),
+            std::string::npos);
   EXPECT_NE(source.find("{77, 73, 82, 76, 35, 67, 68, 32, 84, 65, 66, 76, 69, 83, 26, 1}"),
             std::string::npos);
 }
@@ -149,13 +153,15 @@ TEST(MirlpackBuild, ExtractedSourcesBuildTheSameIssue) {
   const Files files = testing::SmallIssue();
   const BuiltIssue issue = BuildFiles(files, temp.path() / "issue");
   const fs::path program = temp.path() / "MIRL#CD.EXE";
-  testing::WriteBytes(program, testing::SyntheticProgram(TablesBytes(*issue.tables), issue.archive));
+  testing::WriteBytes(program,
+                      testing::SyntheticProgram(TablesBytes(*issue.tables), issue.archive));
   const fs::path out = temp.path() / "out";
-  const auto run = testing::RunMirlpack({"extract", program.string(), out.string(), "--png", "--utf8"});
+  const auto run =
+      testing::RunMirlpack({"extract", program.string(), out.string(), "--png", "--utf8"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name : {"CIKK.005", "CIKK.025", "MENU.PCX", "MIRL.CEL", "SVGA1.CEL",
-                           "TITLE.PCX", "MIRL#CD.MOD", "CIKK.005.txt", "TOC.txt", "MENU.PCX.png",
-                           "MIRL.CEL.png", "TITLE.PCX.png", "ICON00.png", "ICON13.png"}) {
+  for (const char* name : {"CIKK.005", "CIKK.025", "MENU.PCX", "MIRL.CEL", "SVGA1.CEL", "TITLE.PCX",
+                           "MIRL#CD.MOD", "CIKK.005.txt", "TOC.txt", "MENU.PCX.png", "MIRL.CEL.png",
+                           "TITLE.PCX.png", "ICON00.png", "ICON13.png"}) {
     EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
   }
   EXPECT_EQ(testing::ReadText(out / "MIRL#CD.MOD"), files.at("music/test.mod"));
@@ -197,8 +203,7 @@ TEST(MirlpackBuild, EveryArticleByteRoundTrips) {
 }
 
 TEST(MirlpackBuild, HungarianLettersBecomeCodePage852) {
-  const ConvertedText text =
-      ConvertText("áéíóöőúüű ÁÉÍÓÖŐÚÜŰ", TextKind::kArticle, "t");
+  const ConvertedText text = ConvertText("áéíóöőúüű ÁÉÍÓÖŐÚÜŰ", TextKind::kArticle, "t");
   const Bytes expected = {0xA0, 0x82, 0xA1, 0xA2, 0x94, 0x8B, 0xA3, 0x81, 0xFB, ' ',
                           0xB5, 0x90, 0xD6, 0xE0, 0x99, 0x8A, 0xE9, 0x9A, 0xEB};
   EXPECT_EQ(text.bytes, expected);
@@ -207,9 +212,8 @@ TEST(MirlpackBuild, HungarianLettersBecomeCodePage852) {
 TEST(MirlpackBuild, FullScreenPictureEntryIsAPcxOfKindTwo) {
   TempDir temp;
   Files files = testing::SmallIssue();
-  files["art/full.png"] = testing::IndexedPng(320, 200, [](uint32_t x, uint32_t) {
-    return static_cast<uint8_t>(x);
-  });
+  files["art/full.png"] =
+      testing::IndexedPng(320, 200, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
   testing::SetTocLine(files, 7, "Teljes kép");
   files["issue.txt"] += "entry 7 picture art/full.png\n";
   const BuiltIssue issue = BuildFiles(files, temp.path() / "issue");
@@ -221,12 +225,13 @@ TEST(MirlpackBuild, FullScreenPictureEntryIsAPcxOfKindTwo) {
   const UnpackedStream stream = UnpackStream(issue.archive.data() + t.toc_slot_offsets[7],
                                              issue.archive.size() - t.toc_slot_offsets[7]);
   ASSERT_TRUE(stream.ok);
-  EXPECT_EQ(stream.data[12] | stream.data[13] << 8, 320);   // the reader's mode switch
+  EXPECT_EQ(stream.data[12] | stream.data[13] << 8, 320);  // the reader's mode switch
   const ProgramFile program =
       ParseProgram(testing::SyntheticProgram(TablesBytes(t), issue.archive), "P");
   EXPECT_TRUE(VerifyProgram(program).empty());
   bool found = false;
-  for (const auto& item : program.items) found |= item.name == "MIRL0007.PCX" && item.kind == ItemKind::kPcx;
+  for (const auto& item : program.items)
+    found |= item.name == "MIRL0007.PCX" && item.kind == ItemKind::kPcx;
   EXPECT_TRUE(found);
 }
 

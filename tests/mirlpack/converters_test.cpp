@@ -47,7 +47,7 @@ TEST(PngMapping, EveryColourTypeFindsTheSameIndices) {
     for (uint8_t c : Colour(index)) {
       rgb.push_back(c);
       rgba.push_back(c);
-      rgb16.push_back(c);   // written below as 16-bit c * 257
+      rgb16.push_back(c);  // written below as 16-bit c * 257
     }
     rgba.push_back(255);
   }
@@ -85,20 +85,21 @@ TEST(PngMapping, GreyPicturesTakeTheNearestColour) {
       for (int k = 0; k < 3; ++k) d += (long{c[k]} - grey[i]) * (long{c[k]} - grey[i]);
       return d;
     };
-    for (unsigned j = 0; j < 256; ++j) ASSERT_GE(distance(Colour(j)), distance(chosen)) << i << " " << j;
+    for (unsigned j = 0; j < 256; ++j)
+      ASSERT_GE(distance(Colour(j)), distance(chosen)) << i << " " << j;
   }
 }
 
 TEST(PngMapping, CelPicturesKeepZeroForTransparentPixelsOnly) {
   // Opaque black is entry 0's colour nearly; a CEL may not use 0 for it.
-  const uint8_t rgba[] = {0, 0, 28, 255,   0, 0, 28, 0,   200, 10, 10, 0};
+  const uint8_t rgba[] = {0, 0, 28, 255, 0, 0, 28, 0, 200, 10, 10, 0};
   const PngPicture picture = DecodePng(WritePng(3, 1, PNG_FORMAT_RGBA, rgba), "cel");
   const auto cel = MapToPalette(picture, kMatch, IndexRule::kTransparentZero, false);
   EXPECT_NE(cel[0], 0);
   EXPECT_EQ(cel[1], 0);
   EXPECT_EQ(cel[2], 0);
   const auto full = MapToPalette(picture, kMatch, IndexRule::kAll, false);
-  EXPECT_EQ(full[0], 0);   // entry 0 is (0, 0, 28)
+  EXPECT_EQ(full[0], 0);  // entry 0 is (0, 0, 28)
 }
 
 TEST(PngMapping, IndexedWithTheIssuePaletteKeepsIndicesEvenZero) {
@@ -106,7 +107,8 @@ TEST(PngMapping, IndexedWithTheIssuePaletteKeepsIndicesEvenZero) {
   // As given, and as extract writes CEL pictures (the 6-bit palette expanded).
   for (const Palette8& palette : {kPalette, ExpandSixBit(kMenu)}) {
     const Bytes png = EncodeIndexedPng(3, 2, pixels, palette);
-    const auto mapped = MapToPalette(DecodePng(png, "p"), kMatch, IndexRule::kTransparentZero, false);
+    const auto mapped =
+        MapToPalette(DecodePng(png, "p"), kMatch, IndexRule::kTransparentZero, false);
     EXPECT_EQ(mapped, pixels);
   }
   // Another palette: mapped by colour (here entry 0 would show entry 5's colour).
@@ -130,7 +132,8 @@ TEST(PngMapping, DitheringIsDeterministicAndMixesColours) {
   const auto plain = MapToPalette(picture, kMatch, IndexRule::kAll, false);
   const auto dithered = MapToPalette(picture, kMatch, IndexRule::kAll, true);
   EXPECT_EQ(std::count(plain.begin(), plain.end(), plain[0]), static_cast<long>(plain.size()));
-  EXPECT_NE(std::count(dithered.begin(), dithered.end(), dithered[0]), static_cast<long>(dithered.size()));
+  EXPECT_NE(std::count(dithered.begin(), dithered.end(), dithered[0]),
+            static_cast<long>(dithered.size()));
   EXPECT_EQ(MapToPalette(picture, kMatch, IndexRule::kAll, true), dithered);
   // The average colour stays close to the wanted one.
   long red = 0;
@@ -140,12 +143,13 @@ TEST(PngMapping, DitheringIsDeterministicAndMixesColours) {
 
 TEST(PngMapping, DamagedPngIsAnErrorNamingTheFile) {
   Bytes png = EncodeIndexedPng(2, 2, {1, 2, 3, 4}, kPalette);
-  png[png.size() / 2] ^= 0xFF;   // inside the palette or the data: a CRC error
+  png[png.size() / 2] ^= 0xFF;  // inside the palette or the data: a CRC error
   try {
     DecodePng(png, "pics/x.png");
     FAIL() << "no error";
   } catch (const PackError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("pics/x.png: is not a valid PNG file", 0), 0u) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind("pics/x.png: is not a valid PNG file", 0), 0u)
+        << error.what();
   }
 }
 
@@ -181,7 +185,8 @@ TEST(PcxWriter, RunsAndSingleHighBytes) {
 TEST(PcxWriter, HeaderTrailerAndRunsStopAtLineEnds) {
   std::vector<uint8_t> pixels(640 * 480, 0xC5);
   const Bytes pcx = EncodePcx(640, 480, pixels, kPalette);
-  const uint8_t header[] = {0x0A, 5, 1, 8, 0, 0, 0, 0, 0x7F, 0x02, 0xDF, 0x01, 0x80, 0x02, 0xE0, 0x01};
+  const uint8_t header[] = {0x0A, 5,    1,    8,    0,    0,    0,    0,
+                            0x7F, 0x02, 0xDF, 0x01, 0x80, 0x02, 0xE0, 0x01};
   EXPECT_EQ(0, std::memcmp(pcx.data(), header, sizeof header));
   EXPECT_EQ(pcx[65], 1);
   EXPECT_EQ(pcx[66], 0x80);
@@ -191,7 +196,7 @@ TEST(PcxWriter, HeaderTrailerAndRunsStopAtLineEnds) {
   ASSERT_EQ(pcx.size(), 128 + 480 * line_bytes + 769);
   EXPECT_EQ(pcx[128 + 18], 0xFF);
   EXPECT_EQ(pcx[128 + 20], 0xCA);
-  EXPECT_EQ(pcx[128 + 22], 0xFF);   // the next line starts a run of its own
+  EXPECT_EQ(pcx[128 + 22], 0xFF);  // the next line starts a run of its own
   EXPECT_EQ(pcx[pcx.size() - 769], 0x0C);
   EXPECT_EQ(0, std::memcmp(&pcx[pcx.size() - 768], kPalette.data(), 768));
   DecodedPicture back;
@@ -239,8 +244,8 @@ TEST(FontReader, RawPsf1Psf2AndGzip) {
   }();
   Bytes psf1 = {0x36, 0x04, 0x01, 16};
   psf1.insert(psf1.end(), glyphs.begin(), glyphs.end());
-  Bytes psf2 = {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
-                0, 2, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0, 0};
+  Bytes psf2 = {0x72, 0xB5, 0x4A, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
+                0,    2,    0,    0,    16, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0, 0};
   psf2.insert(psf2.end(), glyphs.begin(), glyphs.end());
   const Bytes raw(glyphs.begin(), glyphs.begin() + 4096);
   for (const Bytes& file : {raw, psf1, psf2, Gzip(psf1), Gzip(psf2), Gzip(raw)}) {
@@ -254,9 +259,11 @@ TEST(FontReader, RawPsf1Psf2AndGzip) {
   few.resize(4 + 100 * 16);
   Bytes broken_gzip = Gzip(raw);
   broken_gzip.resize(broken_gzip.size() / 2);
-  for (const auto& [file, message] : std::vector<std::pair<Bytes, std::string>>{
-           {tall, "14-row glyphs"}, {wide, "9x16 glyphs"}, {few, "fewer than 256 glyphs"},
-           {broken_gzip, "gzip"}}) {
+  for (const auto& [file, message] :
+       std::vector<std::pair<Bytes, std::string>>{{tall, "14-row glyphs"},
+                                                  {wide, "9x16 glyphs"},
+                                                  {few, "fewer than 256 glyphs"},
+                                                  {broken_gzip, "gzip"}}) {
     try {
       ParseFont(file, "font.psf");
       ADD_FAILURE() << message;
@@ -294,7 +301,9 @@ TEST(TextNotation, MarkupBytesOfEachKindOfText) {
   };
   const Case cases[] = {
       {TextKind::kArticle, "{hl}a{n}b{em}c", {0xAB, 'a', 0xAC, 'b', 0xAD, 'c'}},
-      {TextKind::kArticle, "{pic A1}{pic B.PCX}", {0xFD, 'A', '1', '.', 'C', 'E', 'L', 0xFD, 'B', '.', 'P', 'C', 'X'}},
+      {TextKind::kArticle,
+       "{pic A1}{pic B.PCX}",
+       {0xFD, 'A', '1', '.', 'C', 'E', 'L', 0xFD, 'B', '.', 'P', 'C', 'X'}},
       {TextKind::kArticle, "{{x}}\r\ny\n{eof}", {'{', 'x', '}', 0x0D, 0x0A, 'y', 0x0D, 0x0A, 0x1A}},
       {TextKind::kArticle, "{x07}{xfd}{x1A}", {0x07, 0xFD, 0x1A}},
       {TextKind::kTableOfContents, "{hl}Č ş{x1A}", {0xAB, 0xAC, ' ', 0xAD, 0x1A}},
@@ -317,7 +326,7 @@ TEST(TextNotation, PicturePenPositionsCountGlyphsNotMarkup) {
   EXPECT_EQ(text.pictures[0].source_line, 2u);
   EXPECT_EQ(text.pictures[0].source_column, 10u);
   EXPECT_EQ(text.pictures[1].glyph_column, 4u);
-  EXPECT_EQ(text.pictures[2].text_line, 4u);   // a bare CR is a line end for the reader
+  EXPECT_EQ(text.pictures[2].text_line, 4u);  // a bare CR is a line end for the reader
 }
 
 }  // namespace

@@ -43,13 +43,14 @@ TEST(ProgramFileLength, ACutOrLengthenedFileIsOneLineSayingByHowMuch) {
   const size_t archive = whole.size() - LoadProgram(TestProgram()).archive_offset;
   struct Case {
     const char* name;
-    long change;            // bytes added (negative: cut)
+    long change;  // bytes added (negative: cut)
     const char* expected;
   };
   const std::string cut_far = std::to_string(archive + 10000);
   const Case cases[] = {
       {"cut by 10", -10, "the file is 10 bytes shorter than its tables describe"},
-      {"cut into the image", -static_cast<long>(archive + 10000), "bytes shorter than its tables describe"},
+      {"cut into the image", -static_cast<long>(archive + 10000),
+       "bytes shorter than its tables describe"},
       {"3 bytes added", 3, "the file is 3 bytes longer than its tables describe"},
   };
   testing::TempDir temp;
@@ -81,12 +82,14 @@ TEST(ProgramFileLength, ExtractSourceTakesTheNamedFolderWithOrWithoutASlash) {
   testing::TempDir temp;
   for (const std::string name : {"plain", "slashed/"}) {
     SCOPED_TRACE(name);
-    const auto run = testing::RunMirlpack({"extract", TestProgram().string(), (temp.path() / name).string(), "--source"});
+    const auto run = testing::RunMirlpack(
+        {"extract", TestProgram().string(), (temp.path() / name).string(), "--source"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(temp.path() / name / "issue.txt"));
   }
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(temp.path()))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"plain", "slashed"}));
 }
@@ -105,16 +108,19 @@ class CraftedProgram : public ::testing::Test {
     delete dir_;
     delete tables_;
   }
-  static fs::path Write(const data::IssueTables& tables, const Bytes& archive, const std::string& name) {
+  static fs::path Write(const data::IssueTables& tables, const Bytes& archive,
+                        const std::string& name) {
     const fs::path path = dir_->path() / name;
     testing::WriteBytes(path, testing::SyntheticProgram(TablesBytes(tables), archive));
     return path;
   }
   // The small issue with `stream` appended to its archive (behind `filler` bytes that no
   // item points at) and all 800 slots of kind `kind` pointing at it.
-  static fs::path Crafted(const Bytes& stream, uint8_t kind, size_t filler, const std::string& name) {
+  static fs::path Crafted(const Bytes& stream, uint8_t kind, size_t filler,
+                          const std::string& name) {
     Bytes archive = archive_;
-    for (size_t i = 0; i < filler; ++i) archive.push_back(static_cast<uint8_t>(i * 2654435761u >> 13));
+    for (size_t i = 0; i < filler; ++i)
+      archive.push_back(static_cast<uint8_t>(i * 2654435761u >> 13));
     const auto at = static_cast<uint32_t>(archive.size());
     const Bytes packed = dcl::Implode(stream);
     archive.insert(archive.end(), packed.begin(), packed.end());
@@ -145,9 +151,10 @@ class CraftedProgram : public ::testing::Test {
 TEST_F(CraftedProgram, DamagedStreamsAreNamedByTheirItems) {
   Bytes archive = archive_;
   const uint32_t start = tables_->toc_slot_offsets[25];
-  archive[start + 1] = 0x09;   // no dictionary size of the format
+  archive[start + 1] = 0x09;  // no dictionary size of the format
   const fs::path path = Write(*tables_, archive, "ROTTEN.EXE");
-  const std::string expected = "CIKK.025 at archive offset " + std::to_string(start) + ": stream does not unpack";
+  const std::string expected =
+      "CIKK.025 at archive offset " + std::to_string(start) + ": stream does not unpack";
   const auto verify = testing::RunMirlpack({"verify", path.string()});
   EXPECT_EQ(verify.status, 1);
   EXPECT_NE(verify.out.find(expected), std::string::npos) << verify.out;
@@ -175,7 +182,8 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
   huge_pcx[0] = 0x0A;
   huge_pcx[2] = 1;
   huge_pcx[3] = 8;
-  for (size_t at : {8, 9, 10, 11, 66, 67}) huge_pcx[at] = 0xFF;   // window and line bytes near 65,535
+  for (size_t at : {8, 9, 10, 11, 66, 67})
+    huge_pcx[at] = 0xFF;  // window and line bytes near 65,535
   huge_pcx[8] = huge_pcx[10] = 0xFE;
   huge_pcx[65] = 1;
   huge_pcx[128 + 64] = 0x0C;
@@ -186,8 +194,10 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
     const char* verify_says;
   };
   const Case cases[] = {
-      {"text", data::kArticleEntry, &big_text, "CIKK.000, CIKK.001, CIKK.002 and 797 more at archive offset"},
-      {"picture", data::kPictureEntry, &huge_pcx, "PCX run-length data ends before the picture is complete"},
+      {"text", data::kArticleEntry, &big_text,
+       "CIKK.000, CIKK.001, CIKK.002 and 797 more at archive offset"},
+      {"picture", data::kPictureEntry, &huge_pcx,
+       "PCX run-length data ends before the picture is complete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +205,8 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
 
     const auto verify = testing::RunMirlpack({"verify", path.string()}, limits);
     EXPECT_EQ(verify.status, 1) << verify.err;
-    EXPECT_NE(verify.out.find(c.verify_says), std::string::npos) << verify.out.substr(0, 2000) << verify.err;
+    EXPECT_NE(verify.out.find(c.verify_says), std::string::npos)
+        << verify.out.substr(0, 2000) << verify.err;
     EXPECT_LT(Lines(verify.out).size(), 20u) << "one problem for the stream, not one per slot";
 
     const auto list = testing::RunMirlpack({"list", path.string()}, limits);
@@ -203,18 +214,24 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
     EXPECT_EQ(Lines(list.out).size(), data::kMaxTocLines + 5) << list.err;
 
     const fs::path out = dir_->path() / (std::string("out-") + c.name);
-    const auto extract = testing::RunMirlpack({"extract", path.string(), out.string(), "--png"}, limits);
+    const auto extract =
+        testing::RunMirlpack({"extract", path.string(), out.string(), "--png"}, limits);
     EXPECT_EQ(extract.status, 1);
-    EXPECT_NE(extract.err.find(c.kind == data::kArticleEntry ? "times the archive's" : "PCX run-length"),
-              std::string::npos) << extract.err;
+    EXPECT_NE(
+        extract.err.find(c.kind == data::kArticleEntry ? "times the archive's" : "PCX run-length"),
+        std::string::npos)
+        << extract.err;
     EXPECT_FALSE(fs::exists(out));
 
     // extract --source holds the items it writes: within the same allowance.
     const fs::path source = dir_->path() / (std::string("source-") + c.name);
-    const auto from = testing::RunMirlpack({"extract", path.string(), source.string(), "--source"}, limits);
+    const auto from =
+        testing::RunMirlpack({"extract", path.string(), source.string(), "--source"}, limits);
     EXPECT_EQ(from.status, 1);
-    EXPECT_NE(from.err.find(c.kind == data::kArticleEntry ? "would unpack to more than" : "PCX run-length"),
-              std::string::npos) << from.err;
+    EXPECT_NE(from.err.find(c.kind == data::kArticleEntry ? "would unpack to more than"
+                                                          : "PCX run-length"),
+              std::string::npos)
+        << from.err;
     EXPECT_FALSE(fs::exists(source));
   }
 }
@@ -228,12 +245,15 @@ TEST_F(CraftedProgram, ExtractSourceStaysWithinTheAllowanceAndLeavesNothing) {
 #else
   const std::string limits = "ulimit -v 262144";
 #endif
-  const fs::path path = Crafted(Bytes(size_t{8} << 20, 'a'), data::kArticleEntry, size_t{4} << 20, "CRAFTED-BIG");
+  const fs::path path =
+      Crafted(Bytes(size_t{8} << 20, 'a'), data::kArticleEntry, size_t{4} << 20, "CRAFTED-BIG");
   const fs::path parent = dir_->path() / "source-parent";
   const fs::path out = parent / "issue";
-  const auto run = testing::RunMirlpack({"extract", path.string(), out.string(), "--source"}, limits);
+  const auto run =
+      testing::RunMirlpack({"extract", path.string(), out.string(), "--source"}, limits);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("bytes together, too much for an archive of"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("bytes together, too much for an archive of"), std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(out));
   if (fs::exists(parent)) {
     EXPECT_TRUE(fs::is_empty(parent)) << "no staging folder left";
@@ -270,13 +290,17 @@ TEST_F(CraftedProgram, ExtractSourceThatFailsLateLeavesNothing) {
   tables->toc_slot_kinds[25] = data::kPictureEntry;
   const fs::path path = Write(*tables, archive_, "LATE.EXE");
   const fs::path parent = dir_->path() / "late-parent";
-  fs::create_directories(parent / "issue");   // an empty folder may be given
-  const auto run = testing::RunMirlpack({"extract", path.string(), (parent / "issue").string(), "--source"});
+  fs::create_directories(parent / "issue");  // an empty folder may be given
+  const auto run =
+      testing::RunMirlpack({"extract", path.string(), (parent / "issue").string(), "--source"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("MIRL0025.PCX: too short for a PCX picture"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("MIRL0025.PCX: too short for a PCX picture"), std::string::npos)
+      << run.err;
   std::vector<std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(parent)) left.push_back(entry.path().string());
-  EXPECT_EQ(left, std::vector<std::string>{(parent / "issue").string()}) << "only the empty folder given";
+  for (const auto& entry : fs::recursive_directory_iterator(parent))
+    left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{(parent / "issue").string()})
+      << "only the empty folder given";
 }
 
 }  // namespace

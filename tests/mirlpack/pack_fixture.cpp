@@ -72,7 +72,7 @@ Files SmallIssue() {
   for (size_t i = 0; i < font.size(); ++i) font[i] = static_cast<char>((i * 37) ^ (i >> 4));
   files["font/font.bin"] = font;
   files["art/menu.png"] = IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>(y < 240 ? (x / 40 + y / 30) : 0xC7);   // long runs, C0h+ values
+    return static_cast<uint8_t>(y < 240 ? (x / 40 + y / 30) : 0xC7);  // long runs, C0h+ values
   });
   files["art/title.png"] = IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
     return static_cast<uint8_t>((x * 7 + y * 3) ^ (x >> 3));
@@ -83,15 +83,16 @@ Files SmallIssue() {
   files["music/test.mod"] = module;
   for (int i = 0; i < 14; ++i) {
     files["icons/" + std::to_string(i) + ".png"] =
-        i < 12 ? IndexedPng(49, 49, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x + y); })
-               : IndexedPng(50, 49, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * y); });
+        i < 12
+            ? IndexedPng(49, 49, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x + y); })
+            : IndexedPng(50, 49,
+                         [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * y); });
   }
   files["pictures/mirl.png"] = IndexedPng(40, 32, [](uint32_t x, uint32_t y) {
     return static_cast<uint8_t>((x + y) % 3 == 0 ? 0 : 100 + x);
   });
-  files["pictures/svga1.png"] = IndexedPng(16, 30, [](uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>(200 + (x ^ y));
-  });
+  files["pictures/svga1.png"] = IndexedPng(
+      16, 30, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(200 + (x ^ y)); });
   std::string toc;
   for (int line = 0; line < 40; ++line) {
     if (line == 0) {
@@ -157,8 +158,9 @@ TempDir::TempDir() {
   static std::mt19937_64 random{std::random_device{}()};
   const char* base = std::getenv("TMPDIR");
   for (;;) {
-    path_ = fs::path(base != nullptr ? base : "/tmp") /
-            ("mirlpack-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000));
+    path_ =
+        fs::path(base != nullptr ? base : "/tmp") /
+        ("mirlpack-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000));
     if (fs::create_directory(path_)) break;
   }
 }
@@ -205,7 +207,8 @@ Bytes ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace mirl::pack::testing

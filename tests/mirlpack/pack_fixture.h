@@ -13,7 +13,7 @@
 
 namespace mirl::pack::testing {
 
-using Files = std::map<std::string, std::string>;   // path in the folder -> content
+using Files = std::map<std::string, std::string>;  // path in the folder -> content
 
 // The test palette: 256 distinct colours, each component a 6-bit value expanded to 8 bits,
 // so that the menu palette shows exactly the issue palette.

@@ -61,7 +61,7 @@ TEST_F(ProgramFileTest, ListShowsEveryItemInArchiveOrder) {
     rows.push_back(fields);
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"article", "CIKK.005"}, {"article", "CIKK.025"}, {"pcx", "MENU.PCX"}, {"cel", "MIRL.CEL"},
+      {"article", "CIKK.005"}, {"article", "CIKK.025"}, {"pcx", "MENU.PCX"},   {"cel", "MIRL.CEL"},
       {"cel", "SVGA1.CEL"},    {"pcx", "TITLE.PCX"},    {"mod", "MIRL#CD.MOD"}};
   ASSERT_EQ(rows.size(), expected.size()) << run.out;
   const auto& t = *tables_;
@@ -77,13 +77,14 @@ TEST_F(ProgramFileTest, ListShowsEveryItemInArchiveOrder) {
     EXPECT_EQ(rows[i][1], expected[i].second);
     EXPECT_EQ(rows[i][2], std::to_string(offsets[i]));
     // Packed: up to the next item, the menu picture up to the picture section's "TN".
-    const uint32_t next = i + 1 < rows.size() ? (i == 2 ? t.archive_index.pictureSectionOffset
-                                                        : offsets[i + 1])
-                                              : static_cast<uint32_t>(archive_.size());
+    const uint32_t next = i + 1 < rows.size()
+                              ? (i == 2 ? t.archive_index.pictureSectionOffset : offsets[i + 1])
+                              : static_cast<uint32_t>(archive_.size());
     EXPECT_EQ(rows[i][3], std::to_string(next - offsets[i])) << rows[i][1];
   }
   for (size_t i = 0; i < rows.size(); ++i) {
-    const UnpackedStream stream = UnpackStream(archive_.data() + offsets[i], archive_.size() - offsets[i]);
+    const UnpackedStream stream =
+        UnpackStream(archive_.data() + offsets[i], archive_.size() - offsets[i]);
     ASSERT_TRUE(stream.ok);
     EXPECT_EQ(rows[i][4], std::to_string(stream.data.size())) << rows[i][1];
   }
@@ -112,11 +113,11 @@ const Damage kDamages[] = {
      "tables record cut off"},
     {"WrongRecordSize", [](Bytes& b, size_t, size_t record) { b[record + 16] ^= 0x40; },
      "offset 1000: tables record says"},
-    {"ArchiveLargerThanFile", [](Bytes& b, size_t, size_t record) {
-       b[record + data::layout::kArchiveIndex + 2] ^= 0x80;
-     },
+    {"ArchiveLargerThanFile",
+     [](Bytes& b, size_t, size_t record) { b[record + data::layout::kArchiveIndex + 2] ^= 0x80; },
      "offset 1000: archive size"},
-    {"SlotOutsideArchive", [](Bytes& b, size_t, size_t record) {
+    {"SlotOutsideArchive",
+     [](Bytes& b, size_t, size_t record) {
        b[record + data::layout::kTocSlotOffsets + 5 * 4 + 3] = 0x70;
      },
      "slot 5 points at archive offset"},
@@ -131,13 +132,15 @@ class DamagedProgram : public ProgramFileTest, public ::testing::WithParamInterf
 TEST_P(DamagedProgram, ListVerifyAndExtractFailWithAMessage) {
   const Damage& damage = GetParam();
   Bytes bytes = Program();
-  const size_t record = 1000;   // where SyntheticProgram puts the tables
+  const size_t record = 1000;  // where SyntheticProgram puts the tables
   ASSERT_EQ(0, std::memcmp(bytes.data() + record, data::kIssueTablesSignature, 16));
   damage.change(bytes, ArchiveStart(), record);
   const fs::path path = Write(bytes, std::string("damaged-") + damage.name);
   const fs::path out = dir_->path() / (std::string("out-") + damage.name);
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"list", path.string()}, {"verify", path.string()}, {"extract", path.string(), out.string()}}) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"list", path.string()},
+                                             {"verify", path.string()},
+                                             {"extract", path.string(), out.string()}}) {
     const auto run = testing::RunMirlpack(arguments);
     EXPECT_EQ(run.status, 1) << arguments[0] << ": " << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(damage.message), std::string::npos)
@@ -147,7 +150,9 @@ TEST_P(DamagedProgram, ListVerifyAndExtractFailWithAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedProgram, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& param_info) { return param_info.param.name; });
+                         [](const ::testing::TestParamInfo<Damage>& param_info) {
+                           return param_info.param.name;
+                         });
 
 // A flipped last byte of a stream, where its end code lies: the stream no longer ends
 // where the next item starts (or does not unpack at all); verify names its offset. (A
@@ -181,14 +186,15 @@ TEST_F(ProgramFileTest, VerifyFindsWhatTheTablesGetWrong) {
        "slot 7: kind 0 (no entry) but offset 2"},
       {"article marked as picture", [](data::IssueTables& t) { t.toc_slot_kinds[5] = 2; },
        "MIRL0005.PCX at archive offset 2: too short for a PCX picture"},
-      {"picture missing from directory", [](data::IssueTables& t) {
-         std::memcpy(t.picture_directory[1].name, "SVGA2", 5);
-       },
+      {"picture missing from directory",
+       [](data::IssueTables& t) { std::memcpy(t.picture_directory[1].name, "SVGA2", 5); },
        "CIKK.005: byte "},
       {"toc picture missing", [](data::IssueTables& t) { t.toc_text[3 * 33 + 1] = 'X'; },
        "the table of contents: byte 99: picture 'XIRL' is not in the picture directory"},
-      {"icon damaged", [](data::IssueTables& t) { t.icon_set[3201 * 2] = 0; }, "icon 2: no CEL signature"},
-      {"odd picture name", [](data::IssueTables& t) { std::memcpy(t.picture_directory[0].name, "../x", 4); },
+      {"icon damaged", [](data::IssueTables& t) { t.icon_set[3201 * 2] = 0; },
+       "icon 2: no CEL signature"},
+      {"odd picture name",
+       [](data::IssueTables& t) { std::memcpy(t.picture_directory[0].name, "../x", 4); },
        "picture entry 0 has the name '../x    .CEL', listed as PIC000"},
   };
   for (const auto& c : cases) {
@@ -205,12 +211,12 @@ TEST_F(ProgramFileTest, VerifyFindsWhatTheTablesGetWrong) {
 
 TEST_F(ProgramFileTest, ExtractKeepsItemNamesInsideTheFolder) {
   struct Case {
-    const char* first_name;   // 12 bytes for directory entry 0
+    const char* first_name;  // 12 bytes for directory entry 0
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"../../ev.CEL", {"PIC000.CEL", "SVGA1.CEL"}},   // a path: replaced
-      {"SVGA1   .CEL", {"SVGA1.CEL", "PIC001.CEL"}},   // the second of two equal names
+      {"../../ev.CEL", {"PIC000.CEL", "SVGA1.CEL"}},  // a path: replaced
+      {"SVGA1   .CEL", {"SVGA1.CEL", "PIC001.CEL"}},  // the second of two equal names
       {"MIR/    .CEL", {"PIC000.CEL", "SVGA1.CEL"}},
       // Device names on Windows, under any extension.
       {"CON     .CEL", {"PIC000.CEL", "SVGA1.CEL"}},
@@ -222,7 +228,8 @@ TEST_F(ProgramFileTest, ExtractKeepsItemNamesInsideTheFolder) {
     auto tables = std::make_unique<data::IssueTables>(*tables_);
     std::memcpy(tables->picture_directory[0].name, c.first_name, 12);
     const std::string tag = std::to_string(run_number++);
-    const fs::path path = Write(testing::SyntheticProgram(TablesBytes(*tables), archive_), "odd" + tag);
+    const fs::path path =
+        Write(testing::SyntheticProgram(TablesBytes(*tables), archive_), "odd" + tag);
     const fs::path out = dir_->path() / "nest" / ("odd-out" + tag);
     const auto run = testing::RunMirlpack({"extract", path.string(), out.string(), "--png"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -247,7 +254,8 @@ TEST_F(ProgramFileTest, AppendChecksThatImageAndArchiveBelongTogether) {
   const fs::path image_path = Write(image, "image");
   const fs::path archive_path = Write(archive_, "archive.bin");
   const fs::path out = dir_->path() / "APPENDED#.EXE";
-  auto run = testing::RunMirlpack({"append", image_path.string(), archive_path.string(), out.string()});
+  auto run =
+      testing::RunMirlpack({"append", image_path.string(), archive_path.string(), out.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   Bytes expected = image;
   expected.insert(expected.end(), archive_.begin(), archive_.end());

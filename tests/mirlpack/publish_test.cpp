@@ -68,8 +68,9 @@ TEST_F(Publish, ProgramHoldsTheReaderImageTheNewTablesAndTheNewArchive) {
                          program.begin() + static_cast<std::ptrdiff_t>(published.archive_offset),
                          reader_.begin() + static_cast<std::ptrdiff_t>(record_end)));
   EXPECT_EQ(std::memcmp(program.data() + record, issue.tables.get(), sizeof(data::IssueTables)), 0);
-  EXPECT_EQ(Bytes(program.begin() + static_cast<std::ptrdiff_t>(published.archive_offset), program.end()),
-            issue.archive);
+  EXPECT_EQ(
+      Bytes(program.begin() + static_cast<std::ptrdiff_t>(published.archive_offset), program.end()),
+      issue.archive);
   EXPECT_TRUE(VerifyProgram(published).empty());
 }
 
@@ -79,7 +80,8 @@ TEST_F(Publish, AReaderImageWithoutArchiveGivesTheSameProgram) {
   const BuiltIssue issue = BuildIssue(temp.path() / "issue");
   const ReaderImage image = ReaderImageOf(reader_, "TEST#CD.EXE");
   EXPECT_LT(image.image.size(), reader_.size());
-  EXPECT_EQ(PublishProgram(issue, image.image, "image"), PublishProgram(issue, reader_, "TEST#CD.EXE"));
+  EXPECT_EQ(PublishProgram(issue, image.image, "image"),
+            PublishProgram(issue, reader_, "TEST#CD.EXE"));
 }
 
 TEST_F(Publish, AFileWithoutTablesIsNoReader) {
@@ -113,7 +115,8 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
   // The summary: items, sizes, ratio, warnings; no progress lines when not on a terminal.
   const std::string items = std::to_string(issue.items.size()) + " items (2 articles, 2 pictures)";
   EXPECT_NE(run.out.find(items), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("packed " + std::to_string(issue.archive.size()) + " bytes"), std::string::npos)
+  EXPECT_NE(run.out.find("packed " + std::to_string(issue.archive.size()) + " bytes"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("0 warning(s)"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("packing"), std::string::npos) << run.err;
@@ -121,13 +124,16 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
   EXPECT_EQ(testing::RunMirlpack({"verify", out.string()}).status, 0);
   const auto list = testing::RunMirlpack({"list", out.string()});
   EXPECT_EQ(list.status, 0) << list.err;
-  EXPECT_EQ(static_cast<size_t>(std::count(list.out.begin(), list.out.end(), '\n')), issue.items.size())
+  EXPECT_EQ(static_cast<size_t>(std::count(list.out.begin(), list.out.end(), '\n')),
+            issue.items.size())
       << list.out;
   EXPECT_NE(list.out.find("article\tCIKK.025\t"), std::string::npos) << list.out;
-  const auto extract = testing::RunMirlpack({"extract", out.string(), (temp.path() / "items").string(), "--utf8"});
+  const auto extract =
+      testing::RunMirlpack({"extract", out.string(), (temp.path() / "items").string(), "--utf8"});
   EXPECT_EQ(extract.status, 0) << extract.err;
-  EXPECT_NE(testing::ReadText(temp.path() / "items" / "CIKK.025.txt").find("Közzétéve fordító nélkül."),
-            std::string::npos);
+  EXPECT_NE(
+      testing::ReadText(temp.path() / "items" / "CIKK.025.txt").find("Közzétéve fordító nélkül."),
+      std::string::npos);
 }
 
 TEST(PublishProgress, EachStageAndEachPackedItemIsTold) {
@@ -159,8 +165,8 @@ TEST_F(Publish, OnATerminalTheStagesAndItemsAreShown) {
   testing::WriteIssue(temp.path() / "issue", ChangedIssue());
   const fs::path out = temp.path() / "shown.exe";
   const std::string packer = (fs::path(MIRL_BINARY_DIR) / "mirlpack").string();
-  std::vector<std::string> strings = {packer, "publish", (temp.path() / "issue").string(), out.string(),
-                                      "--reader", TestProgram().string()};
+  std::vector<std::string> strings = {packer,       "publish",  (temp.path() / "issue").string(),
+                                      out.string(), "--reader", TestProgram().string()};
   std::vector<char*> argv;
   for (auto& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -180,7 +186,7 @@ TEST_F(Publish, OnATerminalTheStagesAndItemsAreShown) {
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else {
-      break;   // EIO: the child has closed the terminal
+      break;  // EIO: the child has closed the terminal
     }
   }
   ::close(terminal);
@@ -210,7 +216,8 @@ TEST_F(Publish, ProblemsLeaveTheOldProgramFileAlone) {
   broken["articles/a25.txt"] = "{pic NOPE}\n";
   testing::WriteIssue(temp.path() / "broken", broken);
   const std::vector<Case> cases = {
-      {{"publish", (temp.path() / "broken").string(), out.string(), "--reader", TestProgram().string()},
+      {{"publish", (temp.path() / "broken").string(), out.string(), "--reader",
+        TestProgram().string()},
        "picture NOPE is not in the picture directory"},
       {{"publish", (temp.path() / "issue").string(), out.string(), "--reader",
         (temp.path() / "none.exe").string()},
@@ -232,7 +239,8 @@ TEST_F(Publish, ProblemsLeaveTheOldProgramFileAlone) {
 
 TEST(PublishReader, LooksBesideThePackerThenInTheInstalledFolders) {
   const auto candidates = ReaderCandidates("/opt/m/bin/mirlpack");
-  const std::vector<fs::path> expected = {"/opt/m/bin/MIRL#CD.EXE", "/opt/m/bin/../lib/mirlcd/MIRL#CD.EXE",
+  const std::vector<fs::path> expected = {"/opt/m/bin/MIRL#CD.EXE",
+                                          "/opt/m/bin/../lib/mirlcd/MIRL#CD.EXE",
                                           "/opt/m/bin/../share/mirlcd/MIRL#CD.EXE"};
   EXPECT_EQ(candidates, expected);
 }
@@ -240,23 +248,26 @@ TEST(PublishReader, LooksBesideThePackerThenInTheInstalledFolders) {
 TEST_F(Publish, ExtractSourceBuildsBackTheSameProgram) {
   TempDir temp;
   const fs::path source = temp.path() / "source";
-  const auto extract = testing::RunMirlpack({"extract", TestProgram().string(), source.string(), "--source"});
+  const auto extract =
+      testing::RunMirlpack({"extract", TestProgram().string(), source.string(), "--source"});
   ASSERT_EQ(extract.status, 0) << extract.err;
   EXPECT_NE(extract.out.find("publishes back to the same archive and tables"), std::string::npos)
       << extract.out;
   EXPECT_EQ(extract.err, "");
-  for (const char* file : {"issue.txt", "toc.txt", "art/issue.pal", "art/menu.png", "art/title.png",
-                           "art/slot007.png", "font/font.bin", "music/module.mod", "icons/icon13.png",
-                           "pictures/mirl.png", "pictures/svga1.png", "articles/005.txt",
-                           "articles/025.txt"}) {
+  for (const char* file :
+       {"issue.txt", "toc.txt", "art/issue.pal", "art/menu.png", "art/title.png", "art/slot007.png",
+        "font/font.bin", "music/module.mod", "icons/icon13.png", "pictures/mirl.png",
+        "pictures/svga1.png", "articles/005.txt", "articles/025.txt"}) {
     EXPECT_TRUE(fs::is_regular_file(source / file)) << file;
   }
   // The articles are UTF-8 in the source notation, attached to their toc lines.
-  EXPECT_NE(testing::ReadText(source / "articles" / "005.txt").find("{hl}Bevezető{n}"), std::string::npos);
-  EXPECT_NE(testing::ReadText(source / "toc.txt").find("{entry picture art/slot007.png}"), std::string::npos);
+  EXPECT_NE(testing::ReadText(source / "articles" / "005.txt").find("{hl}Bevezető{n}"),
+            std::string::npos);
+  EXPECT_NE(testing::ReadText(source / "toc.txt").find("{entry picture art/slot007.png}"),
+            std::string::npos);
   const fs::path back = temp.path() / "back.exe";
-  const auto publish = testing::RunMirlpack({"publish", source.string(), back.string(), "--reader",
-                                             TestProgram().string()});
+  const auto publish = testing::RunMirlpack(
+      {"publish", source.string(), back.string(), "--reader", TestProgram().string()});
   ASSERT_EQ(publish.status, 0) << publish.err;
   EXPECT_EQ(testing::ReadBytes(back), reader_);
 }
@@ -271,10 +282,11 @@ TEST_F(Publish, ExtractSourceWarnsWhenTheFolderWillNotPublishAsItIs) {
   std::fill_n(program.begin() + static_cast<std::ptrdiff_t>(line), data::kTocLineGlyphs, ' ');
   testing::WriteBytes(temp.path() / "blank.exe", program);
   const fs::path source = temp.path() / "source";
-  const auto run = testing::RunMirlpack({"extract", (temp.path() / "blank.exe").string(), source.string(),
-                                         "--source"});
+  const auto run = testing::RunMirlpack(
+      {"extract", (temp.path() / "blank.exe").string(), source.string(), "--source"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("warning: the issue folder does not publish as it is: "), std::string::npos)
+  EXPECT_NE(run.err.find("warning: the issue folder does not publish as it is: "),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("toc.txt:6:37: entry 5: the line is blank"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_regular_file(source / "articles" / "005.txt"));
@@ -283,7 +295,8 @@ TEST_F(Publish, ExtractSourceWarnsWhenTheFolderWillNotPublishAsItIs) {
 TEST_F(Publish, ExtractSourceWantsANewOrEmptyFolder) {
   TempDir temp;
   testing::WriteBytes(temp.path() / "keep.txt", {'k'});
-  const auto run = testing::RunMirlpack({"extract", TestProgram().string(), temp.path().string(), "--source"});
+  const auto run =
+      testing::RunMirlpack({"extract", TestProgram().string(), temp.path().string(), "--source"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the folder is not empty"), std::string::npos) << run.err;
   EXPECT_EQ(testing::ReadText(temp.path() / "keep.txt"), "k");
@@ -320,9 +333,10 @@ TEST(Preview, FolderIsPerIssueUnderTheCacheHome) {
   EXPECT_EQ(a.filename().string().rfind("My_issue-", 0), 0u) << a;
   EXPECT_NE(a, b);
   EXPECT_EQ(a, PreviewFolder(temp.path() / "one" / "." / "My issue"));
-  ScopedEnv relative("XDG_CACHE_HOME", "relative/cache");   // not absolute: ignored
+  ScopedEnv relative("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
   ScopedEnv home("HOME", (temp.path() / "home").string());
-  EXPECT_EQ(PreviewFolder("x").parent_path(), temp.path() / "home" / ".cache" / "mirlcd" / "preview");
+  EXPECT_EQ(PreviewFolder("x").parent_path(),
+            temp.path() / "home" / ".cache" / "mirlcd" / "preview");
 }
 
 TEST(Preview, SnapshotSeesAChangedAddedOrRemovedSource) {
@@ -352,9 +366,10 @@ TEST_F(Publish, PreviewRunsTheReaderWithItsOptionsOnTheBuiltIssue) {
     std::string script = "frames 2\nshot " + shot.string() + "\n";
     testing::WriteBytes(temp.path() / "script.txt", Bytes(script.begin(), script.end()));
   }
-  const auto run = testing::RunMirlpack(
-      {"preview", (temp.path() / "issue").string(), "--reader", TestProgram().string(), "--headless",
-       "--drive-c", (temp.path() / "c").string(), "--script", (temp.path() / "script.txt").string()});
+  const auto run = testing::RunMirlpack({"preview", (temp.path() / "issue").string(), "--reader",
+                                         TestProgram().string(), "--headless", "--drive-c",
+                                         (temp.path() / "c").string(), "--script",
+                                         (temp.path() / "script.txt").string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::is_regular_file(shot)) << run.err;
   // The built program lies in the cache folder and holds the changed issue.
@@ -385,7 +400,9 @@ TEST_F(Publish, WatchRebuildsASettledChangeAndKeepsTheLastGoodBuild) {
   // One look at the sources, with what it printed: a look that gives another result than
   // the one wanted says what it printed (a failed build's reason).
   const auto name = [](Change c) {
-    return c == Change::kNone ? "no change" : c == Change::kRebuilt ? "a rebuild" : "a failed build";
+    return c == Change::kNone      ? "no change"
+           : c == Change::kRebuilt ? "a rebuild"
+                                   : "a failed build";
   };
   std::string said;
   const auto looks = [&](Change wanted) -> ::testing::AssertionResult {
@@ -393,8 +410,8 @@ TEST_F(Publish, WatchRebuildsASettledChangeAndKeepsTheLastGoodBuild) {
     const Change got = builds.Poll();
     said = ::testing::internal::GetCapturedStderr();
     if (got == wanted) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the look gave " << name(got) << ", not " << name(wanted)
-                                         << "; it printed: " << said;
+    return ::testing::AssertionFailure()
+           << "the look gave " << name(got) << ", not " << name(wanted) << "; it printed: " << said;
   };
   EXPECT_TRUE(looks(Change::kNone));
 
@@ -416,7 +433,9 @@ TEST_F(Publish, WatchRebuildsASettledChangeAndKeepsTheLastGoodBuild) {
   write(article, "Hibás {pic NOPE} sor.\n");
   EXPECT_TRUE(looks(Change::kNone));
   EXPECT_TRUE(looks(Change::kFailed));
-  EXPECT_NE(said.find("a25.txt:1:7: picture NOPE is not in the picture directory"), std::string::npos) << said;
+  EXPECT_NE(said.find("a25.txt:1:7: picture NOPE is not in the picture directory"),
+            std::string::npos)
+      << said;
   EXPECT_NE(said.find("the last good build keeps running"), std::string::npos) << said;
   EXPECT_EQ(testing::ReadBytes(builds.program()), good);
   EXPECT_TRUE(looks(Change::kNone));
@@ -449,8 +468,10 @@ TEST_F(Publish, PreviewOfABrokenIssueSaysWhyAndStartsNothing) {
 // loop. Waits end at a generous deadline, so that a hang fails instead of stalling.
 class PreviewProcess {
  public:
-  PreviewProcess(const std::vector<std::string>& arguments, const fs::path& errors) : errors_(errors) {
-    std::vector<std::string> strings = {(fs::path(MIRL_BINARY_DIR) / "mirlpack").string(), "preview"};
+  PreviewProcess(const std::vector<std::string>& arguments, const fs::path& errors)
+      : errors_(errors) {
+    std::vector<std::string> strings = {(fs::path(MIRL_BINARY_DIR) / "mirlpack").string(),
+                                        "preview"};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& s : strings) argv.push_back(s.data());
@@ -501,7 +522,7 @@ class PreviewProcess {
 
  private:
   static constexpr int kTickMicroseconds = 20'000;
-  static constexpr int kDeadlineTicks = 3000;   // a minute
+  static constexpr int kDeadlineTicks = 3000;  // a minute
   fs::path errors_;
   pid_t pid_ = -1;
   bool ended_ = false;
@@ -520,16 +541,19 @@ TEST_F(Publish, WatchStartsTheReaderOnceABrokenIssueIsMended) {
   const fs::path shot = temp.path() / "shot.png";
   const std::string script = "frames 2\nshot " + shot.string() + "\n";
   testing::WriteBytes(temp.path() / "script.txt", Bytes(script.begin(), script.end()));
-  PreviewProcess preview({(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string(),
-                          "--headless", "--drive-c", (temp.path() / "c").string(), "--script",
-                          (temp.path() / "script.txt").string()},
-                         temp.path() / "errors.txt");
+  PreviewProcess preview(
+      {(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string(),
+       "--headless", "--drive-c", (temp.path() / "c").string(), "--script",
+       (temp.path() / "script.txt").string()},
+      temp.path() / "errors.txt");
   ASSERT_TRUE(preview.Says("mirlpack: waiting for the sources to change")) << preview.Errors();
-  EXPECT_NE(preview.Errors().find("toc.txt:41:2: '{' without its '}'"), std::string::npos) << preview.Errors();
+  EXPECT_NE(preview.Errors().find("toc.txt:41:2: '{' without its '}'"), std::string::npos)
+      << preview.Errors();
   EXPECT_FALSE(fs::exists(shot));
   testing::WriteBytes(temp.path() / "issue" / "toc.txt", Bytes(good_toc.begin(), good_toc.end()));
   EXPECT_EQ(preview.Status(), 0) << preview.Errors();
-  EXPECT_NE(preview.Errors().find("the sources changed, rebuilding"), std::string::npos) << preview.Errors();
+  EXPECT_NE(preview.Errors().find("the sources changed, rebuilding"), std::string::npos)
+      << preview.Errors();
   EXPECT_TRUE(fs::is_regular_file(shot)) << preview.Errors();
 }
 
@@ -542,8 +566,9 @@ TEST_F(Publish, WatchEndsOnATerminationRequest) {
   testing::WriteIssue(temp.path() / "issue", files);
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    PreviewProcess preview({(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string()},
-                           temp.path() / "errors.txt");
+    PreviewProcess preview(
+        {(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string()},
+        temp.path() / "errors.txt");
     ASSERT_TRUE(preview.Says("waiting for the sources to change")) << preview.Errors();
     ::kill(preview.pid(), signal);
     EXPECT_EQ(preview.Status(), 128 + signal) << preview.Errors();

@@ -29,12 +29,13 @@ TEST(RealProgram, BuiltProgramVerifiesAndListsTheFullScreenPicture) {
   EXPECT_EQ(program.tables->toc_slot_kinds[7], 2);
   std::vector<std::string> names;
   for (const auto& item : program.items) names.push_back(item.name);
-  const std::vector<std::string> expected = {"CIKK.005", "MIRL0007.PCX", "CIKK.025", "MENU.PCX",
-                                             "MIRL.CEL", "SVGA1.CEL",    "TITLE.PCX", "MIRL#CD.MOD"};
+  const std::vector<std::string> expected = {"CIKK.005",  "MIRL0007.PCX", "CIKK.025",
+                                             "MENU.PCX",  "MIRL.CEL",     "SVGA1.CEL",
+                                             "TITLE.PCX", "MIRL#CD.MOD"};
   EXPECT_EQ(names, expected);
   testing::TempDir temp;
-  const auto extract = testing::RunMirlpack({"extract", TestProgram().string(),
-                                             (temp.path() / "x").string(), "--png"});
+  const auto extract = testing::RunMirlpack(
+      {"extract", TestProgram().string(), (temp.path() / "x").string(), "--png"});
   ASSERT_EQ(extract.status, 0) << extract.err;
   EXPECT_TRUE(fs::is_regular_file(temp.path() / "x" / "MIRL0007.PCX.png"));
 }

@@ -66,7 +66,7 @@ TEST(MirlpackSources, InsertingATocLineMovesTheAttachedEntryWithIt) {
   toc.insert(toc.find("{pic MIRL}"), "{hl}Új rovat\n");
   size_t start = 0;
   for (int i = 0; i < 19; ++i) start = toc.find('\n', start) + 1;
-  ASSERT_EQ(toc.substr(start, 1), "\n");   // line 19 of the shifted text was line 18: blank
+  ASSERT_EQ(toc.substr(start, 1), "\n");  // line 19 of the shifted text was line 18: blank
   toc.erase(start, 1);
   const BuiltIssue issue = BuildFiles(files, temp.path() / "issue");
   EXPECT_EQ(issue.tables->toc_slot_kinds[5], 0);
@@ -80,10 +80,10 @@ TEST(MirlpackSources, InsertingATocLineMovesTheAttachedEntryWithIt) {
 TEST(MirlpackSources, ATitleWithoutEntryInABlockWithEntriesIsAWarning) {
   TempDir temp;
   Files files = WithTocEntries();
-  testing::SetTocLine(files, 6, "Harmadik cikk");         // reads like a title: warned
-  testing::SetTocLine(files, 9, "{hl}Rovat");              // a heading: no warning
-  testing::SetTocLine(files, 10, "{hl}----------");        // a rule under it: no warning
-  testing::SetTocLine(files, 11, "   ");                   // blanks only: no warning
+  testing::SetTocLine(files, 6, "Harmadik cikk");    // reads like a title: warned
+  testing::SetTocLine(files, 9, "{hl}Rovat");        // a heading: no warning
+  testing::SetTocLine(files, 10, "{hl}----------");  // a rule under it: no warning
+  testing::SetTocLine(files, 11, "   ");             // blanks only: no warning
   const BuiltIssue issue = BuildFiles(files, temp.path() / "issue");
   ASSERT_EQ(issue.warnings.size(), 1u);
   EXPECT_NE(issue.warnings[0].find("toc.txt:7: warning: slot 6 reads like an entry's title but "
@@ -107,15 +107,18 @@ TEST(MirlpackSources, CrLfByteOrderMarksAndALineEndAfterEofBuildTheSameBytes) {
   TempDir temp;
   const Files plain = WithTocEntries();
   Files edited = plain;
-  for (const char* name : {"issue.txt", "toc.txt", "art/issue.pal", "articles/a5.txt", "articles/a25.txt"}) {
+  for (const char* name :
+       {"issue.txt", "toc.txt", "art/issue.pal", "articles/a5.txt", "articles/a25.txt"}) {
     edited[name] = AsEditorWrites(edited[name]);
   }
-  edited["articles/a5.txt"] += "\r\n";   // a5 ends with {eof}
-  ExpectSameIssue(BuildFiles(plain, temp.path() / "plain"), BuildFiles(edited, temp.path() / "edited"));
+  edited["articles/a5.txt"] += "\r\n";  // a5 ends with {eof}
+  ExpectSameIssue(BuildFiles(plain, temp.path() / "plain"),
+                  BuildFiles(edited, temp.path() / "edited"));
 
   Files unix_line_end = plain;
   unix_line_end["articles/a5.txt"] += "\n";
-  ExpectSameIssue(BuildFiles(plain, temp.path() / "plain2"), BuildFiles(unix_line_end, temp.path() / "lf"));
+  ExpectSameIssue(BuildFiles(plain, temp.path() / "plain2"),
+                  BuildFiles(unix_line_end, temp.path() / "lf"));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Files;
 
-void Replace(Files& files, const std::string& name, const std::string& from, const std::string& to) {
+void Replace(Files& files, const std::string& name, const std::string& from,
+             const std::string& to) {
   std::string& text = files.at(name);
   const size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from;
@@ -36,7 +37,7 @@ std::string Lines(size_t count) { return std::string(count, '\n'); }
 struct Case {
   const char* name;
   std::function<void(Files&)> change;
-  const char* message;   // a part of the message
+  const char* message;  // a part of the message
 };
 
 const Case kCases[] = {
@@ -51,7 +52,8 @@ const Case kCases[] = {
      "issue.txt:27: icon number '14' must be 0 to 13"},
     {"SecondPalette", [](Files& f) { f["issue.txt"] += "palette art/issue.pal\n"; },
      "issue.txt:27: second palette (the first is on line 2)"},
-    {"DitherOnNonPicture", [](Files& f) { Replace(f, "issue.txt", "toc.txt\n", "toc.txt dither\n"); },
+    {"DitherOnNonPicture",
+     [](Files& f) { Replace(f, "issue.txt", "toc.txt\n", "toc.txt dither\n"); },
      "toc: unexpected 'dither'"},
     {"OverrideOutOfRange", [](Files& f) { Replace(f, "issue.txt", "46 6 6 6", "46 64 6 6"); },
      "issue.txt:3: menu-palette-override: values must be 0 to 63"},
@@ -59,19 +61,23 @@ const Case kCases[] = {
      "issue.txt:27: entry kind 'movie'"},
     {"EntryTwice", [](Files& f) { f["issue.txt"] += "entry 5 article articles/a25.txt\n"; },
      "issue.txt:27: slot 5 already has an entry on line 25"},
-    {"EntryBeyondToc", [](Files& f) {
+    {"EntryBeyondToc",
+     [](Files& f) {
        f["toc.txt"] += "one more\n";
        f["issue.txt"] += "entry 41 article articles/a25.txt\n";
      },
      "issue.txt:27: entry 41: the table of contents has only 41 lines"},
-    {"EntryNotShown", [](Files& f) {
+    {"EntryNotShown",
+     [](Files& f) {
        f["toc.txt"] += "one more\none more\n";
        f["issue.txt"] += "entry 41 article articles/a25.txt\n";
      },
      "issue.txt:27: entry 41: the line is after the last complete block (40 lines are shown)"},
-    {"PictureNameLowerCase", [](Files& f) { Replace(f, "issue.txt", "picture MIRL ", "picture Mirl "); },
+    {"PictureNameLowerCase",
+     [](Files& f) { Replace(f, "issue.txt", "picture MIRL ", "picture Mirl "); },
      "issue.txt:22: picture name 'Mirl' must be 1 to 8 of A-Z and 0-9"},
-    {"PictureNameTooLong", [](Files& f) { f["issue.txt"] += "picture ABCDEFGHI pictures/mirl.png\n"; },
+    {"PictureNameTooLong",
+     [](Files& f) { f["issue.txt"] += "picture ABCDEFGHI pictures/mirl.png\n"; },
      "picture name 'ABCDEFGHI'"},
     {"PictureNameTwice", [](Files& f) { f["issue.txt"] += "picture MIRL pictures/svga1.png\n"; },
      "issue.txt:27: picture MIRL is already named on line 22"},
@@ -85,7 +91,8 @@ const Case kCases[] = {
      "art/issue.pal:1: not a JASC-PAL palette"},
     {"PaletteBadEntry", [](Files& f) { Replace(f, "art/issue.pal", "\n0 ", "\n256 "); },
      "art/issue.pal:4: an entry must be three numbers from 0 to 255"},
-    {"PaletteShort", [](Files& f) {
+    {"PaletteShort",
+     [](Files& f) {
        std::string& text = f.at("art/issue.pal");
        text.resize(text.rfind('\n', text.size() - 2) + 1);
      },
@@ -93,24 +100,32 @@ const Case kCases[] = {
     {"FontWrongSize", [](Files& f) { f["font/font.bin"].resize(4000); },
      "font/font.bin: is neither a PSF font nor a raw font of 4096 bytes"},
     // Pictures.
-    {"BackdropWrongSize", [](Files& f) {
-       f["art/menu.png"] = testing::IndexedPng(640, 400, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+    {"BackdropWrongSize",
+     [](Files& f) {
+       f["art/menu.png"] =
+           testing::IndexedPng(640, 400, [](uint32_t, uint32_t) -> uint8_t { return 1; });
      },
      "art/menu.png: picture is 640x400, must be 640x480"},
     {"TitleNotPng", [](Files& f) { f["art/title.png"] = "GIF89a"; },
      "art/title.png: is not a PNG file"},
     {"TruncatedPng", [](Files& f) { f["art/title.png"].resize(200); },
      "art/title.png: is not a valid PNG file"},
-    {"IconWrongSize", [](Files& f) {
-       f["icons/12.png"] = testing::IndexedPng(49, 49, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+    {"IconWrongSize",
+     [](Files& f) {
+       f["icons/12.png"] =
+           testing::IndexedPng(49, 49, [](uint32_t, uint32_t) -> uint8_t { return 1; });
      },
      "icons/12.png: picture is 49x49, icon 12 must be 50x49"},
-    {"CelTooWide", [](Files& f) {
-       f["pictures/svga1.png"] = testing::IndexedPng(641, 2, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+    {"CelTooWide",
+     [](Files& f) {
+       f["pictures/svga1.png"] =
+           testing::IndexedPng(641, 2, [](uint32_t, uint32_t) -> uint8_t { return 1; });
      },
      "pictures/svga1.png: picture is 641x2, at most 640x480"},
-    {"FullScreenEntryWrongSize", [](Files& f) {
-       f["art/full.png"] = testing::IndexedPng(300, 200, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+    {"FullScreenEntryWrongSize",
+     [](Files& f) {
+       f["art/full.png"] =
+           testing::IndexedPng(300, 200, [](uint32_t, uint32_t) -> uint8_t { return 1; });
        testing::SetTocLine(f, 7, "Teljes kép");
        f["issue.txt"] += "entry 7 picture art/full.png\n";
      },
@@ -118,11 +133,10 @@ const Case kCases[] = {
     // The table of contents.
     {"TocLineTooLong", [](Files& f) { TocLine(f, 7, std::string(30, '-') + "ő{hl}"); },
      "toc.txt:8: line holds 32 bytes, at most 31 fit"},
-    {"TocOddBlocks", [](Files& f) {
-       f["toc.txt"] += Lines(20);
-     },
+    {"TocOddBlocks", [](Files& f) { f["toc.txt"] += Lines(20); },
      "toc.txt: has 60 lines, that is 3 complete blocks of 20"},
-    {"TocOneBlock", [](Files& f) {
+    {"TocOneBlock",
+     [](Files& f) {
        std::string& toc = f.at("toc.txt");
        size_t at = 0;
        for (int i = 0; i < 20; ++i) at = toc.find('\n', at) + 1;
@@ -136,17 +150,22 @@ const Case kCases[] = {
      "toc.txt:4:1: picture LOGO is not in the picture directory"},
     {"TocEmphasisIsNotMarkup", [](Files& f) { TocLine(f, 1, "{em}x"); },
      "toc.txt:2:1: {em} is not markup in the table of contents"},
-    {"TocPictureOffScreen", [](Files& f) {
-       f["pictures/mirl.png"] = testing::IndexedPng(300, 32, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+    {"TocPictureOffScreen",
+     [](Files& f) {
+       f["pictures/mirl.png"] =
+           testing::IndexedPng(300, 32, [](uint32_t, uint32_t) -> uint8_t { return 1; });
        TocLine(f, 23, "  {pic MIRL}");
      },
      "toc.txt:24:3: picture MIRL (300x32) at x 348, y 148 runs past the screen's right edge"},
-    {"TocPictureBelowScreen", [](Files& f) {
-       f["pictures/mirl.png"] = testing::IndexedPng(40, 340, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+    {"TocPictureBelowScreen",
+     [](Files& f) {
+       f["pictures/mirl.png"] =
+           testing::IndexedPng(40, 340, [](uint32_t, uint32_t) -> uint8_t { return 1; });
      },
      "toc.txt:4:1: picture MIRL (40x340) at x 20, y 148 runs past the screen's bottom"},
     // Articles.
-    {"ArticleUnmappableCharacter", [](Files& f) { Replace(f, "articles/a25.txt", "Második", "Másodi€"); },
+    {"ArticleUnmappableCharacter",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második", "Másodi€"); },
      "articles/a25.txt:2:7: character U+20AC has no code page 852 byte"},
     {"ArticleMalformedUtf8", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\xC3(r"); },
      "articles/a25.txt:2:10: malformed UTF-8"},
@@ -170,23 +189,25 @@ const Case kCases[] = {
      "toc.txt:11:4: entry 10: the line is blank"},
     {"TocEntryOnRule", [](Files& f) { TocLine(f, 14, "------ {entry article articles/a25.txt}"); },
      "toc.txt:15:8: entry 14: the line is a rule"},
-    {"TocEntryOnHighlightedRule", [](Files& f) {
-       TocLine(f, 9, "{hl}=====  {entry article articles/a25.txt}");
-     },
+    {"TocEntryOnHighlightedRule",
+     [](Files& f) { TocLine(f, 9, "{hl}=====  {entry article articles/a25.txt}"); },
      "toc.txt:10:12: entry 9: the line is a rule"},
     {"IssueEntryOnRule", [](Files& f) { f["issue.txt"] += "entry 7 article articles/a25.txt\n"; },
      "issue.txt:27: entry 7: the line is a rule"},
-    {"IssueEntryOnBlankLine", [](Files& f) { f["issue.txt"] += "entry 8 article articles/a25.txt\n"; },
+    {"IssueEntryOnBlankLine",
+     [](Files& f) { f["issue.txt"] += "entry 8 article articles/a25.txt\n"; },
      "issue.txt:27: entry 8: the line is blank"},
-    {"TocEntryAndIssueEntryForOneSlot", [](Files& f) {
-       TocLine(f, 5, "Első cikk {entry article articles/a25.txt}");
-     },
+    {"TocEntryAndIssueEntryForOneSlot",
+     [](Files& f) { TocLine(f, 5, "Első cikk {entry article articles/a25.txt}"); },
      "toc.txt:6:11: slot 5 already has an entry, given at "},
-    {"TocEntryNotLastOnItsLine", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt} x"); },
+    {"TocEntryNotLastOnItsLine",
+     [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt} x"); },
      "toc.txt:7:38: {entry ...} must end its line"},
-    {"TocEntryFollowedByMarkup", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt}{hl}"); },
+    {"TocEntryFollowedByMarkup",
+     [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt}{hl}"); },
      "{entry ...} must end its line"},
-    {"TocTwoEntriesOnALine", [](Files& f) {
+    {"TocTwoEntriesOnALine",
+     [](Files& f) {
        TocLine(f, 6, "Cím {entry article articles/a25.txt}{entry article articles/a5.txt}");
      },
      "toc.txt:7:37: a line can hold one {entry ...}"},
@@ -194,17 +215,20 @@ const Case kCases[] = {
      "toc.txt:7:5: {entry ...} needs 'article' or 'picture' and a file"},
     {"TocEntryWithoutFile", [](Files& f) { TocLine(f, 6, "Cím {entry article}"); },
      "toc.txt:7:5: {entry article ...}: a file name is missing"},
-    {"TocEntryDitherOnArticle", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt dither}"); },
+    {"TocEntryDitherOnArticle",
+     [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt dither}"); },
      "unexpected 'dither'"},
-    {"TocEntryFileMissing", [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); },
+    {"TocEntryFileMissing",
+     [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); },
      "articles/nope.txt: cannot be opened"},
-    {"TocEntryAfterLastBlock", [](Files& f) { f["toc.txt"] += "Pótlap {entry article articles/a25.txt}\n"; },
+    {"TocEntryAfterLastBlock",
+     [](Files& f) { f["toc.txt"] += "Pótlap {entry article articles/a25.txt}\n"; },
      "toc.txt:41:8: entry 40: the line is after the last complete block (40 lines are shown)"},
-    {"TocEntryInArticle", [](Files& f) {
-       Replace(f, "articles/a25.txt", "sor", "{entry article articles/a5.txt}");
-     },
+    {"TocEntryInArticle",
+     [](Files& f) { Replace(f, "articles/a25.txt", "sor", "{entry article articles/a5.txt}"); },
      "articles/a25.txt:2:9: {entry ...} belongs in the table of contents"},
-    {"NoEntryAnywhere", [](Files& f) {
+    {"NoEntryAnywhere",
+     [](Files& f) {
        Replace(f, "issue.txt", "entry 5   article articles/a5.txt\n", "");
        Replace(f, "issue.txt", "entry 25  article articles/a25.txt\n", "");
      },
@@ -216,21 +240,24 @@ const Case kCases[] = {
      "articles/a5.txt:4:11: picture SVGA2 is not in the picture directory"},
     {"ArticlePictureBadName", [](Files& f) { Replace(f, "articles/a5.txt", "SVGA1", "svga1"); },
      "articles/a5.txt:4:11: picture name 'svga1' must be 1 to 8 of A-Z and 0-9"},
-    {"ArticlePictureBadExtension", [](Files& f) { Replace(f, "articles/a5.txt", "SVGA1", "SVGA1.CE"); },
+    {"ArticlePictureBadExtension",
+     [](Files& f) { Replace(f, "articles/a5.txt", "SVGA1", "SVGA1.CE"); },
      "articles/a5.txt:4:11: picture extension must be 3 of A-Z and 0-9"},
-    {"ArticlePictureOffRight", [](Files& f) {
+    {"ArticlePictureOffRight",
+     [](Files& f) {
        Replace(f, "articles/a5.txt", "          {pic SVGA1}", std::string(77, ' ') + "{pic SVGA1}");
      },
-     "articles/a5.txt:4:78: picture SVGA1 (16x30) at x 626, y 145 runs past the screen's right edge"},
-    {"ArticlePictureOffBottom", [](Files& f) {
+     "articles/a5.txt:4:78: picture SVGA1 (16x30) at x 626, y 145 runs past the screen's right "
+     "edge"},
+    {"ArticlePictureOffBottom",
+     [](Files& f) {
        // Line 19 of the page: y = 100 + 15 * 19 = 385; 385 + 100 > 480.
-       f["pictures/svga1.png"] = testing::IndexedPng(16, 100, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+       f["pictures/svga1.png"] =
+           testing::IndexedPng(16, 100, [](uint32_t, uint32_t) -> uint8_t { return 1; });
        Replace(f, "articles/a5.txt", "          {pic SVGA1}\n", Lines(16) + "{pic SVGA1}\n");
      },
      "articles/a5.txt:20:1: picture SVGA1 (16x100) at x 10, y 385 runs past the screen's bottom"},
-    {"ArticleTooLong", [](Files& f) {
-       f["articles/a25.txt"] = std::string(65534, 'x') + "\n";
-     },
+    {"ArticleTooLong", [](Files& f) { f["articles/a25.txt"] = std::string(65534, 'x') + "\n"; },
      "articles/a25.txt: the article is 65536 bytes, at most 65535"},
     {"ArticleTooManyLines", [](Files& f) { f["articles/a25.txt"] = Lines(2000); },
      "articles/a25.txt: the article has 2000 lines, fewer than 2000 fit"},
@@ -255,7 +282,9 @@ TEST_P(BuildValidation, FailsWithItsMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, BuildValidation, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                           return param_info.param.name;
+                         });
 
 TEST(BuildValidation, FailedBuildLeavesEarlierOutputUnchanged) {
   testing::TempDir temp;
@@ -279,13 +308,15 @@ TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
   Files files = testing::SmallIssue();
   Replace(files, "articles/a25.txt", "Második sor.", std::string(79, 'w'));
   // Line 12 of the page: y = 280; 280 + 140 = 420 reaches into the button bar.
-  files["pictures/svga1.png"] = testing::IndexedPng(16, 140, [](uint32_t, uint32_t) -> uint8_t { return 9; });
+  files["pictures/svga1.png"] =
+      testing::IndexedPng(16, 140, [](uint32_t, uint32_t) -> uint8_t { return 9; });
   Replace(files, "articles/a5.txt", "          {pic SVGA1}\n", Lines(9) + "{pic SVGA1}\n");
   testing::WriteIssue(temp.path() / "issue", files);
-  const auto run = testing::RunMirlpack({"build", (temp.path() / "issue").string(),
-                                         (temp.path() / "out").string()});
+  const auto run = testing::RunMirlpack(
+      {"build", (temp.path() / "issue").string(), (temp.path() / "out").string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("articles/a25.txt:2: warning: line of 79 glyphs"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("articles/a25.txt:2: warning: line of 79 glyphs"), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("articles/a5.txt:13:1: warning: picture SVGA1 (16x140) at x 10, y 280 "
                          "reaches into the button bar"),
             std::string::npos)

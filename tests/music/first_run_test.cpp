@@ -19,7 +19,8 @@ namespace {
 
 // Where the text is drawn in the BIOS's 8x16 font in `colour` on colour 0, from text row
 // `row`, column `col` of the 640x480 screen of mode 12h. Empty when it is; else what differs.
-std::string TextAt(const IndexedPng& shot, int row, int col, const std::string& text, uint8_t colour) {
+std::string TextAt(const IndexedPng& shot, int row, int col, const std::string& text,
+                   uint8_t colour) {
   const auto& font = platform::VideoBios::Font();
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<uint8_t>(text[i]);
@@ -29,9 +30,9 @@ std::string TextAt(const IndexedPng& shot, int row, int col, const std::string& 
         const int px = 8 * (col + static_cast<int>(i)) + x, py = 16 * row + y;
         const uint8_t want = on ? colour : 0;
         if (shot.at(px, py) != want) {
-          return "character " + std::to_string(i) + " ('" + text[i] + "') pixel (" + std::to_string(px) +
-                 ", " + std::to_string(py) + ") is " + std::to_string(shot.at(px, py)) + ", not " +
-                 std::to_string(want);
+          return "character " + std::to_string(i) + " ('" + text[i] + "') pixel (" +
+                 std::to_string(px) + ", " + std::to_string(py) + ") is " +
+                 std::to_string(shot.at(px, py)) + ", not " + std::to_string(want);
         }
       }
     }
@@ -60,14 +61,14 @@ TEST(FirstRunMusicQuestion, TheFoundMessageNamesThePortAndOnlyIOrNAnswer) {
     SCOPED_TRACE(c.answer);
     Scenario s("question");
     // "x" and "3" are not answers: "3" would otherwise choose the adapter before "5" does.
-    const auto r = s.Run({"--gus", "240"},
-                         std::string("frames 5\nkey x\nframes 3\nkey 3\nframes 3\nkey ") + c.answer +
-                             "\nframes 3\nkey 5\nframes 5\n");
+    const auto r =
+        s.Run({"--gus", "240"}, std::string("frames 5\nkey x\nframes 3\nkey 3\nframes 3\nkey ") +
+                                    c.answer + "\nframes 3\nkey 5\nframes 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_EQ(r.output.rfind(kFound, 0), 0u) << r.output;
     EXPECT_EQ(r.output.find("\n\rDETECTED:"), std::string(kFound).size());
     EXPECT_EQ(s.Settings(), (std::vector<uint8_t>{5, c.music, static_cast<uint8_t>(ModeTable[5]),
-                                                   static_cast<uint8_t>(ModeTable[5] >> 8)}));
+                                                  static_cast<uint8_t>(ModeTable[5] >> 8)}));
     EXPECT_EQ(s.ModuleUnpacked(), c.music == 1);
     EXPECT_EQ(r.output.find("Decompressing modul.") != std::string::npos, c.music == 1);
   }
@@ -81,7 +82,7 @@ TEST(FirstRunMusicQuestion, WithoutCardTheNotFoundMessageTakesOneKeyAndMusicStay
   EXPECT_EQ(r.output.rfind(std::string(kNotFound) + "\n\rDETECTED:", 0), 0u) << r.output;
   EXPECT_EQ(r.output.find("Akarsz"), std::string::npos);
   EXPECT_EQ(s.Settings(), (std::vector<uint8_t>{7, 0, static_cast<uint8_t>(ModeTable[7]),
-                                                 static_cast<uint8_t>(ModeTable[7] >> 8)}));
+                                                static_cast<uint8_t>(ModeTable[7] >> 8)}));
   EXPECT_FALSE(s.ModuleUnpacked());
   EXPECT_EQ(r.output.find("Decompressing"), std::string::npos);
 }
@@ -90,17 +91,34 @@ TEST(FirstRunMusicQuestion, WithoutCardTheNotFoundMessageTakesOneKeyAndMusicStay
 struct MenuCase {
   const char* name;
   std::vector<std::string> options;
-  std::string detected;   // standard output from "DETECTED:" to the header
+  std::string detected;  // standard output from "DETECTED:" to the header
   int header_row;
 };
 
 std::string List() {
-  static const std::array<const char*, 23> entries = {
-      "0. WD PARADiSE", "1. VESA", "2. TRiDENT", "3. ET-4000 COMPATiBLES", "4. ViDEO 7", "5. ATi",
-      "6. AHEAD A", "7. AHEAD B", "8. DiAMOND SPEEDSTAR 24", "9. STB", "A. NCR", "B. ET-3000 COMPATiBLES",
-      "C. EVEREX", "D. OAK", "E. CHiPS & TECH OLD", "F. REALTEK", "G. S3 805/801/865/911",
-      "H. CiRRUS LOGiC, AVGA", "i. MX-68010", "J. PRiMUS P-2000", "K. AVANCE AL-2101", "L. OLD COMPAQ",
-      "M. MX-86010 v2.0"};
+  static const std::array<const char*, 23> entries = {"0. WD PARADiSE",
+                                                      "1. VESA",
+                                                      "2. TRiDENT",
+                                                      "3. ET-4000 COMPATiBLES",
+                                                      "4. ViDEO 7",
+                                                      "5. ATi",
+                                                      "6. AHEAD A",
+                                                      "7. AHEAD B",
+                                                      "8. DiAMOND SPEEDSTAR 24",
+                                                      "9. STB",
+                                                      "A. NCR",
+                                                      "B. ET-3000 COMPATiBLES",
+                                                      "C. EVEREX",
+                                                      "D. OAK",
+                                                      "E. CHiPS & TECH OLD",
+                                                      "F. REALTEK",
+                                                      "G. S3 805/801/865/911",
+                                                      "H. CiRRUS LOGiC, AVGA",
+                                                      "i. MX-68010",
+                                                      "J. PRiMUS P-2000",
+                                                      "K. AVANCE AL-2101",
+                                                      "L. OLD COMPAQ",
+                                                      "M. MX-86010 v2.0"};
   std::string s;
   for (size_t k = 0; k < 12; ++k) {
     std::string left = entries[k], right = k < 11 ? entries[k + 12] : "";
@@ -119,11 +137,19 @@ TEST(AdapterMenu, ShowsWhatWasDetectedAndTheFamilies) {
   const std::string vesa = "\n\r" + std::string(19, ' ') + "VESA COMPATiBLE SVGA\n\r";
   const MenuCase cases[] = {
       {"et4000", {"--adapter", "et4000"}, "TSENG ET-4000 SVGA" + vesa, 5},
-      {"trident without VESA", {"--adapter", "trident", "--vesa", "no"}, "TRiDENT SVGAUNKNOWN SVGA", 3},
-      {"et4000, window A not readable", {"--adapter", "et4000", "--vesa", "readonly"},
-       "TSENG ET-4000 SVGA" + vesa + warning, 7},
+      {"trident without VESA",
+       {"--adapter", "trident", "--vesa", "no"},
+       "TRiDENT SVGAUNKNOWN SVGA",
+       3},
+      {"et4000, window A not readable",
+       {"--adapter", "et4000", "--vesa", "readonly"},
+       "TSENG ET-4000 SVGA" + vesa + warning,
+       7},
       {"paradise", {"--adapter", "paradise"}, "PARADiSE SVGA" + vesa, 5},
-      {"et3000 without VESA", {"--adapter", "et3000", "--vesa", "no"}, "TSENG ET-3000 SVGAUNKNOWN SVGA", 3},
+      {"et3000 without VESA",
+       {"--adapter", "et3000", "--vesa", "no"},
+       "TSENG ET-3000 SVGAUNKNOWN SVGA",
+       3},
       {"realtek", {"--adapter", "realtek"}, "REALTEK SVGA" + vesa, 5},
       {"ahead-a", {"--adapter", "ahead-a"}, "AHEAD SVGA" + vesa, 5},
       {"s3 without VESA", {"--adapter", "s3", "--vesa", "no"}, "UNKNOWN SVGA", 3},
@@ -137,7 +163,8 @@ TEST(AdapterMenu, ShowsWhatWasDetectedAndTheFamilies) {
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     const size_t at = r.output.find("\n\rDETECTED:");
     ASSERT_NE(at, std::string::npos) << r.output;
-    EXPECT_EQ(r.output.substr(at), "\n\rDETECTED:          " + c.detected + "\n\r\n\rCHOOSE A VGA CARD:" + List())
+    EXPECT_EQ(r.output.substr(at),
+              "\n\rDETECTED:          " + c.detected + "\n\r\n\rCHOOSE A VGA CARD:" + List())
         << r.output;
 
     const IndexedPng shot = ReadIndexedPng((s.folder() / "menu.png").string());
@@ -155,8 +182,12 @@ TEST(AdapterMenu, ShowsWhatWasDetectedAndTheFamilies) {
       EXPECT_TRUE(BlankFrom(shot, 2, 39));
     }
     if (c.header_row == 7) {
-      EXPECT_EQ(TextAt(shot, 4, 0, "DON'T SELECT VESA NOW, BECAUSE UNABLE TO READ FROM THE WiNDOW A.", 4), "");
-      EXPECT_EQ(TextAt(shot, 5, 0, "PLEASE LOAD A BETTER VESA DRiVER, iF YOU WANNA SELECT VESA !", 4), "");
+      EXPECT_EQ(
+          TextAt(shot, 4, 0, "DON'T SELECT VESA NOW, BECAUSE UNABLE TO READ FROM THE WiNDOW A.", 4),
+          "");
+      EXPECT_EQ(
+          TextAt(shot, 5, 0, "PLEASE LOAD A BETTER VESA DRiVER, iF YOU WANNA SELECT VESA !", 4),
+          "");
     }
     const int h = c.header_row;
     EXPECT_TRUE(BlankFrom(shot, h - 1, 0));
@@ -172,23 +203,33 @@ TEST(AdapterMenu, ShowsWhatWasDetectedAndTheFamilies) {
 
 TEST(AdapterMenu, KeysChooseTheFamily) {
   struct Case {
-    const char* keys;   // script lines
+    const char* keys;  // script lines
     uint8_t id;
   };
   const Case cases[] = {
-      {"key m", 22},      {"key M", 22},   {"key i", 18}, {"key I", 18},
-      {"key Left", 20},   {"key Up", 17},  {"key 0", 0},  {"key 9", 9},
-      {"key A", 10},      {"key a", 10},
+      {"key m", 22},
+      {"key M", 22},
+      {"key i", 18},
+      {"key I", 18},
+      {"key Left", 20},
+      {"key Up", 17},
+      {"key 0", 0},
+      {"key 9", 9},
+      {"key A", 10},
+      {"key a", 10},
       // Not keys of the menu: letters after M, other characters, F1 (scan code 3Bh, ';').
-      {"key N\nframes 2\nkey z\nframes 2\nkey #\nframes 2\nkey F1\nframes 2\nkey Enter\nframes 2\nkey 4", 4},
+      {"key N\nframes 2\nkey z\nframes 2\nkey #\nframes 2\nkey F1\nframes 2\nkey Enter\nframes "
+       "2\nkey 4",
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Scenario s("keys");
-    const auto r = s.Run({"--gus", "none"}, std::string("frames 5\nkey x\nframes 5\n") + c.keys + "\nframes 5\n");
+    const auto r = s.Run({"--gus", "none"},
+                         std::string("frames 5\nkey x\nframes 5\n") + c.keys + "\nframes 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_EQ(s.Settings(), (std::vector<uint8_t>{c.id, 0, static_cast<uint8_t>(ModeTable[c.id]),
-                                                   static_cast<uint8_t>(ModeTable[c.id] >> 8)}));
+                                                  static_cast<uint8_t>(ModeTable[c.id] >> 8)}));
   }
 }
 

@@ -26,7 +26,8 @@ PcConfig WithGus(uint16_t port) {
 }
 
 void WriteModule(TestPc& t, const std::vector<uint8_t>& bytes) {
-  WriteHostFile(t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD", std::string(bytes.begin(), bytes.end()));
+  WriteHostFile(t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD",
+                std::string(bytes.begin(), bytes.end()));
 }
 
 std::vector<int16_t> Render(platform::ModulePlayer& player, double seconds, int rate = kRate) {
@@ -59,7 +60,7 @@ TEST(ModulePlayerDetect, FindsTheCardAtEachPortThroughItsMemory) {
     uint16_t card;
     bool found;
   };
-  const Case cases[] = {{0x210, true}, {0x220, true}, {0x230, true}, {0x240, true}, {0x250, true},
+  const Case cases[] = {{0x210, true}, {0x220, true},  {0x230, true},  {0x240, true}, {0x250, true},
                         {0x260, true}, {0x200, false}, {0x270, false}, {0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
@@ -138,10 +139,10 @@ TEST(ModulePlayerPlayback, SilentUntilStartedAndAfterStop) {
   TestPc t;
   WriteModule(t, BuildMod(OneNote("8CHN", 8, 0, true)));
   auto& player = t.pc.player;
-  EXPECT_TRUE(Silent(Render(player, 0.1)));   // nothing loaded
+  EXPECT_TRUE(Silent(Render(player, 0.1)));  // nothing loaded
   ASSERT_TRUE(player.Detect());
   ASSERT_TRUE(player.Load(kModulePath));
-  EXPECT_TRUE(Silent(Render(player, 0.1)));   // loaded, not started
+  EXPECT_TRUE(Silent(Render(player, 0.1)));  // loaded, not started
   EXPECT_TRUE(player.active());
   player.Start();
   EXPECT_FALSE(Silent(Render(player, 0.1)));
@@ -159,7 +160,7 @@ TEST(ModulePlayerPlayback, SilentUntilStartedAndAfterStop) {
 // The song loops: the note of row 0 comes back every 0.48 s, long after the song's end.
 TEST(ModulePlayerPlayback, LoopsForever) {
   TestPc t;
-  WriteModule(t, BuildMod(OneNote("M.K.", 4, 0, false)));   // a short, unlooped note
+  WriteModule(t, BuildMod(OneNote("M.K.", 4, 0, false)));  // a short, unlooped note
   auto& player = t.pc.player;
   ASSERT_TRUE(player.Detect());
   ASSERT_TRUE(player.Load(kModulePath));
@@ -168,7 +169,7 @@ TEST(ModulePlayerPlayback, LoopsForever) {
   const size_t loop = static_cast<size_t>(0.48 * kRate);
   for (size_t k = 0; k < 12; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_GT(Rms(s, k * loop, k * loop + loop / 10), 500.0);              // the note
+    EXPECT_GT(Rms(s, k * loop, k * loop + loop / 10), 500.0);                // the note
     EXPECT_LT(Rms(s, k * loop + loop / 2, k * loop + loop * 9 / 10), 50.0);  // its end
   }
 }
@@ -188,7 +189,7 @@ TEST(ModulePlayerPlayback, StopThenDetectLoadStartPlaysFromTheFirstPositionAgain
   ASSERT_TRUE(player.Load(kModulePath));
   player.Start();
   const auto first = Render(player, 0.4);
-  const auto later = Render(player, 0.4);   // in the second position now
+  const auto later = Render(player, 0.4);  // in the second position now
   EXPECT_NE(std::vector<int16_t>(first.begin(), first.begin() + 1000),
             std::vector<int16_t>(later.end() - 1000, later.end()));
   player.Stop();

@@ -38,7 +38,8 @@ std::vector<uint8_t> TwoPositionModule() {
 struct MusicFixture : ReaderFixture {
   explicit MusicFixture(PcConfig c) : ReaderFixture(std::move(c)) {
     const auto mod = TwoPositionModule();
-    WriteHostFile(t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD", std::string(mod.begin(), mod.end()));
+    WriteHostFile(t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD",
+                  std::string(mod.begin(), mod.end()));
   }
   std::vector<int16_t> Render(size_t frames) {
     std::vector<int16_t> s(2 * frames);
@@ -58,7 +59,8 @@ struct MusicFixture : ReaderFixture {
 };
 
 TEST(MusicProbe, FindGusPortGivesTheMiddleDigitOfTheCardsPort) {
-  const std::pair<uint16_t, uint8_t> cases[] = {{0x210, '1'}, {0x220, '2'}, {0x240, '4'}, {0x260, '6'}};
+  const std::pair<uint16_t, uint8_t> cases[] = {
+      {0x210, '1'}, {0x220, '2'}, {0x240, '4'}, {0x260, '6'}};
   for (const auto& [port, digit] : cases) {
     SCOPED_TRACE(port);
     MusicFixture f(Config(port));
@@ -73,8 +75,8 @@ TEST(MusicProbe, FindGusPortGivesTheMiddleDigitOfTheCardsPort) {
 // smaller than that the 16-bit size wraps and DOS refuses with 08h.
 TEST(MusicStart, ARefusedShrinkEndsTheProgramWithTheDosErrorCode) {
   struct Case {
-    uint16_t free_paragraphs;   // the program's block is 1000h paragraphs below it
-    int exit_code;              // -1: StartMusic returns, the music plays
+    uint16_t free_paragraphs;  // the program's block is 1000h paragraphs below it
+    int exit_code;             // -1: StartMusic returns, the music plays
   };
   const Case cases[] = {{0x9000, -1}, {0x4300, -1}, {0x4200, 8}, {0, 8}};
   for (const Case& c : cases) {
@@ -88,16 +90,17 @@ TEST(MusicStart, ARefusedShrinkEndsTheProgramWithTheDosErrorCode) {
     EXPECT_EQ(p.music.MusicPlaying, plays ? 1 : 0);
     EXPECT_EQ(p.pc.player.playing(), plays);
     if (!plays) {
-      uint16_t available = 0;   // nothing was shrunk: the whole block can still be had
-      EXPECT_EQ(p.pc.dos.ResizeMemoryBlock(p.control.PspSegment,
-                                           static_cast<uint16_t>(0x1000 + c.free_paragraphs), available),
-                platform::DosError::kNone);
+      uint16_t available = 0;  // nothing was shrunk: the whole block can still be had
+      EXPECT_EQ(
+          p.pc.dos.ResizeMemoryBlock(p.control.PspSegment,
+                                     static_cast<uint16_t>(0x1000 + c.free_paragraphs), available),
+          platform::DosError::kNone);
     }
   }
 }
 
 TEST(MusicStart, WithMusicOffNothingIsTouched) {
-  MusicFixture f(Config(0x220, 0));   // a shrink would be refused
+  MusicFixture f(Config(0x220, 0));  // a shrink would be refused
   Program& p = f.Start();
   p.control.PspSegment = p.pc.dos.GetPspSegment();
   EXPECT_EQ(f.ExitCodeOf([&] { StartMusic(p); }), -1);
@@ -106,7 +109,7 @@ TEST(MusicStart, WithMusicOffNothingIsTouched) {
   EXPECT_EQ(p.music.MusicPlaying, 0);
   EXPECT_FALSE(p.pc.player.playing());
   EXPECT_EQ(p.pc.player.stop_calls(), 0);
-  EXPECT_EQ(p.pc.player.port(), 0);   // not even detected
+  EXPECT_EQ(p.pc.player.port(), 0);  // not even detected
 }
 
 // Music wanted in the settings but no card: the start goes ahead and nothing is heard.
@@ -130,7 +133,7 @@ TEST(MusicButton, StopsAndRestartsFromTheFirstPosition) {
   StartMusic(p);
   ASSERT_TRUE(p.pc.player.playing());
   const auto first = f.Render(9600);
-  f.Render(48000);   // into the second position
+  f.Render(48000);  // into the second position
   ToggleMusic(p);
   EXPECT_EQ(p.music.MusicPlaying, 0);
   EXPECT_FALSE(p.pc.player.playing());
@@ -178,7 +181,7 @@ void CloseWhenPlaying(platform::Pc& pc, platform::WaitReason) {
 
 TEST(MusicStop, ACloseRequestWhilePlayingStopsThePlayerFirst) {
   PcConfig c = Config(0x220);
-  c.program_file = BinaryDir() / "MIRL#CD.EXE";   // the real program file, for the archive
+  c.program_file = BinaryDir() / "MIRL#CD.EXE";  // the real program file, for the archive
   TestPc t(c);
   // The first run: music yes, the ET-4000 family.
   t.host.typed = {platform::KeyStrokeForCharacter('i'), platform::KeyStrokeForCharacter('3')};
@@ -193,7 +196,7 @@ TEST(MusicStop, ACloseRequestWhilePlayingStopsThePlayerFirst) {
   }
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(g_heard);
-  EXPECT_EQ(p.music.MusicPlaying, 0);   // StopMusic ran, not only the platform's guard
+  EXPECT_EQ(p.music.MusicPlaying, 0);  // StopMusic ran, not only the platform's guard
   EXPECT_FALSE(t.pc.player.playing());
   EXPECT_EQ(t.pc.player.stop_calls(), 1);
   EXPECT_EQ(t.pc.vga.mode(), platform::VideoMode::kText80x25);

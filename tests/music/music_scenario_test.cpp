@@ -38,17 +38,17 @@ TEST(MusicScenario, PlaysAfterTheTitleStopsAtTheButtonAndRestartsFromTheBeginnin
   Scenario s("button");
   const auto r = s.Run({"--gus", "240", "--audio-wav", "out.wav"},
                        "frames 5\nkey i\nframes 5\nkey 3\n"
-                       "frames 400\nclick 316 450\n"      // released at frame 412 (6.87 s)
-                       "frames 120\nclick 316 450\n"      // released at frame 536 (8.93 s)
+                       "frames 400\nclick 316 450\n"  // released at frame 412 (6.87 s)
+                       "frames 120\nclick 316 450\n"  // released at frame 536 (8.93 s)
                        "frames 300\n");
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   const auto wav = Scenario::WavSamples(s.folder() / "out.wav");
   ASSERT_GT(wav.size(), 2 * At(13.5));
-  EXPECT_TRUE(SilentBetween(wav, 0, At(4.9)));   // the first run's questions, the title
+  EXPECT_TRUE(SilentBetween(wav, 0, At(4.9)));  // the first run's questions, the title
   const size_t first = FirstSound(wav, 0);
   EXPECT_LT(first, At(5.5));
   EXPECT_GT(Rms(wav, At(5.5), At(6.8)), 300.0);
-  EXPECT_TRUE(SilentBetween(wav, At(6.9), At(8.9)));   // switched off
+  EXPECT_TRUE(SilentBetween(wav, At(6.9), At(8.9)));  // switched off
   const size_t second = FirstSound(wav, At(6.9));
   EXPECT_LT(second, At(9.1));
   EXPECT_GT(Rms(wav, At(9.5), At(13.5)), 300.0);
@@ -63,16 +63,17 @@ TEST(MusicScenario, PlaysAfterTheTitleStopsAtTheButtonAndRestartsFromTheBeginnin
 TEST(MusicScenario, TheReadersMusicButtonStopsAndRestartsToo) {
   Scenario s("reader");
   s.WriteSettings(SettingsWithMusic(1));
-  const auto r = s.Run({"--gus", "220", "--audio-wav", "out.wav"},
-                       "frames 398\nshot menu.png\nframes 2\nkey Enter\nframes 30\nshot reader.png\n"
-                       "click 316 450\n"     // released at frame 432 (7.2 s)
-                       "frames 60\nclick 316 450\n"   // released at frame 498 (8.3 s)
-                       "frames 120\n");
+  const auto r =
+      s.Run({"--gus", "220", "--audio-wav", "out.wav"},
+            "frames 398\nshot menu.png\nframes 2\nkey Enter\nframes 30\nshot reader.png\n"
+            "click 316 450\n"             // released at frame 432 (7.2 s)
+            "frames 60\nclick 316 450\n"  // released at frame 498 (8.3 s)
+            "frames 120\n");
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   const auto menu = ReadIndexedPng((s.folder() / "menu.png").string());
   const auto reader = ReadIndexedPng((s.folder() / "reader.png").string());
   ASSERT_EQ(menu.error + reader.error, "");
-  int differing = 0;   // the title line: the name in the menu, the article's here
+  int differing = 0;  // the title line: the name in the menu, the article's here
   for (int y = 60; y < 78; ++y)
     for (int x = 0; x < 640; ++x) differing += menu.at(x, y) != reader.at(x, y);
   EXPECT_GT(differing, 100);
@@ -101,7 +102,7 @@ TEST(MusicScenario, MusicByteOfTheSettingsStartsTheMusic) {
     ASSERT_GT(wav.size(), 2 * At(6.9));
     EXPECT_TRUE(SilentBetween(wav, 0, At(4.9)));
     EXPECT_EQ(!SilentBetween(wav, At(5.2), At(6.9)), c.heard);
-    EXPECT_EQ(r.output.find("Gravis"), std::string::npos);   // no detection message
+    EXPECT_EQ(r.output.find("Gravis"), std::string::npos);  // no detection message
   }
 }
 
@@ -139,7 +140,8 @@ TEST(MusicScenario, WithMusicOffTheButtonOnlyAnimates) {
 TEST(MusicScenario, ACloseWhileTheMusicPlaysEndsWithExitCodeZero) {
   Scenario s("close");
   s.WriteSettings(SettingsWithMusic(1));
-  const auto r = s.Run({"--gus", "220", "--audio-wav", "out.wav"}, "frames 400\nquit\nframes 100\n");
+  const auto r =
+      s.Run({"--gus", "220", "--audio-wav", "out.wav"}, "frames 400\nquit\nframes 100\n");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   const auto wav = Scenario::WavSamples(s.folder() / "out.wav");
   EXPECT_GT(Rms(wav, At(5.5), At(6.6)), 300.0);
@@ -152,10 +154,11 @@ TEST(MusicScenario, CtrlCWhileTheMusicPlaysEndsWithExitCodeZero) {
   Scenario s("ctrlc");
   s.WriteSettings(SettingsWithMusic(1));
   std::ofstream(s.folder() / "script.txt") << "frames 100000000\n";
-  const auto r = RunProgram("/usr/bin/timeout",
-                            {"--preserve-status", "-s", "INT", "2", (BinaryDir() / "MIRL#CD.EXE").string(),
-                             "--headless", "--drive-c", "c", "--gus", "220", "--script", "script.txt"},
-                            s.folder());
+  const auto r =
+      RunProgram("/usr/bin/timeout",
+                 {"--preserve-status", "-s", "INT", "2", (BinaryDir() / "MIRL#CD.EXE").string(),
+                  "--headless", "--drive-c", "c", "--gus", "220", "--script", "script.txt"},
+                 s.folder());
   EXPECT_EQ(r.exit_code, 0) << r.errors;
 }
 

@@ -37,7 +37,8 @@ class Scenario {
   void WriteSettings(const std::vector<uint8_t>& bytes) const {
     std::filesystem::create_directories(ProgramDir());
     std::ofstream(ProgramDir() / "MIRL#CD.CFG", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   static std::vector<uint8_t> Bytes(const std::filesystem::path& p) {

@@ -16,10 +16,10 @@ TEST(Cp852, HungarianLettersAndLineDrawing) {
     char32_t code_point;
   };
   const Case cases[] = {
-      {0xA0, U'á'}, {0x82, U'é'}, {0xA1, U'í'}, {0xA2, U'ó'}, {0x94, U'ö'}, {0x8B, U'ő'},
-      {0xA3, U'ú'}, {0x81, U'ü'}, {0xFB, U'ű'}, {0xB5, U'Á'}, {0x90, U'É'}, {0xD6, U'Í'},
-      {0xE0, U'Ó'}, {0x99, U'Ö'}, {0x8A, U'Ő'}, {0xE9, U'Ú'}, {0x9A, U'Ü'}, {0xEB, U'Ű'},
-      {0xC9, U'╔'}, {0xCD, U'═'}, {0xBB, U'╗'}, {0xB3, U'│'}, {0xDB, U'█'}, {0xFE, U'■'},
+      {0xA0, U'á'},      {0x82, U'é'},      {0xA1, U'í'}, {0xA2, U'ó'}, {0x94, U'ö'}, {0x8B, U'ő'},
+      {0xA3, U'ú'},      {0x81, U'ü'},      {0xFB, U'ű'}, {0xB5, U'Á'}, {0x90, U'É'}, {0xD6, U'Í'},
+      {0xE0, U'Ó'},      {0x99, U'Ö'},      {0x8A, U'Ő'}, {0xE9, U'Ú'}, {0x9A, U'Ü'}, {0xEB, U'Ű'},
+      {0xC9, U'╔'},      {0xCD, U'═'},      {0xBB, U'╗'}, {0xB3, U'│'}, {0xDB, U'█'}, {0xFE, U'■'},
       {0xFF, U'\u00A0'}, {0xF0, U'\u00AD'}, {0x80, U'Ç'}, {0x4D, U'M'}, {0x24, U'$'},
   };
   for (const Case& c : cases) {
@@ -53,7 +53,9 @@ TEST(Cp852, CodePointsOutsideTheCodePageHaveNoByte) {
 
 TEST(Cp852, MessageBecomesUtf8) {
   // "Nincs XMS Driver a memóriában!" with ó = A2h and á = A0h.
-  const uint8_t text[] = "Nincs XMS Driver a mem\xA2ri\xA0""ban!";
+  const uint8_t text[] =
+      "Nincs XMS Driver a mem\xA2ri\xA0"
+      "ban!";
   EXPECT_EQ(Cp852ToUtf8(text, sizeof text - 1), "Nincs XMS Driver a memóriában!");
 }
 
@@ -63,11 +65,19 @@ TEST(Utf8, EncodesEachLength) {
     const char* utf8;
   };
   const Case cases[] = {
-      {U'A', "A"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {U'ő', "\xC5\x91"}, {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"}, {U'═', "\xE2\x95\x90"}, {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {U'A', "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {U'ő', "\xC5\x91"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {U'═', "\xE2\x95\x90"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
       // Not code points: the replacement character.
-      {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -87,7 +97,7 @@ TEST(Utf8, DecodesWellFormedSequences) {
   EXPECT_EQ(pos, 6u);
   EXPECT_EQ(DecodeUtf8(text, pos), char32_t{0x1F600});
   EXPECT_EQ(pos, text.size());
-  EXPECT_FALSE(DecodeUtf8(text, pos).has_value());   // at the end
+  EXPECT_FALSE(DecodeUtf8(text, pos).has_value());  // at the end
   EXPECT_EQ(pos, text.size());
 }
 

@@ -47,7 +47,9 @@ TEST(DosPaths, FindsTheSettingsFileWhateverTheCaseOfTheHostNames) {
     const char* file;
   };
   const Case cases[] = {
-      {"MIRL#CD", "MIRL#CD.CFG"}, {"mirl#cd", "mirl#cd.cfg"}, {"Mirl#Cd", "Mirl#Cd.cfg"},
+      {"MIRL#CD", "MIRL#CD.CFG"},
+      {"mirl#cd", "mirl#cd.cfg"},
+      {"Mirl#Cd", "Mirl#Cd.cfg"},
       {"mIRL#cD", "MIRL#CD.cfg"},
   };
   for (const Case& c : cases) {
@@ -82,7 +84,7 @@ TEST(DosPaths, OfTwoHostNamesDifferingInCaseTheUpperCaseOneIsTaken) {
   WriteHostFile(c / "b.TXT", "first");
   WriteHostFile(c / "B.txt", "second");
   EXPECT_EQ(ReadAll(t.pc.dos, "C:\\a.txt"), "upper");
-  EXPECT_EQ(ReadAll(t.pc.dos, "C:\\B.TXT"), "second");   // "B.txt" sorts before "b.TXT"
+  EXPECT_EQ(ReadAll(t.pc.dos, "C:\\B.TXT"), "second");  // "B.txt" sorts before "b.TXT"
 }
 
 TEST(DosPaths, EachDriveKeepsItsOwnCurrentDirectory) {
@@ -92,17 +94,17 @@ TEST(DosPaths, EachDriveKeepsItsOwnCurrentDirectory) {
   fs::create_directories(t.pc.config().drive_c / "Mirl#cd");
   WriteHostFile(t.pc.config().drive_c / "Mirl#cd" / "MIRL#CD.CFG", "cfg");
 
-  EXPECT_EQ(dos.CurrentDrive(), 3);   // D:
+  EXPECT_EQ(dos.CurrentDrive(), 3);  // D:
   // The start-up's saved directory: letter, ':', '\' and 47h of the default drive.
   EXPECT_EQ(CurrentDirectory(dos, 0), "");
   EXPECT_EQ(dos.ChangeDirectory("C:\\MIRL#CD"), DosError::kNone);
-  EXPECT_EQ(dos.CurrentDrive(), 3);             // the drive stays D:
-  EXPECT_EQ(CurrentDirectory(dos, 0), "");      // and D:'s directory stays the root
-  EXPECT_EQ(CurrentDirectory(dos, 3), "MIRL#CD");   // 3 = C: (0 default, 1 = A:)
+  EXPECT_EQ(dos.CurrentDrive(), 3);                // the drive stays D:
+  EXPECT_EQ(CurrentDirectory(dos, 0), "");         // and D:'s directory stays the root
+  EXPECT_EQ(CurrentDirectory(dos, 3), "MIRL#CD");  // 3 = C: (0 default, 1 = A:)
   EXPECT_EQ(dos.ChangeDirectory("D:\\"), DosError::kNone);
   EXPECT_EQ(CurrentDirectory(dos, 3), "MIRL#CD");
-  EXPECT_EQ(ReadAll(dos, "MIRL#CD.EXE"), "program");      // bare name: D:'s directory
-  EXPECT_EQ(ReadAll(dos, "C:MIRL#CD.CFG"), "cfg");         // drive-relative: C:'s directory
+  EXPECT_EQ(ReadAll(dos, "MIRL#CD.EXE"), "program");  // bare name: D:'s directory
+  EXPECT_EQ(ReadAll(dos, "C:MIRL#CD.CFG"), "cfg");    // drive-relative: C:'s directory
   EXPECT_EQ(ReadAll(dos, "C:..\\MIRL#CD\\.\\MIRL#CD.CFG"), "cfg");
 
   EXPECT_EQ(dos.SelectDrive(2), 5);
@@ -111,9 +113,9 @@ TEST(DosPaths, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(ReadAll(dos, "MIRL#CD.CFG"), "cfg");
   EXPECT_EQ(dos.ChangeDirectory(".."), DosError::kNone);
   EXPECT_EQ(CurrentDirectory(dos, 0), "");
-  EXPECT_EQ(dos.ChangeDirectory(".."), DosError::kPathNotFound);   // above the root
+  EXPECT_EQ(dos.ChangeDirectory(".."), DosError::kPathNotFound);  // above the root
 
-  dos.SelectDrive(0);   // A: does not exist: the drive stays
+  dos.SelectDrive(0);  // A: does not exist: the drive stays
   EXPECT_EQ(dos.CurrentDrive(), 2);
   EXPECT_EQ(CurrentDirectory(dos, 1), "<error>");
   EXPECT_EQ(CurrentDirectory(dos, 5), "<error>");
@@ -133,15 +135,15 @@ TEST(DosPaths, DirectoriesMayBeSixtyThreeCharactersDeepAndNoDeeper) {
   Dos& dos = t.pc.dos;
   std::string path = "C:";
   std::string dir;
-  for (int level = 0; level < 7; ++level) {   // 6 names of 8, one of 7, 6 separators: 61
+  for (int level = 0; level < 7; ++level) {  // 6 names of 8, one of 7, 6 separators: 61
     const std::string name(level < 6 ? 8 : 7, static_cast<char>('A' + level));
     path += "\\" + name;
     dir += (dir.empty() ? "" : "\\") + name;
     ASSERT_EQ(dos.MakeDirectory(path.c_str()), DosError::kNone) << path;
   }
   ASSERT_EQ(dir.size(), 61u);
-  EXPECT_EQ(dos.MakeDirectory((path + "\\XY").c_str()), DosError::kPathNotFound);   // 64
-  EXPECT_EQ(dos.MakeDirectory((path + "\\X").c_str()), DosError::kNone);            // 63
+  EXPECT_EQ(dos.MakeDirectory((path + "\\XY").c_str()), DosError::kPathNotFound);  // 64
+  EXPECT_EQ(dos.MakeDirectory((path + "\\X").c_str()), DosError::kNone);           // 63
   EXPECT_EQ(dos.ChangeDirectory((path + "\\X").c_str()), DosError::kNone);
   EXPECT_EQ(CurrentDirectory(dos, 3), dir + "\\X");
   // The directory part is what DOS limits: a file in the 63-character directory is fine.
@@ -166,7 +168,8 @@ TEST(DosPaths, DotsStayInsideTheDrive) {
 // that stays inside is followed where the host can do that safely; a link by absolute host
 // path is refused even when it names a place inside (the drive's folder may move).
 TEST(DosPaths, ALinkThatStaysInsideTheDriveIsFollowed) {
-  if (!files::Folder::FollowsLinksInside()) GTEST_SKIP() << "this host follows no links below a folder";
+  if (!files::Folder::FollowsLinksInside())
+    GTEST_SKIP() << "this host follows no links below a folder";
   TestPc t;
   const fs::path c = t.pc.config().drive_c;
   WriteHostFile(c / "REAL" / "F.TXT", "inside");
@@ -210,11 +213,11 @@ struct HostileDrive {
   HostileDrive() : c(t.pc.config().drive_c), outside(c) {
     fs::create_directory_symlink(outside.dir, c / "LINK");
     fs::create_symlink(outside.dir / "SECRET", c / "PASSWD");
-    fs::create_symlink(outside.dir / "MADE", c / "DANGLING");   // leads to a missing file
+    fs::create_symlink(outside.dir / "MADE", c / "DANGLING");  // leads to a missing file
     fs::create_directory_symlink("../outside/SUB", c / "RELLINK");
     WriteHostFile(c / "OK.TXT", "ok");
     fs::create_directories(c / "MIRL#CD");
-    t.pc.dos.SelectDrive(2);   // relative names work on the writable drive
+    t.pc.dos.SelectDrive(2);  // relative names work on the writable drive
     before = outside.Listing();
   }
   TestPc t;
@@ -229,13 +232,48 @@ TEST(DosPaths, HostileNamesFailAndTouchNothingOutsideTheDrive) {
                            std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
                            std::string(8, 'G') + "\\" + std::string(8, 'H') + "\\X.TXT";
   const std::string names[] = {
-      "..\\..\\etc\\passwd", "..\\outside\\SECRET", "C:\\..\\x", "C:/../../x", "\\..\\X",
-      "/etc/passwd", "C:/../outside/SECRET", "NUL", "CON.TXT", "C:\\MIRL#CD\\NUL",
-      "C:\\CLOCK$", "LPT1", "COM3.DAT", "AUX\\X", "A*.TXT", "?.TXT", "C:\\MIRL#CD\\*.*",
-      "ABCDEFGHI.TXT", "C:\\ABCDEFGHIJKL", "A.TEXT", "A.B.C", ".TXT", "C:\\A:B", "C:\\A B",
-      "C:\\TAB\tX", std::string("C:\\\x01X"), "C:\\\\X", "C:\\MIRL#CD\\", "",
-      "C:", "A:\\X", "E:\\X", "1:\\X", "C:\\LINK", "C:\\LINK\\SECRET", "C:\\LINK\\NEW",
-      "C:\\LINK\\SUB", "C:\\PASSWD", "C:\\DANGLING", "C:\\RELLINK\\X", "C:\\RELLINK", deep,
+      "..\\..\\etc\\passwd",
+      "..\\outside\\SECRET",
+      "C:\\..\\x",
+      "C:/../../x",
+      "\\..\\X",
+      "/etc/passwd",
+      "C:/../outside/SECRET",
+      "NUL",
+      "CON.TXT",
+      "C:\\MIRL#CD\\NUL",
+      "C:\\CLOCK$",
+      "LPT1",
+      "COM3.DAT",
+      "AUX\\X",
+      "A*.TXT",
+      "?.TXT",
+      "C:\\MIRL#CD\\*.*",
+      "ABCDEFGHI.TXT",
+      "C:\\ABCDEFGHIJKL",
+      "A.TEXT",
+      "A.B.C",
+      ".TXT",
+      "C:\\A:B",
+      "C:\\A B",
+      "C:\\TAB\tX",
+      std::string("C:\\\x01X"),
+      "C:\\\\X",
+      "C:\\MIRL#CD\\",
+      "",
+      "C:",
+      "A:\\X",
+      "E:\\X",
+      "1:\\X",
+      "C:\\LINK",
+      "C:\\LINK\\SECRET",
+      "C:\\LINK\\NEW",
+      "C:\\LINK\\SUB",
+      "C:\\PASSWD",
+      "C:\\DANGLING",
+      "C:\\RELLINK\\X",
+      "C:\\RELLINK",
+      deep,
       "C:\\OK.TXT\\X",
   };
   for (const std::string& name : names) {
@@ -282,27 +320,27 @@ TEST(DosPaths, SwappingTheDriveFolderForALinkLeadsNothingOutside) {
   EXPECT_EQ(dos.MakeDirectory("C:\\NEW"), DosError::kNone);
   EXPECT_FALSE(fs::exists(outside / "MIRL#CD" / "B.TXT"));
   EXPECT_FALSE(fs::exists(outside / "NEW"));
-  EXPECT_TRUE(fs::exists(moved / "MIRL#CD" / "B.TXT"));   // still the drive it started with
+  EXPECT_TRUE(fs::exists(moved / "MIRL#CD" / "B.TXT"));  // still the drive it started with
   // A folder inside swapped for a link out: refused.
   fs::rename(moved / "MIRL#CD", moved / "OLD");
   fs::create_directory_symlink(outside / "MIRL#CD", moved / "MIRL#CD");
   EXPECT_FALSE(dos.Create("C:\\MIRL#CD\\C.TXT", 0x20).ok());
   EXPECT_FALSE(fs::exists(outside / "MIRL#CD" / "C.TXT"));
   fs::remove(c);
-  fs::rename(moved, c);   // for the clean-up
+  fs::rename(moved, c);  // for the clean-up
 }
 
 TEST(DosPaths, NamesDosAllows) {
   TestPc t;
-  const char* names[] = {"C:\\MIRL#CD", "C:\\A$B~C!D", "C:\\X-Y_Z.@#", "C:\\{1}(2)", "C:\\A.B",
-                         "C:\\ABCDEFGH.IJK", "C:\\Z.", "C:\\%&'^`"};
+  const char* names[] = {"C:\\MIRL#CD", "C:\\A$B~C!D",      "C:\\X-Y_Z.@#", "C:\\{1}(2)",
+                         "C:\\A.B",     "C:\\ABCDEFGH.IJK", "C:\\Z.",       "C:\\%&'^`"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const DosResult r = t.pc.dos.Create(name, 0x20);
     EXPECT_TRUE(r.ok());
     t.pc.dos.Close(static_cast<uint16_t>(r.value));
   }
-  EXPECT_TRUE(fs::exists(t.pc.config().drive_c / "Z"));   // "Z." is "Z"
+  EXPECT_TRUE(fs::exists(t.pc.config().drive_c / "Z"));  // "Z." is "Z"
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(DosFiles, CreateWriteSeekReadRoundTrip) {
   ASSERT_EQ(dos.MakeDirectory("C:\\MIRL#CD"), DosError::kNone);
   const DosResult created = dos.Create("C:\\MIRL#CD\\T.BIN", 0x20);
   ASSERT_TRUE(created.ok());
-  EXPECT_EQ(created.value, 5u);   // the first handle after the five standard devices
+  EXPECT_EQ(created.value, 5u);  // the first handle after the five standard devices
   const uint16_t h = H(created);
 
   EXPECT_EQ(WriteText(dos, h, "0123456789").value, 10u);
@@ -45,9 +45,9 @@ TEST(DosFiles, CreateWriteSeekReadRoundTrip) {
   EXPECT_EQ(ReadN(dos, h, 3), "234");
   EXPECT_EQ(dos.Seek(h, 1, -4).value, 1u);
   EXPECT_EQ(ReadN(dos, h, 2), "12");
-  EXPECT_EQ(dos.Seek(h, 2, -4).value, 6u);   // from the end
-  EXPECT_EQ(ReadN(dos, h, 100), "6789");     // a short count at the end
-  EXPECT_EQ(ReadN(dos, h, 100), "");         // and 0 bytes there
+  EXPECT_EQ(dos.Seek(h, 2, -4).value, 6u);  // from the end
+  EXPECT_EQ(ReadN(dos, h, 100), "6789");    // a short count at the end
+  EXPECT_EQ(ReadN(dos, h, 100), "");        // and 0 bytes there
   EXPECT_EQ(dos.Seek(h, 2, 0).value, 10u);
 
   // Seeking before the start is refused and the position stays.
@@ -55,7 +55,7 @@ TEST(DosFiles, CreateWriteSeekReadRoundTrip) {
   EXPECT_EQ(dos.Seek(h, 1, -4).error, DosError::kInvalidFunction);
   EXPECT_EQ(dos.Seek(h, 2, -11).error, DosError::kInvalidFunction);
   EXPECT_EQ(dos.Seek(h, 0, -1).error, DosError::kInvalidFunction);
-  EXPECT_EQ(dos.Seek(h, 3, 0).error, DosError::kInvalidFunction);   // no method 3
+  EXPECT_EQ(dos.Seek(h, 3, 0).error, DosError::kInvalidFunction);  // no method 3
   EXPECT_EQ(ReadN(dos, h, 1), "3");
 
   // Past the end: a write there leaves zeros in the gap.
@@ -68,7 +68,7 @@ TEST(DosFiles, CreateWriteSeekReadRoundTrip) {
   EXPECT_EQ(dos.Close(h), DosError::kInvalidHandle);
   EXPECT_EQ(ReadHostFile(t.pc.config().drive_c / "MIRL#CD" / "T.BIN"), "0123");
 
-  const DosResult again = dos.Create("C:\\MIRL#CD\\T.BIN", 0x20);   // truncates
+  const DosResult again = dos.Create("C:\\MIRL#CD\\T.BIN", 0x20);  // truncates
   ASSERT_TRUE(again.ok());
   dos.Close(H(again));
   EXPECT_EQ(fs::file_size(t.pc.config().drive_c / "MIRL#CD" / "T.BIN"), 0u);
@@ -122,7 +122,7 @@ TEST(DosFiles, AtMostTwentyHandlesInAll) {
   }
   EXPECT_EQ(dos.Open("MIRL#CD.EXE", 0).error, DosError::kTooManyOpenFiles);
   EXPECT_EQ(dos.Close(9), DosError::kNone);
-  EXPECT_EQ(dos.Open("MIRL#CD.EXE", 0).value, 9u);   // the freed handle comes back
+  EXPECT_EQ(dos.Open("MIRL#CD.EXE", 0).value, 9u);  // the freed handle comes back
   EXPECT_EQ(dos.Close(20), DosError::kInvalidHandle);
   EXPECT_EQ(dos.Close(0xFFFF), DosError::kInvalidHandle);
   EXPECT_EQ(ReadN(dos, 25, 1), "<error>");
@@ -131,7 +131,7 @@ TEST(DosFiles, AtMostTwentyHandlesInAll) {
 // Drive D: is the program file alone, as MIRL#CD.EXE, whatever the host file is called:
 // the rest of its host folder is not on the drive, and nothing on the drive can change.
 TEST(DosFiles, DriveDHoldsTheProgramFileAloneReadOnly) {
-  TestPc holder;   // its temporary folder holds the program's folder too
+  TestPc holder;  // its temporary folder holds the program's folder too
   const fs::path folder = holder.pc.config().drive_c.parent_path() / "elsewhere";
   WriteHostFile(folder / "renamed-issue.bin", "program");
   WriteHostFile(folder / "MIRL#CD.EXE", "a neighbour of the same name");
@@ -171,7 +171,7 @@ TEST(DosFiles, WriteBudgetGivesShortCountsLikeAFullDisk) {
   EXPECT_TRUE(first.ok());
   EXPECT_EQ(first.value, 5u);
   EXPECT_EQ(WriteText(dos, h, "9").value, 0u);
-  EXPECT_EQ(WriteText(dos, 1, "con").value, 3u);   // the console is no disk
+  EXPECT_EQ(WriteText(dos, 1, "con").value, 3u);  // the console is no disk
   dos.SetWriteBudgetForTest(-1);
   EXPECT_EQ(WriteText(dos, h, "AB").value, 2u);
   dos.Close(h);
@@ -184,14 +184,14 @@ TEST(DosFiles, DeleteRenameAndMakeDirectory) {
   const fs::path c = t.pc.config().drive_c;
   WriteHostFile(c / "mirl#cd" / "cikk.027", "old");
   WriteHostFile(c / "B.TXT", "b");
-  EXPECT_EQ(dos.MakeDirectory("C:\\MIRL#CD"), DosError::kAccessDenied);   // exists
+  EXPECT_EQ(dos.MakeDirectory("C:\\MIRL#CD"), DosError::kAccessDenied);  // exists
   EXPECT_EQ(dos.MakeDirectory("C:\\NO\\SUB"), DosError::kPathNotFound);
   EXPECT_EQ(dos.Rename("C:\\MIRL#CD\\CIKK.027", "C:\\MIRL#CD\\CIKK.028"), DosError::kNone);
   EXPECT_EQ(ReadHostFile(c / "mirl#cd" / "CIKK.028"), "old");
   EXPECT_EQ(dos.Rename("C:\\MIRL#CD\\CIKK.028", "C:\\B.TXT"), DosError::kAccessDenied);
   EXPECT_EQ(dos.Rename("C:\\B.TXT", "D:\\B.TXT"), DosError::kNotSameDevice);
   EXPECT_EQ(dos.Rename("C:\\NONE.TXT", "C:\\X.TXT"), DosError::kFileNotFound);
-  EXPECT_EQ(dos.Delete("C:\\MIRL#CD"), DosError::kAccessDenied);   // a directory
+  EXPECT_EQ(dos.Delete("C:\\MIRL#CD"), DosError::kAccessDenied);  // a directory
   EXPECT_EQ(dos.Delete("C:\\MIRL#CD\\CIKK.028"), DosError::kNone);
   EXPECT_EQ(dos.Delete("C:\\MIRL#CD\\CIKK.028"), DosError::kFileNotFound);
   EXPECT_FALSE(fs::exists(c / "mirl#cd" / "CIKK.028"));
@@ -204,20 +204,24 @@ class DosConsole : public testing::Test {
 };
 
 TEST_F(DosConsole, PrintStringMirrorsCodePage852AsUtf8UpToTheDollar) {
-  const uint8_t text[] = "Nincs XMS Driver a mem\xA2ri\xA0""ban!\r\n$not this";
+  const uint8_t text[] =
+      "Nincs XMS Driver a mem\xA2ri\xA0"
+      "ban!\r\n$not this";
   t.pc.dos.PrintString(text);
   EXPECT_EQ(t.host.console, "Nincs XMS Driver a memóriában!\r\n");
 }
 
 TEST_F(DosConsole, CharactersAndStandardHandles) {
   t.pc.dos.PutChar('.');
-  t.pc.dos.PutChar(0x8B);   // ő
+  t.pc.dos.PutChar(0x8B);  // ő
   WriteText(t.pc.dos, 1, "out ");
   WriteText(t.pc.dos, 2, "err ");
-  EXPECT_EQ(WriteText(t.pc.dos, 4, "printer").value, 7u);   // PRN takes it quietly
+  EXPECT_EQ(WriteText(t.pc.dos, 4, "printer").value, 7u);  // PRN takes it quietly
   const uint8_t empty[] = "$";
   t.pc.dos.PrintString(empty);
-  EXPECT_EQ(t.host.console, ".ő" "out err ");
+  EXPECT_EQ(t.host.console,
+            ".ő"
+            "out err ");
 }
 
 TEST(DosKeys, ExtendedKeyGivesZeroThenItsScanCode) {
@@ -231,7 +235,7 @@ TEST(DosKeys, ExtendedKeyGivesZeroThenItsScanCode) {
   EXPECT_EQ(dos.ReadKeyNoEcho(), 'a');
   EXPECT_EQ(dos.ReadKeyNoEcho(), 0);
   EXPECT_EQ(dos.ReadKeyNoEcho(), scan::kF1);
-  EXPECT_TRUE(t.host.console.empty());   // no echo
+  EXPECT_TRUE(t.host.console.empty());  // no echo
 }
 
 TEST(DosKeys, ReadWaitsForTypedKeys) {
@@ -264,9 +268,9 @@ TEST(DosClock, TimeOfDayIsTheStartPlusElapsedMachineTime) {
   };
   const Case cases[] = {
       {12u * 360000u, 0, {12, 0, 0, 0}},
-      {12u * 360000u, 3723450000ull, {13, 2, 3, 45}},       // 1 h 2 min 3.45 s
-      {12u * 360000u, 9999, {12, 0, 0, 0}},                  // under a hundredth
-      {23u * 360000u + 59u * 6000u + 5999u, 20000, {0, 0, 0, 1}},   // past midnight
+      {12u * 360000u, 3723450000ull, {13, 2, 3, 45}},              // 1 h 2 min 3.45 s
+      {12u * 360000u, 9999, {12, 0, 0, 0}},                        // under a hundredth
+      {23u * 360000u + 59u * 6000u + 5999u, 20000, {0, 0, 0, 1}},  // past midnight
   };
   for (const Case& c : cases) {
     PcConfig config;

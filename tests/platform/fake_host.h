@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
-#include "platform/pc.h"
 #include "../support/files.h"
 #include "../support/temp_folders.h"
+#include "platform/pc.h"
 
 namespace mirl::test {
 
@@ -24,7 +24,7 @@ class FakeHost : public platform::HostPort {
   void WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitReason reason) override {
     ++waits;
     if (deadline_us > now_us) now_us = deadline_us;
-    if (!typed.empty()) {   // one keystroke a wait, as a typist at the keyboard would
+    if (!typed.empty()) {  // one keystroke a wait, as a typist at the keyboard would
       pc.keyboard.Push(typed.front());
       typed.pop_front();
     }
@@ -47,7 +47,8 @@ class FakeHost : public platform::HostPort {
 // A fresh PC over a fresh fake host. Drive folders the test does not give are empty
 // folders in a temporary folder that goes with the TestPc (never a folder the test gave).
 struct TestPc {
-  explicit TestPc(platform::PcConfig config = {}) : config_(Prepare(std::move(config), drives_)), pc(config_, host) {}
+  explicit TestPc(platform::PcConfig config = {})
+      : config_(Prepare(std::move(config), drives_)), pc(config_, host) {}
   TestPc(const TestPc&) = delete;
   TestPc& operator=(const TestPc&) = delete;
 
@@ -58,7 +59,7 @@ struct TestPc {
       c.drive_c = drives->path() / "c";
       std::filesystem::create_directories(c.drive_c);
     }
-    if (c.program_file.empty()) {   // drive D:'s one file, made by the test that needs it
+    if (c.program_file.empty()) {  // drive D:'s one file, made by the test that needs it
       std::filesystem::create_directories(drives->path() / "d");
       c.program_file = drives->path() / "d" / "MIRL#CD.EXE";
     }

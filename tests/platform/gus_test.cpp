@@ -35,7 +35,7 @@ void Reset(Pc& pc, uint16_t base, uint8_t run) {
 // The reader's probe at base port B, step by step.
 bool Probe(Pc& pc, uint16_t base) {
   Reset(pc, base, 0);
-  for (int i = 0; i < 14; ++i) pc.In8(0x300);   // bus delay
+  for (int i = 0; i < 14; ++i) pc.In8(0x300);  // bus delay
   Reset(pc, base, 1);
   PokeDram(pc, base, 0, 0xAA);
   PokeDram(pc, base, 0x100, 0x55);
@@ -97,8 +97,8 @@ TEST(Gus, MemoryWritesAreIgnoredWhileHeldInReset) {
   Reset(pc, 0x240, 1);
   PokeDram(pc, 0x240, 0x1234, 0x77);
   Reset(pc, 0x240, 0);
-  PokeDram(pc, 0x240, 0x1234, 0x99);   // held in reset: not written
-  EXPECT_EQ(PeekDram(pc, 0x240, 0x1234), 0x77);   // reads still answer
+  PokeDram(pc, 0x240, 0x1234, 0x99);             // held in reset: not written
+  EXPECT_EQ(PeekDram(pc, 0x240, 0x1234), 0x77);  // reads still answer
 }
 
 TEST(Gus, AddressRegistersReachAllOfTheMemory) {

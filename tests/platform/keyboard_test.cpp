@@ -32,7 +32,7 @@ TEST(Keyboard, OrderSurvivesTheRingWrappingAround) {
   TestPc t;
   Keyboard& kb = t.pc.keyboard;
   uint8_t next_in = 0, next_out = 0;
-  for (int round = 0; round < 5; ++round) {   // 5 x 10 keys through a 15-key ring
+  for (int round = 0; round < 5; ++round) {  // 5 x 10 keys through a 15-key ring
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(kb.Push(Key(next_in++)));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(kb.TakeIfAny()->scan, next_out++);
   }
@@ -55,7 +55,7 @@ TEST(Keyboard, PeekingInALoopLetsTimeRun) {
   TestPc t;
   for (int i = 0; i < 100 && !t.pc.keyboard.Peek(); ++i) {
   }
-  EXPECT_GT(t.host.now_us, 0u);   // the burst of polls handed the host a wait
+  EXPECT_GT(t.host.now_us, 0u);  // the burst of polls handed the host a wait
   EXPECT_GT(t.host.waits, 0u);
 }
 
@@ -78,7 +78,7 @@ TEST(Keyboard, FlushEmptiesTheBuffer) {
   t.pc.keyboard.Flush();
   EXPECT_TRUE(t.pc.keyboard.empty());
   EXPECT_FALSE(t.pc.keyboard.Peek().has_value());
-  t.pc.keyboard.Push(Key(9));   // still works after the flush
+  t.pc.keyboard.Push(Key(9));  // still works after the flush
   EXPECT_EQ(t.pc.keyboard.TakeIfAny()->scan, 9);
 }
 
@@ -87,12 +87,17 @@ TEST(Keyboard, UsScanCodesOfCharacters) {
     uint8_t character, scan;
   };
   const Case cases[] = {
-      {'a', 0x1E}, {'A', 0x1E}, {'i', 0x17}, {'I', 0x17}, {'n', 0x31}, {'N', 0x31},
-      {'m', 0x32}, {'M', 0x32}, {'q', 0x10}, {'z', 0x2C}, {'p', 0x19}, {'l', 0x26},
-      {'1', 0x02}, {'0', 0x0B}, {'!', 0x02}, {')', 0x0B}, {' ', scan::kSpace},
-      {'-', 0x0C}, {'_', 0x0C}, {'=', 0x0D}, {'[', 0x1A}, {'\\', 0x2B}, {';', 0x27},
-      {'\'', 0x28}, {'`', 0x29}, {'~', 0x29}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
-      {'?', 0x35}, {0x0D, scan::kEnter}, {0x1B, scan::kEsc}, {0x08, scan::kBackspace},
+      {'a', 0x1E},          {'A', 0x1E},         {'i', 0x17},
+      {'I', 0x17},          {'n', 0x31},         {'N', 0x31},
+      {'m', 0x32},          {'M', 0x32},         {'q', 0x10},
+      {'z', 0x2C},          {'p', 0x19},         {'l', 0x26},
+      {'1', 0x02},          {'0', 0x0B},         {'!', 0x02},
+      {')', 0x0B},          {' ', scan::kSpace}, {'-', 0x0C},
+      {'_', 0x0C},          {'=', 0x0D},         {'[', 0x1A},
+      {'\\', 0x2B},         {';', 0x27},         {'\'', 0x28},
+      {'`', 0x29},          {'~', 0x29},         {',', 0x33},
+      {'.', 0x34},          {'/', 0x35},         {'?', 0x35},
+      {0x0D, scan::kEnter}, {0x1B, scan::kEsc},  {0x08, scan::kBackspace},
       {0x09, scan::kTab},
   };
   for (const Case& c : cases) {

@@ -61,8 +61,8 @@ TEST(Mouse, RangesClampThePosition) {
     uint16_t want_x, want_y;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},          {1248, 928, 1248, 928}, {1300, 1000, 1248, 928},
-      {-5, -1, 0, 0},        {600, 2000, 600, 928},  {5000, 3, 1248, 3},
+      {0, 0, 0, 0},   {1248, 928, 1248, 928}, {1300, 1000, 1248, 928},
+      {-5, -1, 0, 0}, {600, 2000, 600, 928},  {5000, 3, 1248, 3},
   };
   TestPc t;
   MouseDriver& m = t.pc.mouse;
@@ -145,13 +145,13 @@ TEST(Mouse, AButtonIsReadDownOnceFunction3HasReportedIt) {
   EXPECT_FALSE(m.ReadDown(1));
   EXPECT_EQ(m.GetState().buttons, 1);
   EXPECT_TRUE(m.ReadDown(1));
-  m.HostButtons(3);   // the right one as well: the left stays read, the right is new
+  m.HostButtons(3);  // the right one as well: the left stays read, the right is new
   EXPECT_TRUE(m.ReadDown(1));
   EXPECT_FALSE(m.ReadDown(2));
   m.GetState();
   EXPECT_TRUE(m.ReadDown(2));
   m.HostButtons(2);
-  m.HostButtons(3);   // up and down again before a poll: not read
+  m.HostButtons(3);  // up and down again before a poll: not read
   EXPECT_FALSE(m.ReadDown(1));
   EXPECT_TRUE(m.ReadDown(2));
   m.HostButtons(0);
@@ -160,7 +160,7 @@ TEST(Mouse, AButtonIsReadDownOnceFunction3HasReportedIt) {
   TestPc none(NoMouse());
   none.pc.mouse.HostButtons(1);
   none.pc.mouse.GetState();
-  EXPECT_FALSE(none.pc.mouse.ReadDown(1));   // no mouse: nothing is ever reported
+  EXPECT_FALSE(none.pc.mouse.ReadDown(1));  // no mouse: nothing is ever reported
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ namespace mirl::test {
 inline bool SharesBankRegister(platform::AdapterFamily card, platform::AdapterFamily sequence) {
   using F = platform::AdapterFamily;
   static const std::vector<std::set<F>> kShared = {
-      {F::kEt4000, F::kSpeedstar24, F::kStb, F::kEt3000},   // port 3CDh
-      {F::kParadise, F::kCirrus},                           // GC 09h
-      {F::kRealtek, F::kAvance, F::kChipsOld},              // port 3D7h
-      {F::kPrimus, F::kChipsOld},                           // port 3D6h
-      {F::kMx68010, F::kMx86010},                           // SC C5h
-      {F::kVideo7, F::kAheadA, F::kEverex},                 // Misc bit 5
+      {F::kEt4000, F::kSpeedstar24, F::kStb, F::kEt3000},  // port 3CDh
+      {F::kParadise, F::kCirrus},                          // GC 09h
+      {F::kRealtek, F::kAvance, F::kChipsOld},             // port 3D7h
+      {F::kPrimus, F::kChipsOld},                          // port 3D6h
+      {F::kMx68010, F::kMx86010},                          // SC C5h
+      {F::kVideo7, F::kAheadA, F::kEverex},                // Misc bit 5
   };
   for (const auto& group : kShared)
     if (group.count(card) && group.count(sequence)) return true;

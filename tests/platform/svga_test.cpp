@@ -7,8 +7,8 @@
 #include <array>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "platform/fake_host.h"
@@ -48,14 +48,25 @@ uint8_t ReadSc(Pc& pc, uint8_t index) {
 // bit 5 set or cleared, SC 0Bh read (Trident's new register set), or the VESA BIOS's window
 // control.
 struct Access {
-  enum Kind : uint8_t { kPort, kSc, kGc, kCr, kMiscBit5Set, kMiscBit5Clear, kReadSc0B, kVesaWindow };
+  enum Kind : uint8_t {
+    kPort,
+    kSc,
+    kGc,
+    kCr,
+    kMiscBit5Set,
+    kMiscBit5Clear,
+    kReadSc0B,
+    kVesaWindow
+  };
   Kind kind;
-  uint16_t where = 0;   // port, or register index
+  uint16_t where = 0;  // port, or register index
   uint8_t value = 0;
 };
 
 void Apply(Pc& pc, const Access& a) {
-  const auto indexed = [&](uint16_t port) { pc.Out16(port, static_cast<uint16_t>(a.where | a.value << 8)); };
+  const auto indexed = [&](uint16_t port) {
+    pc.Out16(port, static_cast<uint16_t>(a.where | a.value << 8));
+  };
   switch (a.kind) {
     case Access::kPort: pc.Out8(a.where, a.value); break;
     case Access::kSc: indexed(0x3C4); break;
@@ -85,36 +96,86 @@ const std::vector<BankFact>& BankFacts() {
       {F::kCirrus, "GC 09h, 4 KB units", {{A::kGc, 0x09, 0x30}}, 0x30000},
       {F::kCompaq, "GC 45h, 4 KB units", {{A::kGc, 0x45, 0x40}}, 0x40000},
       {F::kVesa, "window control, position 48 of 4 KB", {{A::kVesaWindow, 0, 48}}, 0x30000},
-      {F::kTrident, "SC 0Eh of the new set, bit 1 inverted", {{A::kReadSc0B}, {A::kSc, 0x0E, 0x06}}, 0x40000},
+      {F::kTrident,
+       "SC 0Eh of the new set, bit 1 inverted",
+       {{A::kReadSc0B}, {A::kSc, 0x0E, 0x06}},
+       0x40000},
       {F::kTrident, "SC 0Eh 04h is bank 6", {{A::kReadSc0B}, {A::kSc, 0x0E, 0x04}}, 0x60000},
-      {F::kTrident, "SC 0Eh of the old set places nothing", {{A::kSc, 0x0B, 0x00}, {A::kSc, 0x0E, 0x06}}, 0},
-      {F::kEt4000, "port 3CDh, write bank in bits 0-3", {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x39}}, 0x90000},
-      {F::kSpeedstar24, "port 3CDh", {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x33}}, 0x30000},
-      {F::kStb, "port 3CDh", {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x22}}, 0x20000},
+      {F::kTrident,
+       "SC 0Eh of the old set places nothing",
+       {{A::kSc, 0x0B, 0x00}, {A::kSc, 0x0E, 0x06}},
+       0},
+      {F::kEt4000,
+       "port 3CDh, write bank in bits 0-3",
+       {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x39}},
+       0x90000},
+      {F::kSpeedstar24,
+       "port 3CDh",
+       {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x33}},
+       0x30000},
+      {F::kStb,
+       "port 3CDh",
+       {{A::kPort, 0x3BF, 0x03}, {A::kPort, 0x3D8, 0xA0}, {A::kPort, 0x3CD, 0x22}},
+       0x20000},
       {F::kEt3000, "port 3CDh, write bank in bits 0-2", {{A::kPort, 0x3CD, 0x64}}, 0x40000},
-      {F::kVideo7, "SC F9h bit 0 once SC 06h = EAh", {{A::kSc, 0x06, 0xEA}, {A::kSc, 0xF9, 0x01}}, 0x10000},
-      {F::kVideo7, "Misc bit 5 and SC F6h bits 2-3", {{A::kSc, 0x06, 0xEA}, {A::kSc, 0xF6, 0x04}, {A::kMiscBit5Set}}, 0x60000},
+      {F::kVideo7,
+       "SC F9h bit 0 once SC 06h = EAh",
+       {{A::kSc, 0x06, 0xEA}, {A::kSc, 0xF9, 0x01}},
+       0x10000},
+      {F::kVideo7,
+       "Misc bit 5 and SC F6h bits 2-3",
+       {{A::kSc, 0x06, 0xEA}, {A::kSc, 0xF6, 0x04}, {A::kMiscBit5Set}},
+       0x60000},
       {F::kVideo7, "SC F9h locked", {{A::kSc, 0xF9, 0x01}}, 0},
-      {F::kAti, "extended register B2h, bits 1-4", {{A::kPort, 0x1CE, 0xB2}, {A::kPort, 0x1CF, 0x08}}, 0x40000},
-      {F::kAheadA, "Misc bit 5 and port 3D0h bits 0-2", {{A::kMiscBit5Set}, {A::kPort, 0x3D0, 0x02}}, 0x50000},
-      {F::kAheadB, "GC 0Dh once GC 0Fh = 20h", {{A::kGc, 0x0F, 0x20}, {A::kGc, 0x0D, 0x44}}, 0x40000},
+      {F::kAti,
+       "extended register B2h, bits 1-4",
+       {{A::kPort, 0x1CE, 0xB2}, {A::kPort, 0x1CF, 0x08}},
+       0x40000},
+      {F::kAheadA,
+       "Misc bit 5 and port 3D0h bits 0-2",
+       {{A::kMiscBit5Set}, {A::kPort, 0x3D0, 0x02}},
+       0x50000},
+      {F::kAheadB,
+       "GC 0Dh once GC 0Fh = 20h",
+       {{A::kGc, 0x0F, 0x20}, {A::kGc, 0x0D, 0x44}},
+       0x40000},
       {F::kAheadB, "GC 0Dh locked", {{A::kGc, 0x0D, 0x44}}, 0},
       {F::kNcr, "SC 18h, 16 KB units", {{A::kSc, 0x18, 0x10}}, 0x40000},
-      {F::kEverex, "SC 08h bit 7 and Misc bit 5 clear", {{A::kSc, 0x08, 0x80}, {A::kMiscBit5Clear}}, 0x30000},
+      {F::kEverex,
+       "SC 08h bit 7 and Misc bit 5 clear",
+       {{A::kSc, 0x08, 0x80}, {A::kMiscBit5Clear}},
+       0x30000},
       {F::kEverex, "Misc bit 5 set is bank 0", {{A::kSc, 0x08, 0x00}, {A::kMiscBit5Set}}, 0},
-      {F::kOak, "extended register 11h", {{A::kPort, 0x3DE, 0x11}, {A::kPort, 0x3DF, 0x49}}, 0x90000},
-      {F::kChipsOld, "register 10h in setup, 16 KB units",
-       {{A::kPort, 0x46E8, 0x1E}, {A::kPort, 0x103, 0x80}, {A::kPort, 0x46E8, 0x0E}, {A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}},
+      {F::kOak,
+       "extended register 11h",
+       {{A::kPort, 0x3DE, 0x11}, {A::kPort, 0x3DF, 0x49}},
+       0x90000},
+      {F::kChipsOld,
+       "register 10h in setup, 16 KB units",
+       {{A::kPort, 0x46E8, 0x1E},
+        {A::kPort, 0x103, 0x80},
+        {A::kPort, 0x46E8, 0x0E},
+        {A::kPort, 0x3D6, 0x10},
+        {A::kPort, 0x3D7, 0x10}},
        0x40000},
-      {F::kChipsOld, "register 10h without setup", {{A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}}, 0},
-      {F::kChipsOld, "port 103h outside setup", {{A::kPort, 0x103, 0x80}, {A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}}, 0},
+      {F::kChipsOld,
+       "register 10h without setup",
+       {{A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}},
+       0},
+      {F::kChipsOld,
+       "port 103h outside setup",
+       {{A::kPort, 0x103, 0x80}, {A::kPort, 0x3D6, 0x10}, {A::kPort, 0x3D7, 0x10}},
+       0},
       {F::kRealtek, "port 3D7h", {{A::kPort, 0x3D7, 0x04}}, 0x40000},
       {F::kAvance, "port 3D7h", {{A::kPort, 0x3D7, 0x03}}, 0x30000},
       {F::kPrimus, "port 3D6h", {{A::kPort, 0x3D6, 0x02}}, 0x20000},
       {F::kS3, "CR 35h once CR 38h = 48h", {{A::kCr, 0x38, 0x48}, {A::kCr, 0x35, 0x0C}}, 0xC0000},
       {F::kS3, "CR 35h locked", {{A::kCr, 0x35, 0x04}}, 0},
       {F::kMx68010, "SC C5h", {{A::kSc, 0xC5, 0x0A}}, 0xA0000},
-      {F::kMx86010, "SC C5h once SC A7h = 87h", {{A::kSc, 0xA7, 0x87}, {A::kSc, 0xC5, 0x04}}, 0x40000},
+      {F::kMx86010,
+       "SC C5h once SC A7h = 87h",
+       {{A::kSc, 0xA7, 0x87}, {A::kSc, 0xC5, 0x04}},
+       0x40000},
       {F::kMx86010, "SC C5h locked", {{A::kSc, 0xC5, 0x03}}, 0},
   };
   return facts;
@@ -124,11 +185,11 @@ const std::vector<BankFact>& BankFacts() {
 // their own (the Everex mode call with 30h, VESA mode 101h).
 uint8_t ModeNumber(F family) {
   static const std::map<F, uint8_t> kModes = {
-      {F::kParadise, 0x5F}, {F::kTrident, 0x5D},   {F::kEt4000, 0x2E}, {F::kVideo7, 0x67},
-      {F::kAti, 0x62},      {F::kAheadA, 0x61},    {F::kAheadB, 0x61}, {F::kSpeedstar24, 0x2E},
-      {F::kStb, 0x2E},      {F::kNcr, 0x5F},       {F::kEt3000, 0x2E}, {F::kOak, 0x53},
-      {F::kChipsOld, 0x79}, {F::kRealtek, 0x26},   {F::kS3, 0x69},     {F::kCirrus, 0x5F},
-      {F::kMx68010, 0x59},  {F::kPrimus, 0x2D},    {F::kAvance, 0x2A}, {F::kCompaq, 0x2E},
+      {F::kParadise, 0x5F}, {F::kTrident, 0x5D}, {F::kEt4000, 0x2E}, {F::kVideo7, 0x67},
+      {F::kAti, 0x62},      {F::kAheadA, 0x61},  {F::kAheadB, 0x61}, {F::kSpeedstar24, 0x2E},
+      {F::kStb, 0x2E},      {F::kNcr, 0x5F},     {F::kEt3000, 0x2E}, {F::kOak, 0x53},
+      {F::kChipsOld, 0x79}, {F::kRealtek, 0x26}, {F::kS3, 0x69},     {F::kCirrus, 0x5F},
+      {F::kMx68010, 0x59},  {F::kPrimus, 0x2D},  {F::kAvance, 0x2A}, {F::kCompaq, 0x2E},
       {F::kMx86010, 0x5E},
   };
   const auto it = kModes.find(family);
@@ -172,7 +233,7 @@ TEST(SvgaBanks, EveryFamilyHasABankFact) {
 TEST(SvgaBanks, TridentReadsBackWhatItKeeps) {
   test::TestPc t(Card(F::kTrident));
   SetFamilyMode(t.pc, F::kTrident);
-  ReadSc(t.pc, 0x0B);          // the new register set
+  ReadSc(t.pc, 0x0B);  // the new register set
   Sc(t.pc, 0x0E, 0x06);
   EXPECT_EQ(ReadSc(t.pc, 0x0E), 0x04);
 }
@@ -244,8 +305,7 @@ TEST(SvgaModes, EachFamilysModeNumberIsAnsweredOnlyByItsOwnCard) {
       const int changes = t.host.mode_changes;
       t.pc.video_bios.SetMode(number);
       const bool own = number == ModeNumber(card);
-      EXPECT_EQ(t.pc.vga.mode(),
-                own ? VideoMode::kSvga640x480x256 : VideoMode::kText80x25);
+      EXPECT_EQ(t.pc.vga.mode(), own ? VideoMode::kSvga640x480x256 : VideoMode::kText80x25);
       EXPECT_EQ(t.host.mode_changes, changes + (own ? 1 : 0));
     }
   }
@@ -257,8 +317,8 @@ TEST(SvgaModes, EverexModeCallOnlyOnEverex) {
     test::TestPc t(Card(card));
     t.pc.video_bios.SetMode(0x12);
     t.pc.video_bios.EverexSetMode(0x31);
-    EXPECT_EQ(t.pc.vga.mode(), card == F::kEverex ? VideoMode::kSvga640x480x256
-                                                  : VideoMode::kVga640x480x16);
+    EXPECT_EQ(t.pc.vga.mode(),
+              card == F::kEverex ? VideoMode::kSvga640x480x256 : VideoMode::kVga640x480x16);
   }
 }
 
@@ -274,7 +334,7 @@ TEST(SvgaModes, FamilyModeClearsVideoMemoryUnlessBitSeven) {
 
 TEST(SvgaModes, VesaModeOneOhOne) {
   test::TestPc t(Card(F::kVesa));
-  t.pc.video_bios.SetMode(0x5F);   // the VESA card has no BIOS number of its own
+  t.pc.video_bios.SetMode(0x5F);  // the VESA card has no BIOS number of its own
   EXPECT_EQ(t.pc.vga.mode(), VideoMode::kText80x25);
   EXPECT_EQ(t.pc.video_bios.VesaSetMode(0x100), 0x014F);
   EXPECT_EQ(t.pc.vga.mode(), VideoMode::kText80x25);
@@ -367,8 +427,8 @@ TEST(SvgaVesa, ModeInformationWindowAttributes) {
     EXPECT_EQ(t.pc.video_bios.VesaCurrentMode(current), 0x004F);
     EXPECT_EQ(t.pc.video_bios.VesaModeInformation(0x100, info.data()), c.ax);
     EXPECT_EQ(info[2], c.window_a);
-    EXPECT_EQ(info[4] | info[5] << 8, 4);           // granularity in KB
-    EXPECT_EQ(info[8] | info[9] << 8, 0xA000);      // window A segment
+    EXPECT_EQ(info[4] | info[5] << 8, 4);       // granularity in KB
+    EXPECT_EQ(info[8] | info[9] << 8, 0xA000);  // window A segment
     EXPECT_EQ(info[0x12] | info[0x13] << 8, 640);
     EXPECT_EQ(info[0x14] | info[0x15] << 8, 400);
     EXPECT_EQ(info[0x19], 8);

@@ -53,7 +53,7 @@ TEST(VgaPorts, CrtcFollowsMiscBitZero) {
   EXPECT_EQ(t.pc.vga.misc_output(), misc & 0xFE);
   t.pc.Out16(0x3B4, 0x4413);
   EXPECT_EQ(t.pc.vga.crtc(0x13), 0x44);
-  t.pc.Out16(0x3D4, 0x5513);   // colour addresses are not decoded now
+  t.pc.Out16(0x3D4, 0x5513);  // colour addresses are not decoded now
   EXPECT_EQ(t.pc.vga.crtc(0x13), 0x44);
   EXPECT_EQ(t.pc.In8(0x3D5), 0xFF);
   t.pc.Out8(0x3C2, misc);
@@ -64,7 +64,7 @@ TEST(VgaPorts, CrtcFollowsMiscBitZero) {
 TEST(VgaPorts, PortsOutsideTheCardAreNotAnswered) {
   test::TestPc t(Card(AdapterFamily::kParadise));
   uint8_t value = 0;
-  EXPECT_FALSE(t.pc.vga.In(0x3CD, value));   // no Tseng segment register here
+  EXPECT_FALSE(t.pc.vga.In(0x3CD, value));  // no Tseng segment register here
   EXPECT_EQ(value, 0xFF);
   EXPECT_FALSE(t.pc.vga.Out(0x3CD, 0x55));
   EXPECT_FALSE(t.pc.vga.Out(0x60, 0x00));
@@ -74,11 +74,11 @@ TEST(VgaPorts, PortsOutsideTheCardAreNotAnswered) {
 TEST(VgaDac, WriteAndReadIndexAutoIncrement) {
   test::TestPc t;
   Pc& pc = t.pc;
-  pc.Out8(0x3C8, 0xFF);                 // the last entry, then entry 0
+  pc.Out8(0x3C8, 0xFF);  // the last entry, then entry 0
   for (uint8_t v : {1, 2, 3, 0x44, 0x45, 0x7F}) pc.Out8(0x3C9, v);
   EXPECT_EQ(pc.vga.dac()[765], 1);
   EXPECT_EQ(pc.vga.dac()[767], 3);
-  EXPECT_EQ(pc.vga.dac()[0], 0x04);     // 6 bits kept
+  EXPECT_EQ(pc.vga.dac()[0], 0x04);  // 6 bits kept
   EXPECT_EQ(pc.vga.dac()[2], 0x3F);
   EXPECT_EQ(pc.In8(0x3C8), 0x01);
   pc.Out8(0x3C7, 0xFF);
@@ -142,7 +142,7 @@ TEST(VgaRetrace, StatusBitsFollowTheFrameClock) {
     SCOPED_TRACE(std::to_string(c.at_us));
     test::TestPc t;
     t.host.now_us = c.at_us;
-    EXPECT_EQ(t.pc.In8(0x3DA) & 0x09, c.bits);   // first read: no wait
+    EXPECT_EQ(t.pc.In8(0x3DA) & 0x09, c.bits);  // first read: no wait
     EXPECT_EQ(t.host.waits, 0u);
     EXPECT_EQ(t.host.now_us, c.at_us);
   }
@@ -170,7 +170,7 @@ TEST(VgaRetrace, WaitRetraceEndsAtTheNextFrameStart) {
     const uint64_t frame = FrameOf(c.ends_us + 1);
     EXPECT_EQ(WaitRetrace(t.pc), FrameStartUs(frame + 1));
     EXPECT_EQ(WaitRetrace(t.pc), FrameStartUs(frame + 2));
-    EXPECT_LE(t.host.waits, 7u);   // never spins: a wait per change of the bit
+    EXPECT_LE(t.host.waits, 7u);  // never spins: a wait per change of the bit
   }
 }
 
@@ -215,7 +215,7 @@ TEST(VgaRender, PackedModesShowVideoMemoryBytes) {
   uint8_t* vram = t.pc.vga.video_memory();
   vram[0] = 1;
   vram[640 * 479 + 639] = 200;
-  vram[307200] = 77;   // past the last pixel
+  vram[307200] = 77;  // past the last pixel
   t.pc.vga.Render(*frame);
   EXPECT_EQ(frame->pixels[0], 1);
   EXPECT_EQ(frame->pixels[640 * 479 + 639], 200);
@@ -258,13 +258,26 @@ TEST(VgaRender, DefaultPaletteOfTheTwoFiftySixColourModes) {
     uint8_t r, g, b;
   };
   const Entry entries[] = {
-      {0, 0, 0, 0},          {6, 0x2A, 0x15, 0x00},  {15, 0x3F, 0x3F, 0x3F},
-      {16, 0, 0, 0},         {23, 0x18, 0x18, 0x18}, {31, 0x3F, 0x3F, 0x3F},
-      {32, 0x00, 0x00, 0x3F}, {36, 0x3F, 0x00, 0x3F}, {40, 0x3F, 0x00, 0x00},
-      {44, 0x3F, 0x3F, 0x00}, {48, 0x00, 0x3F, 0x00}, {52, 0x00, 0x3F, 0x3F},
-      {55, 0x00, 0x10, 0x3F}, {56, 0x1F, 0x1F, 0x3F}, {80, 0x2D, 0x2D, 0x3F},
-      {104, 0x00, 0x00, 0x1C}, {176, 0x00, 0x00, 0x10}, {247, 0x0B, 0x0C, 0x10},
-      {248, 0, 0, 0},        {255, 0, 0, 0},
+      {0, 0, 0, 0},
+      {6, 0x2A, 0x15, 0x00},
+      {15, 0x3F, 0x3F, 0x3F},
+      {16, 0, 0, 0},
+      {23, 0x18, 0x18, 0x18},
+      {31, 0x3F, 0x3F, 0x3F},
+      {32, 0x00, 0x00, 0x3F},
+      {36, 0x3F, 0x00, 0x3F},
+      {40, 0x3F, 0x00, 0x00},
+      {44, 0x3F, 0x3F, 0x00},
+      {48, 0x00, 0x3F, 0x00},
+      {52, 0x00, 0x3F, 0x3F},
+      {55, 0x00, 0x10, 0x3F},
+      {56, 0x1F, 0x1F, 0x3F},
+      {80, 0x2D, 0x2D, 0x3F},
+      {104, 0x00, 0x00, 0x1C},
+      {176, 0x00, 0x00, 0x10},
+      {247, 0x0B, 0x0C, 0x10},
+      {248, 0, 0, 0},
+      {255, 0, 0, 0},
   };
   for (const auto& e : entries) {
     SCOPED_TRACE(e.index);
@@ -282,7 +295,7 @@ TEST(VgaRender, TextModeDrawsCellsWithTheBiosFont) {
   EXPECT_EQ(vram[1], 0x07);
   const int row = 2, column = 5;
   vram[(row * 80 + column) * 2] = 'H';
-  vram[(row * 80 + column) * 2 + 1] = 0x1E;   // yellow on blue
+  vram[(row * 80 + column) * 2 + 1] = 0x1E;  // yellow on blue
   auto frame = std::make_unique<Frame>();
   t.pc.vga.Render(*frame);
   const auto& font = VideoBios::Font();
@@ -293,7 +306,7 @@ TEST(VgaRender, TextModeDrawsCellsWithTheBiosFont) {
                 set ? 62 : 1);
     }
   }
-  EXPECT_EQ(frame->pixels[0], 0);   // a blank cell on black
+  EXPECT_EQ(frame->pixels[0], 0);  // a blank cell on black
 }
 
 TEST(VgaRender, RefreshOffShowsBlack) {
@@ -321,7 +334,7 @@ TEST(VgaModes, ModeSetClearsVideoMemoryAndResetsTheDac) {
   t.pc.video_bios.SetMode(0x13);
   t.pc.vga.video_memory()[1000] = 3;
   t.pc.vga.dac()[0] = 33;
-  t.pc.video_bios.SetMode(0x93);   // bit 7: keep video memory
+  t.pc.video_bios.SetMode(0x93);  // bit 7: keep video memory
   EXPECT_EQ(t.pc.vga.video_memory()[1000], 3);
   EXPECT_EQ(t.pc.vga.dac()[0], 0);
   t.pc.video_bios.SetMode(0x13);
@@ -333,7 +346,7 @@ TEST(VgaWriteTracking, TheWindowMarksItsPagesAndPortWritesCountAsChanges) {
   test::TestPc t(Card(AdapterFamily::kEt4000));
   t.pc.video_bios.SetMode(0x13);
   auto& vga = t.pc.vga;
-  auto pages = vga.TakeWrittenPages();   // the mode set wrote everything
+  auto pages = vga.TakeWrittenPages();  // the mode set wrote everything
   EXPECT_TRUE(pages[0] && pages[Vga::kPages - 1]);
   pages = vga.TakeWrittenPages();
   for (uint32_t i = 0; i < Vga::kPages; ++i) ASSERT_FALSE(pages[i]) << "page " << i;

@@ -128,7 +128,7 @@ TEST(BiosText, TextModeCellsAndScroll) {
   EXPECT_EQ(t.pc.video_bios.GetCursor().column, 0);
   EXPECT_EQ(cells[(23 * 80 + 79) * 2], 'Z');
   EXPECT_EQ(cells[(24 * 80 + 79) * 2], ' ');
-  EXPECT_EQ(cells[0], ' ');   // row 0 scrolled away
+  EXPECT_EQ(cells[0], ' ');  // row 0 scrolled away
 }
 
 TEST(BiosText, EverythingWrittenReachesTheConsole) {
@@ -138,7 +138,7 @@ TEST(BiosText, EverythingWrittenReachesTheConsole) {
   for (char ch : std::string("k\xA0r\r\n")) t.pc.video_bios.Teletype(static_cast<uint8_t>(ch), 7);
   const uint8_t pairs[] = {'O', 0x1F, 'K', 0x1F};
   t.pc.video_bios.WriteString(2, 0, {5, 0}, pairs, 2);
-  EXPECT_EQ(t.host.console, "\n\rCHOOSEk\xC3\xA1r\r\nOK");   // A0h is a-acute in code page 852
+  EXPECT_EQ(t.host.console, "\n\rCHOOSEk\xC3\xA1r\r\nOK");  // A0h is a-acute in code page 852
 }
 
 TEST(BiosText, ModeSetPutsTheCursorHomeAndTellsTheHost) {
@@ -148,7 +148,7 @@ TEST(BiosText, ModeSetPutsTheCursorHomeAndTellsTheHost) {
   EXPECT_EQ(t.pc.video_bios.GetCursor().row, 0);
   EXPECT_EQ(t.pc.video_bios.GetCursor().column, 0);
   EXPECT_EQ(t.host.mode_changes, 1);
-  t.pc.video_bios.SetMode(0x77);   // unknown: nothing changes
+  t.pc.video_bios.SetMode(0x77);  // unknown: nothing changes
   EXPECT_EQ(t.host.mode_changes, 1);
   EXPECT_EQ(t.pc.vga.mode(), VideoMode::kVga640x480x16);
 }
@@ -157,7 +157,7 @@ TEST(BiosDac, BlockWriteAndRead) {
   test::TestPc t;
   t.pc.video_bios.SetMode(0x13);
   const uint8_t block[] = {1, 2, 3, 63, 64, 0xFF, 10, 20, 30};
-  t.pc.video_bios.SetDacBlock(254, 3, block);   // entries 254, 255, then 0
+  t.pc.video_bios.SetDacBlock(254, 3, block);  // entries 254, 255, then 0
   EXPECT_EQ(t.pc.vga.dac()[762], 1);
   EXPECT_EQ(t.pc.vga.dac()[767], 0x3F);
   EXPECT_EQ(t.pc.vga.dac()[766], 0x00);
@@ -181,7 +181,8 @@ TEST(BiosDac, FadeStepsThroughTheBios) {
   t.pc.video_bios.SetDacBlock(0, 256, palette.data());
   for (int step = 0; step < 32; ++step) {
     t.pc.video_bios.GetDacBlock(0, 256, palette.data());
-    for (auto& v : palette) if (v >= 2) v = static_cast<uint8_t>(v - 2);
+    for (auto& v : palette)
+      if (v >= 2) v = static_cast<uint8_t>(v - 2);
     t.pc.video_bios.SetDacBlock(0, 256, palette.data());
   }
   EXPECT_EQ(t.pc.vga.dac()[0], 1);
@@ -239,7 +240,7 @@ void ExpectLetterProportions(const uint8_t* font) {
   for (int c = 'A'; c <= 'Z'; ++c) {
     const Extent e = RowsOf(font + c * 16);
     EXPECT_EQ(e.top, 2) << char(c);
-    EXPECT_EQ(e.bottom, c == 'Q' ? 13 : 11) << char(c);   // only the Q's tail goes lower
+    EXPECT_EQ(e.bottom, c == 'Q' ? 13 : 11) << char(c);  // only the Q's tail goes lower
   }
   for (char c : std::string("acemnorsuvwxz")) {
     const Extent e = RowsOf(font + c * 16);
@@ -254,8 +255,8 @@ void ExpectLetterProportions(const uint8_t* font) {
   }
   for (char c : std::string("gjpqy")) EXPECT_EQ(RowsOf(font + c * 16).bottom, 13) << c;
   for (int c = 0; c < 256; ++c) {
-    if (c >= 0xB0 && c <= 0xDF) continue;   // box drawing and blocks fill the cell
-    if (c == 0x08 || c == 0x0A || c == 0xF4 || c == 0xF5) continue;   // ◘ ◙ ⌠ ⌡
+    if (c >= 0xB0 && c <= 0xDF) continue;  // box drawing and blocks fill the cell
+    if (c == 0x08 || c == 0x0A || c == 0xF4 || c == 0xF5) continue;  // ◘ ◙ ⌠ ⌡
     EXPECT_LE(RowsOf(font + c * 16).bottom, 13) << std::hex << c;
   }
   EXPECT_EQ(RowsOf(font).top, -1);
@@ -292,19 +293,19 @@ TEST(BiosFont, ProportionsOfCodePage437) {
   const uint8_t* font = VideoBios::Font().data();
   ExpectLetterProportions(font);
   for (int c : {0x8E, 0x8F, 0x90, 0x99, 0x9A, 0xA5}) ExpectAccentedCapital(font + c * 16, c);
-  for (int c : {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D,
-                0x93, 0x94, 0x95, 0x96, 0x97, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4}) {
+  for (int c : {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x88, 0x89, 0x8A, 0x8B, 0x8C,
+                0x8D, 0x93, 0x94, 0x95, 0x96, 0x97, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4}) {
     ExpectAccentedSmall(font + c * 16, c);
   }
   // Box drawing lines meet the cell's edges.
-  EXPECT_NE(font[0xBA * 16], 0);        // ║ top row
-  EXPECT_NE(font[0xBA * 16 + 15], 0);   // ║ bottom row
-  EXPECT_EQ(font[0xDB * 16 + 7], 0xFF); // █
-  EXPECT_EQ(font[0xDC * 16 + 0], 0x00); // ▄
+  EXPECT_NE(font[0xBA * 16], 0);         // ║ top row
+  EXPECT_NE(font[0xBA * 16 + 15], 0);    // ║ bottom row
+  EXPECT_EQ(font[0xDB * 16 + 7], 0xFF);  // █
+  EXPECT_EQ(font[0xDC * 16 + 0], 0x00);  // ▄
   EXPECT_EQ(font[0xDC * 16 + 15], 0xFF);
-  EXPECT_EQ(font[0xDD * 16 + 3], 0xF0); // ▌
-  EXPECT_EQ(font[0xDE * 16 + 3], 0x0F); // ▐
-  EXPECT_EQ(font[0xDF * 16 + 0], 0xFF); // ▀
+  EXPECT_EQ(font[0xDD * 16 + 3], 0xF0);  // ▌
+  EXPECT_EQ(font[0xDE * 16 + 3], 0x0F);  // ▐
+  EXPECT_EQ(font[0xDF * 16 + 0], 0xFF);  // ▀
 }
 
 TEST(IssueFont, ProportionsAndHungarianLetters) {
@@ -319,10 +320,12 @@ TEST(IssueFont, ProportionsAndHungarianLetters) {
   for (int c : {0x8B, 0x93, 0x96, 0xA4, 0xFB, 0x81, 0x82, 0x94, 0xA0, 0xA1, 0xA2, 0xA3}) {
     ExpectAccentedSmall(font + c * 16, c);
   }
-  auto same = [font](int a, int b) { return std::equal(font + a * 16, font + a * 16 + 16, font + b * 16); };
-  EXPECT_TRUE(same(0x8F, 0xB5));   // Á twice
-  EXPECT_TRUE(same(0x8B, 0x93));   // ő twice
-  EXPECT_TRUE(same(0x96, 0xFB));   // ű twice
+  auto same = [font](int a, int b) {
+    return std::equal(font + a * 16, font + a * 16 + 16, font + b * 16);
+  };
+  EXPECT_TRUE(same(0x8F, 0xB5));  // Á twice
+  EXPECT_TRUE(same(0x8B, 0x93));  // ő twice
+  EXPECT_TRUE(same(0x96, 0xFB));  // ű twice
   EXPECT_FALSE(same(0x8A, 0x8B));
   EXPECT_FALSE(same(0x8F, 0x41));  // the accent makes it differ from A
   // Ő and Ö share the letter and differ in the accent; so do ű and ü.

@@ -34,7 +34,7 @@ std::array<uint8_t, 16> MoveRecord(uint32_t length, uint16_t src_handle, uint32_
   return r;
 }
 
-constexpr uint32_t kWindow = 0xA0000000;   // A000h:0000h
+constexpr uint32_t kWindow = 0xA0000000;  // A000h:0000h
 constexpr uint32_t kStoreKb = 320;
 
 PcConfig Xms(bool present, uint32_t free_kb = 16384) {
@@ -86,7 +86,7 @@ TEST(Xms, AllocateAndFreeKeepTheAccount) {
   XmsDriver& x = t.pc.xms;
   const XmsResult a = x.Allocate(kStoreKb);
   ASSERT_EQ(a.ax, 1);
-  EXPECT_EQ(a.dx, 1);   // handles are numbered from 1
+  EXPECT_EQ(a.dx, 1);  // handles are numbered from 1
   const XmsResult b = x.Allocate(600);
   ASSERT_EQ(b.ax, 1);
   EXPECT_EQ(b.dx, 2);
@@ -94,10 +94,10 @@ TEST(Xms, AllocateAndFreeKeepTheAccount) {
   EXPECT_EQ(x.Allocate(81).error, XmsError::kOutOfMemory);
   EXPECT_EQ(x.Free(a.dx).ax, 1);
   EXPECT_EQ(x.free_kb(), 400u);
-  EXPECT_EQ(x.Free(a.dx).error, XmsError::kInvalidHandle);   // freed twice
+  EXPECT_EQ(x.Free(a.dx).error, XmsError::kInvalidHandle);  // freed twice
   EXPECT_EQ(x.Free(0).error, XmsError::kInvalidHandle);
   EXPECT_EQ(x.Free(9).error, XmsError::kInvalidHandle);
-  EXPECT_EQ(x.Allocate(10).dx, 1);   // the freed handle is given again
+  EXPECT_EQ(x.Allocate(10).dx, 1);  // the freed handle is given again
   EXPECT_EQ(x.allocated_blocks(), 2u);
 }
 
@@ -127,7 +127,7 @@ TEST_F(XmsMove, BytesGoFromBlockToBlockAndBack) {
   std::fill(window, window + Vga::kWindowBytes, 0);
   EXPECT_EQ(Move(45100, other, 1000, 0, kWindow).ax, 1);
   EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), t.pc.vga.Window()));
-  EXPECT_EQ(t.pc.vga.Window()[45100], 0);   // nothing beyond the length
+  EXPECT_EQ(t.pc.vga.Window()[45100], 0);  // nothing beyond the length
 }
 
 TEST_F(XmsMove, RefusedMovesCopyNothing) {
@@ -144,8 +144,7 @@ TEST_F(XmsMove, RefusedMovesCopyNothing) {
   const Case cases[] = {
       {"destination past the block's end", 45100, 0, kWindow, 1, block_end - 45098,
        XmsError::kInvalidDestOffset},
-      {"source past the block's end", 2, 1, block_end, 0, kWindow,
-       XmsError::kInvalidSourceOffset},
+      {"source past the block's end", 2, 1, block_end, 0, kWindow, XmsError::kInvalidSourceOffset},
       {"odd length", 45101, 0, kWindow, 1, 0, XmsError::kInvalidLength},
       {"unknown source handle", 2, 7, 0, 0, kWindow, XmsError::kInvalidSourceHandle},
       {"unknown destination handle", 2, 0, kWindow, 7, 0, XmsError::kInvalidDestHandle},
@@ -153,8 +152,7 @@ TEST_F(XmsMove, RefusedMovesCopyNothing) {
       {"into the window past its end", 65538, 1, 0, 0, kWindow, XmsError::kInvalidDestOffset},
       {"conventional memory below the window", 16, 0, 0x08000000, 1, 0,
        XmsError::kInvalidSourceOffset},
-      {"conventional memory as destination", 16, 1, 0, 0, 0x9FFF0000,
-       XmsError::kInvalidDestOffset},
+      {"conventional memory as destination", 16, 1, 0, 0, 0x9FFF0000, XmsError::kInvalidDestOffset},
       {"offset that wraps a 32-bit sum", 2, 1, 0xFFFFFFFF, 0, kWindow,
        XmsError::kInvalidSourceOffset},
   };
@@ -168,7 +166,7 @@ TEST_F(XmsMove, RefusedMovesCopyNothing) {
   }
   // The window still holds its bytes and the first block is still all zero.
   EXPECT_TRUE(std::all_of(window, window + Vga::kWindowBytes, [](uint8_t b) { return b == 0x5A; }));
-  ASSERT_EQ(Move(2, handle, block_end - 2, 0, kWindow).ax, 1);   // the last word fits
+  ASSERT_EQ(Move(2, handle, block_end - 2, 0, kWindow).ax, 1);  // the last word fits
   EXPECT_EQ(window[0], 0);
   EXPECT_EQ(window[1], 0);
 }

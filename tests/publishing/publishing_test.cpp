@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::IndexedPng;
 
-inline constexpr int kTextColour = 4;   // the reader's text colour at start
+inline constexpr int kTextColour = 4;  // the reader's text colour at start
 
 // PATH set to one empty folder for the test's programs, so that nothing can reach a compiler.
 class NoCompilerPath {
@@ -86,7 +86,8 @@ pack::Bytes Cp852(const std::string& text) {
           return ::testing::AssertionFailure()
                  << "glyph " << i << " (byte " << int{bytes[i]} << ") at " << cell_x << "," << y
                  << ": pixel (" << cell_x + c << ", " << y + r << ") is "
-                 << int{shot.at(cell_x + c, y + r)} << (ink ? ", the font sets it" : ", the font does not set it");
+                 << int{shot.at(cell_x + c, y + r)}
+                 << (ink ? ", the font sets it" : ", the font does not set it");
         }
       }
     }
@@ -108,17 +109,19 @@ TEST(Publishing, AnEditedCopyPublishedUnderAnotherNameShowsTheNewTexts) {
 
   const fs::path program = work / "kiadás" / "Magazin 1995-3.run";
   fs::create_directories(program.parent_path());
-  const auto publish = test::RunProgram(scenario::Packer(), {"publish", issue.string(), program.string()},
-                                        work);
+  const auto publish =
+      test::RunProgram(scenario::Packer(), {"publish", issue.string(), program.string()}, work);
   ASSERT_EQ(publish.exit_code, 0) << publish.errors;
 
   // The settings: ET4000, music off, so that no first-run question is asked.
   test::WriteHostFile(work / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
   const fs::path menu = work / "menu.png", article = work / "article.png";
-  test::WriteHostFile(work / "script.txt", std::string(scenario::kToMenu) + "shot " + menu.string() +
-                                                     "\nkey Enter\nframes 5\nshot " + article.string() + "\n");
-  const auto run = test::RunProgram(program, {"--headless", "--drive-c", (work / "c").string(),
-                                              "--script", (work / "script.txt").string()},
+  test::WriteHostFile(work / "script.txt", std::string(scenario::kToMenu) + "shot " +
+                                               menu.string() + "\nkey Enter\nframes 5\nshot " +
+                                               article.string() + "\n");
+  const auto run = test::RunProgram(program,
+                                    {"--headless", "--drive-c", (work / "c").string(), "--script",
+                                     (work / "script.txt").string()},
                                     work);
   ASSERT_EQ(run.exit_code, 0) << run.errors;
 
@@ -128,10 +131,11 @@ TEST(Publishing, AnEditedCopyPublishedUnderAnotherNameShowsTheNewTexts) {
   // glyphs 9 pixels apart.
   const IndexedPng menu_shot = test::ReadIndexedPng(menu.string());
   EXPECT_TRUE(TextAt(menu_shot, font, Cp852(new_title), 330, 228, 9, 16));
-  EXPECT_FALSE(TextAt(menu_shot, font, Cp852("Hardverhírek"), 330, 228, 9, 16));   // the old title
+  EXPECT_FALSE(TextAt(menu_shot, font, Cp852("Hardverhírek"), 330, 228, 9, 16));  // the old title
   // Article 27, line 2 of its first page (x = 10, y = 100 + 15 * 2); glyphs 8 pixels apart,
   // rows 0 to 14 (the next line starts one row before the cell's end).
-  EXPECT_TRUE(TextAt(test::ReadIndexedPng(article.string()), font, Cp852(new_line), 10, 130, 8, 15));
+  EXPECT_TRUE(
+      TextAt(test::ReadIndexedPng(article.string()), font, Cp852(new_line), 10, 130, 8, 15));
 }
 
 TEST(Publishing, ExtractSourceOfTheSampleProgramPublishesItsArchiveByteForByte) {
@@ -139,22 +143,23 @@ TEST(Publishing, ExtractSourceOfTheSampleProgramPublishesItsArchiveByteForByte) 
   NoCompilerPath path(work / "empty-path");
   ASSERT_FALSE(CompilerOnPath());
   const fs::path sample = scenario::SampleProgram();
-  const auto extract = test::RunProgram(scenario::Packer(),
-                                        {"extract", sample.string(), (work / "src").string(), "--source"},
-                                        work);
+  const auto extract = test::RunProgram(
+      scenario::Packer(), {"extract", sample.string(), (work / "src").string(), "--source"}, work);
   ASSERT_EQ(extract.exit_code, 0) << extract.errors;
   const fs::path back = work / "back.exe";
   const auto publish = test::RunProgram(
-      scenario::Packer(), {"publish", (work / "src").string(), back.string(), "--reader", sample.string()},
-      work);
+      scenario::Packer(),
+      {"publish", (work / "src").string(), back.string(), "--reader", sample.string()}, work);
   ASSERT_EQ(publish.exit_code, 0) << publish.errors;
   const pack::ProgramFile original = pack::LoadProgram(sample);
   const pack::ProgramFile published = pack::LoadProgram(back);
-  EXPECT_TRUE(std::equal(original.file.begin() + static_cast<std::ptrdiff_t>(original.archive_offset),
-                         original.file.end(),
-                         published.file.begin() + static_cast<std::ptrdiff_t>(published.archive_offset),
-                         published.file.end()));
-  EXPECT_EQ(std::memcmp(original.tables.get(), published.tables.get(), sizeof(data::IssueTables)), 0);
+  EXPECT_TRUE(
+      std::equal(original.file.begin() + static_cast<std::ptrdiff_t>(original.archive_offset),
+                 original.file.end(),
+                 published.file.begin() + static_cast<std::ptrdiff_t>(published.archive_offset),
+                 published.file.end()));
+  EXPECT_EQ(std::memcmp(original.tables.get(), published.tables.get(), sizeof(data::IssueTables)),
+            0);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(UnpackArticle, PageIndexCountsTwentyLineEndsAPage) {
         if (text[pos] == '\r') ++crs;
       EXPECT_EQ(p.content.ArticlePageStarts[page], pos + 1) << c.lines << " page " << page;
     }
-    for (size_t k = static_cast<size_t>(c.last_page) + 1; k < 100; ++k) EXPECT_EQ(p.content.ArticlePageStarts[k], 0);
+    for (size_t k = static_cast<size_t>(c.last_page) + 1; k < 100; ++k)
+      EXPECT_EQ(p.content.ArticlePageStarts[k], 0);
     if (c.lines % 20 == 0 && c.lines > 0) {
       // The last page holds only the end-of-file byte.
       EXPECT_EQ(p.content.ArticleBuffer[p.content.ArticlePageStarts[c.last_page]], 0x1A);
@@ -94,16 +95,16 @@ TEST(FindPicture, LooksUpPaddedNamesCaseSensitivelyAndStepsOverTheName) {
   struct Case {
     std::string text;
     int entry;
-    size_t end;   // position behind the reference
+    size_t end;  // position behind the reference
   };
   const Case cases[] = {
       {"A.CEL rest", 0, 5},
       {"ABCDEFGH.CEL", 1, 12},
-      {"MIRL.PCX", 2, 8},          // another extension is looked up as .CEL
-      {"mirl.CEL", -1, 8},         // case matters
-      {"NOPE.CEL x", -1, 8},       // not in the directory: found nothing, name stepped over
-      {"ABCDEFGHIJ.CEL", 1, 14},   // a name over 8 characters: its first 8 are compared
-      {"MIRL", 2, 4},              // the text ends: nothing past it is read
+      {"MIRL.PCX", 2, 8},         // another extension is looked up as .CEL
+      {"mirl.CEL", -1, 8},        // case matters
+      {"NOPE.CEL x", -1, 8},      // not in the directory: found nothing, name stepped over
+      {"ABCDEFGHIJ.CEL", 1, 14},  // a name over 8 characters: its first 8 are compared
+      {"MIRL", 2, 4},             // the text ends: nothing past it is read
   };
   for (const auto& c : cases) {
     const auto text = Bytes(c.text);

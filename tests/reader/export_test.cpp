@@ -71,7 +71,7 @@ TEST(Export, ModuleGetsOneDotPerChunkAndAnEmptyLastChunkStillPrintsOne) {
   UnpackModuleToDisk(*f.program);
   const auto m = Module(3 * 4096);
   EXPECT_EQ(test::ReadHostFile(f.dir() / "MIRL#CD.MOD"), std::string(m.begin(), m.end()));
-  EXPECT_EQ(f.t.host.console, "....");   // three full chunks and the empty last one
+  EXPECT_EQ(f.t.host.console, "....");  // three full chunks and the empty last one
 }
 
 TEST(Export, AFullDiskOrAMissingFolderLeavesNoFile) {

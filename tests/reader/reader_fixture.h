@@ -36,7 +36,9 @@ class IssueBuilder {
     tables_->toc_slot_offsets[slot] = Add(text);
     tables_->toc_slot_kinds[slot] = kind;
   }
-  void Backdrop(const std::vector<uint8_t>& pcx) { tables_->archive_index.menuPictureOffset = Add(pcx); }
+  void Backdrop(const std::vector<uint8_t>& pcx) {
+    tables_->archive_index.menuPictureOffset = Add(pcx);
+  }
   void StartPictureSection() {
     section_ = static_cast<uint32_t>(archive_.size());
     tables_->archive_index.pictureSectionOffset = section_;
@@ -50,7 +52,9 @@ class IssueBuilder {
     std::memcpy(e.name + 8, ".CEL", 4);
     e.offset = Add(cel) - section_;
   }
-  void Title(const std::vector<uint8_t>& pcx) { tables_->archive_index.titlePictureOffset = Add(pcx); }
+  void Title(const std::vector<uint8_t>& pcx) {
+    tables_->archive_index.titlePictureOffset = Add(pcx);
+  }
   void Module(const std::vector<uint8_t>& mod) { tables_->archive_index.moduleOffset = Add(mod); }
   void Toc(const std::vector<std::string>& lines) {
     std::string text;
@@ -72,7 +76,8 @@ class IssueBuilder {
     std::ofstream f(folder / "MIRL#CD.EXE", std::ios::binary);
     const std::string image(1000, 'X');
     f.write(image.data(), static_cast<std::streamsize>(image.size()));
-    f.write(reinterpret_cast<const char*>(archive_.data()), static_cast<std::streamsize>(archive_.size()));
+    f.write(reinterpret_cast<const char*>(archive_.data()),
+            static_cast<std::streamsize>(archive_.size()));
     return std::move(tables_);
   }
 
@@ -85,8 +90,8 @@ class IssueBuilder {
 
 // A PCX item as the reader takes it: 128-byte header with the horizontal resolution at
 // byte 12, run-length data, 0Ch and a 768-byte palette.
-inline std::vector<uint8_t> MakePcx(const std::vector<uint8_t>& rle, const std::vector<uint8_t>& palette,
-                                    uint16_t hres = 640) {
+inline std::vector<uint8_t> MakePcx(const std::vector<uint8_t>& rle,
+                                    const std::vector<uint8_t>& palette, uint16_t hres = 640) {
   std::vector<uint8_t> pcx(128, 0);
   pcx[0] = 0x0A;
   pcx[1] = 5;

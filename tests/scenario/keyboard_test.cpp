@@ -31,10 +31,10 @@ int SelectedSlot(Scenario& s, const std::string& shot) {
 
 struct KeyCase {
   const char* name;
-  const char* to_start;   // keys from slot 27 to the start slot
+  const char* to_start;  // keys from slot 27 to the start slot
   int start;
   const char* key;
-  int expected;           // the slot selected afterwards; == start: nothing happens at all
+  int expected;  // the slot selected afterwards; == start: nothing happens at all
 };
 
 class KeyboardTest : public ::testing::TestWithParam<KeyCase> {};
@@ -54,9 +54,11 @@ TEST_P(KeyboardTest, MovesTheSelectionAsTheTableSays) {
   s.TakeShot("after");
   ASSERT_EQ(s.Run(), 0) << s.Errors();
   ASSERT_FALSE(SameHeader(s.Get("page1"), s.Get("page2"))) << "the two pages' headers must differ";
-  ASSERT_EQ(SelectedSlot(s, "before"), k.start) << "the keys " << k.to_start << " should reach " << k.start;
+  ASSERT_EQ(SelectedSlot(s, "before"), k.start)
+      << "the keys " << k.to_start << " should reach " << k.start;
   if (k.expected == k.start) {
-    EXPECT_TRUE(SameScreen(s.Get("before"), s.Get("after"))) << k.key << " on " << k.start << " changed the screen";
+    EXPECT_TRUE(SameScreen(s.Get("before"), s.Get("after")))
+        << k.key << " on " << k.start << " changed the screen";
   } else {
     EXPECT_EQ(SelectedSlot(s, "after"), k.expected) << k.key << " on " << k.start;
   }
@@ -65,22 +67,21 @@ TEST_P(KeyboardTest, MovesTheSelectionAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(
     SampleIssue, KeyboardTest,
     ::testing::Values(
-        KeyCase{"UpOn27", "", 27, "Up", 27},                 // slots 19 to 26 are empty
-        KeyCase{"UpOn44", "End", 44, "Up", 44},              // slots 43 back to 39 are empty
+        KeyCase{"UpOn27", "", 27, "Up", 27},     // slots 19 to 26 are empty
+        KeyCase{"UpOn44", "End", 44, "Up", 44},  // slots 43 back to 39 are empty
         KeyCase{"UpOn28", "Down", 28, "Up", 27},
-        KeyCase{"UpOn50", "End Down Down", 50, "Up", 45},    // within the column's reach
+        KeyCase{"UpOn50", "End Down Down", 50, "Up", 45},  // within the column's reach
         KeyCase{"DownOn33", "Down Down Down Down Down Down", 33, "Down", 33},
-        KeyCase{"DownOn45", "End Down", 45, "Down", 50},     // skips the empty 46 to 49
+        KeyCase{"DownOn45", "End Down", 45, "Down", 50},  // skips the empty 46 to 49
         KeyCase{"DownOn57", "End Down Down Down Down Down", 57, "Down", 57},
         KeyCase{"RightOn30", "Down Down Down", 30, "Right", 50},
-        KeyCase{"RightOn27", "", 27, "Right", 44},           // slot 47 is empty: page 2's first
-        KeyCase{"RightOn44", "End", 44, "Right", 65},        // slot 64 is empty: column's first
+        KeyCase{"RightOn27", "", 27, "Right", 44},     // slot 47 is empty: page 2's first
+        KeyCase{"RightOn44", "End", 44, "Right", 65},  // slot 64 is empty: column's first
         KeyCase{"RightOn73", "End Right PgDn", 73, "Right", 73},
         KeyCase{"LeftOn65", "End Right", 65, "Left", 45},
         KeyCase{"LeftOn50", "End Down Down", 50, "Left", 30},
-        KeyCase{"LeftOn44", "End", 44, "Left", 27},          // slot 24 is empty: page 1's first
-        KeyCase{"LeftOn27", "", 27, "Left", 27},
-        KeyCase{"PgDnOn65", "End Right", 65, "PgDn", 73},
+        KeyCase{"LeftOn44", "End", 44, "Left", 27},  // slot 24 is empty: page 1's first
+        KeyCase{"LeftOn27", "", 27, "Left", 27}, KeyCase{"PgDnOn65", "End Right", 65, "PgDn", 73},
         KeyCase{"PgUpOn73", "End Right PgDn", 73, "PgUp", 65},
         KeyCase{"PgUpOn65", "End Right", 65, "PgUp", 65},
         KeyCase{"PgDnOn30", "Down Down Down", 30, "PgDn", 33},
@@ -103,7 +104,7 @@ TEST(KeyboardPages, EndAndHomeTurnThePagesWithTheButtonLooks) {
   EXPECT_EQ(Bars(s.Get("start")), std::vector<int>{27});
   EXPECT_EQ(LookOf(s.Get("start"), icons, kPrev), 1);
   EXPECT_EQ(LookOf(s.Get("start"), icons, kNext), 0);
-  EXPECT_EQ(Bars(s.Get("end")), std::vector<int>{4});   // slot 44
+  EXPECT_EQ(Bars(s.Get("end")), std::vector<int>{4});  // slot 44
   EXPECT_FALSE(SameHeader(s.Get("start"), s.Get("end")));
   EXPECT_EQ(LookOf(s.Get("end"), icons, kPrev), 0);
   EXPECT_EQ(LookOf(s.Get("end"), icons, kNext), 1);
@@ -117,7 +118,7 @@ TEST(KeyboardPages, KeysTypedTogetherCountOnce) {
   s << "key Down\nkey Down\nkey Down\nframes 3\n";
   s.TakeShot("after");
   ASSERT_EQ(s.Run(), 0) << s.Errors();
-  EXPECT_EQ(Bars(s.Get("after")), std::vector<int>{28});   // one step from 27
+  EXPECT_EQ(Bars(s.Get("after")), std::vector<int>{28});  // one step from 27
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ uint16_t SlotAfter(const std::string& name, const std::string& script) {
   host::HeadlessHost host(std::move(parsed));
   platform::PcConfig config;
   config.drive_c = c;
-  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue, with its archive
+  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";  // the sample issue, with its archive
   auto pc = std::make_unique<platform::Pc>(config, host);
   auto program = std::make_unique<Program>(*pc, *tables);
   host.Start(*pc);
@@ -52,7 +52,7 @@ uint16_t SlotAfter(const std::string& name, const std::string& script) {
 struct LimitCase {
   const char* name;
   const char* script;
-  uint16_t slot;   // CurrentSlot afterwards; 27 is the first entry, where the bar starts
+  uint16_t slot;  // CurrentSlot afterwards; 27 is the first entry, where the bar starts
 };
 
 class MenuLimits : public ::testing::TestWithParam<LimitCase> {};
@@ -62,15 +62,14 @@ TEST_P(MenuLimits, HoverStopsAboveRow19AndAClickReachesIt) {
 }
 
 // Row 18 spans y 388 to 403, row 19 y 404 to 419.
-INSTANTIATE_TEST_SUITE_P(
-    Menu, MenuLimits,
-    ::testing::Values(LimitCase{"hover_row18", "move 400 399\n", 38},
-                      LimitCase{"hover_row18_below_400", "move 400 400\n", 27},
-                      LimitCase{"hover_row19", "move 400 410\n", 27},
-                      LimitCase{"click_row19", "click 400 410\n", 39},
-                      LimitCase{"click_y415", "click 400 415\n", 39},
-                      LimitCase{"click_y416", "click 400 416\n", 27}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, MenuLimits,
+                         ::testing::Values(LimitCase{"hover_row18", "move 400 399\n", 38},
+                                           LimitCase{"hover_row18_below_400", "move 400 400\n", 27},
+                                           LimitCase{"hover_row19", "move 400 410\n", 27},
+                                           LimitCase{"click_row19", "click 400 410\n", 39},
+                                           LimitCase{"click_y415", "click 400 415\n", 39},
+                                           LimitCase{"click_y416", "click 400 416\n", 27}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace mirl::scenario

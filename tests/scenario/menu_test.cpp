@@ -17,7 +17,9 @@ int RowY(int r) { return TocRowTop(r) + 5; }
 std::string Click(int x, int y, const char* button = "left") {
   return "click " + std::to_string(x) + " " + std::to_string(y) + " " + button + "\n";
 }
-std::string Move(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n"; }
+std::string Move(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n";
+}
 const std::string kPark = Move(620, 20);
 
 // The table of contents below its header: where the page and the bar are drawn.
@@ -38,7 +40,7 @@ TEST(MenuStart, FirstPageOfTwoWithTheBarOnSlot27) {
   EXPECT_GT(CountColour(menu, 325, 212, kBarWidth, kBarHeight, 0), 0);
   EXPECT_GT(CountColour(menu, 325, 212, kBarWidth, kBarHeight, kBarShadowColour), 0);
   const auto& icons = Icons();
-  EXPECT_EQ(LookOf(menu, icons, kPrev), 1);   // no page before the first
+  EXPECT_EQ(LookOf(menu, icons, kPrev), 1);  // no page before the first
   EXPECT_EQ(LookOf(menu, icons, kNext), 0);
   for (int b = kBack; b <= kColour; ++b) EXPECT_EQ(LookOf(menu, icons, b), 0) << "button " << b;
   // The page counter (glyphs in TextColour 4) tells the pages apart.
@@ -50,14 +52,14 @@ TEST(MenuStart, FirstPageOfTwoWithTheBarOnSlot27) {
 TEST(MenuMouse, HoverAndClickColumnsSplitAtDifferentX) {
   Scenario s("menu-columns");
   s << kToMenu;
-  s << Move(320, RowY(9));            // hover: slot 29
+  s << Move(320, RowY(9));  // hover: slot 29
   s.TakeShot("hover29");
-  s << Click(320, RowY(9)) << "frames 2\n";   // click: slot 9, an empty line of the logo
+  s << Click(320, RowY(9)) << "frames 2\n";  // click: slot 9, an empty line of the logo
   s.TakeShot("click9");
   s << "key End\nframes 3\n" << kPark;
-  s << Move(320, RowY(5));            // page 2: hover slot 65
+  s << Move(320, RowY(5));  // page 2: hover slot 65
   s.TakeShot("hover65");
-  s << Click(320, RowY(5)) << "frames 3\n";   // click: slot 45 opens
+  s << Click(320, RowY(5)) << "frames 3\n";  // click: slot 45 opens
   s.TakeShot("reader45");
   s << "key Esc\nframes 3\n";
   s.TakeShot("back");
@@ -67,7 +69,7 @@ TEST(MenuMouse, HoverAndClickColumnsSplitAtDifferentX) {
   EXPECT_EQ(Bars(s.Get("hover65"), {320, RowY(5)}), std::vector<int>{25});
   EXPECT_TRUE(Bars(s.Get("reader45")).empty());
   EXPECT_FALSE(SameTable(s.Get("reader45"), s.Get("hover65")));
-  EXPECT_EQ(Bars(s.Get("back")), std::vector<int>{5});   // the left line, slot 45, was read
+  EXPECT_EQ(Bars(s.Get("back")), std::vector<int>{5});  // the left line, slot 45, was read
   EXPECT_TRUE(SameHeader(s.Get("back"), s.Get("hover65")));
 }
 
@@ -76,13 +78,13 @@ TEST(MenuMouse, HoverAndClickColumnsSplitAtDifferentX) {
 TEST(MenuMouse, HoverFollowsOnlyMovesOverEntryLines) {
   Scenario s("menu-hover");
   s << kToMenu;
-  s << Move(400, RowY(10));   // slot 30
+  s << Move(400, RowY(10));  // slot 30
   s.TakeShot("on30");
-  s << Move(400, RowY(15));   // slot 35: a rule
+  s << Move(400, RowY(15));  // slot 35: a rule
   s.TakeShot("on35");
-  s << Move(400, RowY(19));   // row 19 (y > 399) is out of the hover's reach
+  s << Move(400, RowY(19));  // row 19 (y > 399) is out of the hover's reach
   s.TakeShot("row19");
-  s << Move(400, 60);         // above the table
+  s << Move(400, 60);  // above the table
   s.TakeShot("above");
   ASSERT_EQ(s.Run(), 0) << s.Errors();
   EXPECT_EQ(Bars(s.Get("on30"), {400, RowY(10)}), std::vector<int>{30});
@@ -99,9 +101,9 @@ TEST(MenuMouse, ClicksOnLinesThatAreNotEntriesChangeNothing) {
     int x, y;
   };
   const Place places[] = {
-      {"heading", 400, RowY(6)},       {"rule", 400, RowY(5)},          {"empty", 400, RowY(14)},
-      {"below last", 400, RowY(19)},   {"left heading", 100, RowY(0)},  {"logo", 100, RowY(5)},
-      {"above bar", 300, 420},         {"between buttons", 95, 450},    {"header", 300, 70},
+      {"heading", 400, RowY(6)},     {"rule", 400, RowY(5)},         {"empty", 400, RowY(14)},
+      {"below last", 400, RowY(19)}, {"left heading", 100, RowY(0)}, {"logo", 100, RowY(5)},
+      {"above bar", 300, 420},       {"between buttons", 95, 450},   {"header", 300, 70},
   };
   Scenario s("menu-dead-clicks");
   s << kToMenu;
@@ -117,7 +119,8 @@ TEST(MenuMouse, ClicksOnLinesThatAreNotEntriesChangeNothing) {
   for (int i = 0; i < n; ++i) {
     EXPECT_TRUE(SameScreen(s.Get("before" + std::to_string(i)), s.Get("after" + std::to_string(i))))
         << places[i].what;
-    EXPECT_EQ(Bars(s.Get("after" + std::to_string(i)), {places[i].x, places[i].y}), std::vector<int>{27})
+    EXPECT_EQ(Bars(s.Get("after" + std::to_string(i)), {places[i].x, places[i].y}),
+              std::vector<int>{27})
         << places[i].what;
   }
 }
@@ -127,7 +130,7 @@ TEST(MenuMouse, ClicksOnLinesThatAreNotEntriesChangeNothing) {
 TEST(MenuMouse, ClickOpensAndTheReaderReturnsToTheSamePageAndLine) {
   Scenario s("menu-open");
   s << kToMenu << "key End\nframes 3\n";
-  s << Move(400, RowY(6));   // slot 66
+  s << Move(400, RowY(6));  // slot 66
   s.TakeShot("before");
   s << Click(400, RowY(6)) << "frames 3\n";
   s.TakeShot("reader");
@@ -160,7 +163,7 @@ TEST(MenuButtons, PageButtonsWithTheRightButtonJumpToTheEnds) {
   ASSERT_EQ(s.Run(), 0) << s.Errors();
   const auto& icons = Icons();
   EXPECT_TRUE(SameScreen(s.Get("right-next"), s.Get("end")));
-  EXPECT_EQ(Bars(s.Get("right-next")), std::vector<int>{4});   // slot 44
+  EXPECT_EQ(Bars(s.Get("right-next")), std::vector<int>{4});  // slot 44
   EXPECT_EQ(LookOf(s.Get("right-next"), icons, kNext), 1);
   EXPECT_EQ(LookOf(s.Get("right-next"), icons, kPrev), 0);
   EXPECT_TRUE(SameScreen(s.Get("next-on-last"), s.Get("end")));
@@ -212,7 +215,7 @@ TEST(ExportMode, ClickWritesTheArticleAndLeavesTheScreenAsItWas) {
   s << kToMenu;
   s << Click(ButtonCentreX(kExport), kButtonCentreY) << Move(500, 50);
   s.TakeShot("pointer");
-  s << Move(400, RowY(8));   // the hover still works: slot 28
+  s << Move(400, RowY(8));  // the hover still works: slot 28
   s.TakeShot("before");
   s << Click(400, RowY(8)) << "frames 2\n";
   s.TakeShot("after");
@@ -234,9 +237,11 @@ TEST(ExportMode, ClickWritesTheArticleAndLeavesTheScreenAsItWas) {
   const std::string written = ReadHostFile(s.DriveC() / "MIRL#CD" / "CIKK.028");
   const std::string article = ExtractedItem("CIKK.028");
   ASSERT_FALSE(article.empty());
-  EXPECT_TRUE(written == article) << "CIKK.028 has " << written.size() << " bytes, the article " << article.size();
+  EXPECT_TRUE(written == article) << "CIKK.028 has " << written.size() << " bytes, the article "
+                                  << article.size();
   for (int b : {kBack, kMusic, kColour})
-    EXPECT_TRUE(SameScreen(s.Get("on" + std::to_string(b)), s.Get("clicked" + std::to_string(b)))) << "button " << b;
+    EXPECT_TRUE(SameScreen(s.Get("on" + std::to_string(b)), s.Get("clicked" + std::to_string(b))))
+        << "button " << b;
   // Leaving the mode puts the bar on the page's first entry.
   EXPECT_EQ(Bars(s.Get("left")), std::vector<int>{27});
 }
@@ -258,7 +263,7 @@ TEST(ExportMode, EnterStillOpensTheEntry) {
   EXPECT_TRUE(Bars(s.Get("reader")).empty());
   EXPECT_FALSE(SameTable(s.Get("reader"), s.Get("before")));
   EXPECT_TRUE(SameScreen(s.Get("before"), s.Get("back")));
-  EXPECT_FALSE(fs::exists(s.DriveC() / "MIRL#CD" / "CIKK.028"));   // Enter opened, did not save
+  EXPECT_FALSE(fs::exists(s.DriveC() / "MIRL#CD" / "CIKK.028"));  // Enter opened, did not save
   EXPECT_EQ(ReadHostFile(s.DriveC() / "MIRL#CD" / "CIKK.031"), ExtractedItem("CIKK.031"));
 }
 

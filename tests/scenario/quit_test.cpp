@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 struct Ending {
   int code = -1;
-  bool ended_by_program = false;     // not by the host's close at the script's end
+  bool ended_by_program = false;  // not by the host's close at the script's end
   platform::VideoMode mode{};
-  uint32_t free_kb_during = 0;       // total free extended memory in the menu
+  uint32_t free_kb_during = 0;  // total free extended memory in the menu
   uint32_t free_kb_after = 0;
   uint16_t shot_width = 0, shot_height = 0;
 };
@@ -38,7 +38,7 @@ Ending RunUntilTheEnd(const std::string& name, const std::string& script) {
   host::HeadlessHost host(std::move(parsed));
   platform::PcConfig config;
   config.drive_c = c;
-  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";   // the sample issue's MIRL#CD.EXE
+  config.program_file = test::BinaryDir() / "MIRL#CD.EXE";  // the sample issue's MIRL#CD.EXE
   Ending e;
   // Watch the free memory while the menu runs: the first frame after the title.
   struct Probe : platform::HostPort {
@@ -92,11 +92,13 @@ TEST_P(QuitTest, EndsInTextModeWithTheExtendedMemoryFreed) {
 // The quit button is at x 469 to 516, the export button at 380 to 427, on y 428 to 475.
 INSTANTIATE_TEST_SUITE_P(
     SampleIssue, QuitTest,
-    ::testing::Values(QuitCase{"EscInTheMenu", "key Esc\nframes 5\n"},
-                      QuitCase{"QuitButtonInTheMenu", "click 490 450\nframes 5\n"},
-                      QuitCase{"EscInExportMode", "click 403 450\nframes 3\nkey Esc\nframes 5\n"},
-                      QuitCase{"QuitButtonInExportMode", "click 403 450\nframes 3\nclick 490 450\nframes 5\n"},
-                      QuitCase{"QuitButtonInTheReader", "key Enter\nframes 3\nkey Right\nframes 3\nclick 490 450\nframes 5\n"}),
+    ::testing::Values(
+        QuitCase{"EscInTheMenu", "key Esc\nframes 5\n"},
+        QuitCase{"QuitButtonInTheMenu", "click 490 450\nframes 5\n"},
+        QuitCase{"EscInExportMode", "click 403 450\nframes 3\nkey Esc\nframes 5\n"},
+        QuitCase{"QuitButtonInExportMode", "click 403 450\nframes 3\nclick 490 450\nframes 5\n"},
+        QuitCase{"QuitButtonInTheReader",
+                 "key Enter\nframes 3\nkey Right\nframes 3\nclick 490 450\nframes 5\n"}),
     [](const ::testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

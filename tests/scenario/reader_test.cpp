@@ -9,13 +9,15 @@ namespace mirl::scenario {
 namespace {
 
 std::string Click(int button, const char* which = "left") {
-  return "click " + std::to_string(ButtonCentreX(button)) + " " + std::to_string(kButtonCentreY) + " " + which +
-         "\nmove 620 20\nframes 3\n";
+  return "click " + std::to_string(ButtonCentreX(button)) + " " + std::to_string(kButtonCentreY) +
+         " " + which + "\nmove 620 20\nframes 3\n";
 }
 std::string Key(const std::string& name) { return "key " + name + "\nframes 3\n"; }
 
 // The header's title and page counter (x 125 to 403 and 480 to 519 at y 62).
-bool SameCounter(const IndexedPng& a, const IndexedPng& b) { return SameRect(a, b, 478, 60, 44, 20); }
+bool SameCounter(const IndexedPng& a, const IndexedPng& b) {
+  return SameRect(a, b, 478, 60, 44, 20);
+}
 // The body: everything between the header and the button bar.
 bool SameBody(const IndexedPng& a, const IndexedPng& b) { return SameRect(a, b, 0, 96, 640, 320); }
 
@@ -56,7 +58,7 @@ TEST(Reader, PagesOfAnArticleOfFortyLines) {
   ASSERT_TRUE(backdrop.error.empty()) << backdrop.error;
   EXPECT_TRUE(SameBody(s.Get("p3"), backdrop));
   EXPECT_FALSE(SameBody(s.Get("p2"), backdrop));
-  EXPECT_TRUE(SameRect(s.Get("p3"), s.Get("p1"), 120, 60, 290, 20));   // the same title
+  EXPECT_TRUE(SameRect(s.Get("p3"), s.Get("p1"), 120, 60, 290, 20));  // the same title
   // Nothing goes past the last page or before the first.
   EXPECT_TRUE(SameScreen(s.Get("p3"), s.Get("right-on-last")));
   EXPECT_TRUE(SameScreen(s.Get("p3"), s.Get("next-on-last")));
@@ -110,7 +112,7 @@ TEST(Reader, OnePageArticleShowsBothPageButtonsPressed) {
 TEST(Reader, LongestArticleHasFortyOnePagesAndRightClicksJump) {
   Scenario s("reader-70");
   s << kToMenu << Key("End") << Key("Right");
-  for (int i = 0; i < 5; ++i) s << Key("Down");   // 65 -> 70
+  for (int i = 0; i < 5; ++i) s << Key("Down");  // 65 -> 70
   s << Key("Enter");
   s.TakeShot("p1");
   s << Key("Right");
@@ -190,7 +192,7 @@ TEST(Reader, ColourButtonKeepsThePage) {
   // The title and the counter: the same glyphs, colour 4 become 104.
   const auto before = Mask(a, 120, 60, 405, 20, 4);
   EXPECT_EQ(before, Mask(b, 120, 60, 405, 20, 104));
-  EXPECT_NE(before, Mask(s.Get("p1"), 120, 60, 405, 20, 4));   // page 2's counter, not page 1's
+  EXPECT_NE(before, Mask(s.Get("p1"), 120, 60, 405, 20, 4));  // page 2's counter, not page 1's
   EXPECT_EQ(CountColour(b, 478, 60, 44, 20, 4), 0);
   // The colour carries over to the menu.
   EXPECT_GT(CountColour(s.Get("menu"), 380, 60, 200, 20, 104), 0);

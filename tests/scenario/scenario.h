@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "data/screen_layout.h"
-#include "support/indexed_png.h"
 #include "support/files.h"
+#include "support/indexed_png.h"
 #include "support/run_program.h"
 
 namespace mirl::scenario {
 
 namespace fs = std::filesystem;
-using test::ReadHostFile;
 using test::IndexedPng;
+using test::ReadHostFile;
 
 // The sample issue's program and the packer, as the build makes them.
 inline fs::path SampleProgram() { return test::BinaryDir() / "MIRL#CD.EXE"; }
@@ -59,7 +59,8 @@ class Scenario {
       : dir_(test::FreshFolder("scenario-" + name)), program_(program) {
     fs::create_directories(dir_ / "c" / "MIRL#CD");
     // The settings: ET4000, music off, so that no first-run question is asked.
-    std::ofstream(dir_ / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::ios::binary).write("\x03\x00\x2e\x00", 4);
+    std::ofstream(dir_ / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::ios::binary)
+        .write("\x03\x00\x2e\x00", 4);
     if (program != SampleProgram()) {
       fs::create_directories(dir_ / "d");
       program_ = dir_ / "d" / "MIRL#CD.EXE";
@@ -76,14 +77,14 @@ class Scenario {
     return *this;
   }
   // A shot line for the shot called `name`.
-  std::string Shot(const std::string& name) const { return "shot " + ShotPath(name).string() + "\n"; }
+  std::string Shot(const std::string& name) const {
+    return "shot " + ShotPath(name).string() + "\n";
+  }
   Scenario& TakeShot(const std::string& name) { return *this << Shot(name); }
 
   // Runs the program; returns its exit code. Extra host options go before the script.
   int Run(const std::vector<std::string>& options = {}) {
-    {
-      std::ofstream(dir_ / "script.txt") << script_;
-    }
+    { std::ofstream(dir_ / "script.txt") << script_; }
     std::vector<std::string> args = {"--headless", "--drive-c", (dir_ / "c").string()};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("--script");
@@ -96,7 +97,8 @@ class Scenario {
   bool HasShot(const std::string& name) const { return fs::exists(ShotPath(name)); }
   const IndexedPng& Get(const std::string& name) {
     auto it = shots_.find(name);
-    if (it == shots_.end()) it = shots_.emplace(name, test::ReadIndexedPng(ShotPath(name).string())).first;
+    if (it == shots_.end())
+      it = shots_.emplace(name, test::ReadIndexedPng(ShotPath(name).string())).first;
     return it->second;
   }
 
@@ -163,7 +165,9 @@ inline std::vector<int> Bars(const IndexedPng& s, Pointer pointer = {}) {
 }
 
 // The header line of the menu (title and page counter) tells the page.
-inline bool SameHeader(const IndexedPng& a, const IndexedPng& b) { return SameRect(a, b, 0, 60, 640, 20); }
+inline bool SameHeader(const IndexedPng& a, const IndexedPng& b) {
+  return SameRect(a, b, 0, 60, 640, 20);
+}
 
 // The look of a button: 0 normal, 1 pressed, -1 neither. `icons` holds the 14 icons.
 inline int LookOf(const IndexedPng& s, const std::vector<IndexedPng>& icons, int button) {
@@ -187,7 +191,8 @@ inline fs::path Extracted(const fs::path& program = SampleProgram()) {
   auto it = cache.find(program);
   if (it != cache.end()) return it->second;
   const fs::path out = test::ProgramFolder("scenario-extract");
-  const auto r = test::RunProgram(Packer(), {"extract", program.string(), (out / "x").string(), "--png"}, out);
+  const auto r =
+      test::RunProgram(Packer(), {"extract", program.string(), (out / "x").string(), "--png"}, out);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   return cache.emplace(program, out / "x").first->second;
 }
@@ -207,7 +212,8 @@ inline const std::vector<IndexedPng>& Icons(const fs::path& program = SampleProg
 }
 
 // An item of a program file as the packer extracts it, by name.
-inline std::string ExtractedItem(const std::string& name, const fs::path& program = SampleProgram()) {
+inline std::string ExtractedItem(const std::string& name,
+                                 const fs::path& program = SampleProgram()) {
   return ReadHostFile(Extracted(program) / name);
 }
 

@@ -37,7 +37,8 @@ struct Workspace {
     for (size_t i = 0; i < runs.size(); ++i) {
       cmd += test::ShellQuote(SampleProgram().string());
       for (const std::string& a : runs[i]) cmd += " " + test::ShellQuote(a);
-      cmd += " </dev/null >/dev/null 2>err" + std::to_string(i) + ".txt & p" + std::to_string(i) + "=$!; ";
+      cmd += " </dev/null >/dev/null 2>err" + std::to_string(i) + ".txt & p" + std::to_string(i) +
+             "=$!; ";
     }
     for (size_t i = 0; i < runs.size(); ++i) {
       cmd += "wait $p" + std::to_string(i) + "; echo $? >code" + std::to_string(i) + ".txt; ";
@@ -77,7 +78,8 @@ TEST(SharedDriveC, SevenReadersSavingAtOnceEachLeaveTheirOwnCompleteArticle) {
       const std::string name = "CIKK.0" + std::to_string(27 + i);
       const std::string article = ExtractedItem(name);
       ASSERT_FALSE(article.empty()) << name;
-      EXPECT_TRUE(test::ReadHostFile(w.folder() / name) == article) << name << " is no copy of its article";
+      EXPECT_TRUE(test::ReadHostFile(w.folder() / name) == article)
+          << name << " is no copy of its article";
     }
     EXPECT_EQ(test::NamesEndingIn(w.folder(), "$$$"), std::vector<std::string>{});
   }
@@ -101,7 +103,7 @@ TEST(SharedDriveC, TwoUnpackRunsAtOnceLeaveOneCompleteModule) {
 TEST(HostileFiles, AFifoWhereTheSettingsOrTheModuleShouldBeBlocksNothing) {
   struct Case {
     const char* name;
-    bool settings;   // a settings file with music wanted; else none
+    bool settings;  // a settings file with music wanted; else none
     const char* script;
     const char* expected_output;
   };
@@ -116,8 +118,9 @@ TEST(HostileFiles, AFifoWhereTheSettingsOrTheModuleShouldBeBlocksNothing) {
     ASSERT_EQ(::mkfifo((w.folder() / k.name).c_str(), 0644), 0);
     std::ofstream(w.dir / "s.txt") << k.script;
     // The time limit only ends a hang: a run takes a fraction of a second.
-    const auto r = test::RunProgram("timeout", {"-s", "KILL", "60", SampleProgram().string(), "--headless",
-                                                "--drive-c", w.c().string(), "--script", "s.txt"},
+    const auto r = test::RunProgram("timeout",
+                                    {"-s", "KILL", "60", SampleProgram().string(), "--headless",
+                                     "--drive-c", w.c().string(), "--script", "s.txt"},
                                     w.dir);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_NE(r.output.find(k.expected_output), std::string::npos) << r.output;
@@ -134,12 +137,13 @@ TEST(ProgramFile, RunsUnderAnotherNameFromAnotherFolder) {
   fs::copy_file(SampleProgram(), elsewhere / "issue seven.bin");
   test::WriteHostFile(elsewhere / "MIRL#CD.EXE", "not the program");
   std::ofstream(w.dir / "s.txt") << kToMenu << "shot " << (w.dir / "renamed.png").string() << "\n";
-  const auto renamed = test::RunProgram(elsewhere / "issue seven.bin",
-                                        {"--headless", "--drive-c", w.c().string(), "--script", "s.txt"}, w.dir);
+  const auto renamed =
+      test::RunProgram(elsewhere / "issue seven.bin",
+                       {"--headless", "--drive-c", w.c().string(), "--script", "s.txt"}, w.dir);
   ASSERT_EQ(renamed.exit_code, 0) << renamed.errors;
   std::ofstream(w.dir / "s.txt") << kToMenu << "shot " << (w.dir / "sample.png").string() << "\n";
-  const auto sample = test::RunProgram(SampleProgram(), {"--headless", "--drive-c", w.c().string(), "--script", "s.txt"},
-                                       w.dir);
+  const auto sample = test::RunProgram(
+      SampleProgram(), {"--headless", "--drive-c", w.c().string(), "--script", "s.txt"}, w.dir);
   ASSERT_EQ(sample.exit_code, 0) << sample.errors;
   const IndexedPng a = test::ReadIndexedPng((w.dir / "renamed.png").string());
   const IndexedPng b = test::ReadIndexedPng((w.dir / "sample.png").string());

@@ -29,7 +29,8 @@ TEST(TitleScreen, EndsWhenTheClockPassesTheDeadline) {
   for (const Case c : {Case{"12:00:30.00", 300}, Case{"12:00:57.90", 254}}) {
     SCOPED_TRACE(c.clock);
     Scenario s(std::string("title-") + (c.last_title_frame == 300 ? "30" : "57"));
-    ShotsAt(s, {60, c.last_title_frame - 1, c.last_title_frame, c.last_title_frame + 2, c.last_title_frame + 30});
+    ShotsAt(s, {60, c.last_title_frame - 1, c.last_title_frame, c.last_title_frame + 2,
+                c.last_title_frame + 30});
     ASSERT_EQ(s.Run({"--clock", c.clock}), 0) << s.Errors();
     const IndexedPng& title = s.Get("f60");
     ASSERT_EQ(title.width, 640);
@@ -75,7 +76,9 @@ TEST(TitleScreen, AMouseButtonEndsItAndTheMenuWaitsForTheRelease) {
   const IndexedPng& held = s.Get("held");
   ASSERT_EQ(held.width, 640);
   bool dark = true;
-  for (uint8_t v : held.pixels) dark = dark && held.palette[3u * v] == 0 && held.palette[3u * v + 1] == 0 && held.palette[3u * v + 2] == 0;
+  for (uint8_t v : held.pixels)
+    dark = dark && held.palette[3u * v] == 0 && held.palette[3u * v + 1] == 0 &&
+           held.palette[3u * v + 2] == 0;
   EXPECT_TRUE(dark);
   // The menu, with no article opened by the press over slot 28 (and no hover: the pointer
   // has not moved since the mouse was set up).

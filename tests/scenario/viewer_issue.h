@@ -7,7 +7,9 @@
 
 namespace mirl::scenario {
 
-inline uint8_t FullPicturePixel(uint32_t x, uint32_t y) { return static_cast<uint8_t>((x / 64) * 16 + y / 48); }
+inline uint8_t FullPicturePixel(uint32_t x, uint32_t y) {
+  return static_cast<uint8_t>((x / 64) * 16 + y / 48);
+}
 inline uint8_t LowPicturePixel(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x ^ (y * 3)); }
 
 inline constexpr int kFullPictureSlot = 7;

@@ -13,7 +13,8 @@ fs::path ViewerProgram() { return test::BinaryDir() / "tests" / "scenario" / "VI
 
 std::string Key(const std::string& name) { return "key " + name + "\nframes 3\n"; }
 
-bool ShowsPicture(const IndexedPng& s, int width, int height, uint8_t (*pixel)(uint32_t, uint32_t)) {
+bool ShowsPicture(const IndexedPng& s, int width, int height,
+                  uint8_t (*pixel)(uint32_t, uint32_t)) {
   if (s.width != width || s.height != height) return false;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
@@ -28,7 +29,7 @@ TEST(PictureViewer, AnArrowClosesThePictureAndDoesNotReachTheMenu) {
   s.TakeShot("menu");
   s << Key("Enter");
   s.TakeShot("picture");
-  s << "move 100 50\nframes 2\n";   // moved while the picture shows
+  s << "move 100 50\nframes 2\n";  // moved while the picture shows
   s.TakeShot("picture-moved");
   s << Key("Down");
   s.TakeShot("back");
@@ -44,7 +45,7 @@ TEST(PictureViewer, AnArrowClosesThePictureAndDoesNotReachTheMenu) {
 
 TEST(PictureViewer, AClickOpensAndAnotherClosesIt) {
   Scenario s("viewer-click", ViewerProgram());
-  s << kToMenu << "move 100 217\nframes 2\n";   // row 7 of the left column
+  s << kToMenu << "move 100 217\nframes 2\n";  // row 7 of the left column
   s.TakeShot("menu");
   s << "click 100 217\nframes 3\n";
   s.TakeShot("picture");
@@ -95,7 +96,7 @@ TEST(PictureViewer, WithoutAMouseAKeyClosesIt) {
 TEST(PictureViewer, ExportModeSavesThePicture) {
   Scenario s("viewer-export", ViewerProgram());
   s << kToMenu << "click " + std::to_string(ButtonCentreX(kExport)) + " 450\nframes 2\n";
-  s << "move 100 233\nframes 2\nclick 100 233\nframes 3\n";   // row 8: hover and click
+  s << "move 100 233\nframes 2\nclick 100 233\nframes 3\n";  // row 8: hover and click
   ASSERT_EQ(s.Run(), 0) << s.Errors();
   const std::string saved = ReadHostFile(s.DriveC() / "MIRL#CD" / "MIRL0008.PCX");
   ASSERT_FALSE(saved.empty());

@@ -16,7 +16,7 @@ namespace {
 
 TEST(SdlLayout, LargestIntegerScaleThatFitsCentred) {
   const auto r = LayoutPicture(1920, 1080, 640, 480, 0);
-  EXPECT_EQ(r.scale, 2);   // 3 x 480 = 1440 does not fit 1080
+  EXPECT_EQ(r.scale, 2);  // 3 x 480 = 1440 does not fit 1080
   EXPECT_EQ(r.w, 1280);
   EXPECT_EQ(r.h, 960);
   EXPECT_EQ(r.x, 320);
@@ -65,7 +65,7 @@ TEST(SdlLayout, HiDpiPointsBecomePixels) {
 }
 
 TEST(SdlLayout, MouseMapsThroughLetterboxAndScale) {
-  const auto r = LayoutPicture(1920, 1080, 640, 480, 0);   // scale 2 at (320, 60)
+  const auto r = LayoutPicture(1920, 1080, 640, 480, 0);  // scale 2 at (320, 60)
   // Screen pixel (300, 200) covers drawable pixels 920..921, 460..461.
   for (const Point px : {Point{920, 460}, Point{921, 461}}) {
     const Point d = PixelToDriver(r, px);
@@ -97,9 +97,9 @@ TEST(SdlLayout, FitKeepsFourToThreeCentredWithEvenRows) {
     int w, h;
   };
   for (const Frame f : {Frame{640, 480}, Frame{320, 200}, Frame{640, 400}}) {
-    for (const Window win : {Window{1001, 777}, Window{1913, 1077}, Window{333, 999},
-                             Window{641, 481}, Window{2561, 1439}, Window{799, 601},
-                             Window{321, 241}, Window{3839, 2161}}) {
+    for (const Window win :
+         {Window{1001, 777}, Window{1913, 1077}, Window{333, 999}, Window{641, 481},
+          Window{2561, 1439}, Window{799, 601}, Window{321, 241}, Window{3839, 2161}}) {
       SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h) + " into " +
                    std::to_string(win.w) + "x" + std::to_string(win.h));
       const auto r = LayoutFit(win.w, win.h, f.w, f.h);
@@ -176,11 +176,11 @@ TEST(SdlKeys, SpecialKeysGivePcScanCodes) {
     SDL_Keycode key;
     uint8_t scan, character;
   };
-  for (const Case c : {Case{SDLK_UP, 0x48, 0}, Case{SDLK_DOWN, 0x50, 0}, Case{SDLK_LEFT, 0x4B, 0},
-                       Case{SDLK_RIGHT, 0x4D, 0}, Case{SDLK_HOME, 0x47, 0}, Case{SDLK_END, 0x4F, 0},
-                       Case{SDLK_PAGEUP, 0x49, 0}, Case{SDLK_PAGEDOWN, 0x51, 0},
-                       Case{SDLK_RETURN, 0x1C, 0x0D}, Case{SDLK_ESCAPE, 0x01, 0x1B},
-                       Case{SDLK_F1, 0x3B, 0}}) {
+  for (const Case c :
+       {Case{SDLK_UP, 0x48, 0}, Case{SDLK_DOWN, 0x50, 0}, Case{SDLK_LEFT, 0x4B, 0},
+        Case{SDLK_RIGHT, 0x4D, 0}, Case{SDLK_HOME, 0x47, 0}, Case{SDLK_END, 0x4F, 0},
+        Case{SDLK_PAGEUP, 0x49, 0}, Case{SDLK_PAGEDOWN, 0x51, 0}, Case{SDLK_RETURN, 0x1C, 0x0D},
+        Case{SDLK_ESCAPE, 0x01, 0x1B}, Case{SDLK_F1, 0x3B, 0}}) {
     uint8_t scan = 0xEE, character = 0xEE;
     ASSERT_TRUE(SpecialKeyStroke(c.key, scan, character)) << c.key;
     EXPECT_EQ(scan, c.scan) << c.key;

@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "host/sdl/sdl_layout.h"
-#include "support/indexed_png.h"
 #include "support/files.h"
+#include "support/indexed_png.h"
 #include "support/run_program.h"
 #include "support/temp_folders.h"
 
@@ -114,15 +114,18 @@ struct Child {
 // would count against the program.
 void AddSanitizerOptions(std::vector<std::string>& env) {
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
+    env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
 }
 
 // The environment of the window host: this display, the disk as the sound device.
 // The per-user folders lie in the test's folder beside the sound file.
 std::vector<std::string> WindowEnv(const std::string& display, const fs::path& audio) {
   const fs::path home = audio.parent_path() / "home";
-  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk",
-                                  "SDL_DISKAUDIOFILE=" + audio.string(), "HOME=" + home.string(),
+  std::vector<std::string> env = {"DISPLAY=" + display,
+                                  "SDL_AUDIODRIVER=disk",
+                                  "SDL_DISKAUDIOFILE=" + audio.string(),
+                                  "HOME=" + home.string(),
                                   "XDG_DATA_HOME=" + (home / "data").string(),
                                   "XDG_CONFIG_HOME=" + (home / "config").string()};
   if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
@@ -138,8 +141,8 @@ class Xvfb {
   Xvfb() {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return;
-    server_ = Child::Start({Which("Xvfb"), "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                            "1600x1200x24", "-nolisten", "tcp"},
+    server_ = Child::Start({Which("Xvfb"), "-displayfd", std::to_string(pipe_fds[1]), "-screen",
+                            "0", "1600x1200x24", "-nolisten", "tcp"},
                            {}, "/dev/null", "/dev/null");
     ::close(pipe_fds[1]);
     // The number and a line end; end of file when the server gave up. A guard against a
@@ -148,7 +151,8 @@ class Xvfb {
     const auto end = std::chrono::steady_clock::now() + 20s;
     for (;;) {
       pollfd ready{pipe_fds[0], POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       const int n = ::poll(&ready, 1, static_cast<int>(left.count()));
       if (n < 0 && errno == EINTR) continue;
@@ -200,7 +204,8 @@ class Xvfb {
   std::optional<Window> FindWindow(std::chrono::milliseconds limit) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      const std::string out = Run("xdotool search --onlyvisible --name '^Mirl CD Magazine' 2>/dev/null");
+      const std::string out =
+          Run("xdotool search --onlyvisible --name '^Mirl CD Magazine' 2>/dev/null");
       if (!out.empty()) return static_cast<Window>(std::stoul(out));
       std::this_thread::sleep_for(50ms);
     }
@@ -235,7 +240,8 @@ struct Capture {
 Capture CaptureWindow(const Xvfb& x, Window w, const fs::path& dir) {
   const auto ppm = dir / "window.ppm";
   fs::remove(ppm);
-  x.Run("xwd -silent -id " + std::to_string(w) + " | convert xwd:- " + test::ShellQuote(ppm.string()));
+  x.Run("xwd -silent -id " + std::to_string(w) + " | convert xwd:- " +
+        test::ShellQuote(ppm.string()));
   Capture c;
   std::ifstream f(ppm, std::ios::binary);
   // The header's four fields, with ImageMagick's comment lines (the window's name) between.
@@ -261,14 +267,16 @@ Capture CaptureWindow(const Xvfb& x, Window w, const fs::path& dir) {
 // Where the host shows a frame of `w` x `h` in a window of the capture's size: fitted (the
 // default) or at the largest whole factor (after Ctrl+F9).
 host::PictureRect Layout(const Capture& c, int w, int h, bool fit) {
-  return fit ? host::LayoutFit(c.width, c.height, w, h) : host::LayoutPicture(c.width, c.height, w, h, 0);
+  return fit ? host::LayoutFit(c.width, c.height, w, h)
+             : host::LayoutPicture(c.width, c.height, w, h, 0);
 }
 
 // The number of the shot's pixels whose colour the window does not show at the middle of
 // that pixel's place. Fitted, a pixel covers more than two window pixels here, and the
 // middle of its place lies within its own block of the whole-factor step, so the linear
 // step gives its colour exactly there.
-int Mismatches(const Capture& c, const test::IndexedPng& shot, bool fit, std::string* first = nullptr) {
+int Mismatches(const Capture& c, const test::IndexedPng& shot, bool fit,
+               std::string* first = nullptr) {
   if (c.width == 0) return -1;
   const auto r = Layout(c, shot.width, shot.height, fit);
   int bad = 0;
@@ -395,12 +403,14 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   EXPECT_EQ(mine.pixels, theirs.pixels);
   EXPECT_EQ(mine.palette, theirs.palette);
   EXPECT_FALSE(fs::exists(dir / "screenshots"));
-  EXPECT_NE(test::ReadHostFile(dir / "err.txt").find(saved.string()), std::string::npos) << test::ReadHostFile(dir / "err.txt");
+  EXPECT_NE(test::ReadHostFile(dir / "err.txt").find(saved.string()), std::string::npos)
+      << test::ReadHostFile(dir / "err.txt");
   // The title bar says where, for three seconds.
   auto title = [&] { return x_->Run("xdotool getwindowname " + w); };
   EXPECT_NE(title().find(saved.string()), std::string::npos) << title();
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
-  for (int i = 0; i < 100 && title().find("screenshot") != std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && title().find("screenshot") != std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
   EXPECT_EQ(title(), "Mirl CD Magazine\n");
 
   // A window of another shape: the picture fills its height at 4:3, centred between black
@@ -449,7 +459,8 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   const std::string pcm = test::ReadHostFile(audio);
   ASSERT_GT(pcm.size(), 48000u * 4u);
   bool any_sound = false;
-  for (size_t i = 0; i + 1 < pcm.size() && !any_sound; i += 2) any_sound = pcm[i] != 0 || pcm[i + 1] != 0;
+  for (size_t i = 0; i + 1 < pcm.size() && !any_sound; i += 2)
+    any_sound = pcm[i] != 0 || pcm[i + 1] != 0;
   EXPECT_TRUE(any_sound);
   const size_t tail = 1024 * 4;
   EXPECT_EQ(pcm.substr(pcm.size() - tail), std::string(tail, '\0'));
@@ -458,13 +469,15 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
 // The first run's questions: mode 12h with the BIOS's text, the answer typed as text.
 TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   const auto dir = test::FreshFolder("sdl-first-run");
-  test::WriteHostFile(dir / "s.txt", "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
+  test::WriteHostFile(dir / "s.txt",
+                      "frames 30\nshot question.png\nkey n\nframes 30\nshot adapters.png\n");
   const auto headless = test::RunProgram(
       Program(), {"--headless", "--drive-c", (dir / "hc").string(), "--script", "s.txt"}, dir);
   ASSERT_EQ(headless.exit_code, 0) << headless.errors;
 
-  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
-                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  Child program =
+      Child::Start({Program().string(), "--drive-c", (dir / "c").string()},
+                   WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
   const auto window = x_->FindWindow(20s);
   ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "question.png"));
@@ -473,7 +486,8 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   x_->Run("xdotool key n");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "adapters.png"));
   // The terminal got the same dialogue.
-  EXPECT_NE(test::ReadHostFile(dir / "out.txt").find("Akarsz zen\xC3\xA9t? (I/N)"), std::string::npos);
+  EXPECT_NE(test::ReadHostFile(dir / "out.txt").find("Akarsz zen\xC3\xA9t? (I/N)"),
+            std::string::npos);
   // Esc: "quits now", nothing written.
   x_->Run("xdotool key Escape");
   ASSERT_TRUE(program.Wait(10s));
@@ -486,13 +500,15 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
 TEST_F(WindowHost, AScaleThatCannotFitTheScreenSaysSo) {
   const auto dir = test::FreshFolder("sdl-scale");
   MakeDriveC(dir / "c");
-  Child program = Child::Start({Program().string(), "--scale", "3", "--drive-c", (dir / "c").string()},
-                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  Child program =
+      Child::Start({Program().string(), "--scale", "3", "--drive-c", (dir / "c").string()},
+                   WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
   const auto window = x_->FindWindow(20s);
   ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
   const std::string err = test::ReadHostFile(dir / "err.txt");
   // A line of its own (SDL's disk sound driver writes lines of its own to standard error).
-  const size_t at = err.find("MIRL#CD.EXE: --scale 3: a window of 1920x1440 does not fit the screen");
+  const size_t at =
+      err.find("MIRL#CD.EXE: --scale 3: a window of 1920x1440 does not fit the screen");
   ASSERT_NE(at, std::string::npos) << err;
   EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << err;
   EXPECT_NE(err.find('\n', at), std::string::npos) << err;
@@ -554,8 +570,9 @@ TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
   Display* d = x_->display();
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, False);
-  Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"},
-                               WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
+  Child program =
+      Child::Start({Program().string(), "--drive-c", (dir / "c").string(), "M"},
+                   WindowEnv(x_->name(), dir / "audio.raw"), dir / "out.txt", dir / "err.txt");
   ASSERT_TRUE(program.Wait(20s));
   EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");
   EXPECT_NE(test::ReadHostFile(dir / "out.txt").find("Decompressing modul"), std::string::npos);

@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "control/startup.h"
-#include "xms/xms.h"
 #include "platform/pc.h"
 #include "reader_fixture.h"
-#include "support/indexed_png.h"
 #include "support/files.h"
+#include "support/indexed_png.h"
 #include "support/run_program.h"
+#include "xms/xms.h"
 
 namespace mirl {
 namespace {
@@ -26,7 +26,9 @@ struct HostRun {
   fs::path settings() const { return c() / "MIRL#CD" / "MIRL#CD.CFG"; }
   fs::path module() const { return c() / "MIRL#CD" / "MIRL#CD.MOD"; }
 
-  explicit HostRun(const std::string& name) : dir(test::FreshFolder(name)) { fs::create_directories(c()); }
+  explicit HostRun(const std::string& name) : dir(test::FreshFolder(name)) {
+    fs::create_directories(c());
+  }
 
   test::RunResult Go(const std::string& script, std::vector<std::string> options = {},
                      const std::vector<std::string>& tail = {}) {
@@ -52,13 +54,15 @@ TEST(FirstRun, AsksBothQuestionsAndWritesExactlyFourBytes) {
   // The found message and the question; other keys than i/I/n/N are swallowed; then ET4000.
   const auto r = run.Go("frames 2\nkey x\nframes 2\nkey n\nframes 2\nkey 3\nframes 2\n");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_NE(r.output.find("Gravis Ultrasound-ot találtam a 220h porton!\r\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Gravis Ultrasound-ot találtam a 220h porton!\r\n"), std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Akarsz zenét? (I/N)"), std::string::npos);
   EXPECT_NE(r.output.find("CHOOSE A VGA CARD:"), std::string::npos);
   EXPECT_EQ(test::ReadHostFile(run.settings()), std::string("\x03\x00\x2E\x00", 4));
   EXPECT_FALSE(fs::exists(run.module())) << "no music wanted: no module";
   // Nothing else is left in the program's folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(run.c() / "MIRL#CD"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.c() / "MIRL#CD"), fs::directory_iterator()),
+            1);
 
   // A later run reads the file and asks nothing.
   const auto later = run.Go("frames 2\n");
@@ -72,10 +76,12 @@ TEST(FirstRun, MusicWantedUnpacksTheModuleWithItsDots) {
   HostRun run("first-run-music");
   const auto r = run.Go("frames 2\nkey I\nframes 2\nkey 1\nframes 2\n");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_EQ(test::ReadHostFile(run.settings()), std::string("\x01\x01\x02\x4F", 4));   // VESA, music, 4F02h
+  EXPECT_EQ(test::ReadHostFile(run.settings()),
+            std::string("\x01\x01\x02\x4F", 4));  // VESA, music, 4F02h
   EXPECT_EQ(test::ReadHostFile(run.module()), ExtractedModule());
   const size_t chunks = ExtractedModule().size() / 4096 + 1;
-  EXPECT_NE(r.output.find("Decompressing modul" + std::string(chunks, '.')), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Decompressing modul" + std::string(chunks, '.')), std::string::npos)
+      << r.output;
 }
 
 TEST(Settings, ShortFilesCountMissingBytesAsZeroAndAnyNonZeroMusicIsOn) {
@@ -142,7 +148,7 @@ TEST(CommandLine, MWithoutItsBlankStartsNormally) {
   test::ReaderFixture f({.command_tail = "M"});
   Program& p = f.Start();
   fs::create_directories(f.t.config_.drive_c / "MIRL#CD");
-  CheckCommandLine(p);   // returns: the option is not given
+  CheckCommandLine(p);  // returns: the option is not given
   EXPECT_FALSE(fs::exists(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.MOD"));
 }
 
@@ -157,12 +163,13 @@ TEST(ExtendedMemory, WithoutADriverTheMessageAndNothingTouched) {
 TEST(PrepareSettings, DriveCsDirectoryEndsAtTheProgramsFolderAndTheCurrentDriveIsKept) {
   test::ReaderFixture f;
   Program& p = f.Start();
-  test::WriteHostFile(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
+  test::WriteHostFile(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG",
+                      std::string("\x03\x00\x2E\x00", 4));
   PrepareSettings(p);
   char dir[64] = {};
   EXPECT_EQ(p.pc.dos.GetCurrentDirectory(3, dir), platform::DosError::kNone);
   EXPECT_STREQ(dir, "MIRL#CD");
-  EXPECT_EQ(p.pc.dos.CurrentDrive(), 3);   // D:
+  EXPECT_EQ(p.pc.dos.CurrentDrive(), 3);  // D:
   EXPECT_EQ(p.pc.dos.GetCurrentDirectory(0, dir), platform::DosError::kNone);
   EXPECT_STREQ(dir, "");
   EXPECT_EQ(p.control.AdapterId, 3);
@@ -174,7 +181,8 @@ TEST(Quit, EveryWayOutEndsInTextModeWithTheStoreFreed) {
   test::ReaderFixture f;
   f.builder.Backdrop(test::MakePcx({0xC5, 1}, std::vector<uint8_t>(768, 0)));
   Program& p = f.Start();
-  test::WriteHostFile(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2E\x00", 4));
+  test::WriteHostFile(f.t.config_.drive_c / "MIRL#CD" / "MIRL#CD.CFG",
+                      std::string("\x03\x00\x2E\x00", 4));
   EXPECT_NE(XmsDetect(p), 0xFFFF);
   p.display.ScreenStoreHandle = XmsAllocate(p, 320);
   ASSERT_EQ(p.pc.xms.allocated_blocks(), 1u);

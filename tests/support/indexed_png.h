@@ -15,9 +15,9 @@ namespace mirl::test {
 struct IndexedPng {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;           // row by row
-  std::array<uint8_t, 768> palette{};    // 8-bit RGB
-  std::string error;                     // empty when read
+  std::vector<uint8_t> pixels;         // row by row
+  std::array<uint8_t, 768> palette{};  // 8-bit RGB
+  std::string error;                   // empty when read
 
   uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
@@ -39,7 +39,8 @@ inline IndexedPng ReadIndexedPng(const std::string& path) {
   }
   png_init_io(png, f);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     out.error = "not an 8-bit indexed PNG: " + path;
@@ -56,7 +57,8 @@ inline IndexedPng ReadIndexedPng(const std::string& path) {
     out.palette[3 * i + 2] = palette[i].blue;
   }
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+  for (int y = 0; y < out.height; ++y)
+    png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return out;

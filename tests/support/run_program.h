@@ -17,9 +17,9 @@
 namespace mirl::test {
 
 struct RunResult {
-  int exit_code = -1;      // -1 when it did not exit normally
-  std::string output;      // standard output
-  std::string errors;      // standard error
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 inline std::string ShellQuote(const std::string& s) {
@@ -36,8 +36,9 @@ inline std::filesystem::path BinaryDir() { return MIRL_BINARY_DIR; }
 inline std::filesystem::path SourceDir() { return MIRL_SOURCE_DIR; }
 
 // Runs `program` with `args` in `cwd`, standard input from `input` (may be empty).
-inline RunResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd, const std::string& input = "") {
+inline RunResult RunProgram(const std::filesystem::path& program,
+                            const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                            const std::string& input = "") {
   static int counter = 0;
   const auto tmp = std::filesystem::temp_directory_path() /
                    ("mirl-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -48,8 +49,8 @@ inline RunResult RunProgram(const std::filesystem::path& program, const std::vec
   }
   std::string cmd = "cd " + ShellQuote(cwd.string()) + " && " + ShellQuote(program.string());
   for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " <" + ShellQuote((tmp / "stdin").string()) + " >" + ShellQuote((tmp / "stdout").string()) +
-         " 2>" + ShellQuote((tmp / "stderr").string());
+  cmd += " <" + ShellQuote((tmp / "stdin").string()) + " >" +
+         ShellQuote((tmp / "stdout").string()) + " 2>" + ShellQuote((tmp / "stderr").string());
   const int status = std::system(cmd.c_str());
   RunResult r;
   if (status != -1 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);

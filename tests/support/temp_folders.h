@@ -27,9 +27,10 @@ inline bool Failed() { return g_failed != nullptr && g_failed(); }
 // Makes "mirl-<name>-<pid>-<n>" under the temporary folder, fresh and empty.
 inline std::filesystem::path Make(const std::string& name) {
   static int counter = 0;
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("mirl-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);   // a folder an earlier process of the same id left
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("mirl-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);  // a folder an earlier process of the same id left
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -95,9 +95,9 @@ TEST(DrawGlyph, CellsBeyondTheScreensEdgesWriteNothingOutsideIt) {
     SCOPED_TRACE(c.name);
     GlyphFixture fx;
     auto& font = fx.tables->font;
-    for (int r = 0; r < 16; ++r) font[16 * 0xDB + r] = 0xFF;   // a full block
+    for (int r = 0; r < 16; ++r) font[16 * 0xDB + r] = 0xFF;  // a full block
     DrawGlyph(fx.p(), 0xDB, 7, static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
-    PaintGlyph(fx.expected, fx.tables->font, 0xDB, 7, c.x, c.y);   // clipped to the screen
+    PaintGlyph(fx.expected, fx.tables->font, 0xDB, 7, c.x, c.y);  // clipped to the screen
     fx.ExpectScreen();
   }
 }
@@ -107,13 +107,16 @@ TEST(DrawPageCounter, TwoDigitsEachWithALeadingZero) {
     uint16_t current, last;
     const char* glyphs;
   };
-  const std::vector<Case> cases = {{1, 1, "01/01"}, {3, 12, "03/12"}, {99, 99, "99/99"}, {10, 2, "10/02"}};
+  const std::vector<Case> cases = {
+      {1, 1, "01/01"}, {3, 12, "03/12"}, {99, 99, "99/99"}, {10, 2, "10/02"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.glyphs);
     GlyphFixture fx;
     fx.p().text.TextColour = 138;
     DrawPageCounter(fx.p(), c.current, c.last);
-    for (int i = 0; i < 5; ++i) PaintGlyph(fx.expected, fx.tables->font, static_cast<uint8_t>(c.glyphs[i]), 138, 480 + 8 * i, 62);
+    for (int i = 0; i < 5; ++i)
+      PaintGlyph(fx.expected, fx.tables->font, static_cast<uint8_t>(c.glyphs[i]), 138, 480 + 8 * i,
+                 62);
     fx.ExpectScreen();
   }
 }
@@ -125,15 +128,20 @@ TEST(DrawTocHeader, TheHeaderTextAndTheTableOfContentsCounter) {
   DrawTocHeader(fx.p());
   const std::string header = "Mirl CD Magazine      page";
   ASSERT_EQ(header.size(), 26u);
-  for (int i = 0; i < 26; ++i) PaintGlyph(fx.expected, fx.tables->font, static_cast<uint8_t>(header[i]), 4, 260 + 8 * i, 62);
-  for (int i = 0; i < 5; ++i) PaintGlyph(fx.expected, fx.tables->font, static_cast<uint8_t>("02/02"[i]), 4, 480 + 8 * i, 62);
+  for (int i = 0; i < 26; ++i)
+    PaintGlyph(fx.expected, fx.tables->font, static_cast<uint8_t>(header[i]), 4, 260 + 8 * i, 62);
+  for (int i = 0; i < 5; ++i)
+    PaintGlyph(fx.expected, fx.tables->font, static_cast<uint8_t>("02/02"[i]), 4, 480 + 8 * i, 62);
   fx.ExpectScreen();
 }
 
 TEST(DrawTitleLine, AllThirtyOneBytesAreGlyphsEvenMarkup) {
   GlyphFixture fx;
   std::string line0 = "FIRST LINE";
-  std::string line1 = "\xAB" "Title \xAC\xAD\xFD" "X.CEL \x1A\x07 end";
+  std::string line1 =
+      "\xAB"
+      "Title \xAC\xAD\xFD"
+      "X.CEL \x1A\x07 end";
   line1.resize(31, ' ');
   line1[30] = 'Z';
   // The builder's TocText is fixed at Start(): write the lines into the tables directly.

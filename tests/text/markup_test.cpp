@@ -29,7 +29,7 @@ struct ArticleFixture : ReaderFixture {
     builder.StartPictureSection();
     builder.Picture("PIC", MakeCel(16, 16, PicturePixels()));
     Program& p = Start();
-    UseFamily(p, F::kEt4000);   // a cleared screen
+    UseFamily(p, F::kEt4000);  // a cleared screen
     expected.assign(kScreenBytes, 0);
   }
   Program& p() { return *program; }
@@ -45,7 +45,8 @@ struct ArticleFixture : ReaderFixture {
     const auto px = PicturePixels();
     for (int r = 0; r < 16; ++r)
       for (int c = 0; c < 16; ++c)
-        if (px[static_cast<size_t>(16 * r + c)] != 0) expected[static_cast<size_t>(640 * (y + r) + x + c)] = 0x31;
+        if (px[static_cast<size_t>(16 * r + c)] != 0)
+          expected[static_cast<size_t>(640 * (y + r) + x + c)] = 0x31;
   }
   std::vector<uint8_t> expected;
 };
@@ -61,28 +62,59 @@ TEST(DrawArticleText, Markup) {
     const char* name;
     std::string text;
     std::vector<Cell> cells;
-    bool picture_at_pen = false;   // the 16x16 picture at (10, 100) before the cells
+    bool picture_at_pen = false;  // the 16x16 picture at (10, 100) before the cells
   };
   std::vector<Cell> twenty;
   for (int i = 0; i < 20; ++i) twenty.push_back({'A', 4, 10, 100 + 15 * i});
   const std::vector<Case> cases = {
-      {"1Ah first draws nothing", "\x1A" "AB\r\nCD", {}},
+      {"1Ah first draws nothing",
+       "\x1A"
+       "AB\r\nCD",
+       {}},
       {"00h first draws nothing", std::string("\0AB\r\nCD", 7), {}},
-      {"plain text, 8 pixels a glyph, 15 a line", "AB\r\nC",
+      {"plain text, 8 pixels a glyph, 15 a line",
+       "AB\r\nC",
        {{'A', 4, 10, 100}, {'B', 4, 18, 100}, {'C', 4, 10, 115}}},
-      {"1Ah ends the page", "AB\x1A" "CD", {{'A', 4, 10, 100}, {'B', 4, 18, 100}}},
-      {"highlight across a line end stays on", "\xAB" "AB\r\nCD",
+      {"1Ah ends the page",
+       "AB\x1A"
+       "CD",
+       {{'A', 4, 10, 100}, {'B', 4, 18, 100}}},
+      {"highlight across a line end stays on",
+       "\xAB"
+       "AB\r\nCD",
        {{'A', 73, 10, 100}, {'B', 73, 18, 100}, {'C', 73, 10, 115}, {'D', 73, 18, 115}}},
-      {"MarkNormal without a previous colour changes nothing", "A\xAC" "B\xAC\r\n\xAC" "C",
+      {"MarkNormal without a previous colour changes nothing",
+       "A\xAC"
+       "B\xAC\r\n\xAC"
+       "C",
        {{'A', 4, 10, 100}, {'B', 4, 18, 100}, {'C', 4, 10, 115}}},
-      {"MarkNormal ends a highlight", "\xAB" "A\xAC" "B", {{'A', 73, 10, 100}, {'B', 4, 18, 100}}},
-      {"emphasis", "A\xAD" "B\r\nC", {{'A', 4, 10, 100}, {'B', 83, 18, 100}, {'C', 83, 10, 115}}},
-      {"07h is the dot glyph", "\x07" "A\x07", {{0x07, 4, 10, 100}, {'A', 4, 18, 100}, {0x07, 4, 26, 100}}},
-      {"LF alone is ignored", "A\nB\n\nC", {{'A', 4, 10, 100}, {'B', 4, 18, 100}, {'C', 4, 26, 100}}},
+      {"MarkNormal ends a highlight",
+       "\xAB"
+       "A\xAC"
+       "B",
+       {{'A', 73, 10, 100}, {'B', 4, 18, 100}}},
+      {"emphasis",
+       "A\xAD"
+       "B\r\nC",
+       {{'A', 4, 10, 100}, {'B', 83, 18, 100}, {'C', 83, 10, 115}}},
+      {"07h is the dot glyph",
+       "\x07"
+       "A\x07",
+       {{0x07, 4, 10, 100}, {'A', 4, 18, 100}, {0x07, 4, 26, 100}}},
+      {"LF alone is ignored",
+       "A\nB\n\nC",
+       {{'A', 4, 10, 100}, {'B', 4, 18, 100}, {'C', 4, 26, 100}}},
       {"the 20th line end ends the page", Lines(25, "A"), twenty},
-      {"a picture followed by text: the text over the picture", "\xFD" "PIC.CELAB\r\nC",
-       {{'A', 4, 10, 100}, {'B', 4, 18, 100}, {'C', 4, 10, 115}}, true},
-      {"the written extension is not compared", "\xFD" "PIC.XYZA", {{'A', 4, 10, 100}}, true},
+      {"a picture followed by text: the text over the picture",
+       "\xFD"
+       "PIC.CELAB\r\nC",
+       {{'A', 4, 10, 100}, {'B', 4, 18, 100}, {'C', 4, 10, 115}},
+       true},
+      {"the written extension is not compared",
+       "\xFD"
+       "PIC.XYZA",
+       {{'A', 4, 10, 100}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +141,9 @@ TEST(DrawArticleText, AFullPageIsDrawnAsCellAfterCellInTextOrder) {
     text += marks[line % 3];
     for (int i = 0; i < 78; ++i) {
       if (line == 13 && i == 40) {
-        text += "\xFD" "PIC.CEL";
+        text +=
+            "\xFD"
+            "PIC.CEL";
         fx.PaintPicture(10 + 8 * i, y);
       }
       const auto glyph = static_cast<uint8_t>(0x21 + (line * 7 + i) % 90);
@@ -127,7 +161,10 @@ TEST(DrawArticleText, AFullPageIsDrawnAsCellAfterCellInTextOrder) {
 
 TEST(DrawArticleText, APictureAfterBlanksLiesAtThePenAndThePenDoesNotMove) {
   ArticleFixture fx;
-  fx.SetText("\r\n   \xFD" "PIC.CEL\xAB" "X");
+  fx.SetText(
+      "\r\n   \xFD"
+      "PIC.CEL\xAB"
+      "X");
   DrawArticleText(fx.p(), 0);
   fx.PaintPicture(10 + 3 * 8, 115);
   fx.Paint({{'X', 73, 10 + 3 * 8, 115}});
@@ -136,7 +173,9 @@ TEST(DrawArticleText, APictureAfterBlanksLiesAtThePenAndThePenDoesNotMove) {
 
 TEST(DrawArticleText, AHighlightOnAtThe20thLineEndIsOffOnTheNextPage) {
   ArticleFixture fx;
-  const std::string page1 = Lines(19, "") + "\xAB" "A\r\n";
+  const std::string page1 = Lines(19, "") +
+                            "\xAB"
+                            "A\r\n";
   fx.SetText(page1 + "B\r\n");
   DrawArticleText(fx.p(), 0);
   fx.Paint({{'A', 73, 10, 100 + 15 * 19}});
@@ -151,8 +190,11 @@ TEST(DrawArticleText, AHighlightOnAtThe20thLineEndIsOffOnTheNextPage) {
 TEST(DrawArticleText, PlainTextTakesTheCurrentTextColour) {
   ArticleFixture fx;
   NextTextColour(fx.p());
-  NextTextColour(fx.p());   // 138
-  fx.SetText("A\xAB" "B\xAC" "C");
+  NextTextColour(fx.p());  // 138
+  fx.SetText(
+      "A\xAB"
+      "B\xAC"
+      "C");
   DrawArticleText(fx.p(), 0);
   fx.Paint({{'A', 138, 10, 100}, {'B', 73, 18, 100}, {'C', 138, 26, 100}});
   EXPECT_EQ(FirstDifference(ScreenCopy(fx.t.pc), fx.expected), -1);
@@ -165,7 +207,7 @@ TEST(DrawArticleText, ALongLineDrawsNothingPastTheRightEdge) {
   std::vector<Cell> cells;
   for (int i = 0; i < 83; ++i) cells.push_back({'M', 4, 10 + 8 * i, 100});
   cells.push_back({'N', 4, 10, 115});
-  fx.Paint(cells);   // clipped at x 639: nothing of the line wraps onto the next rows
+  fx.Paint(cells);  // clipped at x 639: nothing of the line wraps onto the next rows
   EXPECT_EQ(FirstDifference(ScreenCopy(fx.t.pc), fx.expected), -1);
 }
 

@@ -14,8 +14,8 @@ using F = platform::AdapterFamily;
 
 // One table-of-contents line drawn as DrawTocPage draws it: each glyph's shadow in colour
 // 7 at (+2, +2), then its face, 9 pixels apart; 0xAB turns the rest of the line to 73.
-void PaintTocLine(std::vector<uint8_t>& screen, const uint8_t* font, const uint8_t* line, uint8_t colour, int x,
-                  int y) {
+void PaintTocLine(std::vector<uint8_t>& screen, const uint8_t* font, const uint8_t* line,
+                  uint8_t colour, int x, int y) {
   for (int i = 0; i < 31; ++i) {
     const uint8_t b = line[i];
     if (b == 0xAB) {
@@ -35,7 +35,8 @@ std::vector<std::string> NumberedLines(int n) {
 }
 
 struct TocFixture : ReaderFixture {
-  explicit TocFixture(const std::vector<std::string>& lines) : ReaderFixture(CardConfig(F::kEt4000)) {
+  explicit TocFixture(const std::vector<std::string>& lines)
+      : ReaderFixture(CardConfig(F::kEt4000)) {
     FillDistinctFont(builder.tables().font);
     builder.Toc(lines);
     Program& p = Start();
@@ -50,20 +51,29 @@ TEST(BuildTocIndex, CountsCompleteBlocks) {
     int lines;
     uint16_t last_page;
   };
-  for (const auto& c : std::vector<Case>{{40, 0}, {41, 0}, {59, 0}, {80, 1}, {82, 1}, {120, 2}, {160, 3}}) {
+  for (const auto& c :
+       std::vector<Case>{{40, 0}, {41, 0}, {59, 0}, {80, 1}, {82, 1}, {120, 2}, {160, 3}}) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines");
     TocFixture fx(NumberedLines(c.lines));
     EXPECT_EQ(fx.p().text.TocLastPage, c.last_page);
     const int blocks = c.lines / 20;
-    for (int k = 0; k <= blocks; ++k) EXPECT_EQ(fx.p().text.TocBlockIndex[k], 20 * 33 * k) << "block " << k;
+    for (int k = 0; k <= blocks; ++k)
+      EXPECT_EQ(fx.p().text.TocBlockIndex[k], 20 * 33 * k) << "block " << k;
     EXPECT_EQ(fx.p().text.TocBlockIndex[blocks + 1], 0);
   }
 }
 
 TEST(DrawTocPage, LayoutOfAPageAndLinesAfterTheLastBlockNeverDrawn) {
   auto lines = NumberedLines(82);
-  lines[3] = "\xAB" "HEAD " "\xAB" "X";
-  lines[25] = "AB" "\xAB" "CD";
+  lines[3] =
+      "\xAB"
+      "HEAD "
+      "\xAB"
+      "X";
+  lines[25] =
+      "AB"
+      "\xAB"
+      "CD";
   for (uint16_t page : {0, 1}) {
     SCOPED_TRACE("page " + std::to_string(page));
     TocFixture fx(lines);
@@ -72,13 +82,16 @@ TEST(DrawTocPage, LayoutOfAPageAndLinesAfterTheLastBlockNeverDrawn) {
     std::vector<uint8_t> expected(kScreenBytes, 0);
     const uint8_t* font = fx.tables->font;
     const std::string header = "Mirl CD Magazine      page";
-    for (int i = 0; i < 26; ++i) PaintGlyph(expected, font, static_cast<uint8_t>(header[i]), 4, 260 + 8 * i, 62);
+    for (int i = 0; i < 26; ++i)
+      PaintGlyph(expected, font, static_cast<uint8_t>(header[i]), 4, 260 + 8 * i, 62);
     const std::string counter = page == 0 ? "01/02" : "02/02";
-    for (int i = 0; i < 5; ++i) PaintGlyph(expected, font, static_cast<uint8_t>(counter[i]), 4, 480 + 8 * i, 62);
+    for (int i = 0; i < 5; ++i)
+      PaintGlyph(expected, font, static_cast<uint8_t>(counter[i]), 4, 480 + 8 * i, 62);
     for (int column = 0; column < 2; ++column)
       for (int row = 0; row < 20; ++row) {
         const int slot = 40 * page + 20 * column + row;
-        PaintTocLine(expected, font, fx.tables->toc_text + 33 * slot, 4, column == 0 ? 20 : 330, 100 + 16 * row);
+        PaintTocLine(expected, font, fx.tables->toc_text + 33 * slot, 4, column == 0 ? 20 : 330,
+                     100 + 16 * row);
       }
     EXPECT_EQ(FirstDifference(ScreenCopy(fx.t.pc), expected), -1);
   }
@@ -130,8 +143,10 @@ TEST(SampleTableOfContents, TheFirstPage) {
   // The header with its counter 01/02.
   std::vector<uint8_t> expected(kScreenBytes, 0);
   const std::string header = "Mirl CD Magazine      page";
-  for (int i = 0; i < 26; ++i) PaintGlyph(expected, font, static_cast<uint8_t>(header[i]), 4, 260 + 8 * i, 62);
-  for (int i = 0; i < 5; ++i) PaintGlyph(expected, font, static_cast<uint8_t>("01/02"[i]), 4, 480 + 8 * i, 62);
+  for (int i = 0; i < 26; ++i)
+    PaintGlyph(expected, font, static_cast<uint8_t>(header[i]), 4, 260 + 8 * i, 62);
+  for (int i = 0; i < 5; ++i)
+    PaintGlyph(expected, font, static_cast<uint8_t>("01/02"[i]), 4, 480 + 8 * i, 62);
   EXPECT_EQ(FirstDifference(screen, expected, 0, 62, 640, 80), -1);
   // The two highlighted lines at the top of the left column: colour 73, shadow 7.
   ASSERT_EQ(s.Line(0)[0], 0xAB);
@@ -158,7 +173,8 @@ TEST(SampleTableOfContents, TheFirstPage) {
       const uint8_t v = logo.pixels[static_cast<size_t>(r * logo.w + c)];
       if (v == 0) continue;
       ++drawn;
-      ASSERT_EQ(screen[static_cast<size_t>(640 * (148 + r) + 20 + c)], v) << "logo pixel " << c << "," << r;
+      ASSERT_EQ(screen[static_cast<size_t>(640 * (148 + r) + 20 + c)], v)
+          << "logo pixel " << c << "," << r;
     }
   EXPECT_GT(drawn, 0);
 }
@@ -174,7 +190,8 @@ TEST(SampleTableOfContents, Slots80And81AreNeverDrawn) {
   const uint8_t* font = data::kIssueTables.font;
   for (int column = 0; column < 2; ++column)
     for (int row = 0; row < 20; ++row)
-      PaintTocLine(expected, font, s.Line(40 + 20 * column + row), 4, column == 0 ? 20 : 330, 100 + 16 * row);
+      PaintTocLine(expected, font, s.Line(40 + 20 * column + row), 4, column == 0 ? 20 : 330,
+                   100 + 16 * row);
   // Page 2 holds no picture: the columns are glyphs only.
   EXPECT_EQ(FirstDifference(screen, expected, 0, 100, 640, 480), -1);
 }
@@ -191,7 +208,8 @@ TEST(SampleTableOfContents, NextTextColourRecoloursPlainLinesAndTheHeaderButNotH
   int recoloured = 0, highlighted = 0;
   for (int y = 62; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
-      if (x >= 20 && x < 20 + logo.w && y >= 148 && y < 148 + logo.h) continue;   // the logo keeps its colours
+      if (x >= 20 && x < 20 + logo.w && y >= 148 && y < 148 + logo.h)
+        continue;  // the logo keeps its colours
       const size_t n = static_cast<size_t>(640 * y + x);
       if (before[n] == 4) {
         ASSERT_EQ(after[n], 104) << x << "," << y;

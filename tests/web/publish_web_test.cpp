@@ -41,7 +41,8 @@ std::string Contents(const ProgramFile& p) {
 
 // A folder of page assets (their content does not matter to the packer).
 fs::path MakeAssets(const fs::path& dir) {
-  for (const char* name : {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+  for (const char* name :
+       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
     test::WriteHostFile(dir / name, std::string("asset ") + name);
   }
   return dir;
@@ -62,10 +63,11 @@ TEST(PublishWeb, TheSameProgramFileFromTheIssueFolderAndFromTheProgramFile) {
 TEST(PublishWeb, WritesTheAssetsAndTheProgramFile) {
   const fs::path work = test::FreshFolder("publish-web");
   const fs::path assets = MakeAssets(work / "assets");
-  test::WriteHostFile(assets / "MIRL#CD.EXE", "an old issue's file");   // not the one published
+  test::WriteHostFile(assets / "MIRL#CD.EXE", "an old issue's file");  // not the one published
   const fs::path out = work / "site" / "deep";
   PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
-  for (const char* name : {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+  for (const char* name :
+       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
     EXPECT_EQ(test::ReadHostFile(out / name), std::string("asset ") + name) << name;
   }
   const std::string expected = SampleWebProgram();
@@ -86,7 +88,8 @@ TEST(PublishWeb, ABadSourceIsNamedAndNothingIsWritten) {
       PublishWeb(source, out, assets);
       ADD_FAILURE() << source << " was published";
     } catch (const PackError& e) {
-      EXPECT_NE(std::string(e.what()).find(source.filename().string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(source.filename().string()), std::string::npos)
+          << e.what();
     }
     EXPECT_FALSE(fs::exists(out)) << source;
   }

@@ -31,11 +31,11 @@ TEST(WebQuery, BecomesTheDesktopOptions) {
       {"?", {}},
       {"?adapter=trident&gus=none&mouse=no&xms-kb=100",
        {"--adapter", "trident", "--gus", "none", "--no-mouse", "--xms-kb", "100"}},
-      {"adapter=vesa", {"--adapter", "vesa"}},                // the '?' may be left off
-      {"?mouse=yes&xms=no", {"--no-xms"}},                    // yes is the default
+      {"adapter=vesa", {"--adapter", "vesa"}},  // the '?' may be left off
+      {"?mouse=yes&xms=no", {"--no-xms"}},      // yes is the default
       {"?vesa=readonly", {"--vesa", "readonly"}},
-      {"?adapter=tri%64ent", {"--adapter", "trident"}},       // percent-decoded
-      {"?gus=240&&", {"--gus", "240"}},                       // empty pairs are nothing
+      {"?adapter=tri%64ent", {"--adapter", "trident"}},  // percent-decoded
+      {"?gus=240&&", {"--gus", "240"}},                  // empty pairs are nothing
   };
   for (const auto& c : cases) {
     const auto q = QueryToArguments(c.query);
@@ -64,7 +64,7 @@ TEST(WebQuery, TheDesktopParserTakesTheOptionsAsItsOwn) {
 TEST(WebQuery, RejectsWhatThePageDoesNotTake) {
   struct Case {
     const char* query;
-    const char* says;   // a part of the error
+    const char* says;  // a part of the error
   };
   const Case cases[] = {
       {"?colour=red", "unknown option colour"},
@@ -102,17 +102,17 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
       {"a", false, false, false, true, a.scan, a.character},
       {" ", false, false, false, true, space.scan, space.character},
       // Hungarian letters as their code page 852 bytes, whatever layout typed them.
-      {"\xC5\x91", false, false, false, true, 0, 0x8B},   // o double acute
-      {"\xC5\x90", false, false, false, true, 0, 0x8A},   // O double acute
-      {"\xC5\xB1", false, false, false, true, 0, 0xFB},   // u double acute
-      {"\xC3\xA1", false, false, false, true, 0, 0xA0},   // a acute
-      {"@", true, true, false, true, 0x03, '@'},          // AltGr (Ctrl+Alt) types text
+      {"\xC5\x91", false, false, false, true, 0, 0x8B},  // o double acute
+      {"\xC5\x90", false, false, false, true, 0, 0x8A},  // O double acute
+      {"\xC5\xB1", false, false, false, true, 0, 0xFB},  // u double acute
+      {"\xC3\xA1", false, false, false, true, 0, 0xA0},  // a acute
+      {"@", true, true, false, true, 0x03, '@'},         // AltGr (Ctrl+Alt) types text
       // Not the program's: browser shortcuts, modifiers alone, what cp852 lacks.
       {"a", true, false, false, false, 0, 0},
       {"Enter", false, false, true, false, 0, 0},
       {"Shift", false, false, false, false, 0, 0},
       {"F11", false, false, false, false, 0, 0},
-      {"\xE2\x82\xAC", false, false, false, false, 0, 0},   // the euro sign
+      {"\xE2\x82\xAC", false, false, false, false, 0, 0},  // the euro sign
       {"ab", false, false, false, false, 0, 0},
   };
   for (const auto& c : cases) {
@@ -121,7 +121,7 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
     EXPECT_EQ(reaches, c.reaches) << c.key << " ctrl " << c.ctrl << " alt " << c.alt;
     if (!reaches || !c.reaches) continue;
     if (std::string(c.key) == "@") {
-      EXPECT_EQ(k.character, '@');   // the scan code is the US layout's, as on the desktop
+      EXPECT_EQ(k.character, '@');  // the scan code is the US layout's, as on the desktop
       continue;
     }
     EXPECT_EQ(k.scan, c.scan) << c.key;
@@ -161,7 +161,7 @@ TEST(WebTables, FoundInTheSampleProgramAndInItsTablesAndArchiveAlone) {
 TEST(WebTables, NamesWhatIsWrong) {
   const std::vector<uint8_t> web = WebProgram();
   auto other_version = web;
-  other_version[16] ^= 0x40;   // record_bytes
+  other_version[16] ^= 0x40;  // record_bytes
   auto cut_archive = web;
   cut_archive.resize(sizeof(data::IssueTables) + 100);
   struct Case {

@@ -54,7 +54,7 @@ class Output {
   }
 
  private:
-  mirl::files::ReplacingFile out_;   // removes the temporary file unless committed
+  mirl::files::ReplacingFile out_;  // removes the temporary file unless committed
   std::FILE* file_ = nullptr;
 };
 
@@ -139,8 +139,8 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
   const auto result = mirl::dcl::Explode(ReadSource, &source, WriteSink, &out, work);
   if (result.status != ExplodeStatus::kOk) {
     out.Discard();
-    return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) +
-                " at input offset " + std::to_string(result.input_offset));
+    return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) + " at input offset " +
+                std::to_string(result.input_offset));
   }
   if (!out.Commit()) return Fail(out_name + ": write failed");
   return 0;
@@ -164,11 +164,12 @@ int main(int argc, char** argv) {
   implode->add_flag("--ascii", ascii, "code literals with the fixed literal code (for text)");
   implode->add_option("--dict", dictionary_kb, "dictionary size in KB")
       ->check(CLI::IsMember({1u, 2u, 4u}));
-  implode->add_option("--level", level,
-                      "how hard to look for matches (default 2): 0 fastest (each longest match "
-                      "taken at once); 1 and 2 put a match off by a byte when the next is longer "
-                      "(2 searching more); 3 to 9 choose the shortest coding of every block "
-                      "(slower, smallest; from 5 on as thorough as it gets)")
+  implode
+      ->add_option("--level", level,
+                   "how hard to look for matches (default 2): 0 fastest (each longest match "
+                   "taken at once); 1 and 2 put a match off by a byte when the next is longer "
+                   "(2 searching more); 3 to 9 choose the shortest coding of every block "
+                   "(slower, smallest; from 5 on as thorough as it gets)")
       ->check(CLI::Range(0, 9));
   implode->add_option("IN", in_name, "input file, - for standard input")->required();
   implode->add_option("OUT", out_name, "output file, - for standard output")->required();

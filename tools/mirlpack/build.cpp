@@ -28,12 +28,15 @@ inline constexpr size_t kMaxArticleBytes = data::kMaxArticleBytes;
 // 100 pages of 20 lines, fewer than 2,000 line ends.
 inline constexpr size_t kMaxArticleLines = data::kMaxArticlePages * data::kArticlePageLines - 1;
 inline constexpr size_t kLongLineGlyphs = screen::kArticleLineGlyphs;
-inline constexpr size_t kButtonBarTop = screen::kTextAreaBottom;   // the text area ends above the buttons
+inline constexpr size_t kButtonBarTop =
+    screen::kTextAreaBottom;  // the text area ends above the buttons
 
 struct IconSize {
   uint32_t width, height;
 };
-constexpr IconSize IconSizeOf(size_t icon) { return IconSize{data::IconWidth(icon), data::kIconHeight}; }
+constexpr IconSize IconSizeOf(size_t icon) {
+  return IconSize{data::IconWidth(icon), data::kIconHeight};
+}
 
 // What a table-of-contents line holds, for the checks of its entry.
 enum class LineLook { kBlank, kRule, kPictureOnly, kHeading, kText };
@@ -41,15 +44,15 @@ enum class LineLook { kBlank, kRule, kPictureOnly, kHeading, kText };
 // Glyphs a line of rule characters is made of (code page 852: C4h and CDh are the single
 // and double horizontal box-drawing lines).
 bool IsRuleGlyph(uint8_t byte) {
-  return byte == '-' || byte == '=' || byte == '_' || byte == '~' || byte == '*' ||
-         byte == 0xC4 || byte == 0xCD;
+  return byte == '-' || byte == '=' || byte == '_' || byte == '~' || byte == '*' || byte == 0xC4 ||
+         byte == 0xCD;
 }
 
 LineLook LookOf(const Bytes& line) {
   bool picture = false, heading = false, rule = false, text = false, first = true;
   for (size_t i = 0; i < line.size(); ++i) {
     const uint8_t byte = line[i];
-    if (byte == 0xFD) {   // FDh NAME '.' EXT: drawn as a picture, not as glyphs
+    if (byte == 0xFD) {  // FDh NAME '.' EXT: drawn as a picture, not as glyphs
       picture = true;
       while (i + 1 < line.size() && line[i + 1] != '.') ++i;
       i = std::min(line.size(), i + 4);
@@ -75,7 +78,7 @@ LineLook LookOf(const Bytes& line) {
 // An entry of either notation, with where it was given (for messages).
 struct SlotEntry {
   EntrySource source;
-  std::string where;   // "issue/issue.txt:80" or "issue/toc.txt:28:20"
+  std::string where;  // "issue/issue.txt:80" or "issue/toc.txt:28:20"
 };
 
 class Builder {
@@ -113,7 +116,7 @@ class Builder {
       Bytes data;
       std::string source;
     };
-    std::map<unsigned, SlotItem> items;   // by slot: archive order
+    std::map<unsigned, SlotItem> items;  // by slot: archive order
     for (const auto& entry : entries_) {
       auto [kind, data] = Entry(entry, toc_lines);
       items[entry.source.slot] = {kind, std::move(data), entry.source.file.path};
@@ -145,7 +148,8 @@ class Builder {
       auto& entry = tables->picture_directory[i];
       std::memset(entry.name, ' ', data::kPictureNameChars);
       std::memcpy(entry.name, manifest_.pictures[i].name.data(), manifest_.pictures[i].name.size());
-      std::memcpy(entry.name + data::kPictureNameChars, data::kPictureExtension, sizeof data::kPictureExtension);
+      std::memcpy(entry.name + data::kPictureNameChars, data::kPictureExtension,
+                  sizeof data::kPictureExtension);
       entry.offset = static_cast<uint32_t>(archive.size() - index.pictureSectionOffset);
       Pack(archive, cels[i], manifest_.pictures[i].name + ".CEL", manifest_.pictures[i].file.path);
     }
@@ -202,7 +206,8 @@ class Builder {
   }
 
   void ReadPalettes() {
-    issue_palette_ = ParseJascPalette(AsText(Read(manifest_.palette)), Shown(manifest_.palette.path));
+    issue_palette_ =
+        ParseJascPalette(AsText(Read(manifest_.palette)), Shown(manifest_.palette.path));
     menu_palette_ = ToSixBit(issue_palette_);
     for (const auto& entry : manifest_.overrides) {
       menu_palette_[entry.index * 3] = entry.red;
@@ -225,10 +230,11 @@ class Builder {
     const bool full = png.width == kScreenWidth && png.height == kScreenHeight;
     const bool low = png.width == 320 && png.height == 200;
     if (!full && !(low && low_resolution_allowed)) {
-      SizeError(file, png, low_resolution_allowed ? "must be 640x480 or 320x200" : "must be 640x480");
+      SizeError(file, png,
+                low_resolution_allowed ? "must be 640x480 or 320x200" : "must be 640x480");
     }
-    return EncodePcx(png.width, png.height, MapToPalette(png, matches_, IndexRule::kAll, file.dither),
-                     issue_palette_);
+    return EncodePcx(png.width, png.height,
+                     MapToPalette(png, matches_, IndexRule::kAll, file.dither), issue_palette_);
   }
 
   void icons_add(Bytes& icons, size_t icon) const {
@@ -236,12 +242,13 @@ class Builder {
     const PngPicture png = Png(file);
     const IconSize size = IconSizeOf(icon);
     if (png.width != size.width || png.height != size.height) {
-      SizeError(file, png, "icon " + std::to_string(icon) + " must be " +
-                               std::to_string(size.width) + "x" + std::to_string(size.height));
+      SizeError(file, png,
+                "icon " + std::to_string(icon) + " must be " + std::to_string(size.width) + "x" +
+                    std::to_string(size.height));
     }
-    const Bytes cel = EncodeCel(png.width, png.height,
-                                MapToPalette(png, matches_, IndexRule::kAll, file.dither),
-                                ToSixBit(issue_palette_));
+    const Bytes cel =
+        EncodeCel(png.width, png.height, MapToPalette(png, matches_, IndexRule::kAll, file.dither),
+                  ToSixBit(issue_palette_));
     icons.insert(icons.end(), cel.begin(), cel.end());
   }
 
@@ -265,7 +272,7 @@ class Builder {
     for (size_t i = 0; i < text.line_bytes.size(); ++i) {
       size_t length = text.line_bytes[i];
       const bool last = i + 1 == text.line_bytes.size();
-      if (last && length == 0) break;   // the file's closing line end
+      if (last && length == 0) break;  // the file's closing line end
       const size_t full_length = length;
       // Trailing blanks are what the padding adds anyway (they may line up {entry ...}).
       while (length > 0 && text.bytes[start + length - 1] == ' ') --length;
@@ -285,24 +292,27 @@ class Builder {
     }
     const size_t blocks = lines.size() / kBlockLines;
     if (blocks < 2 || blocks % 2 != 0) {
-      Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " + std::to_string(blocks) +
+      Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " +
+                     std::to_string(blocks) +
                      " complete blocks of 20; the pages need an even number of blocks, at least 2");
     }
     shown_slots_ = blocks * kBlockLines;
     toc_entries_ = std::move(text.entries);
     for (const auto& mention : text.pictures) {
       const auto size = PictureSize(name, mention);
-      if (mention.text_line >= shown_slots_) continue;   // never drawn
+      if (mention.text_line >= shown_slots_) continue;  // never drawn
       const size_t row = mention.text_line % kBlockLines;
       const bool left = (mention.text_line / kBlockLines) % 2 == 0;
       CheckPlace(name, mention, size,
-                 static_cast<size_t>(screen::kTocTextLeft[left ? 0 : 1]) + screen::kTocGlyphAdvance * mention.glyph_column,
+                 static_cast<size_t>(screen::kTocTextLeft[left ? 0 : 1]) +
+                     screen::kTocGlyphAdvance * mention.glyph_column,
                  screen::kTextTop + screen::kTocLineHeight * row, kScreenHeight);
     }
     return lines;
   }
 
-  std::pair<uint32_t, uint32_t> PictureSize(const std::string& file, const PictureMention& mention) const {
+  std::pair<uint32_t, uint32_t> PictureSize(const std::string& file,
+                                            const PictureMention& mention) const {
     const auto found = sizes_.find(mention.name);
     if (found == sizes_.end()) {
       Fail(file, mention.source_line, mention.source_column,
@@ -327,8 +337,8 @@ class Builder {
                std::to_string(y + size.second) + " > 480)");
     }
     if (y + size.second > warn_bottom) {
-      warnings_.push_back(Where(file, mention.source_line, mention.source_column) + ": warning: " +
-                          what + " reaches into the button bar (y + height = " +
+      warnings_.push_back(Where(file, mention.source_line, mention.source_column) +
+                          ": warning: " + what + " reaches into the button bar (y + height = " +
                           std::to_string(y + size.second) + " > 416)");
     }
   }
@@ -384,15 +394,14 @@ class Builder {
     const std::string name = Shown(entry.file.path);
     ConvertedText text = ConvertText(AsText(Read(entry.file)), TextKind::kArticle, name);
     if (text.bytes.size() > kMaxArticleBytes) {
-      Fail(name, "the article is " + std::to_string(text.bytes.size()) +
-                     " bytes, at most " + std::to_string(kMaxArticleBytes) +
-                     " fit the reader's buffer");
+      Fail(name, "the article is " + std::to_string(text.bytes.size()) + " bytes, at most " +
+                     std::to_string(kMaxArticleBytes) + " fit the reader's buffer");
     }
     const auto lines = static_cast<size_t>(std::count(text.bytes.begin(), text.bytes.end(), 0x0D));
     if (lines > kMaxArticleLines) {
-      Fail(name, "the article has " + std::to_string(lines) +
-                     " lines, fewer than " + std::to_string(kMaxArticleLines + 1) +
-                     " fit the reader's " + std::to_string(data::kMaxArticlePages) + " pages");
+      Fail(name, "the article has " + std::to_string(lines) + " lines, fewer than " +
+                     std::to_string(kMaxArticleLines + 1) + " fit the reader's " +
+                     std::to_string(data::kMaxArticlePages) + " pages");
     }
     for (size_t i = 0; i < text.line_glyphs.size(); ++i) {
       if (text.line_glyphs[i] > kLongLineGlyphs) {
@@ -403,8 +412,10 @@ class Builder {
     }
     for (const auto& mention : text.pictures) {
       const auto size = PictureSize(name, mention);
-      CheckPlace(name, mention, size, screen::kArticleLeft + screen::kArticleGlyphAdvance * mention.glyph_column,
-                 screen::kTextTop + screen::kArticleLineHeight * (mention.text_line % data::kArticlePageLines),
+      CheckPlace(name, mention, size,
+                 screen::kArticleLeft + screen::kArticleGlyphAdvance * mention.glyph_column,
+                 screen::kTextTop +
+                     screen::kArticleLineHeight * (mention.text_line % data::kArticlePageLines),
                  kButtonBarTop);
     }
     return {entry.kind, std::move(text.bytes)};
@@ -431,15 +442,13 @@ class Builder {
   void CheckPages(const std::vector<Bytes>&) const {
     const size_t pages = shown_slots_ / (2 * kBlockLines);
     for (size_t page = 0; page < pages; ++page) {
-      const bool has_entry = std::any_of(entries_.begin(), entries_.end(),
-                                         [&](const SlotEntry& entry) {
-                                           return entry.source.slot / (2 * kBlockLines) == page;
-                                         });
+      const bool has_entry = std::any_of(
+          entries_.begin(), entries_.end(),
+          [&](const SlotEntry& entry) { return entry.source.slot / (2 * kBlockLines) == page; });
       if (!has_entry) {
-        Fail(Shown(manifest_.toc.path), "page " + std::to_string(page + 1) + " (slots " +
-                                            std::to_string(page * 40) + " to " +
-                                            std::to_string(page * 40 + 39) +
-                                            ") holds no entry; every page needs one");
+        Fail(Shown(manifest_.toc.path),
+             "page " + std::to_string(page + 1) + " (slots " + std::to_string(page * 40) + " to " +
+                 std::to_string(page * 40 + 39) + ") holds no entry; every page needs one");
       }
     }
   }
@@ -448,7 +457,7 @@ class Builder {
   const BuildProgress& progress_;
   Manifest manifest_;
   std::vector<EntryMention> toc_entries_;
-  std::vector<size_t> toc_source_lines_;   // 1-based line of toc.txt of each slot
+  std::vector<size_t> toc_source_lines_;  // 1-based line of toc.txt of each slot
   std::vector<SlotEntry> entries_;
   std::vector<PackedItem> packed_;
   Palette8 issue_palette_{};

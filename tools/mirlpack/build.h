@@ -15,8 +15,8 @@ namespace mirl::pack {
 // One item of the archive as packed: its name in the program file, the source it came
 // from, and its size before and after imploding.
 struct PackedItem {
-  std::string name;      // CIKK.027, MIRL0040.PCX, MENU.PCX, MIRL.CEL, TITLE.PCX, MIRL#CD.MOD
-  std::string source;    // the file of the issue folder
+  std::string name;    // CIKK.027, MIRL0040.PCX, MENU.PCX, MIRL.CEL, TITLE.PCX, MIRL#CD.MOD
+  std::string source;  // the file of the issue folder
   size_t unpacked = 0;
   size_t packed = 0;
 };
@@ -24,8 +24,8 @@ struct PackedItem {
 struct BuiltIssue {
   Bytes archive;
   std::unique_ptr<data::IssueTables> tables;
-  std::vector<std::string> warnings;   // "FILE:LINE: what", in source order
-  std::vector<PackedItem> items;       // archive order
+  std::vector<std::string> warnings;  // "FILE:LINE: what", in source order
+  std::vector<PackedItem> items;      // archive order
 };
 
 // Told each stage of a build as it starts ("checking issue.txt", "packing CIKK.027 ...").

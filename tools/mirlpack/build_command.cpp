@@ -16,7 +16,8 @@ void AddBuildCommand(CLI::App& app, int& status) {
     std::string issue_dir, out_dir, image, archive, out;
   };
   auto options = std::make_shared<Options>();
-  auto* build = app.add_subcommand("build", "issue folder -> OUT_DIR/archive.bin, issue_tables.cpp");
+  auto* build =
+      app.add_subcommand("build", "issue folder -> OUT_DIR/archive.bin, issue_tables.cpp");
   build->add_option("ISSUE_DIR", options->issue_dir)->required();
   build->add_option("OUT_DIR", options->out_dir)->required();
   build->callback([options, &status] {

@@ -25,11 +25,13 @@ void AddExtractCommand(CLI::App& app, int& status) {
   extract->add_option("OUT_DIR", options->out_dir)->required();
   auto* png = extract->add_flag("--png", options->png,
                                 "also NAME.png of every picture and ICON00.png..ICON13.png");
-  auto* utf8 = extract->add_flag("--utf8", options->utf8,
-                                 "also NAME.txt of every article and TOC.txt, in the source notation");
-  extract->add_flag("--source", options->source,
-                    "an issue folder instead (issue.txt, toc.txt, articles, PNG pictures, ...) "
-                    "that `mirlpack publish` turns back into the same archive")
+  auto* utf8 =
+      extract->add_flag("--utf8", options->utf8,
+                        "also NAME.txt of every article and TOC.txt, in the source notation");
+  extract
+      ->add_flag("--source", options->source,
+                 "an issue folder instead (issue.txt, toc.txt, articles, PNG pictures, ...) "
+                 "that `mirlpack publish` turns back into the same archive")
       ->excludes(png)
       ->excludes(utf8);
   extract->callback([options, &status] {
@@ -50,15 +52,17 @@ void AddExtractCommand(CLI::App& app, int& status) {
                   program.file.begin() + static_cast<std::ptrdiff_t>(program.record_offset +
                                                                      sizeof(data::IssueTables)));
         if (same_archive && same_tables) {
-          std::cout << shown << ": the issue folder publishes back to the same archive and tables\n";
+          std::cout << shown
+                    << ": the issue folder publishes back to the same archive and tables\n";
         } else {
           std::cerr << shown << ": warning: the issue folder publishes to a different "
                     << (same_archive ? "tables record" : "archive")
                     << " than the program file holds\n";
         }
       } catch (const PackError& problem) {
-        std::cerr << shown << ": warning: the issue folder does not publish as it is: "
-                  << problem.what() << '\n';
+        std::cerr << shown
+                  << ": warning: the issue folder does not publish as it is: " << problem.what()
+                  << '\n';
       }
     } else {
       ExtractProgram(program, options->out_dir, {options->png, options->utf8});

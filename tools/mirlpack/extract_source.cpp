@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-inline constexpr size_t kEntryColumn = 36;   // where {entry ...} items line up in toc.txt
+inline constexpr size_t kEntryColumn = 36;  // where {entry ...} items line up in toc.txt
 
 std::string Digits(unsigned value, size_t width) { return data::ZeroPadded(value, width); }
 
@@ -46,7 +46,7 @@ class SourceWriter {
   SourceWriter(const ProgramFile& program) : program_(program), t_(*program.tables) {}
 
   void Run(fs::path out_dir) {
-    if (out_dir.filename().empty()) out_dir = out_dir.parent_path();   // "issue/" is "issue"
+    if (out_dir.filename().empty()) out_dir = out_dir.parent_path();  // "issue/" is "issue"
     CheckTarget(out_dir);
     Unpack();
     Staging staging(out_dir);
@@ -95,8 +95,8 @@ class SourceWriter {
       std::error_code error;
       fs::create_directories(parent, error);
       for (unsigned attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
-        const fs::path candidate =
-            parent / (out_dir.filename().string() + "." + data::ZeroPadded(Random() % 100000000, 8) + ".part");
+        const fs::path candidate = parent / (out_dir.filename().string() + "." +
+                                             data::ZeroPadded(Random() % 100000000, 8) + ".part");
         if (fs::create_directory(candidate, error)) path_ = candidate;
       }
       if (path_.empty()) throw PackError(parent.string() + ": a folder cannot be created there");
@@ -131,7 +131,8 @@ class SourceWriter {
   static void CheckTarget(const fs::path& out_dir) {
     std::error_code error;
     if (!fs::exists(out_dir, error)) return;
-    if (!fs::is_directory(out_dir, error)) throw PackError(out_dir.string() + ": is a file, not a folder");
+    if (!fs::is_directory(out_dir, error))
+      throw PackError(out_dir.string() + ": is a file, not a folder");
     if (!fs::is_empty(out_dir, error)) {
       throw PackError(out_dir.string() +
                       ": the folder is not empty; --source writes a whole issue folder, into a "
@@ -151,7 +152,7 @@ class SourceWriter {
   // one at a time as their files are written.
   void Unpack() {
     const uint64_t allowance = OutputAllowance(program_);
-    std::map<uint32_t, uint64_t> sizes;   // by archive offset
+    std::map<uint32_t, uint64_t> sizes;  // by archive offset
     uint64_t total = 0;
     for (const auto& item : program_.items) {
       auto [size_at, fresh] = sizes.try_emplace(item.offset);
@@ -173,7 +174,8 @@ class SourceWriter {
 
   Unpacked Item(const std::string& name) const {
     const ArchiveItem* item = items_.at(name);
-    UnpackedStream stream = UnpackStream(program_.Archive() + item->offset, program_.ArchiveSize() - item->offset);
+    UnpackedStream stream =
+        UnpackStream(program_.Archive() + item->offset, program_.ArchiveSize() - item->offset);
     if (!stream.ok) Damaged(*item, "does not unpack: " + stream.problem);
     return {item, std::move(stream.data)};
   }
@@ -223,13 +225,14 @@ class SourceWriter {
   void Pictures(std::string& manifest) {
     for (const auto& item : program_.items) {
       if (item.kind != ItemKind::kCel) continue;
-      const std::string name = item.name.substr(0, item.name.size() - 4);   // without ".CEL"
+      const std::string name = item.name.substr(0, item.name.size() - 4);  // without ".CEL"
       const std::string path = "pictures/" + Lower(name) + ".png";
       const Bytes data = Item(item.name).data;
       AddCel(path, data.data(), data.size(), item.name);
-      pictures_.emplace(item.picture, "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
+      pictures_.emplace(item.picture,
+                        "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
     }
-    for (const auto& [index, line] : pictures_) manifest += line;   // directory order
+    for (const auto& [index, line] : pictures_) manifest += line;  // directory order
   }
 
   std::string Toc() {
@@ -256,8 +259,8 @@ class SourceWriter {
         }
         const size_t columns = Columns(line);
         line += std::string(columns < kEntryColumn ? kEntryColumn - columns : 1, ' ');
-        line += std::string("{entry ") + (item.kind == ItemKind::kArticle ? "article " : "picture ") +
-                path + "}";
+        line += std::string("{entry ") +
+                (item.kind == ItemKind::kArticle ? "article " : "picture ") + path + "}";
       }
       toc += line + "\n";
     }
@@ -269,15 +272,18 @@ class SourceWriter {
     const fs::path target = folder_ / path;
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
-    if (error) throw PackError(target.parent_path().string() + ": cannot be created: " + error.message());
+    if (error)
+      throw PackError(target.parent_path().string() + ": cannot be created: " + error.message());
     WriteFileAtomic(target, bytes);
   }
-  void Add(const std::string& path, const std::string& text) const { Add(path, Bytes(text.begin(), text.end())); }
+  void Add(const std::string& path, const std::string& text) const {
+    Add(path, Bytes(text.begin(), text.end()));
+  }
 
   const ProgramFile& program_;
   const data::IssueTables& t_;
   std::map<std::string, const ArchiveItem*> items_;
-  fs::path folder_;   // where the files go: the staging folder
+  fs::path folder_;  // where the files go: the staging folder
   Palette8 palette_{};
   std::map<int, std::string> pictures_;
 };

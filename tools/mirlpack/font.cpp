@@ -49,11 +49,10 @@ uint32_t Get32(const uint8_t* p) {
 }  // namespace
 
 Font8x16 ParseFont(const Bytes& raw, const std::string& shown_name) {
-  const Bytes data = raw.size() >= 2 && raw[0] == 0x1F && raw[1] == 0x8B
-                         ? Gunzip(raw, shown_name)
-                         : raw;
+  const Bytes data =
+      raw.size() >= 2 && raw[0] == 0x1F && raw[1] == 0x8B ? Gunzip(raw, shown_name) : raw;
   Font8x16 font{};
-  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {   // PSF1
+  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {  // PSF1
     const unsigned glyph_bytes = data[3];
     if (glyph_bytes != 16) {
       Fail(shown_name, "PSF1 font has " + std::to_string(glyph_bytes) + "-row glyphs, not 16");
@@ -62,7 +61,7 @@ Font8x16 ParseFont(const Bytes& raw, const std::string& shown_name) {
     std::memcpy(font.data(), data.data() + 4, font.size());
     return font;
   }
-  if (data.size() >= 32 && Get32(data.data()) == 0x864AB572u) {   // PSF2
+  if (data.size() >= 32 && Get32(data.data()) == 0x864AB572u) {  // PSF2
     const uint32_t header = Get32(&data[8]);
     const uint32_t count = Get32(&data[16]);
     const uint32_t glyph_bytes = Get32(&data[20]);

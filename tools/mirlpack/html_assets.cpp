@@ -41,7 +41,8 @@ html.plain .e{color:#1d6b2f;font-style:italic}
 html.plain .bar{display:none}
 )CSS";
 
-const char* const kEditionJs = R"JS(// The look switch: the reader's look or plain reading (the browser's fonts, a light
+const char* const kEditionJs =
+    R"JS(// The look switch: the reader's look or plain reading (the browser's fonts, a light
 // theme), remembered in localStorage. The pages work without it in the reader's look.
 (function () {
   var key = 'mirl-edition-look';
@@ -64,7 +65,8 @@ const char* const kEditionJs = R"JS(// The look switch: the reader's look or pla
 })();
 )JS";
 
-const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title,
+const char* const kSearchJs =
+    R"JS(// Search over window.MIRL_SEARCH (search-index.js): d lists the articles as [file, title,
 // first page], w holds a line per word (lower case): the word, a blank, and the pages that
 // hold it as k base-36 digits each. A query's words must all occur on one page; its last
 // word may be the start of a word.
@@ -111,7 +113,8 @@ const char* const kSearchJs = R"JS(// Search over window.MIRL_SEARCH (search-ind
 })();
 )JS";
 
-const char* const kMusicJs = R"JS(// The play control: the issue's module played by the browser edition's music worklet
+const char* const kMusicJs =
+    R"JS(// The play control: the issue's module played by the browser edition's music worklet
 // (libopenmpt in an AudioWorklet), which the site holds in the folder the button names.
 // Module scripts and worklets load only from a served site (http or https): from files the
 // button stays hidden, and where the player fails it says that the music cannot be played

@@ -4,10 +4,10 @@
 
 namespace mirl::pack {
 
-extern const char* const kEditionCss;   // the reader's look (the default)
-extern const char* const kPlainCss;     // html.plain: the browser's fonts, a light theme
-extern const char* const kEditionJs;    // the look switch, remembered in localStorage
-extern const char* const kSearchJs;     // search.html's search over search-index.js
-extern const char* const kMusicJs;      // the play control over the browser edition's player
+extern const char* const kEditionCss;  // the reader's look (the default)
+extern const char* const kPlainCss;    // html.plain: the browser's fonts, a light theme
+extern const char* const kEditionJs;   // the look switch, remembered in localStorage
+extern const char* const kSearchJs;    // search.html's search over search-index.js
+extern const char* const kMusicJs;     // the play control over the browser edition's player
 
 }  // namespace mirl::pack

@@ -10,7 +10,8 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
   html.command = app.add_subcommand(
       "html", "writes the issue (PROGRAM or ISSUE_DIR) as a static web site into OUT_DIR");
   html.command->add_option("SOURCE", html.source, "a program file or an issue folder")->required();
-  html.command->add_option("OUT_DIR", html.out_dir, "the folder to write the site into (made if needed)")
+  html.command
+      ->add_option("OUT_DIR", html.out_dir, "the folder to write the site into (made if needed)")
       ->required();
   html.command->add_option("--reader-site", html.reader_site,
                            "address of the browser edition of the issue: every page links to it");
@@ -27,7 +28,8 @@ int HtmlCommand::Run() const {
   if (!site.music_player.empty()) {
     std::cout << out_dir << ": the play control uses the browser edition's player in "
               << site.music_player << '\n';
-  } else if (!reader_site.empty() && reader_site.find(':') == std::string::npos && reader_site[0] != '/') {
+  } else if (!reader_site.empty() && reader_site.find(':') == std::string::npos &&
+             reader_site[0] != '/') {
     // A folder of the site named, but no browser edition in it (yet).
     std::cerr << out_dir << ": no browser edition in " << reader_site
               << " (no music/chiptune3.js there): the pages link to it without a play control\n";

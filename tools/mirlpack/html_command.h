@@ -9,7 +9,7 @@ namespace mirl::pack {
 
 struct HtmlCommand {
   CLI::App* command = nullptr;
-  std::string source;    // PROGRAM or ISSUE_DIR
+  std::string source;  // PROGRAM or ISSUE_DIR
   std::string out_dir;
   std::string reader_site;
   std::string base_url;

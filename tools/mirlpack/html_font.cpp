@@ -61,7 +61,7 @@ constexpr int kAscent = kFontBaselineRow * kPixel;
 constexpr int kDescent = (16 - kFontBaselineRow) * kPixel;
 
 struct Outline {
-  Bytes glyf;   // empty for a glyph without pixels
+  Bytes glyf;  // empty for a glyph without pixels
   int x_min = 0;
   int points = 0;
   int contours = 0;
@@ -71,7 +71,7 @@ struct Outline {
 // as TrueType wants outer contours), all points on the curve.
 Outline GlyphOutline(const uint8_t* rows) {
   struct Run {
-    int row, first, last;   // pixels first..last of the row
+    int row, first, last;  // pixels first..last of the row
   };
   std::vector<Run> runs;
   for (int row = 0; row < 16; ++row) {
@@ -102,8 +102,8 @@ Outline GlyphOutline(const uint8_t* rows) {
   w.S16(x_max);
   w.S16(y_max);
   for (size_t i = 0; i < runs.size(); ++i) w.U16(static_cast<uint32_t>(4 * i + 3));
-  w.U16(0);   // no instructions: the outline already lies on the pixel grid
-  for (size_t i = 0; i < 4 * runs.size(); ++i) w.U8(0x01);   // on curve, 16-bit deltas
+  w.U16(0);  // no instructions: the outline already lies on the pixel grid
+  for (size_t i = 0; i < 4 * runs.size(); ++i) w.U8(0x01);  // on curve, 16-bit deltas
   std::vector<std::pair<int, int>> points;
   for (const Run& run : runs) {
     const int left = run.first * kPixel, right = (run.last + 1) * kPixel;
@@ -143,7 +143,7 @@ Bytes CmapTable(const std::map<uint32_t, uint32_t>& to_glyph) {
       segments.push_back({cp, cp, glyph});
     }
   }
-  segments.push_back({0xFFFF, 0xFFFF, 1});   // idDelta 1: FFFFh + 1 wraps to glyph 0
+  segments.push_back({0xFFFF, 0xFFFF, 1});  // idDelta 1: FFFFh + 1 wraps to glyph 0
   const uint32_t count = static_cast<uint32_t>(segments.size());
   Writer sub;
   sub.U16(4);
@@ -159,7 +159,7 @@ Bytes CmapTable(const std::map<uint32_t, uint32_t>& to_glyph) {
   Writer w;
   w.U16(0);
   w.U16(1);
-  w.U16(3);   // Windows, Unicode BMP
+  w.U16(3);  // Windows, Unicode BMP
   w.U16(1);
   w.U32(12);
   w.out.insert(w.out.end(), sub.out.begin(), sub.out.end());
@@ -175,8 +175,8 @@ Bytes NameTable(const std::string& family) {
     return name.empty() ? std::string("Font") : name;
   }();
   const std::vector<std::pair<int, std::string>> names = {
-      {1, family},          {2, "Regular"},          {3, postscript + "-Regular"},
-      {4, family},          {5, "Version 1.000"},    {6, postscript + "-Regular"}};
+      {1, family}, {2, "Regular"},       {3, postscript + "-Regular"},
+      {4, family}, {5, "Version 1.000"}, {6, postscript + "-Regular"}};
   Writer strings;
   Writer w;
   w.U16(0);
@@ -200,14 +200,15 @@ Bytes NameTable(const std::string& family) {
 
 Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& code_points,
                         const std::string& family) {
-  constexpr uint32_t kGlyphs = 257;   // .notdef, then glyph b as glyph b + 1
+  constexpr uint32_t kGlyphs = 257;  // .notdef, then glyph b as glyph b + 1
   std::vector<Outline> outlines(kGlyphs);
   for (uint32_t b = 0; b < 256; ++b) outlines[b + 1] = GlyphOutline(glyphs + 16 * b);
   std::map<uint32_t, uint32_t> to_glyph;
   for (uint32_t b = 0; b < 256; ++b) {
     const uint32_t cp = code_points[b];
     if (cp == 0) continue;
-    if (cp >= 0xFFFF) throw PackError("web font: character U+" + std::to_string(cp) + " is beyond the BMP");
+    if (cp >= 0xFFFF)
+      throw PackError("web font: character U+" + std::to_string(cp) + " is beyond the BMP");
     if (!to_glyph.emplace(cp, b + 1).second) {
       throw PackError("web font: two glyphs for one character (" + std::to_string(cp) + ")");
     }
@@ -225,19 +226,19 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   Writer head;
   head.U32(0x00010000);
   head.U32(0x00010000);
-  head.U32(0);            // checkSumAdjustment, filled in below
+  head.U32(0);  // checkSumAdjustment, filled in below
   head.U32(0x5F0F3CF5);
-  head.U16(0x000B);       // baseline at y 0, left side bearing at x 0, integer ppem
+  head.U16(0x000B);  // baseline at y 0, left side bearing at x 0, integer ppem
   head.U16(kFontUnitsPerEm);
-  head.Zeros(16);         // created, modified: 0, so that builds are reproducible
+  head.Zeros(16);  // created, modified: 0, so that builds are reproducible
   head.S16(0);
   head.S16(-kDescent);
   head.S16(kAdvance);
   head.S16(kAscent);
-  head.U16(0);            // macStyle
-  head.U16(8);            // lowestRecPPEM
+  head.U16(0);  // macStyle
+  head.U16(8);  // lowestRecPPEM
   head.S16(2);
-  head.S16(1);            // long loca offsets
+  head.S16(1);  // long loca offsets
   head.S16(0);
 
   Writer hhea;
@@ -263,27 +264,27 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   maxp.U16(static_cast<uint32_t>(max_contours));
   maxp.U16(0);
   maxp.U16(0);
-  maxp.U16(2);            // maxZones
+  maxp.U16(2);  // maxZones
   maxp.Zeros(16);
 
   Writer os2;
   os2.U16(4);
-  os2.S16(kAdvance);      // xAvgCharWidth
+  os2.S16(kAdvance);  // xAvgCharWidth
   os2.U16(400);
   os2.U16(5);
-  os2.U16(0);             // fsType: installable
+  os2.U16(0);  // fsType: installable
   for (int v : {4 * kPixel, 7 * kPixel, 0, kPixel, 4 * kPixel, 7 * kPixel, 0, 6 * kPixel, kPixel,
                 5 * kPixel}) {
-    os2.S16(v);           // sub- and superscript sizes and offsets, strikeout
+    os2.S16(v);  // sub- and superscript sizes and offsets, strikeout
   }
   os2.S16(0);
-  os2.out.insert(os2.out.end(), {2, 0, 6, 9, 0, 0, 0, 0, 0, 0});   // panose: monospaced
-  os2.U32(0x00000007);    // Basic Latin, Latin-1, Latin Extended-A
+  os2.out.insert(os2.out.end(), {2, 0, 6, 9, 0, 0, 0, 0, 0, 0});  // panose: monospaced
+  os2.U32(0x00000007);  // Basic Latin, Latin-1, Latin Extended-A
   os2.U32(0);
   os2.U32(0);
   os2.U32(0);
   os2.Tag("MIRL");
-  os2.U16(0x00C0);        // REGULAR, USE_TYPO_METRICS
+  os2.U16(0x00C0);  // REGULAR, USE_TYPO_METRICS
   uint32_t first = 0xFFFF, last = 0;
   for (const auto& entry : to_glyph) {
     first = std::min(first, entry.first);
@@ -296,10 +297,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   os2.S16(0);
   os2.U16(kAscent);
   os2.U16(kDescent);
-  os2.U32(0x00000002);    // Latin 2
+  os2.U32(0x00000002);  // Latin 2
   os2.U32(0);
-  os2.S16(5 * kPixel);    // x height: lower-case letters on rows 5 to 11
-  os2.S16(8 * kPixel);    // capitals on rows 2 to 11
+  os2.S16(5 * kPixel);  // x height: lower-case letters on rows 5 to 11
+  os2.S16(8 * kPixel);  // capitals on rows 2 to 11
   os2.U16(0);
   os2.U16(0x20);
   os2.U16(1);
@@ -315,7 +316,7 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   post.U32(0);
   post.S16(-3 * kPixel);
   post.S16(kPixel);
-  post.U32(1);            // fixed pitch
+  post.U32(1);  // fixed pitch
   post.Zeros(16);
 
   // The rasterizer's hint: grid-fitted, not smoothed, at every size. The edges already lie
@@ -324,18 +325,19 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   Writer gasp;
   gasp.U16(1);
   gasp.U16(1);
-  gasp.U16(0xFFFF);       // up to any size
-  gasp.U16(0x0005);       // GRIDFIT | SYMMETRIC_GRIDFIT, no DOGRAY: no grey levels
+  gasp.U16(0xFFFF);  // up to any size
+  gasp.U16(0x0005);  // GRIDFIT | SYMMETRIC_GRIDFIT, no DOGRAY: no grey levels
 
   struct Table {
     const char* tag;
     Bytes data;
   };
   std::vector<Table> tables = {{"OS/2", os2.out},  {"cmap", CmapTable(to_glyph)},
-                               {"gasp", gasp.out}, {"glyf", glyf.out}, {"head", head.out},
-                               {"hhea", hhea.out}, {"hmtx", hmtx.out},
-                               {"loca", loca.out}, {"maxp", maxp.out},
-                               {"name", NameTable(family)}, {"post", post.out}};
+                               {"gasp", gasp.out}, {"glyf", glyf.out},
+                               {"head", head.out}, {"hhea", hhea.out},
+                               {"hmtx", hmtx.out}, {"loca", loca.out},
+                               {"maxp", maxp.out}, {"name", NameTable(family)},
+                               {"post", post.out}};
   const uint32_t count = static_cast<uint32_t>(tables.size());
   Writer font;
   font.U32(0x00010000);
@@ -357,7 +359,8 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   }
   const uint32_t adjustment = 0xB1B0AFBAu - Checksum(font.out);
   for (int i = 0; i < 4; ++i) {
-    font.out[head_offset + 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(adjustment >> (24 - 8 * i));
+    font.out[head_offset + 8 + static_cast<size_t>(i)] =
+        static_cast<uint8_t>(adjustment >> (24 - 8 * i));
   }
   return font.out;
 }

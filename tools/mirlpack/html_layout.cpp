@@ -46,7 +46,7 @@ TextPage ArticlePage(const uint8_t* text, size_t size, size_t pos) {
   TextPage page;
   PageLine line{kArticleLeft, kTextTop, {}, false};
   int x = kArticleLeft;
-  Ink ink = Ink::kNormal;   // every page starts in TextColour
+  Ink ink = Ink::kNormal;  // every page starts in TextColour
   while (pos < size) {
     const uint8_t b = text[pos++];
     if (b == kEndOfText || b == 0x00) break;

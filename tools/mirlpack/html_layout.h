@@ -18,11 +18,11 @@ namespace mirl::pack {
 // Geometry and colours of the reader's screen, in pixels: the reader's own values.
 namespace layout {
 inline constexpr int kScreenWidth = screen::kWidth, kScreenHeight = screen::kHeight;
-inline constexpr int kHeaderY = screen::kHeaderTop;                 // title, counters
-inline constexpr int kTitleX = screen::kTitleLeft;                  // DrawTitleLine
+inline constexpr int kHeaderY = screen::kHeaderTop;  // title, counters
+inline constexpr int kTitleX = screen::kTitleLeft;   // DrawTitleLine
 inline constexpr int kTitleStep = screen::kTitleGlyphAdvance;
-inline constexpr int kCounterX = screen::kPageCounterLeft;          // DrawPageCounter: "cc/ll"
-inline constexpr int kTocHeaderX = screen::kTocHeaderLeft;          // DrawTocHeader
+inline constexpr int kCounterX = screen::kPageCounterLeft;  // DrawPageCounter: "cc/ll"
+inline constexpr int kTocHeaderX = screen::kTocHeaderLeft;  // DrawTocHeader
 // DrawTocHeader's fixed text (the reader keeps it beside its drawing code).
 inline constexpr const char* kTocHeaderText = "Mirl CD Magazine      page";
 inline constexpr int kTextTop = screen::kTextTop;
@@ -30,8 +30,9 @@ inline constexpr int kArticleLeft = screen::kArticleLeft;
 inline constexpr int kArticleLineStep = screen::kArticleLineHeight;
 inline constexpr int kArticleGlyphStep = screen::kArticleGlyphAdvance;
 inline constexpr const int (&kTocLeft)[2] = screen::kTocTextLeft;
-inline constexpr int kTocLineStep = screen::kTocLineHeight, kTocGlyphStep = screen::kTocGlyphAdvance;
-inline constexpr int kTocShadowOffset = 2;                          // DrawTocPage's shadow
+inline constexpr int kTocLineStep = screen::kTocLineHeight,
+                     kTocGlyphStep = screen::kTocGlyphAdvance;
+inline constexpr int kTocShadowOffset = 2;  // DrawTocPage's shadow
 inline constexpr int kLinesPerPage = static_cast<int>(data::kArticlePageLines);
 inline constexpr int kTocColumnLines = static_cast<int>(data::kTocColumnLines);
 inline constexpr int kTocPageSlots = static_cast<int>(data::kTocPageSlots);
@@ -41,7 +42,7 @@ inline constexpr int kButtonBarY = screen::kButtonTop;
 inline constexpr uint8_t kHighlightColour = screen::kHighlightColour;
 inline constexpr uint8_t kEmphasisColour = screen::kEmphasisColour;
 inline constexpr uint8_t kShadowColour = screen::kShadowColour;
-inline constexpr uint8_t kTextColour = screen::kFirstTextColour;   // TextColour at start
+inline constexpr uint8_t kTextColour = screen::kFirstTextColour;  // TextColour at start
 }  // namespace layout
 
 enum class Ink : uint8_t { kNormal, kHighlight, kEmphasis };
@@ -50,15 +51,15 @@ enum class Ink : uint8_t { kNormal, kHighlight, kEmphasis };
 struct LinePiece {
   bool picture = false;
   Ink ink = Ink::kNormal;
-  Bytes glyphs;           // glyph codes (code page 852 bytes), when not a picture
-  std::string name;       // the picture's directory name without padding
-  int x = 0;              // the pen's x where the piece starts
+  Bytes glyphs;      // glyph codes (code page 852 bytes), when not a picture
+  std::string name;  // the picture's directory name without padding
+  int x = 0;         // the pen's x where the piece starts
 };
 
 struct PageLine {
-  int x = 0, y = 0;       // pen at the line's start
+  int x = 0, y = 0;  // pen at the line's start
   std::vector<LinePiece> pieces;
-  bool ended = false;     // closed by a line end (CR), not by the page's end
+  bool ended = false;  // closed by a line end (CR), not by the page's end
 };
 
 struct TextPage {
@@ -78,7 +79,7 @@ struct TocLine {
   PageLine line;
 };
 struct TocPage {
-  std::vector<TocLine> lines;   // left column rows 0..19, then the right column
+  std::vector<TocLine> lines;  // left column rows 0..19, then the right column
 };
 std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes);
 

@@ -77,7 +77,7 @@ std::string JsonString(const std::string& text) {
       out += kHex[(c >> 4) & 15];
       out += kHex[c & 15];
     } else if (c == '<') {
-      out += "\\u003c";   // never "</script" inside a script
+      out += "\\u003c";  // never "</script" inside a script
     } else {
       out += c;
     }
@@ -128,12 +128,12 @@ void CollectWords(const Bytes& glyphs, std::set<std::string>& words, std::string
 struct Edition {
   const ProgramFile* program = nullptr;
   Palette8 menu_palette{};
-  std::map<std::string, std::string> picture_files;   // 12-byte directory key -> pic/NAME.png
-  std::map<std::string, std::pair<int, int>> picture_sizes;   // file -> width, height
-  std::map<int, Bytes> articles;                     // slot -> text
-  std::map<int, std::string> slot_pictures;          // slot -> pic/MIRL0040.png
-  std::vector<std::pair<std::string, Bytes>> files;  // everything to write
-  std::set<int> picture_offsets;                     // left offsets used inside lines
+  std::map<std::string, std::string> picture_files;  // 12-byte directory key -> pic/NAME.png
+  std::map<std::string, std::pair<int, int>> picture_sizes;  // file -> width, height
+  std::map<int, Bytes> articles;                             // slot -> text
+  std::map<int, std::string> slot_pictures;                  // slot -> pic/MIRL0040.png
+  std::vector<std::pair<std::string, Bytes>> files;          // everything to write
+  std::set<int> picture_offsets;                             // left offsets used inside lines
 };
 
 std::string PageFile(int slot, bool article) {
@@ -191,7 +191,8 @@ Bytes Unpack(const ProgramFile& program, const ArchiveItem& item) {
 [[noreturn]] void BadPicture(const ProgramFile& program, const ArchiveItem& item,
                              const std::string& why) {
   throw PackError(program.shown_name + ": offset " +
-                  std::to_string(program.archive_offset + item.offset) + ": " + item.name + ": " + why);
+                  std::to_string(program.archive_offset + item.offset) + ": " + item.name + ": " +
+                  why);
 }
 
 Edition Collect(const ProgramFile& program) {
@@ -206,9 +207,7 @@ Edition Collect(const ProgramFile& program) {
     DecodedPicture picture;
     std::string why;
     switch (item.kind) {
-      case ItemKind::kArticle:
-        e.articles[item.slot] = std::move(data);
-        break;
+      case ItemKind::kArticle: e.articles[item.slot] = std::move(data); break;
       case ItemKind::kCel: {
         if (!DecodeCel(data.data(), data.size(), picture, why)) BadPicture(program, item, why);
         const std::string file = "pic/" + item.name.substr(0, item.name.size() - 4) + ".png";
@@ -227,16 +226,14 @@ Edition Collect(const ProgramFile& program) {
         // The backdrop is shown with the menu palette, as every menu and reader screen is;
         // the title and the full-screen pictures bring their own.
         const bool backdrop = item.name == "MENU.PCX";
-        e.files.emplace_back(file, EncodeIndexedPng(picture.width, picture.height, picture.pixels,
-                                                    backdrop ? e.menu_palette : picture.palette,
-                                                    false));
+        e.files.emplace_back(file,
+                             EncodeIndexedPng(picture.width, picture.height, picture.pixels,
+                                              backdrop ? e.menu_palette : picture.palette, false));
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
         if (item.slot >= 0) e.slot_pictures[item.slot] = file;
         break;
       }
-      case ItemKind::kModule:
-        e.files.emplace_back(kModuleFile, std::move(data));
-        break;
+      case ItemKind::kModule: e.files.emplace_back(kModuleFile, std::move(data)); break;
     }
   }
   for (size_t icon = 0; icon < data::kIconCount; ++icon) {
@@ -246,9 +243,9 @@ Edition Collect(const ProgramFile& program) {
     if (!DecodeCel(t.icon_set + at, length, picture, why)) {
       throw PackError(program.shown_name + ": icon " + std::to_string(icon) + ": " + why);
     }
-    e.files.emplace_back("pic/ICON" + Digits(static_cast<int>(icon), 2) + ".png",
-                         EncodeIndexedPng(picture.width, picture.height, picture.pixels,
-                                          e.menu_palette, false));
+    e.files.emplace_back(
+        "pic/ICON" + Digits(static_cast<int>(icon), 2) + ".png",
+        EncodeIndexedPng(picture.width, picture.height, picture.pixels, e.menu_palette, false));
   }
   e.files.emplace_back(kFontFile, WriteTrueTypeFont(t.font, GlyphCharacters(), "Mirl 8x16"));
   return e;
@@ -274,7 +271,7 @@ std::string LineContent(Edition& e, const PageLine& line) {
       key.resize(data::kPictureNameChars, ' ');
       key.append(data::kPictureExtension, sizeof data::kPictureExtension);
       const auto file = e.picture_files.find(key);
-      if (file == e.picture_files.end()) continue;   // not in the directory: nothing drawn
+      if (file == e.picture_files.end()) continue;  // not in the directory: nothing drawn
       const auto [width, height] = e.picture_sizes[file->second];
       const int offset = piece.x - line.x;
       e.picture_offsets.insert(offset);
@@ -293,7 +290,7 @@ std::string LineContent(Edition& e, const PageLine& line) {
 
 struct Links {
   std::string index = "index.html";
-  std::string prev, next;   // article pages, empty at the ends
+  std::string prev, next;  // article pages, empty at the ends
 };
 
 struct Site {
@@ -304,11 +301,11 @@ struct Site {
   std::string music_player;
   struct Document {
     std::string file, title;
-    int first_page = 0;   // the number of its first page among all articles' pages
+    int first_page = 0;  // the number of its first page among all articles' pages
   };
   std::vector<Document> documents;
-  int pages = 0;                                 // all articles' pages so far
-  std::map<std::string, std::set<int>> words;    // word -> numbers of the pages holding it
+  int pages = 0;                               // all articles' pages so far
+  std::map<std::string, std::set<int>> words;  // word -> numbers of the pages holding it
   std::vector<std::string> sitemap;
 };
 
@@ -333,16 +330,18 @@ std::string Nav(const Site& site, const Links& links, bool on_index) {
   std::string html = "<nav class=\"top\">";
   if (!on_index) html += "<a href=\"index.html\">Tartalomjegyzék</a> ";
   if (!links.prev.empty()) html += "<a rel=\"prev\" href=\"" + links.prev + "\">Előző cikk</a> ";
-  if (!links.next.empty()) html += "<a rel=\"next\" href=\"" + links.next + "\">Következő cikk</a> ";
+  if (!links.next.empty())
+    html += "<a rel=\"next\" href=\"" + links.next + "\">Következő cikk</a> ";
   html += std::string("<a href=\"") + kModuleFile + "\" download>Zene (MOD)</a> ";
   if (!site.music_player.empty()) {
     // Shown by music.js; without script the download stays.
-    html += "<button id=\"play\" type=\"button\" hidden data-player=\"" + Escape(site.music_player) +
-            "\" data-module=\"" + kModuleFile + "\">Zene lejátszása</button> ";
+    html += "<button id=\"play\" type=\"button\" hidden data-player=\"" +
+            Escape(site.music_player) + "\" data-module=\"" + kModuleFile +
+            "\">Zene lejátszása</button> ";
   }
   if (!o.reader_site.empty()) {
-    html += "<a class=\"reader\" href=\"" + Escape(o.reader_site) +
-            "\">Megnyitás az olvasóban</a> ";
+    html +=
+        "<a class=\"reader\" href=\"" + Escape(o.reader_site) + "\">Megnyitás az olvasóban</a> ";
   }
   html +=
       "<a href=\"search.html\">Keresés</a> "
@@ -353,18 +352,21 @@ std::string Nav(const Site& site, const Links& links, bool on_index) {
 // The button bar as the reader shows it: the page buttons pressed where no page lies in
 // their direction; they and the back button are links here.
 std::string ButtonBar(const std::string& prev, const std::string& next, const std::string& back) {
-  static constexpr const char* kAlt[7] = {"Előző oldal", "Következő oldal", "Vissza",
-                                          "Zene",        "Kimentés",        "Kilépés",
-                                          "Színváltás"};
+  static constexpr const char* kAlt[7] = {"Előző oldal", "Következő oldal", "Vissza",    "Zene",
+                                          "Kimentés",    "Kilépés",         "Színváltás"};
   std::string html = "<div class=\"bar\">";
   for (int b = 0; b < static_cast<int>(screen::kButtonCount); ++b) {
-    const std::string target = b == 0 ? prev : b == 1 ? next : b == 2 ? back : b == 3 ? kModuleFile : "";
+    const std::string target = b == 0   ? prev
+                               : b == 1 ? next
+                               : b == 2 ? back
+                               : b == 3 ? kModuleFile
+                                        : "";
     const bool pressed = (b == 0 || b == 1) && target.empty();
     const int icon = 2 * b + (pressed ? 1 : 0);
-    const std::string img = "<img class=\"b" + std::to_string(b) + "\" src=\"pic/ICON" +
-                            Digits(icon, 2) + ".png\" width=\"" +
-                            std::to_string(data::IconWidth(static_cast<size_t>(icon))) + "\" height=\"" +
-                            std::to_string(data::kIconHeight) + "\" alt=\"" + kAlt[b] + "\">";
+    const std::string img =
+        "<img class=\"b" + std::to_string(b) + "\" src=\"pic/ICON" + Digits(icon, 2) +
+        ".png\" width=\"" + std::to_string(data::IconWidth(static_cast<size_t>(icon))) +
+        "\" height=\"" + std::to_string(data::kIconHeight) + "\" alt=\"" + kAlt[b] + "\">";
     if (target.empty()) {
       html += img;
     } else {
@@ -375,7 +377,6 @@ std::string ButtonBar(const std::string& prev, const std::string& next, const st
 }
 
 std::string Foot() { return "</body>\n</html>\n"; }
-
 
 std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
   const IssueTables& t = *site.e.program->tables;
@@ -418,7 +419,8 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
     std::string word;
     for (size_t r = 0; r < pages[p].lines.size(); ++r) {
       const PageLine& line = pages[p].lines[r];
-      html += "<div class=\"l r" + std::to_string(r) + "\">" + LineContent(site.e, line) + "</div>\n";
+      html +=
+          "<div class=\"l r" + std::to_string(r) + "\">" + LineContent(site.e, line) + "</div>\n";
       for (const auto& piece : line.pieces) {
         if (!piece.picture) CollectWords(piece.glyphs, page_words, word);
       }
@@ -450,8 +452,8 @@ std::string PicturePageHtml(Site& site, int slot, const Links& links) {
 std::string IndexHtml(Site& site, const std::string& name, const std::string& date) {
   const IssueTables& t = *site.e.program->tables;
   const auto pages = LayOutToc(t.toc_text, t.toc_text_bytes);
-  std::string html = Head(site, Trim(name + " " + date),
-                          "Tartalomjegyzék: " + Trim(name + ", " + date));
+  std::string html =
+      Head(site, Trim(name + " " + date), "Tartalomjegyzék: " + Trim(name + ", " + date));
   html += Nav(site, Links{}, true);
   html += "<header class=\"issue\"><h1>" + Escape(name) + "</h1><p>" + Escape(date) + "</p>\n";
   html +=
@@ -461,8 +463,8 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
   if (site.e.picture_sizes.count("pic/TITLE.png") != 0) {
     const auto [width, height] = site.e.picture_sizes["pic/TITLE.png"];
     html += "<p class=\"full\"><img src=\"pic/TITLE.png\" width=\"" + std::to_string(width) +
-            "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(Trim(name + " " + date)) +
-            "\"></p>\n";
+            "\" height=\"" + std::to_string(height) + "\" alt=\"" +
+            Escape(Trim(name + " " + date)) + "\"></p>\n";
   }
   const int last = static_cast<int>(pages.size());
   for (int p = 0; p < last; ++p) {
@@ -474,10 +476,14 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
       const int column = entry.slot % layout::kTocPageSlots / layout::kTocColumnLines;
       const int row = entry.slot % layout::kTocColumnLines;
       const std::string classes = "l c" + std::to_string(column) + " r" + std::to_string(row);
-      const uint8_t kind = entry.slot < static_cast<int>(t.toc_lines) ? t.toc_slot_kinds[entry.slot] : 0;
+      const uint8_t kind =
+          entry.slot < static_cast<int>(t.toc_lines) ? t.toc_slot_kinds[entry.slot] : 0;
       std::string target;
-      if (kind == data::kPictureEntry && site.e.slot_pictures.count(entry.slot)) target = PageFile(entry.slot, false);
-      if (kind != data::kNoEntry && kind != data::kPictureEntry && site.e.articles.count(entry.slot)) target = PageFile(entry.slot, true);
+      if (kind == data::kPictureEntry && site.e.slot_pictures.count(entry.slot))
+        target = PageFile(entry.slot, false);
+      if (kind != data::kNoEntry && kind != data::kPictureEntry &&
+          site.e.articles.count(entry.slot))
+        target = PageFile(entry.slot, true);
       const std::string content = LineContent(site.e, entry.line);
       if (target.empty()) {
         html += "<div class=\"" + classes + "\">" + content + "</div>\n";
@@ -485,9 +491,11 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
         // An entry on a blank line is still named for screen readers: by its page's name.
         const std::string label =
             Trim(LineText(entry.line)).empty()
-                ? " aria-label=\"" + Escape(EntryName(t, entry.slot, target.rfind("cikk", 0) == 0)) + "\""
+                ? " aria-label=\"" +
+                      Escape(EntryName(t, entry.slot, target.rfind("cikk", 0) == 0)) + "\""
                 : "";
-        html += "<a class=\"" + classes + "\" href=\"" + target + "\"" + label + ">" + content + "</a>\n";
+        html += "<a class=\"" + classes + "\" href=\"" + target + "\"" + label + ">" + content +
+                "</a>\n";
       }
     }
     html += ButtonBar(p > 0 ? "#t" + std::to_string(p) : "",
@@ -512,8 +520,9 @@ std::string SearchHtml(const Site& site) {
 }
 
 std::string Rgb(const Palette8& palette, int index) {
-  return "rgb(" + std::to_string(palette[3 * index]) + "," + std::to_string(palette[3 * index + 1]) +
-         "," + std::to_string(palette[3 * index + 2]) + ")";
+  return "rgb(" + std::to_string(palette[3 * index]) + "," +
+         std::to_string(palette[3 * index + 1]) + "," + std::to_string(palette[3 * index + 2]) +
+         ")";
 }
 
 std::string Stylesheet(const Edition& e) {
@@ -527,21 +536,23 @@ std::string Stylesheet(const Edition& e) {
   css += std::string(".screen{background-image:url(") + kBackdropFile + ")}\n";
   css += kEditionCss;
   for (int r = 0; r < layout::kLinesPerPage; ++r) {
-    css += ".article .r" + std::to_string(r) + "{top:" +
-           std::to_string(layout::kTextTop + layout::kArticleLineStep * r) + "px}";
-    css += ".toc .r" + std::to_string(r) + "{top:" +
-           std::to_string(layout::kTextTop + layout::kTocLineStep * r) + "px}\n";
+    css += ".article .r" + std::to_string(r) +
+           "{top:" + std::to_string(layout::kTextTop + layout::kArticleLineStep * r) + "px}";
+    css += ".toc .r" + std::to_string(r) +
+           "{top:" + std::to_string(layout::kTextTop + layout::kTocLineStep * r) + "px}\n";
   }
   css += ".article .l{left:" + std::to_string(layout::kArticleLeft) + "px}";
   css += ".toc .c0{left:" + std::to_string(layout::kTocLeft[0]) + "px}";
   css += ".toc .c1{left:" + std::to_string(layout::kTocLeft[1]) + "px}\n";
-  css += ".hd{top:" + std::to_string(layout::kHeaderY) + "px}.hd.t{left:" +
-         std::to_string(layout::kTitleX) + "px}.hd.c{left:" + std::to_string(layout::kCounterX) +
+  css += ".hd{top:" + std::to_string(layout::kHeaderY) +
+         "px}.hd.t{left:" + std::to_string(layout::kTitleX) +
+         "px}.hd.c{left:" + std::to_string(layout::kCounterX) +
          "px}.hd.m{left:" + std::to_string(layout::kTocHeaderX) + "px}\n";
   // Glyph cells are 8 pixels wide; the table of contents and the title set them 9 apart.
   const auto px = [](int v) { return std::to_string(v) + "px"; };
-  css += ".toc .l{letter-spacing:" + px(layout::kTocGlyphStep - 8) + ";text-shadow:" +
-         px(layout::kTocShadowOffset) + " " + px(layout::kTocShadowOffset) + " 0 var(--shadow)}";
+  css += ".toc .l{letter-spacing:" + px(layout::kTocGlyphStep - 8) +
+         ";text-shadow:" + px(layout::kTocShadowOffset) + " " + px(layout::kTocShadowOffset) +
+         " 0 var(--shadow)}";
   css += ".hd.t{letter-spacing:" + px(layout::kTitleStep - 8) + "}\n";
   css += ".bar img{top:" + px(layout::kButtonBarY) + "}";
   for (size_t b = 0; b < screen::kButtonCount; ++b) {
@@ -575,7 +586,8 @@ std::string SearchIndex(const Site& site) {
     lines += word + ' ';
     for (int page : pages) {
       std::string number(static_cast<size_t>(digits), '0');
-      for (int d = digits - 1, rest = page; d >= 0; --d, rest /= 36) number[static_cast<size_t>(d)] = kDigits[rest % 36];
+      for (int d = digits - 1, rest = page; d >= 0; --d, rest /= 36)
+        number[static_cast<size_t>(d)] = kDigits[rest % 36];
       lines += number;
     }
     lines += '\n';
@@ -589,7 +601,8 @@ std::string Sitemap(const Site& site) {
       "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
   std::string base = site.options.base_url;
   if (!base.empty() && base.back() != '/') base += '/';
-  for (const auto& file : site.sitemap) xml += "<url><loc>" + Escape(base + file) + "</loc></url>\n";
+  for (const auto& file : site.sitemap)
+    xml += "<url><loc>" + Escape(base + file) + "</loc></url>\n";
   return xml + "</urlset>\n";
 }
 
@@ -621,7 +634,8 @@ void CheckAddress(const std::string& address, const std::string& what) {
   }
   const std::string lower = [&] {
     std::string s = address;
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
   }();
   if (lower.rfind("javascript:", 0) == 0 || lower.rfind("data:", 0) == 0) {
@@ -667,8 +681,10 @@ HtmlSummary WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir
   for (unsigned slot = 0; slot < t.toc_lines; ++slot) {
     const uint8_t kind = t.toc_slot_kinds[slot];
     const int s = static_cast<int>(slot);
-    if (kind == data::kPictureEntry && site.e.slot_pictures.count(s)) entries.emplace_back(s, false);
-    if (kind != data::kNoEntry && kind != data::kPictureEntry && site.e.articles.count(s)) entries.emplace_back(s, true);
+    if (kind == data::kPictureEntry && site.e.slot_pictures.count(s))
+      entries.emplace_back(s, false);
+    if (kind != data::kNoEntry && kind != data::kPictureEntry && site.e.articles.count(s))
+      entries.emplace_back(s, true);
   }
   std::vector<std::pair<std::string, std::string>> pages;
   site.sitemap.push_back("index.html");
@@ -678,8 +694,8 @@ HtmlSummary WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir
     if (i > 0) links.prev = PageFile(entries[i - 1].first, entries[i - 1].second);
     if (i + 1 < entries.size()) links.next = PageFile(entries[i + 1].first, entries[i + 1].second);
     const std::string file = PageFile(slot, article);
-    pages.emplace_back(file, article ? ArticlePageHtml(site, slot, links)
-                                     : PicturePageHtml(site, slot, links));
+    pages.emplace_back(
+        file, article ? ArticlePageHtml(site, slot, links) : PicturePageHtml(site, slot, links));
     site.sitemap.push_back(file);
   }
   pages.emplace_back("index.html", IndexHtml(site, heading[0], heading[1]));

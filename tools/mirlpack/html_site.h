@@ -23,8 +23,8 @@ struct HtmlOptions {
 
 // What a site holds, for the command's report.
 struct HtmlSummary {
-  int articles = 0, pictures = 0;   // article pages and full-screen picture pages
-  int reader_pages = 0;             // the articles' reader pages, all together
+  int articles = 0, pictures = 0;  // article pages and full-screen picture pages
+  int reader_pages = 0;            // the articles' reader pages, all together
   // The browser edition's music folder the play control uses, relative to the site; empty
   // when the site has no play control.
   std::string music_player;

@@ -47,7 +47,8 @@ int RunVerify(const std::string& path) {
 
 void AddInspectCommands(CLI::App& app, int& status) {
   auto program = std::make_shared<std::string>();
-  auto* list = app.add_subcommand("list", "one line per item: kind, name, offset, packed, unpacked");
+  auto* list =
+      app.add_subcommand("list", "one line per item: kind, name, offset, packed, unpacked");
   list->add_option("PROGRAM", *program)->required();
   list->callback([program, &status] { status = RunList(*program); });
   auto* verify = app.add_subcommand("verify", "checks every stream and table of a program file");

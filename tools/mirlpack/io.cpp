@@ -36,8 +36,9 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
   files::Descriptor file;
   uint64_t size = 0;
   if (const int e = files::OpenForReading(path, file, size); e != 0) {
-    Fail(shown_name, e == files::kNotRegular ? "is not a regular file" : "cannot be opened for reading: " +
-                                                                          files::ErrorText(e));
+    Fail(shown_name, e == files::kNotRegular
+                         ? "is not a regular file"
+                         : "cannot be opened for reading: " + files::ErrorText(e));
   }
   if (size > max_bytes) {
     Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +

@@ -13,7 +13,7 @@
 #include "html_command.h"
 
 int main(int argc, char** argv) {
-  mirl::files::IgnoreFileSizeSignal();   // a file-size limit reads as a full disk
+  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
   CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader",
                "mirlpack"};
   app.require_subcommand(1);

@@ -104,8 +104,7 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
         fail("picture name '" + fields[1] + "' must be 1 to 8 of A-Z and 0-9");
       }
       if (auto found = picture_lines.find(fields[1]); found != picture_lines.end()) {
-        fail("picture " + fields[1] + " is already named on line " +
-             std::to_string(found->second));
+        fail("picture " + fields[1] + " is already named on line " + std::to_string(found->second));
       }
       if (manifest.pictures.size() == data::kMaxPictures) {
         fail("more than " + std::to_string(data::kMaxPictures) + " pictures");
@@ -135,8 +134,7 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
       } else {
         fail("entry kind '" + fields[2] + "' must be 'article' or 'picture'");
       }
-      file_fields(fields, 3, entry.kind == EntryKind::kPicture, entry.file,
-                  "entry " + fields[1]);
+      file_fields(fields, 3, entry.kind == EntryKind::kPicture, entry.file, "entry " + fields[1]);
       entry_lines[*slot] = line_number;
       manifest.entries.push_back(entry);
     } else {
@@ -144,9 +142,9 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
     }
   }
   const std::pair<const SourceFile*, const char*> required[] = {
-      {&manifest.palette, "palette"}, {&manifest.font, "font"},
+      {&manifest.palette, "palette"},   {&manifest.font, "font"},
       {&manifest.backdrop, "backdrop"}, {&manifest.title, "title"},
-      {&manifest.module, "module"},   {&manifest.toc, "toc"}};
+      {&manifest.module, "module"},     {&manifest.toc, "toc"}};
   for (const auto& [file, name] : required) {
     if (!file->given) Fail(shown_name, std::string("no '") + name + "' directive");
   }

@@ -17,20 +17,20 @@ inline constexpr size_t kIconCount = data::kIconCount;
 
 // A file named by the manifest, with the line that named it (for messages).
 struct SourceFile {
-  std::string path;        // as written, relative to the issue folder
-  size_t line = 0;         // 1-based line of issue.txt
-  bool dither = false;     // pictures: Floyd-Steinberg error diffusion
+  std::string path;     // as written, relative to the issue folder
+  size_t line = 0;      // 1-based line of issue.txt
+  bool dither = false;  // pictures: Floyd-Steinberg error diffusion
   bool given = false;
 };
 
 struct PaletteOverride {
   unsigned index = 0;
-  uint8_t red = 0, green = 0, blue = 0;   // 6-bit
+  uint8_t red = 0, green = 0, blue = 0;  // 6-bit
   size_t line = 0;
 };
 
 struct PictureSource {
-  std::string name;   // 1 to 8 of A-Z 0-9
+  std::string name;  // 1 to 8 of A-Z 0-9
   SourceFile file;
 };
 
@@ -46,8 +46,8 @@ struct Manifest {
   SourceFile palette, font, backdrop, title, module, toc;
   std::array<SourceFile, kIconCount> icons;
   std::vector<PaletteOverride> overrides;
-  std::vector<PictureSource> pictures;   // directory order
-  std::vector<EntrySource> entries;      // manifest order
+  std::vector<PictureSource> pictures;  // directory order
+  std::vector<EntrySource> entries;     // manifest order
 };
 
 // Parses issue.txt (its text and the name to show in messages). Checks each directive

@@ -183,7 +183,8 @@ class Converter {
     if (item == "hl") {
       Byte(kMarkHighlight);
     } else if (item == "n" || item == "em") {
-      if (!article) Error(column, "{" + std::string(item) + "} is not markup in the table of contents");
+      if (!article)
+        Error(column, "{" + std::string(item) + "} is not markup in the table of contents");
       Byte(item == "n" ? kMarkNormal : kMarkEmphasis);
     } else if (item == "eof") {
       if (!article) Error(column, "{eof} is not markup in the table of contents");
@@ -196,7 +197,7 @@ class Converter {
         if (byte == 0x00 || !article) {
           Error(column, "{" + std::string(item) + "} would break the text's layout");
         }
-        Byte(byte);   // a bare CR or LF in an article: kept as it is
+        Byte(byte);  // a bare CR or LF in an article: kept as it is
         if (byte == 0x0D) ++text_line_;
       } else if (IsMarkupByte(byte, kind_)) {
         Byte(byte);
@@ -275,7 +276,7 @@ class Converter {
   size_t text_line_ = 0;
   size_t line_bytes_ = 0;
   size_t line_glyphs_ = 0;
-  bool entry_ended_line_ = false;   // an {entry ...} stood on this line: only blanks follow
+  bool entry_ended_line_ = false;  // an {entry ...} stood on this line: only blanks follow
 };
 
 }  // namespace

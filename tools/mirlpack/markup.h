@@ -27,19 +27,19 @@ struct PictureMention {
   std::string name;        // the base name, as the directory holds it without padding
   size_t source_line = 0;  // 1-based, in the source file
   size_t source_column = 0;
-  size_t text_line = 0;    // 0-based line of the converted text (count of CRs before it)
-  size_t glyph_column = 0; // glyphs drawn on that line before the picture
+  size_t text_line = 0;     // 0-based line of the converted text (count of CRs before it)
+  size_t glyph_column = 0;  // glyphs drawn on that line before the picture
 };
 
 // An entry attached to a table-of-contents line: {entry article FILE} or
 // {entry picture FILE [dither]}.
 struct EntryMention {
-  bool picture = false;    // kind 2 (a full-screen picture) rather than 1 (an article)
-  std::string path;        // relative to the issue folder
+  bool picture = false;  // kind 2 (a full-screen picture) rather than 1 (an article)
+  std::string path;      // relative to the issue folder
   bool dither = false;
   size_t source_line = 0;  // 1-based, in the source file
   size_t source_column = 0;
-  size_t text_line = 0;    // 0-based line of the converted text: the slot
+  size_t text_line = 0;  // 0-based line of the converted text: the slot
 };
 
 struct LongLine {

@@ -45,7 +45,7 @@ class NearestColour {
  private:
   const Palette8& palette_;
   unsigned first_;
-  std::unordered_map<uint32_t, uint8_t> cache_;   // lookups only: order never matters
+  std::unordered_map<uint32_t, uint8_t> cache_;  // lookups only: order never matters
 };
 
 bool KeepsIssueIndices(const PngPicture& picture, const PaletteMatch& palettes) {
@@ -184,17 +184,17 @@ std::vector<uint8_t> MapToPalette(const PngPicture& picture, const PaletteMatch&
 Bytes EncodePcx(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
                 const Palette8& palette) {
   Bytes out(128, 0);
-  out[0] = 0x0A;   // manufacturer
-  out[1] = 5;      // version
-  out[2] = 1;      // run-length encoding
-  out[3] = 8;      // bits per pixel
+  out[0] = 0x0A;  // manufacturer
+  out[1] = 5;     // version
+  out[2] = 1;     // run-length encoding
+  out[3] = 8;     // bits per pixel
   Put16(out, 8, width - 1);
   Put16(out, 10, height - 1);
-  Put16(out, 12, width);    // the horizontal-resolution field decides the reader's mode
+  Put16(out, 12, width);  // the horizontal-resolution field decides the reader's mode
   Put16(out, 14, height);
-  out[65] = 1;              // planes
-  Put16(out, 66, width);    // bytes per line
-  Put16(out, 68, 1);        // palette information: colour
+  out[65] = 1;            // planes
+  Put16(out, 66, width);  // bytes per line
+  Put16(out, 68, 1);      // palette information: colour
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* line = pixels.data() + size_t{y} * width;
     for (uint32_t x = 0; x < width;) {
@@ -241,8 +241,9 @@ bool DecodePcx(const Bytes& file, DecodedPicture& picture, std::string& problem)
     return false;
   }
   if (total > kMaxPcxBytes) {
-    problem = "PCX picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-              " is larger than the " + std::to_string(kMaxPcxBytes >> 20) + " MB of pixels mirlpack decodes";
+    problem = "PCX picture of " + std::to_string(picture.width) + " x " +
+              std::to_string(picture.height) + " is larger than the " +
+              std::to_string(kMaxPcxBytes >> 20) + " MB of pixels mirlpack decodes";
     return false;
   }
   std::vector<uint8_t> decoded;
@@ -277,7 +278,7 @@ Bytes EncodeCel(uint32_t width, uint32_t height, const std::vector<uint8_t>& pix
   Put16(out, 0, 0x9119);
   Put16(out, 2, width);
   Put16(out, 4, height);
-  out[10] = 8;   // bits per pixel; byte 11, compression, stays 0
+  out[10] = 8;  // bits per pixel; byte 11, compression, stays 0
   const uint32_t size = width * height;
   Put16(out, 12, size & 0xFFFF);
   Put16(out, 14, size >> 16);
@@ -286,8 +287,7 @@ Bytes EncodeCel(uint32_t width, uint32_t height, const std::vector<uint8_t>& pix
   return out;
 }
 
-bool DecodeCel(const uint8_t* file, size_t length, DecodedPicture& picture,
-               std::string& problem) {
+bool DecodeCel(const uint8_t* file, size_t length, DecodedPicture& picture, std::string& problem) {
   if (length < kCelHeaderBytes) {
     problem = "too short for a CEL picture";
     return false;

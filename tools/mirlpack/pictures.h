@@ -20,8 +20,8 @@ using Palette6 = std::array<uint8_t, 768>;
 // 255). Entries the file does not give are black.
 Palette8 ParseJascPalette(const std::string& text, const std::string& shown_name);
 
-Palette6 ToSixBit(const Palette8& palette);                  // each component / 4
-Palette8 ExpandSixBit(const Palette6& palette);              // v -> (v << 2) | (v >> 4)
+Palette6 ToSixBit(const Palette8& palette);      // each component / 4
+Palette8 ExpandSixBit(const Palette6& palette);  // v -> (v << 2) | (v >> 4)
 
 // How a PNG picture becomes palette indices.
 enum class IndexRule {
@@ -30,8 +30,8 @@ enum class IndexRule {
 };
 
 struct PaletteMatch {
-  const Palette8* issue = nullptr;    // the issue palette
-  const Palette6* menu = nullptr;     // the menu palette (may differ in overridden entries)
+  const Palette8* issue = nullptr;  // the issue palette
+  const Palette6* menu = nullptr;   // the menu palette (may differ in overridden entries)
 };
 
 // An indexed PNG keeps its indices when every entry of its palette equals the issue
@@ -71,7 +71,6 @@ Bytes EncodeCel(uint32_t width, uint32_t height, const std::vector<uint8_t>& pix
 
 // Checks a CEL file's header against its length; fills width, height and pixels (the
 // palette is left zero: the reader draws with the menu palette).
-bool DecodeCel(const uint8_t* file, size_t length, DecodedPicture& picture,
-               std::string& problem);
+bool DecodeCel(const uint8_t* file, size_t length, DecodedPicture& picture, std::string& problem);
 
 }  // namespace mirl::pack

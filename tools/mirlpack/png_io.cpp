@@ -84,7 +84,7 @@ bool DecodeInto(ReadContext& context, PngPicture& picture, Rows& rows) {
       picture.palette[size_t(i) * 3 + 1] = entries[i].green;
       picture.palette[size_t(i) * 3 + 2] = entries[i].blue;
     }
-    png_set_packing(png);   // one byte per index
+    png_set_packing(png);  // one byte per index
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     picture.indices.resize(pixels);
@@ -101,7 +101,7 @@ bool DecodeInto(ReadContext& context, PngPicture& picture, Rows& rows) {
       picture.rgba[i * 4 + 3] = static_cast<int>(index) < alpha_count ? alpha[index] : 255;
     }
   } else {
-    png_set_expand(png);   // grey below 8 bits, tRNS to alpha
+    png_set_expand(png);  // grey below 8 bits, tRNS to alpha
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
@@ -139,8 +139,8 @@ void FlushNothing(png_structp) {}
 
 bool EncodeInto(WriteContext& context, uint32_t width, uint32_t height, const uint8_t* pixels,
                 const Palette8& palette, bool zero_transparent, Rows& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnWriteError,
-                                            OnWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnWriteError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(context.jump) != 0) {

@@ -17,10 +17,10 @@ using Palette8 = std::array<uint8_t, 768>;
 struct PngPicture {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> rgba;      // width * height * 4, rows from the top
-  bool indexed = false;           // colour type 3: `indices` and `palette` hold the file's
-  std::vector<uint8_t> indices;   // width * height, when indexed
-  std::vector<uint8_t> palette;   // 3 bytes per PLTE entry, when indexed
+  std::vector<uint8_t> rgba;     // width * height * 4, rows from the top
+  bool indexed = false;          // colour type 3: `indices` and `palette` hold the file's
+  std::vector<uint8_t> indices;  // width * height, when indexed
+  std::vector<uint8_t> palette;  // 3 bytes per PLTE entry, when indexed
 };
 
 // Decodes a PNG of any colour type and bit depth (16-bit samples are scaled to 8 bits).

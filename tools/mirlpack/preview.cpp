@@ -25,7 +25,8 @@ fs::path PreviewFolder(const fs::path& issue_dir) {
   fs::path absolute = fs::weakly_canonical(fs::absolute(issue_dir, error), error);
   if (absolute.empty()) absolute = issue_dir;
   fs::path cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && fs::path(xdg).is_absolute()) {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME");
+      xdg != nullptr && fs::path(xdg).is_absolute()) {
     cache = xdg;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     cache = fs::path(home) / ".cache";
@@ -189,7 +190,8 @@ int RunPreview(const PreviewOptions& options) {
     throw PackError(options.issue_dir.string() + ": no issue.txt in this folder");
   }
   const fs::path reader_path = options.reader.empty() ? DefaultReader() : options.reader;
-  PreviewBuilds builds(options, ReadFileBytes(reader_path, reader_path.string()), reader_path.string());
+  PreviewBuilds builds(options, ReadFileBytes(reader_path, reader_path.string()),
+                       reader_path.string());
   const StopSignals signals;
 
   const bool built = builds.BuildFirst();

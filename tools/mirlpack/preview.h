@@ -29,9 +29,9 @@ SourceSnapshot TakeSnapshot(const std::filesystem::path& issue_dir);
 
 struct PreviewOptions {
   std::filesystem::path issue_dir;
-  std::filesystem::path reader;            // empty: the default reader
+  std::filesystem::path reader;  // empty: the default reader
   bool watch = false;
-  std::vector<std::string> reader_arguments;   // passed to the reader as they are
+  std::vector<std::string> reader_arguments;  // passed to the reader as they are
   std::chrono::milliseconds poll_interval{300};
 };
 
@@ -49,9 +49,9 @@ class PreviewBuilds {
   bool BuildFirst();
 
   enum class Change {
-    kNone,      // the sources are as they were, or still changing
-    kRebuilt,   // a new build waits beside the program file: Install() puts it in place
-    kFailed,    // the sources changed and do not build; the program file stays
+    kNone,     // the sources are as they were, or still changing
+    kRebuilt,  // a new build waits beside the program file: Install() puts it in place
+    kFailed,   // the sources changed and do not build; the program file stays
   };
   Change Poll();
 

@@ -17,9 +17,11 @@ void AddPreviewCommand(CLI::App& app, int& status) {
   };
   auto options = std::make_shared<Options>();
   auto* preview = app.add_subcommand(
-      "preview", "builds the issue into a cache folder and opens it in the reader; options "
-                 "mirlpack does not know (--headless, --script FILE, ...) go to the reader");
-  preview->add_option("ISSUE_DIR", options->issue_dir, "the issue folder (holding issue.txt)")->required();
+      "preview",
+      "builds the issue into a cache folder and opens it in the reader; options "
+      "mirlpack does not know (--headless, --script FILE, ...) go to the reader");
+  preview->add_option("ISSUE_DIR", options->issue_dir, "the issue folder (holding issue.txt)")
+      ->required();
   preview->add_flag("--watch", options->watch,
                     "rebuild when a source changes and restart the reader; a source error "
                     "is printed and the last good build keeps running");

@@ -80,7 +80,7 @@ UnpackedStream Unpack(const uint8_t* archive, size_t archive_size, size_t start,
   result.size = sink.written;
   result.ok = outcome.status == dcl::ExplodeStatus::kOk;
   if (!result.ok) {
-    result.problem = sink.over_limit    ? limit_text
+    result.problem = sink.over_limit     ? limit_text
                      : sink.write_failed ? "cannot be written"
                                          : dcl::ExplodeStatusText(outcome.status);
   }
@@ -107,7 +107,8 @@ class OutputBudget {
   std::string Text() const {
     return "the items unpack to more than " + std::to_string(kOutputPerArchiveByte) +
            " times the archive's " + std::to_string(archive_bytes_) + " bytes (" +
-           std::to_string(allowance_) + " bytes in all), more than an issue ever does: a crafted file?";
+           std::to_string(allowance_) +
+           " bytes in all), more than an issue ever does: a crafted file?";
   }
 
  private:
@@ -138,21 +139,28 @@ uint64_t Get(const Bytes& file, size_t at, size_t bytes) {
 // file is no such image.
 uint64_t ElfImageBytes(const Bytes& file, bool& exact) {
   exact = false;
-  if (file.size() < 64 || std::memcmp(file.data(), "\x7F" "ELF", 4) != 0 || file[4] != 2 || file[5] != 1) {
+  if (file.size() < 64 ||
+      std::memcmp(file.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      file[4] != 2 || file[5] != 1) {
     return 0;
   }
   const uint64_t phoff = Get(file, 0x20, 8), shoff = Get(file, 0x28, 8);
   const uint64_t phentsize = Get(file, 0x36, 2), phnum = Get(file, 0x38, 2);
   const uint64_t shentsize = Get(file, 0x3A, 2), shnum = Get(file, 0x3C, 2);
-  if (phoff > file.size() || phnum * phentsize > file.size() - phoff || (phnum > 0 && phentsize < 56)) {
+  if (phoff > file.size() || phnum * phentsize > file.size() - phoff ||
+      (phnum > 0 && phentsize < 56)) {
     return 0;
   }
   uint64_t end = std::max(phoff + phnum * phentsize, shoff + shnum * shentsize);
   for (uint64_t i = 0; i < phnum; ++i) {
     const size_t at = phoff + i * phentsize;
-    end = std::max(end, Get(file, at + 8, 8) + Get(file, at + 32, 8));   // p_offset + p_filesz
+    end = std::max(end, Get(file, at + 8, 8) + Get(file, at + 32, 8));  // p_offset + p_filesz
   }
-  if (shoff > file.size() || shnum * shentsize > file.size() - shoff || (shnum > 0 && shentsize < 64)) {
+  if (shoff > file.size() || shnum * shentsize > file.size() - shoff ||
+      (shnum > 0 && shentsize < 64)) {
     return end;
   }
   for (uint64_t i = 0; i < shnum; ++i) {
@@ -183,21 +191,22 @@ void CheckFileLength(const ProgramFile& program) {
     throw PackError(program.shown_name + ": the file is " + (exact ? "" : "at least ") +
                     std::to_string(shorter ? described - actual : actual - described) + " bytes " +
                     (shorter ? "shorter" : "longer") + " than its tables describe (a program of " +
-                    (exact ? "" : "at least ") + std::to_string(image) + " bytes and an archive of " +
-                    std::to_string(archive) + "): " +
+                    (exact ? "" : "at least ") + std::to_string(image) +
+                    " bytes and an archive of " + std::to_string(archive) + "): " +
                     (shorter ? "cut short, by a download or a copy?" : "bytes added to it?"));
   }
   throw PackError(program.shown_name + ": " + At(program.archive_offset) +
-                  ": no \"TN\" marker where the tables place the archive (" + std::to_string(archive) +
+                  ": no \"TN\" marker where the tables place the archive (" +
+                  std::to_string(archive) +
                   " bytes back from the end): the file was cut short or has bytes added");
 }
 
 // Windows opens these as devices under any extension ("CON.CEL" is the console).
 bool IsDeviceName(const std::string& name) {
-  static const std::set<std::string> kDevices = {
-      "CON",  "PRN",  "AUX",  "NUL",  "COM0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-      "COM7", "COM8", "COM9", "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",
-      "LPT8", "LPT9"};
+  static const std::set<std::string> kDevices = {"CON",  "PRN",  "AUX",  "NUL",  "COM0", "COM1",
+                                                 "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+                                                 "COM8", "COM9", "LPT0", "LPT1", "LPT2", "LPT3",
+                                                 "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
   return kDevices.count(name) != 0;
 }
 
@@ -207,19 +216,23 @@ std::vector<ArchiveItem> NamedItems(const IssueTables& t, std::vector<std::strin
   std::vector<ArchiveItem> items;
   std::set<std::string> used_names;
   for (const data::ArchiveItemRef& ref : data::ListArchiveItems(t)) {
-    ArchiveItem item{ref.kind, ref.name, static_cast<uint32_t>(ref.offset), 0, ref.slot, ref.picture};
+    ArchiveItem item{ref.kind, ref.name, static_cast<uint32_t>(ref.offset),
+                     0,        ref.slot, ref.picture};
     if (ref.kind == ItemKind::kCel) {
       const data::PictureDirectoryEntry& entry = t.picture_directory[ref.picture];
       const std::string name = data::PictureEntryName(entry);
-      const bool plain = IsPictureName(name) && !IsDeviceName(name) && used_names.count(name) == 0 &&
+      const bool plain = IsPictureName(name) && !IsDeviceName(name) &&
+                         used_names.count(name) == 0 &&
                          std::memcmp(entry.name + data::kPictureNameChars, data::kPictureExtension,
                                      sizeof data::kPictureExtension) == 0;
       if (plain) {
         used_names.insert(name);
       } else {
-        const std::string replacement = "PIC" + data::ZeroPadded(static_cast<unsigned>(ref.picture), 3);
+        const std::string replacement =
+            "PIC" + data::ZeroPadded(static_cast<unsigned>(ref.picture), 3);
         notes.push_back("picture entry " + std::to_string(ref.picture) + " has the name '" +
-                        std::string(entry.name, data::kPictureEntryNameBytes) + "', listed as " + replacement);
+                        std::string(entry.name, data::kPictureEntryNameBytes) + "', listed as " +
+                        replacement);
         used_names.insert(replacement);
         item.name = replacement + ".CEL";
       }
@@ -297,8 +310,8 @@ void CheckPictureNames(const IssueTables& t, const std::string& text_name, const
     key.resize(data::kPictureNameChars, ' ');
     key.append(data::kPictureExtension, sizeof data::kPictureExtension);
     if (directory.count(key) == 0) {
-      problems.push_back(text_name + ": byte " + std::to_string(position) + ": picture '" + picture +
-                         "' is not in the picture directory");
+      problems.push_back(text_name + ": byte " + std::to_string(position) + ": picture '" +
+                         picture + "' is not in the picture directory");
     }
   }
 }
@@ -314,7 +327,8 @@ void CheckItemContent(const ProgramFile& program, const std::vector<const Archiv
   switch (items.front()->kind) {
     case ItemKind::kArticle:
       if (bytes.size() > data::kMaxArticleBytes) {
-        problems.push_back(what + "article longer than " + std::to_string(data::kMaxArticleBytes) + " bytes");
+        problems.push_back(what + "article longer than " + std::to_string(data::kMaxArticleBytes) +
+                           " bytes");
       }
       CheckPictureNames(*program.tables, NamesOf(items), bytes.data(), bytes.size(), problems);
       break;
@@ -352,12 +366,14 @@ void CheckStreams(const ProgramFile& program, Problems& problems) {
       continue;
     }
     if (start + stream.consumed != expected_end) {
-      problems.push_back(ItemsAt(items) + ": stream ends at " + std::to_string(start + stream.consumed) +
-                         " but the next item starts at " + std::to_string(expected_end));
+      problems.push_back(ItemsAt(items) + ": stream ends at " +
+                         std::to_string(start + stream.consumed) + " but the next item starts at " +
+                         std::to_string(expected_end));
     }
     std::map<ItemKind, std::vector<const ArchiveItem*>> by_kind;
     for (const ArchiveItem* item : items) by_kind[item->kind].push_back(item);
-    for (const auto& [kind, same_kind] : by_kind) CheckItemContent(program, same_kind, bytes, problems);
+    for (const auto& [kind, same_kind] : by_kind)
+      CheckItemContent(program, same_kind, bytes, problems);
   }
 }
 
@@ -373,7 +389,8 @@ void CheckTableOfContents(const IssueTables& t, Problems& problems) {
   for (size_t line = 0; line < t.toc_lines; ++line) {
     const uint8_t* end = t.toc_text + line * kTocLineBytes + data::kTocLineGlyphs;
     if (end[0] != 0x0D || end[1] != 0x0A) {
-      problems.push_back("table of contents line " + std::to_string(line) + " does not end in CR LF");
+      problems.push_back("table of contents line " + std::to_string(line) +
+                         " does not end in CR LF");
     }
   }
   CheckPictureNames(t, "the table of contents", t.toc_text, t.toc_text_bytes - 1, problems);
@@ -386,7 +403,8 @@ void CheckIcons(const IssueTables& t, Problems& problems) {
     std::string why;
     if (!DecodeCel(t.icon_set + data::IconOffset(icon), data::IconBytes(icon), picture, why) ||
         picture.width != data::IconWidth(icon) || picture.height != data::kIconHeight) {
-      problems.push_back("icon " + std::to_string(icon) + ": " + (why.empty() ? "wrong size" : why));
+      problems.push_back("icon " + std::to_string(icon) + ": " +
+                         (why.empty() ? "wrong size" : why));
     }
   }
 }
@@ -400,7 +418,8 @@ Palette8 CelPalette(const IssueTables& t) {
 }
 
 // The picture of an item, for its PNG; "" or why it does not decode.
-std::string DecodeItemPicture(const ArchiveItem& item, const Bytes& bytes, DecodedPicture& picture) {
+std::string DecodeItemPicture(const ArchiveItem& item, const Bytes& bytes,
+                              DecodedPicture& picture) {
   std::string why;
   if (item.kind == ItemKind::kPcx) DecodePcx(bytes, picture, why);
   if (item.kind == ItemKind::kCel) DecodeCel(bytes.data(), bytes.size(), picture, why);
@@ -418,8 +437,9 @@ void CheckExtractable(const ProgramFile& program, const ExtractOptions& options)
   OutputBudget budget(program);
   for (const auto& [start, items] : StreamsOf(program)) {
     Bytes bytes;
-    const bool keep = std::any_of(items.begin(), items.end(),
-                                  [&](const ArchiveItem* item) { return NeedsBytes(*item, options); });
+    const bool keep = std::any_of(items.begin(), items.end(), [&](const ArchiveItem* item) {
+      return NeedsBytes(*item, options);
+    });
     StreamSink sink{keep ? &bytes : nullptr, nullptr, kMaxStreamBytes};
     const UnpackedStream stream = Unpack(program.Archive(), program.ArchiveSize(), start, sink,
                                          StreamLimitText(kMaxStreamBytes));
@@ -428,15 +448,16 @@ void CheckExtractable(const ProgramFile& program, const ExtractOptions& options)
                       ItemsAt(items) + ": does not unpack: " + stream.problem);
     }
     // Each item is a file of its own, also where items share a stream.
-    if (budget.Exhausted(stream.size * items.size())) throw PackError(program.shown_name + ": " + budget.Text());
+    if (budget.Exhausted(stream.size * items.size()))
+      throw PackError(program.shown_name + ": " + budget.Text());
     budget.Spend(stream.size * items.size());
     std::set<ItemKind> decoded;
     for (const ArchiveItem* item : items) {
       if (!options.png || !decoded.insert(item->kind).second) continue;
       DecodedPicture picture;
       if (const std::string why = DecodeItemPicture(*item, bytes, picture); !why.empty()) {
-        throw PackError(program.shown_name + ": " + At(program.archive_offset + start) + ": " + item->name +
-                        ": " + why);
+        throw PackError(program.shown_name + ": " + At(program.archive_offset + start) + ": " +
+                        item->name + ": " + why);
       }
     }
   }
@@ -457,10 +478,11 @@ void ExtractItem(const ProgramFile& program, const ArchiveItem& item, const fs::
   StreamSink sink{keep ? &bytes : nullptr, &file, kMaxStreamBytes};
   const UnpackedStream stream = Unpack(program.Archive(), program.ArchiveSize(), item.offset, sink,
                                        StreamLimitText(kMaxStreamBytes));
-  if (sink.write_failed) Commit(file);   // says why the file cannot be written
+  if (sink.write_failed) Commit(file);  // says why the file cannot be written
   if (!stream.ok) {
-    throw PackError(program.shown_name + ": " + At(program.archive_offset + item.offset) + ": " + item.name +
-                    " at archive " + At(item.offset) + ": does not unpack: " + stream.problem);
+    throw PackError(program.shown_name + ": " + At(program.archive_offset + item.offset) + ": " +
+                    item.name + " at archive " + At(item.offset) +
+                    ": does not unpack: " + stream.problem);
   }
   Commit(file);
   if (options.png && (item.kind == ItemKind::kPcx || item.kind == ItemKind::kCel)) {
@@ -469,12 +491,14 @@ void ExtractItem(const ProgramFile& program, const ArchiveItem& item, const fs::
       throw PackError(program.shown_name + ": " + At(program.archive_offset + item.offset) + ": " +
                       item.name + ": " + why);
     }
-    const Palette8 palette = item.kind == ItemKind::kPcx ? picture.palette : CelPalette(*program.tables);
+    const Palette8 palette =
+        item.kind == ItemKind::kPcx ? picture.palette : CelPalette(*program.tables);
     WriteFileAtomic(out_dir / (item.name + ".png"),
                     EncodeIndexedPng(picture.width, picture.height, picture.pixels, palette));
   }
   if (options.utf8 && item.kind == ItemKind::kArticle) {
-    WriteFileAtomic(out_dir / (item.name + ".txt"), TextToSource(bytes.data(), bytes.size(), TextKind::kArticle));
+    WriteFileAtomic(out_dir / (item.name + ".txt"),
+                    TextToSource(bytes.data(), bytes.size(), TextKind::kArticle));
   }
 }
 
@@ -486,12 +510,13 @@ void ExtractIcons(const ProgramFile& program, const fs::path& out_dir, bool writ
     std::string why;
     if (!DecodeCel(t.icon_set + data::IconOffset(icon), data::IconBytes(icon), picture, why)) {
       throw PackError(program.shown_name + ": " +
-                      At(program.record_offset + data::layout::kIconSet + data::IconOffset(icon)) + ": icon " +
-                      std::to_string(icon) + ": " + why);
+                      At(program.record_offset + data::layout::kIconSet + data::IconOffset(icon)) +
+                      ": icon " + std::to_string(icon) + ": " + why);
     }
     if (write) {
-      WriteFileAtomic(out_dir / ("ICON" + data::ZeroPadded(static_cast<unsigned>(icon), 2) + ".png"),
-                      EncodeIndexedPng(picture.width, picture.height, picture.pixels, CelPalette(t)));
+      WriteFileAtomic(
+          out_dir / ("ICON" + data::ZeroPadded(static_cast<unsigned>(icon), 2) + ".png"),
+          EncodeIndexedPng(picture.width, picture.height, picture.pixels, CelPalette(t)));
     }
   }
 }
@@ -564,7 +589,8 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   program.file = std::move(file);
   program.record_offset = FindTablesRecord(program.file, shown_name, true);
   program.tables = std::make_unique<IssueTables>();
-  std::memcpy(program.tables.get(), program.file.data() + program.record_offset, sizeof(IssueTables));
+  std::memcpy(program.tables.get(), program.file.data() + program.record_offset,
+              sizeof(IssueTables));
   const IssueTables& t = *program.tables;
   const auto size = static_cast<uint32_t>(data::ArchiveBytes(t));
   program.archive_offset = program.file.size() - size;
@@ -596,7 +622,8 @@ UnpackedStream UnpackStream(const uint8_t* data, size_t size, size_t max_output)
 
 UnpackedStream CountStream(const ProgramFile& program, uint32_t offset) {
   StreamSink sink{nullptr, nullptr, kMaxStreamBytes};
-  return Unpack(program.Archive(), program.ArchiveSize(), offset, sink, StreamLimitText(kMaxStreamBytes));
+  return Unpack(program.Archive(), program.ArchiveSize(), offset, sink,
+                StreamLimitText(kMaxStreamBytes));
 }
 
 std::vector<ListedItem> ListProgram(const ProgramFile& program) {
@@ -605,8 +632,8 @@ std::vector<ListedItem> ListProgram(const ProgramFile& program) {
   for (const auto& [start, items] : StreamsOf(program)) {
     StreamSink sink{nullptr, nullptr, budget.NextLimit()};
     UnpackedStream stream = budget.Exhausted(1) ? UnpackedStream{false, budget.Text()}
-                                                : Unpack(program.Archive(), program.ArchiveSize(), start,
-                                                         sink, budget.LimitText());
+                                                : Unpack(program.Archive(), program.ArchiveSize(),
+                                                         start, sink, budget.LimitText());
     budget.Spend(stream.size);
     streams.emplace(start, std::move(stream));
   }
@@ -614,8 +641,9 @@ std::vector<ListedItem> ListProgram(const ProgramFile& program) {
   for (const ArchiveItem& item : program.items) {
     const UnpackedStream& stream = streams.at(item.offset);
     listed.push_back({&item, stream.ok, stream.size,
-                      stream.ok ? "" : item.name + " at archive " + At(item.offset) +
-                                           ": stream does not unpack: " + stream.problem});
+                      stream.ok ? ""
+                                : item.name + " at archive " + At(item.offset) +
+                                      ": stream does not unpack: " + stream.problem});
   }
   return listed;
 }

@@ -19,21 +19,21 @@ const char* ItemKindName(ItemKind kind);
 
 struct ArchiveItem {
   ItemKind kind = ItemKind::kArticle;
-  std::string name;          // CIKK.027, MIRL0040.PCX, MENU.PCX, MIRL.CEL, TITLE.PCX, MIRL#CD.MOD
-  uint32_t offset = 0;       // archive offset of the stream
-  uint32_t packed = 0;       // bytes up to the next item's start (or the archive's end)
-  int slot = -1;             // table-of-contents slot, for articles and slot pictures
-  int picture = -1;          // directory entry, for CEL pictures
+  std::string name;     // CIKK.027, MIRL0040.PCX, MENU.PCX, MIRL.CEL, TITLE.PCX, MIRL#CD.MOD
+  uint32_t offset = 0;  // archive offset of the stream
+  uint32_t packed = 0;  // bytes up to the next item's start (or the archive's end)
+  int slot = -1;        // table-of-contents slot, for articles and slot pictures
+  int picture = -1;     // directory entry, for CEL pictures
 };
 
 struct ProgramFile {
   std::string shown_name;
   Bytes file;
-  size_t record_offset = 0;                   // where the tables start in the file
+  size_t record_offset = 0;  // where the tables start in the file
   std::unique_ptr<data::IssueTables> tables;
-  size_t archive_offset = 0;                  // file offset of the archive's first byte
-  std::vector<ArchiveItem> items;             // archive order
-  std::vector<std::string> name_notes;        // directory names that had to be replaced
+  size_t archive_offset = 0;            // file offset of the archive's first byte
+  std::vector<ArchiveItem> items;       // archive order
+  std::vector<std::string> name_notes;  // directory names that had to be replaced
 
   const uint8_t* Archive() const { return file.data() + archive_offset; }
   size_t ArchiveSize() const { return file.size() - archive_offset; }
@@ -53,9 +53,9 @@ size_t FindTablesRecord(const Bytes& file, const std::string& shown_name, bool w
 
 struct UnpackedStream {
   bool ok = false;
-  std::string problem;     // the explode status when not ok
-  uint64_t consumed = 0;   // bytes of input the stream occupies
-  uint64_t size = 0;       // bytes it unpacked to (also when they were only counted)
+  std::string problem;    // the explode status when not ok
+  uint64_t consumed = 0;  // bytes of input the stream occupies
+  uint64_t size = 0;      // bytes it unpacked to (also when they were only counted)
   Bytes data;
 };
 
@@ -83,7 +83,7 @@ struct ListedItem {
   const ArchiveItem* item = nullptr;
   bool ok = false;
   uint64_t unpacked = 0;
-  std::string problem;   // "CIKK.030 at archive offset 4790: stream does not unpack: ..."
+  std::string problem;  // "CIKK.030 at archive offset 4790: stream does not unpack: ..."
 };
 std::vector<ListedItem> ListProgram(const ProgramFile& program);
 

@@ -19,8 +19,9 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
     ProgramFile program = ParseProgram(reader, shown_name);
     const uint8_t* archive = program.Archive();
     const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-    const bool marked = archive[0] == 'T' && archive[1] == 'N' && section + 2 <= program.ArchiveSize() &&
-                        archive[section] == 'T' && archive[section + 1] == 'N';
+    const bool marked = archive[0] == 'T' && archive[1] == 'N' &&
+                        section + 2 <= program.ArchiveSize() && archive[section] == 'T' &&
+                        archive[section + 1] == 'N';
     if (!marked) throw PackError("no archive");
     out.record_offset = program.record_offset;
     out.image.assign(reader.begin(),
@@ -52,7 +53,8 @@ std::vector<fs::path> ReaderCandidates(const fs::path& packer) {
 fs::path DefaultReader() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) throw PackError("cannot find the packer's own folder; name the reader with --reader FILE");
+  if (error)
+    throw PackError("cannot find the packer's own folder; name the reader with --reader FILE");
   std::string looked;
   for (const auto& candidate : ReaderCandidates(self)) {
     if (fs::is_regular_file(candidate, error)) return candidate.lexically_normal();

@@ -54,7 +54,8 @@ class TerminalProgress {
 std::string Percent(size_t part, size_t whole) {
   if (whole == 0) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  std::snprintf(text, sizeof text, "%.1f %%",
+                100.0 * static_cast<double>(part) / static_cast<double>(whole));
   return text;
 }
 
@@ -84,22 +85,27 @@ void AddPublishCommand(CLI::App& app, int& status) {
   };
   auto options = std::make_shared<Options>();
   auto* publish = app.add_subcommand(
-      "publish", "issue folder -> a runnable program file (any name, any folder); with --web "
-                 "the browser edition in a folder");
-  publish->add_option("ISSUE_DIR", options->issue_dir,
-                      "the issue folder (holding issue.txt); with --web also a program file")
+      "publish",
+      "issue folder -> a runnable program file (any name, any folder); with --web "
+      "the browser edition in a folder");
+  publish
+      ->add_option("ISSUE_DIR", options->issue_dir,
+                   "the issue folder (holding issue.txt); with --web also a program file")
       ->required();
-  publish->add_option("OUT_FILE", options->out,
-                      "the program file to write; with --web the folder of the browser edition")
+  publish
+      ->add_option("OUT_FILE", options->out,
+                   "the program file to write; with --web the folder of the browser edition")
       ->required();
   auto* reader_option = publish->add_option(
       "--reader", options->reader,
       "the reader program file to start from (default: MIRL#CD.EXE beside mirlpack, in "
       "../lib/mirlcd or in ../share/mirlcd)");
-  auto* web = publish->add_flag("--web", options->web,
-                                "the browser edition: the page's assets and MIRL#CD.EXE in OUT_FILE, a folder");
-  publish->add_option("--site", options->site,
-                      "with --web: where the page's assets are (default: beside mirlpack)")
+  auto* web = publish->add_flag(
+      "--web", options->web,
+      "the browser edition: the page's assets and MIRL#CD.EXE in OUT_FILE, a folder");
+  publish
+      ->add_option("--site", options->site,
+                   "with --web: where the page's assets are (default: beside mirlpack)")
       ->needs(web);
   reader_option->excludes(web);
   publish->callback([options, &status] {

@@ -48,7 +48,8 @@ Bytes WebProgramFile(const fs::path& source) {
 fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
   if (!chosen.empty()) {
     if (HoldsAssets(chosen)) return chosen;
-    throw PackError(chosen.string() + ": not the web edition's assets (index.html, page.js, "
+    throw PackError(chosen.string() +
+                    ": not the web edition's assets (index.html, page.js, "
                     "reader.js and reader.wasm are needed; scripts/web.sh builds them)");
   }
   std::vector<fs::path> candidates;
@@ -76,7 +77,8 @@ void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path&
   fs::create_directories(out_dir, ec);
   if (!fs::is_directory(out_dir)) throw PackError(out_dir.string() + ": cannot make the folder");
   const fs::path from = fs::weakly_canonical(assets, ec);
-  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator();
+       ++it) {
     const fs::path rel = it->path().lexically_relative(from);
     if (it->is_directory()) {
       fs::create_directories(out_dir / rel);

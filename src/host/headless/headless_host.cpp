@@ -61,15 +61,12 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
   while (next_ < commands.size() && frame_ >= resume_frame_) {
     const ScriptCommand& c = commands[next_++];
     switch (c.kind) {
-      case Kind::kFrames:
-        resume_frame_ = frame_ + c.frames;
-        break;
-      case Kind::kKey:
-        pc.keyboard.Push(c.key);
-        break;
+      case Kind::kFrames: resume_frame_ = frame_ + c.frames; break;
+      case Kind::kKey: pc.keyboard.Push(c.key); break;
       case Kind::kType:
         // One character now; the command comes again at the next frame for the next one.
-        pc.keyboard.Push(platform::KeyStrokeForCharacter(static_cast<uint8_t>(script_.Text(c)[step_])));
+        pc.keyboard.Push(
+            platform::KeyStrokeForCharacter(static_cast<uint8_t>(script_.Text(c)[step_])));
         if (++step_ < c.text_length) {
           --next_;
           resume_frame_ = frame_ + 1;
@@ -95,20 +92,17 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
         }
         resume_frame_ = frame_ + 2;
         break;
-      case Kind::kButtons:
-        pc.mouse.HostButtons(c.buttons);
-        break;
+      case Kind::kButtons: pc.mouse.HostButtons(c.buttons); break;
       case Kind::kShot: {
         pc.vga.Render(*shot_);
         const std::string e = WriteIndexedPng(*shot_, std::string(script_.Text(c)));
         // The first failed shot is reported once, with its script line, when the run ends
         // (exit status 2); the run itself goes on.
-        if (!e.empty() && error_.empty()) error_ = "script line " + std::to_string(c.line) + ": " + e;
+        if (!e.empty() && error_.empty())
+          error_ = "script line " + std::to_string(c.line) + ": " + e;
         break;
       }
-      case Kind::kQuit:
-        pc.RequestClose();
-        break;
+      case Kind::kQuit: pc.RequestClose(); break;
     }
   }
   // The script has ended (its last wait has passed): one frame later, so that the program

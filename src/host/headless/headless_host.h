@@ -39,13 +39,13 @@ class HeadlessHost : public platform::HostPort {
 
   ParsedScript script_;
   size_t next_ = 0;
-  uint32_t step_ = 0;             // how far the running `type` or `click` command has come
-  uint64_t resume_frame_ = 0;     // the next command runs at this frame or later
+  uint32_t step_ = 0;          // how far the running `type` or `click` command has come
+  uint64_t resume_frame_ = 0;  // the next command runs at this frame or later
   bool script_done_ = false;
-  uint64_t done_frame_ = 0;       // the frame in which the script's last command ran
+  uint64_t done_frame_ = 0;  // the frame in which the script's last command ran
   bool close_sent_ = false;
   uint64_t now_us_ = 0;
-  uint64_t frame_ = 0;            // the last frame boundary passed
+  uint64_t frame_ = 0;  // the last frame boundary passed
   WavWriter wav_;
   std::unique_ptr<platform::Frame> shot_;
   std::string error_;

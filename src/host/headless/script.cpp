@@ -1,11 +1,11 @@
 #include "host/headless/script.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <system_error>
-#include <filesystem>
 
 namespace mirl::host {
 
@@ -45,10 +45,18 @@ bool KeyStrokeForName(const std::string& name, platform::KeyStroke& out) {
     uint8_t character;
   };
   static constexpr Named kNames[] = {
-      {"Esc", sc::kEsc, 0x1B},     {"Enter", sc::kEnter, 0x0D}, {"Up", sc::kUp, 0},
-      {"Down", sc::kDown, 0},      {"Left", sc::kLeft, 0},      {"Right", sc::kRight, 0},
-      {"Home", sc::kHome, 0},      {"End", sc::kEnd, 0},        {"PgUp", sc::kPgUp, 0},
-      {"PgDn", sc::kPgDn, 0},      {"Space", sc::kSpace, 0x20}, {"Tab", sc::kTab, 0x09},
+      {"Esc", sc::kEsc, 0x1B},
+      {"Enter", sc::kEnter, 0x0D},
+      {"Up", sc::kUp, 0},
+      {"Down", sc::kDown, 0},
+      {"Left", sc::kLeft, 0},
+      {"Right", sc::kRight, 0},
+      {"Home", sc::kHome, 0},
+      {"End", sc::kEnd, 0},
+      {"PgUp", sc::kPgUp, 0},
+      {"PgDn", sc::kPgDn, 0},
+      {"Space", sc::kSpace, 0x20},
+      {"Tab", sc::kTab, 0x09},
       {"Backspace", sc::kBackspace, 0x08},
   };
   for (const auto& n : kNames) {
@@ -108,7 +116,8 @@ ParsedScript LoadScript(const std::string& path) {
   if (path == "-") return ParseScript(std::cin);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::is_directory(status)) return Refused(path + ": is a folder, not a script file");
+  if (std::filesystem::is_directory(status))
+    return Refused(path + ": is a folder, not a script file");
   // Opening a FIFO would wait for a writer that may never come.
   if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) {
     return Refused(path + ": is a FIFO or socket, not a script file (use --script - for a pipe)");
@@ -171,9 +180,10 @@ ParsedScript ParseScriptText(std::string_view script) {
     } else if (command == "key") {
       ScriptCommand c;
       c.kind = Kind::kKey;
-      if (args.size() != 1 || !KeyStrokeForName(args[0], c.key))
-        {
-        fail("key takes one key name (Esc Enter Up Down Left Right Home End PgUp PgDn Space Tab Backspace F1..F12) or one printable character");
+      if (args.size() != 1 || !KeyStrokeForName(args[0], c.key)) {
+        fail(
+            "key takes one key name (Esc Enter Up Down Left Right Home End PgUp PgDn Space Tab "
+            "Backspace F1..F12) or one printable character");
         return result;
       }
       add(c);
@@ -197,7 +207,8 @@ ParsedScript ParseScriptText(std::string_view script) {
       c.kind = Kind::kMove;
       const size_t max_args = command == "click" ? 3 : 2;
       int x = 0, y = 0;
-      if (args.size() < 2 || args.size() > max_args || !ParseInt(args[0], x) || !ParseInt(args[1], y)) {
+      if (args.size() < 2 || args.size() > max_args || !ParseInt(args[0], x) ||
+          !ParseInt(args[1], y)) {
         fail(command + " takes X Y" + (command == "click" ? " [left|right|both]" : ""));
         return result;
       }

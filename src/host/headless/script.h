@@ -28,19 +28,19 @@ namespace mirl::host {
 struct ScriptCommand {
   enum class Kind : uint8_t { kFrames, kKey, kType, kMove, kClick, kButtons, kShot, kQuit };
   Kind kind = Kind::kFrames;
-  uint8_t buttons = 0;          // kButtons, kClick: bit 0 left, bit 1 right
-  platform::KeyStroke key{};    // kKey
-  int16_t x = 0, y = 0;         // kMove, kClick: screen pixels
-  uint32_t frames = 0;          // kFrames
-  uint32_t text_at = 0;         // kType: the characters; kShot: the file (in ParsedScript::texts)
+  uint8_t buttons = 0;        // kButtons, kClick: bit 0 left, bit 1 right
+  platform::KeyStroke key{};  // kKey
+  int16_t x = 0, y = 0;       // kMove, kClick: screen pixels
+  uint32_t frames = 0;        // kFrames
+  uint32_t text_at = 0;       // kType: the characters; kShot: the file (in ParsedScript::texts)
   uint32_t text_length = 0;
-  int line = 0;                 // line of the script it came from
+  int line = 0;  // line of the script it came from
 };
 
 struct ParsedScript {
   std::vector<ScriptCommand> commands;
-  std::string texts;                     // the commands' texts, one after another
-  std::string error;                     // "script line N: ..." when the script is bad
+  std::string texts;  // the commands' texts, one after another
+  std::string error;  // "script line N: ..." when the script is bad
   std::string_view Text(const ScriptCommand& c) const {
     return std::string_view(texts).substr(c.text_at, c.text_length);
   }

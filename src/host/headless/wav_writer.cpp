@@ -25,8 +25,8 @@ std::array<uint8_t, 44> Header(uint64_t frames) {
   Put32(h.data() + 4, 36 + data_bytes);
   std::memcpy(h.data() + 8, "WAVEfmt ", 8);
   Put32(h.data() + 16, 16);
-  Put16(h.data() + 20, 1);                     // PCM
-  Put16(h.data() + 22, 2);                     // stereo
+  Put16(h.data() + 20, 1);  // PCM
+  Put16(h.data() + 22, 2);  // stereo
   Put32(h.data() + 24, WavWriter::kRate);
   Put32(h.data() + 28, WavWriter::kRate * 4);  // bytes per second
   Put16(h.data() + 32, 4);                     // bytes per frame

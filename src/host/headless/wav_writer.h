@@ -30,7 +30,7 @@ class WavWriter {
 
  private:
   files::ReplacingFile out_;
-  std::FILE* file_ = nullptr;   // out_'s stream
+  std::FILE* file_ = nullptr;  // out_'s stream
   std::filesystem::path path_;
   uint64_t frames_ = 0;
   bool failed_ = false;

@@ -52,21 +52,40 @@ struct SpecialKey {
   uint8_t character;
 };
 constexpr SpecialKey kSpecialKeys[] = {
-    {SDLK_ESCAPE, scan::kEsc, ascii::kEsc}, {SDLK_RETURN, scan::kEnter, ascii::kEnter},
+    {SDLK_ESCAPE, scan::kEsc, ascii::kEsc},
+    {SDLK_RETURN, scan::kEnter, ascii::kEnter},
     {SDLK_KP_ENTER, scan::kEnter, ascii::kEnter},
-    {SDLK_BACKSPACE, scan::kBackspace, ascii::kBackspace}, {SDLK_TAB, scan::kTab, ascii::kTab},
-    {SDLK_UP, scan::kUp, 0}, {SDLK_DOWN, scan::kDown, 0}, {SDLK_LEFT, scan::kLeft, 0},
-    {SDLK_RIGHT, scan::kRight, 0}, {SDLK_HOME, scan::kHome, 0}, {SDLK_END, scan::kEnd, 0},
-    {SDLK_PAGEUP, scan::kPgUp, 0}, {SDLK_PAGEDOWN, scan::kPgDn, 0},
-    {SDLK_INSERT, scan::kInsert, 0}, {SDLK_DELETE, scan::kDelete, 0},
-    {SDLK_F1, scan::kF1, 0}, {SDLK_F2, scan::kF2, 0}, {SDLK_F3, scan::kF3, 0},
-    {SDLK_F4, scan::kF4, 0}, {SDLK_F5, scan::kF5, 0}, {SDLK_F6, scan::kF6, 0},
-    {SDLK_F7, scan::kF7, 0}, {SDLK_F8, scan::kF8, 0}, {SDLK_F9, scan::kF9, 0},
+    {SDLK_BACKSPACE, scan::kBackspace, ascii::kBackspace},
+    {SDLK_TAB, scan::kTab, ascii::kTab},
+    {SDLK_UP, scan::kUp, 0},
+    {SDLK_DOWN, scan::kDown, 0},
+    {SDLK_LEFT, scan::kLeft, 0},
+    {SDLK_RIGHT, scan::kRight, 0},
+    {SDLK_HOME, scan::kHome, 0},
+    {SDLK_END, scan::kEnd, 0},
+    {SDLK_PAGEUP, scan::kPgUp, 0},
+    {SDLK_PAGEDOWN, scan::kPgDn, 0},
+    {SDLK_INSERT, scan::kInsert, 0},
+    {SDLK_DELETE, scan::kDelete, 0},
+    {SDLK_F1, scan::kF1, 0},
+    {SDLK_F2, scan::kF2, 0},
+    {SDLK_F3, scan::kF3, 0},
+    {SDLK_F4, scan::kF4, 0},
+    {SDLK_F5, scan::kF5, 0},
+    {SDLK_F6, scan::kF6, 0},
+    {SDLK_F7, scan::kF7, 0},
+    {SDLK_F8, scan::kF8, 0},
+    {SDLK_F9, scan::kF9, 0},
     {SDLK_F10, scan::kF10, 0},
     // The keypad without Num Lock.
-    {SDLK_KP_8, scan::kUp, 0}, {SDLK_KP_2, scan::kDown, 0}, {SDLK_KP_4, scan::kLeft, 0},
-    {SDLK_KP_6, scan::kRight, 0}, {SDLK_KP_7, scan::kHome, 0}, {SDLK_KP_1, scan::kEnd, 0},
-    {SDLK_KP_9, scan::kPgUp, 0}, {SDLK_KP_3, scan::kPgDn, 0},
+    {SDLK_KP_8, scan::kUp, 0},
+    {SDLK_KP_2, scan::kDown, 0},
+    {SDLK_KP_4, scan::kLeft, 0},
+    {SDLK_KP_6, scan::kRight, 0},
+    {SDLK_KP_7, scan::kHome, 0},
+    {SDLK_KP_1, scan::kEnd, 0},
+    {SDLK_KP_9, scan::kPgUp, 0},
+    {SDLK_KP_3, scan::kPgDn, 0},
 };
 
 }  // namespace
@@ -88,31 +107,31 @@ struct SdlHost::Impl {
   bool video_started = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;    // the frame at its own size (nearest neighbour)
+  SDL_Texture* texture = nullptr;  // the frame at its own size (nearest neighbour)
   int texture_w = 0, texture_h = 0;
-  SDL_Texture* target = nullptr;     // fit: the frame at whole factors (then linear)
+  SDL_Texture* target = nullptr;  // fit: the frame at whole factors (then linear)
   int target_w = 0, target_h = 0;
-  bool target_current = false;       // the target holds the texture's frame
-  bool fit = true;                   // fit, or whole factors (Ctrl+F9 switches)
+  bool target_current = false;  // the target holds the texture's frame
+  bool fit = true;              // fit, or whole factors (Ctrl+F9 switches)
   SDL_AudioDeviceID audio = 0;
   std::atomic<bool> muted{false};
   std::atomic<uint64_t> audio_blocks{0};
-  bool audio_paused = false;    // no module loaded: the device is paused, no callbacks run
-  bool audio_wanted = false;    // AttachAudio was called and the device is not open yet
+  bool audio_paused = false;  // no module loaded: the device is paused, no callbacks run
+  bool audio_wanted = false;  // AttachAudio was called and the device is not open yet
   platform::Pc* pc = nullptr;
   bool failed = false;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
   ScreenState state;
   std::vector<uint32_t> argb = std::vector<uint32_t>(640 * 480);
   uint64_t last_frame = ~0ull;
-  bool have_picture = false;    // the texture holds a converted frame
-  bool force_present = true;    // the window needs drawing again (resize, expose, mode)
+  bool have_picture = false;  // the texture holds a converted frame
+  bool force_present = true;  // the window needs drawing again (resize, expose, mode)
   bool cursor_shown = true;
-  uint16_t buttons = 0;              // bit 0 left, bit 1 right, as the driver has them
-  uint64_t pressed_at[2] = {0, 0};   // left, right: when the button went down
-  uint64_t release_at[2] = {0, 0};   // a short click's release, held back until then
+  uint16_t buttons = 0;             // bit 0 left, bit 1 right, as the driver has them
+  uint64_t pressed_at[2] = {0, 0};  // left, right: when the button went down
+  uint64_t release_at[2] = {0, 0};  // a short click's release, held back until then
   PictureRect picture;
-  std::string status;           // shown in the title bar after the name, for a while
+  std::string status;  // shown in the title bar after the name, for a while
   uint64_t status_until = 0;
 
   // The machine's clock: real time, plus what short waits have moved it on since the last
@@ -121,7 +140,8 @@ struct SdlHost::Impl {
 
   uint64_t Now() const {
     return static_cast<uint64_t>(
-               std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()) +
+               std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
+                   .count()) +
            ahead_us;
   }
 
@@ -169,7 +189,8 @@ struct SdlHost::Impl {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
     if (!chosen && (name == "offscreen" || name == "dummy" || name == "evdev")) {
-      return "cannot open a window (no display found); run with --headless where there is no display";
+      return "cannot open a window (no display found); run with --headless where there is no "
+             "display";
     }
     return {};
   }
@@ -199,7 +220,8 @@ struct SdlHost::Impl {
     }
     const int w = 640 * factor, h = 480 * factor;
     const int x = usable.x + std::max(0, (usable.w - w) / 2);
-    const int y = usable.y + std::max(std::min(kTitleAllowance / 2, usable.h / 8), (usable.h - h) / 2);
+    const int y =
+        usable.y + std::max(std::min(kTitleAllowance / 2, usable.h / 8), (usable.h - h) / 2);
     // Hidden until the renderer is made: a renderer may make the window anew (with the
     // flags its drawing needs), and only the final window is to be shown.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
@@ -241,7 +263,8 @@ struct SdlHost::Impl {
     const int w = texture_w * picture.prescale_x, h = texture_h * picture.prescale_y;
     if (target == nullptr || target_w != w || target_h != h) {
       if (target != nullptr) SDL_DestroyTexture(target);
-      target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      target =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       target_w = w;
       target_h = h;
       target_current = false;
@@ -266,8 +289,8 @@ struct SdlHost::Impl {
       const platform::Frame& f = *frame;
       if (texture == nullptr || texture_w != f.width || texture_h != f.height) {
         if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    f.width, f.height);
         if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         texture_w = f.width;
         texture_h = f.height;
@@ -442,12 +465,10 @@ struct SdlHost::Impl {
 
   void HandleEvent(platform::Pc& p, const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT:
-        p.RequestClose();
-        break;
+      case SDL_QUIT: p.RequestClose(); break;
       case SDL_WINDOWEVENT:
         force_present = true;
-        Relayout();   // the pointer events that follow map through the new layout
+        Relayout();  // the pointer events that follow map through the new layout
         if (e.window.event == SDL_WINDOWEVENT_LEAVE && !cursor_shown) {
           cursor_shown = true;
           SDL_ShowCursor(SDL_ENABLE);
@@ -461,18 +482,11 @@ struct SdlHost::Impl {
       case SDL_KEYDOWN:
         if (!HandleHotKey(p, e.key)) HandleKey(p, e.key);
         break;
-      case SDL_TEXTINPUT:
-        Text(p, e.text.text);
-        break;
-      case SDL_MOUSEMOTION:
-        MouseTo(p, e.motion.x, e.motion.y);
-        break;
+      case SDL_TEXTINPUT: Text(p, e.text.text); break;
+      case SDL_MOUSEMOTION: MouseTo(p, e.motion.x, e.motion.y); break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        HandleMouseButton(p, e.button);
-        break;
-      default:
-        break;
+      case SDL_MOUSEBUTTONUP: HandleMouseButton(p, e.button); break;
+      default: break;
     }
   }
 
@@ -509,7 +523,7 @@ struct SdlHost::Impl {
   }
 
   void OpenAudio() {
-    audio_wanted = false;   // one attempt: no sound device is not an error
+    audio_wanted = false;  // one attempt: no sound device is not an error
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = 48000;
@@ -559,7 +573,7 @@ SdlHost::~SdlHost() {
 
 void SdlHost::AttachAudio(platform::Pc& pc) {
   impl_->pc = &pc;
-  impl_->audio_wanted = true;   // opened once the player has a module (PauseAudioWhileIdle)
+  impl_->audio_wanted = true;  // opened once the player has a module (PauseAudioWhileIdle)
 }
 
 void SdlHost::Shutdown() {
@@ -575,7 +589,7 @@ void SdlHost::Shutdown() {
   while (s.audio_blocks.load() < seen + 2 && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  SDL_CloseAudioDevice(s.audio);   // waits for a running callback
+  SDL_CloseAudioDevice(s.audio);  // waits for a running callback
   s.audio = 0;
   s.pc = nullptr;
 }

@@ -22,11 +22,11 @@
 namespace mirl::host {
 
 struct SdlHostOptions {
-  int scale = 0;                  // 0: fit (sharp, aspect kept); N: exactly N times
+  int scale = 0;  // 0: fit (sharp, aspect kept); N: exactly N times
   bool fullscreen = false;
-  bool mute = false;              // start with the sound off
+  bool mute = false;  // start with the sound off
   std::filesystem::path screenshot_dir;
-  int audio_frames = 2048;        // the sound device's buffer, in frames at 48 kHz (43 ms)
+  int audio_frames = 2048;  // the sound device's buffer, in frames at 48 kHz (43 ms)
 };
 
 // The PC keystroke of a key that gives no text (arrows, Enter, Esc, F1..F10, ...), by SDL

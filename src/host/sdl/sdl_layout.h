@@ -17,11 +17,11 @@
 namespace mirl::host {
 
 struct PictureRect {
-  int x = 0, y = 0, w = 0, h = 0;   // in drawable pixels
-  int scale = 1;                     // drawable pixels per display pixel; 0 when fitted
-  int display_w = 640, display_h = 480;   // the picture's size before scaling (the mouse's)
-  int frame_w = 640, frame_h = 480;       // the screen's own pixels
-  int prescale_x = 1, prescale_y = 1;     // fit: the whole-factor step before the linear one
+  int x = 0, y = 0, w = 0, h = 0;        // in drawable pixels
+  int scale = 1;                         // drawable pixels per display pixel; 0 when fitted
+  int display_w = 640, display_h = 480;  // the picture's size before scaling (the mouse's)
+  int frame_w = 640, frame_h = 480;      // the screen's own pixels
+  int prescale_x = 1, prescale_y = 1;    // fit: the whole-factor step before the linear one
 };
 
 // The size a screen of `frame_w` x `frame_h` pixels is shown at before scaling: mode 13h's

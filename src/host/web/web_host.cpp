@@ -21,21 +21,15 @@ constexpr uint64_t kMinPressUs = 50000;
 
 // The page draws `w` x `h` RGBA pixels at `rgba` into the canvas (resizing its backing
 // store when the size changed).
-EM_JS(void, PagePresent, (const uint8_t* rgba, int w, int h), {
-  Module.mirlPresent(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
-});
-EM_JS(void, PageConsole, (const char* text, int n), {
-  Module.mirlConsole(UTF8ToString(text, n));
-});
+EM_JS(void, PagePresent, (const uint8_t* rgba, int w, int h),
+      { Module.mirlPresent(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h); });
+EM_JS(void, PageConsole, (const char* text, int n), { Module.mirlConsole(UTF8ToString(text, n)); });
 // Sleeps until the display's next frame (requestAnimationFrame), or for `ms` when that is
 // shorter than half a frame: the program's short clock polls need not wait a whole frame.
-EM_ASYNC_JS(void, PageWait, (double ms), {
-  await Module.mirlWait(ms);
-});
+EM_ASYNC_JS(void, PageWait, (double ms), { await Module.mirlWait(ms); });
 // The display's frame period as the page measures it between animation frames, in ms.
-EM_JS(double, PageFramePeriod, (), {
-  return Module.mirlFramePeriod ? Module.mirlFramePeriod() : 1000 / 60;
-});
+EM_JS(double, PageFramePeriod, (),
+      { return Module.mirlFramePeriod ? Module.mirlFramePeriod() : 1000 / 60; });
 // The program's busy time (its waits left out) from a keystroke's delivery until it has
 // handled it, in microseconds.
 EM_JS(void, PageKeyHandled, (double busy_us), {
@@ -63,7 +57,7 @@ struct WebHost::Impl {
   // animation frame came late, forward when it came early and the next one would be later
   // still. The phase stays within one frame, so the clock keeps real time on average.
   double phase_us = 0;
-  double unslept_us = 0;   // short waits not slept since the last sleep
+  double unslept_us = 0;  // short waits not slept since the last sleep
   uint64_t last_now = 0;
   platform::Pc* pc = nullptr;
   std::unique_ptr<platform::Frame> frame = std::make_unique<platform::Frame>();
@@ -75,10 +69,10 @@ struct WebHost::Impl {
   // Input gathered by the event handlers between frames.
   std::vector<platform::KeyStroke> keys;
   bool moved = false;
-  int mouse_x = 0, mouse_y = 0;        // driver coordinates
-  uint16_t buttons = 0;                 // bit 0 left, bit 1 right
+  int mouse_x = 0, mouse_y = 0;  // driver coordinates
+  uint16_t buttons = 0;          // bit 0 left, bit 1 right
   uint64_t pressed_at[2] = {0, 0};
-  uint64_t release_at[2] = {0, 0};      // a short click's release, held back until then
+  uint64_t release_at[2] = {0, 0};  // a short click's release, held back until then
   bool buttons_changed = false;
 
   // Timing of a keystroke's handling (the page's page-turn figure).
@@ -107,7 +101,7 @@ struct WebHost::Impl {
     if (platform::FrameStartUs(platform::FrameOf(target)) != target) return;
     const double real = (NowMs() - start_ms) * 1000.0;
     const double early = static_cast<double>(target) - (real + phase_us);
-    if (early > PageFramePeriod() * 500.0) return;   // the next animation frame is nearer
+    if (early > PageFramePeriod() * 500.0) return;  // the next animation frame is nearer
     double phase = phase_us + early;
     if (phase > kMaxPhaseUs) return;
     // Woken frames late (the page sleeps several frames while the picture stands still):
@@ -169,7 +163,7 @@ struct WebHost::Impl {
     for (const auto& k : keys) p.keyboard.Push(k);
     keys.clear();
     uint16_t x = 0, y = 0;
-    (void)p.mouse.TakeProgramMove(x, y);   // a page cannot move the host's pointer
+    (void)p.mouse.TakeProgramMove(x, y);  // a page cannot move the host's pointer
   }
 
   void Present(platform::Pc& p) {
@@ -200,7 +194,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user) {
   platform::KeyStroke k;
   if (!KeyStrokeForKey(e->key, e->ctrlKey, e->altKey, e->metaKey, k)) return EM_FALSE;
   HostOf(user)->keys.push_back(k);
-  return EM_TRUE;   // no scrolling, no leaving the page, no find-as-you-type
+  return EM_TRUE;  // no scrolling, no leaving the page, no find-as-you-type
 }
 
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void* user) {
@@ -222,7 +216,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
   if (e->numTouches > 0) s->PointTo(e->touches[0].targetX, e->touches[0].targetY);
   if (type == EMSCRIPTEN_EVENT_TOUCHSTART) s->Press(0, true);
   if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) s->Press(0, false);
-  return EM_TRUE;   // no mouse events made up from the touch, no scrolling
+  return EM_TRUE;  // no mouse events made up from the touch, no scrolling
 }
 
 }  // namespace
@@ -291,7 +285,7 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     }
     PageWait((ahead + s.unslept_us) / 1000.0);
     s.unslept_us = 0;
-    s.Arrive(next);   // the clock's phase follows the display's frames
+    s.Arrive(next);  // the clock's phase follows the display's frames
   }
   s.busy_since_ms = NowMs();
 }

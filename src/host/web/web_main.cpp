@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
   auto tables = mirl::host::web::TablesFromProgramFile(file);
   if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
 
-  static mirl::host::web::WebHost host;   // outlives main: the event handlers point at it
-  auto pc = std::make_unique<mirl::platform::Pc>(mirl::host::MakePcConfig(o, kDriveC, kProgram), host);
+  static mirl::host::web::WebHost host;  // outlives main: the event handlers point at it
+  auto pc =
+      std::make_unique<mirl::platform::Pc>(mirl::host::MakePcConfig(o, kDriveC, kProgram), host);
   host.Attach(*pc);
   int code = 0;
   try {

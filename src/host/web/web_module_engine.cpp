@@ -13,9 +13,8 @@ namespace mirl::platform {
 
 namespace {
 
-EM_JS(void, PageMusicStart, (const uint8_t* bytes, int n), {
-  Module.mirlMusicStart(HEAPU8.slice(bytes, bytes + n));
-});
+EM_JS(void, PageMusicStart, (const uint8_t* bytes, int n),
+      { Module.mirlMusicStart(HEAPU8.slice(bytes, bytes + n)); });
 EM_JS(void, PageMusicStop, (), { Module.mirlMusicStop(); });
 
 // The channels of a MOD by its signature at offset 1080 ("M.K." and its kin: 4).

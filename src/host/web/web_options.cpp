@@ -41,12 +41,14 @@ struct NamedKey {
   uint8_t character;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"Escape", 0x01, 0x1B}, {"Enter", 0x1C, 0x0D}, {"Backspace", 0x0E, 0x08},
-    {"Tab", 0x0F, 0x09}, {"ArrowUp", 0x48, 0}, {"ArrowDown", 0x50, 0},
-    {"ArrowLeft", 0x4B, 0}, {"ArrowRight", 0x4D, 0}, {"Home", 0x47, 0}, {"End", 0x4F, 0},
-    {"PageUp", 0x49, 0}, {"PageDown", 0x51, 0}, {"Insert", 0x52, 0}, {"Delete", 0x53, 0},
-    {"F1", 0x3B, 0}, {"F2", 0x3C, 0}, {"F3", 0x3D, 0}, {"F4", 0x3E, 0}, {"F5", 0x3F, 0},
-    {"F6", 0x40, 0}, {"F7", 0x41, 0}, {"F8", 0x42, 0}, {"F9", 0x43, 0}, {"F10", 0x44, 0},
+    {"Escape", 0x01, 0x1B}, {"Enter", 0x1C, 0x0D},   {"Backspace", 0x0E, 0x08},
+    {"Tab", 0x0F, 0x09},    {"ArrowUp", 0x48, 0},    {"ArrowDown", 0x50, 0},
+    {"ArrowLeft", 0x4B, 0}, {"ArrowRight", 0x4D, 0}, {"Home", 0x47, 0},
+    {"End", 0x4F, 0},       {"PageUp", 0x49, 0},     {"PageDown", 0x51, 0},
+    {"Insert", 0x52, 0},    {"Delete", 0x53, 0},     {"F1", 0x3B, 0},
+    {"F2", 0x3C, 0},        {"F3", 0x3D, 0},         {"F4", 0x3E, 0},
+    {"F5", 0x3F, 0},        {"F6", 0x40, 0},         {"F7", 0x41, 0},
+    {"F8", 0x42, 0},        {"F9", 0x43, 0},         {"F10", 0x44, 0},
 };
 
 }  // namespace
@@ -81,8 +83,8 @@ QueryArguments QueryToArguments(std::string_view query) {
       result.args.push_back("--" + name);
       result.args.push_back(value);
     } else {
-      result.error = "unknown option " + name +
-                     " (the page takes adapter, vesa, gus, mouse, xms and xms-kb)";
+      result.error =
+          "unknown option " + name + " (the page takes adapter, vesa, gus, mouse, xms and xms-kb)";
       return result;
     }
   }
@@ -93,7 +95,7 @@ bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
                      platform::KeyStroke& out) {
   for (const auto& k : kNamedKeys) {
     if (k.name == key) {
-      if (ctrl || meta) return false;   // the browser's own shortcuts
+      if (ctrl || meta) return false;  // the browser's own shortcuts
       out = {k.scan, k.character};
       return true;
     }
@@ -123,7 +125,8 @@ std::string RecordProblem(const std::vector<uint8_t>& file, size_t offset, data:
   if (file.size() - offset < sizeof(data::IssueTables)) return "the issue tables are cut off";
   std::memcpy(&t, file.data() + offset, sizeof(data::IssueTables));
   std::string problem = data::RecordLayoutProblem(t);
-  if (problem.empty()) problem = data::ArchiveSizeProblem(t, file.size() - offset - sizeof(data::IssueTables));
+  if (problem.empty())
+    problem = data::ArchiveSizeProblem(t, file.size() - offset - sizeof(data::IssueTables));
   if (problem.empty()) problem = data::OffsetsProblem(t);
   return problem.empty() ? "" : "the issue tables are damaged: " + problem;
 }
@@ -138,7 +141,8 @@ TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file) {
   for (auto at = file.begin();; ++at) {
     at = std::search(at, file.end(), sig, sig + sizeof data::kIssueTablesSignature);
     if (at == file.end()) break;
-    const std::string problem = RecordProblem(file, static_cast<size_t>(at - file.begin()), *tables);
+    const std::string problem =
+        RecordProblem(file, static_cast<size_t>(at - file.begin()), *tables);
     if (problem.empty()) {
       result.tables = std::move(tables);
       result.error.clear();
