@@ -7,9 +7,17 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 # The archival edition's browser test: its npm packages, from the lock file. Here the test
 # must run: without node, its packages or the browser it fails instead of skipping.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: nodejs npm (the browser tests run under node)"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+fi
 for tool in node npm; do
-  command -v "$tool" >/dev/null || { echo "test.sh: $tool is missing (node 20 and npm are needed for the browser tests)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "test.sh: $tool is missing (node and npm are needed for the browser tests)" >&2; exit 1; }
 done
+# The C++ sources are formatted with .clang-format (scripts/format.sh formats them).
+scripts/format.sh --check
 scripts/edition-deps.sh
 export MIRL_REQUIRE_BROWSER=1
 jobs=$(nproc)
