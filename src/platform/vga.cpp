@@ -113,40 +113,14 @@ void LoadDefault256Palette(std::array<uint8_t, 768>& dac) {
   for (const auto& level : kLevels) {
     for (int hue = 0; hue < 24; ++hue) {
       const int step = hue % 4;
-      const uint8_t lo = level[0], hi = level[4], up = level[step], down = level[4 - step];
-      uint8_t r = 0, g = 0, b = 0;
-      switch (hue / 4) {
-        case 0:
-          r = up;
-          g = lo;
-          b = hi;
-          break;  // blue to magenta
-        case 1:
-          r = hi;
-          g = lo;
-          b = down;
-          break;  // magenta to red
-        case 2:
-          r = hi;
-          g = up;
-          b = lo;
-          break;  // red to yellow
-        case 3:
-          r = down;
-          g = hi;
-          b = lo;
-          break;  // yellow to green
-        case 4:
-          r = lo;
-          g = hi;
-          b = up;
-          break;  // green to cyan
-        default:
-          r = lo;
-          g = down;
-          b = hi;
-          break;  // cyan to blue
-      }
+      // The channels of each of the six hue segments, as picks from {lo, hi, up, down}:
+      // blue to magenta, magenta to red, red to yellow, yellow to green, green to cyan,
+      // cyan to blue.
+      static constexpr uint8_t kSegments[6][3] = {{2, 0, 1}, {1, 0, 3}, {1, 2, 0},
+                                                  {3, 1, 0}, {0, 1, 2}, {0, 3, 1}};
+      const uint8_t values[4] = {level[0], level[4], level[step], level[4 - step]};
+      const uint8_t* pick = kSegments[hue / 4];
+      const uint8_t r = values[pick[0]], g = values[pick[1]], b = values[pick[2]];
       dac[3 * entry] = r;
       dac[3 * entry + 1] = g;
       dac[3 * entry + 2] = b;

@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 using testing::Files;
 using testing::TempDir;
 
-BuiltIssue BuildFiles(const Files& files, const fs::path& dir) {
-  testing::WriteIssue(dir, files);
-  return BuildIssue(dir);
-}
+using testing::BuildFiles;
 
 TEST(MirlpackBuild, ArchiveHasTheLayoutAndTheTablesPointAtEachStream) {
   TempDir temp;

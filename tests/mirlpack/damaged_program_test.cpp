@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "build.h"
@@ -18,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TestProgram() {
-  const char* binary_dir = std::getenv("MIRL_BINARY_DIR");
-  return fs::path(binary_dir != nullptr ? binary_dir : ".") / "tests" / "mirlpack" / "TEST#CD.EXE";
-}
+using testing::TestProgram;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -154,6 +154,11 @@ void WriteIssue(const fs::path& dir, const Files& files) {
   }
 }
 
+BuiltIssue BuildFiles(const Files& files, const fs::path& dir) {
+  WriteIssue(dir, files);
+  return BuildIssue(dir);
+}
+
 TempDir::TempDir() {
   static std::mt19937_64 random{std::random_device{}()};
   const char* base = std::getenv("TMPDIR");

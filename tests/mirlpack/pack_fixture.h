@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build.h"
 #include "io.h"
 #include "png_io.h"
 
@@ -33,6 +34,16 @@ void SetTocLine(Files& files, size_t line, const std::string& text);
 
 // Writes the files under `dir` (made fresh).
 void WriteIssue(const std::filesystem::path& dir, const Files& files);
+
+// Writes the files under `dir` and builds the issue from there.
+BuiltIssue BuildFiles(const Files& files, const std::filesystem::path& dir);
+
+#ifdef MIRL_BINARY_DIR
+// The test issue as a real program file, made by the build (tests/mirlpack/CMakeLists.txt).
+inline std::filesystem::path TestProgram() {
+  return std::filesystem::path(MIRL_BINARY_DIR) / "tests" / "mirlpack" / "TEST#CD.EXE";
+}
+#endif
 
 // A fresh, empty temporary folder, removed when the object goes.
 class TempDir {

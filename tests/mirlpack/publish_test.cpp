@@ -32,7 +32,7 @@ using testing::Files;
 using testing::TempDir;
 
 // The packer tests' program file, made by the compiler route (mirl_add_issue_program).
-fs::path TestProgram() { return fs::path(MIRL_BINARY_DIR) / "tests" / "mirlpack" / "TEST#CD.EXE"; }
+using testing::TestProgram;
 
 // The small issue with a changed article, so that its archive differs from the reader's.
 Files ChangedIssue() {

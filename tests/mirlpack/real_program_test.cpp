@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "mirlpack/pack_fixture.h"
 #include "program_file.h"
 
@@ -13,10 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TestProgram() {
-  const char* binary_dir = std::getenv("MIRL_BINARY_DIR");
-  return fs::path(binary_dir != nullptr ? binary_dir : ".") / "tests" / "mirlpack" / "TEST#CD.EXE";
-}
+using testing::TestProgram;
 
 TEST(RealProgram, BuiltProgramVerifiesAndListsTheFullScreenPicture) {
   if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";

@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 using testing::Files;
 using testing::TempDir;
 
-BuiltIssue BuildFiles(const Files& files, const fs::path& dir) {
-  testing::WriteIssue(dir, files);
-  return BuildIssue(dir);
-}
+using testing::BuildFiles;
 
 void Remove(Files& files, const std::string& name, const std::string& text) {
   std::string& content = files.at(name);
