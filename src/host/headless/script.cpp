@@ -39,14 +39,15 @@ std::string Trim(const std::string& s) {
 
 bool KeyStrokeForName(const std::string& name, platform::KeyStroke& out) {
   namespace sc = platform::scan;
+  namespace ascii = platform::ascii;
   struct Named {
     const char* name;
     uint8_t scan;
     uint8_t character;
   };
   static constexpr Named kNames[] = {
-      {"Esc", sc::kEsc, 0x1B},
-      {"Enter", sc::kEnter, 0x0D},
+      {"Esc", sc::kEsc, ascii::kEsc},
+      {"Enter", sc::kEnter, ascii::kEnter},
       {"Up", sc::kUp, 0},
       {"Down", sc::kDown, 0},
       {"Left", sc::kLeft, 0},
@@ -56,8 +57,8 @@ bool KeyStrokeForName(const std::string& name, platform::KeyStroke& out) {
       {"PgUp", sc::kPgUp, 0},
       {"PgDn", sc::kPgDn, 0},
       {"Space", sc::kSpace, 0x20},
-      {"Tab", sc::kTab, 0x09},
-      {"Backspace", sc::kBackspace, 0x08},
+      {"Tab", sc::kTab, ascii::kTab},
+      {"Backspace", sc::kBackspace, ascii::kBackspace},
   };
   for (const auto& n : kNames) {
     if (name == n.name) {
