@@ -40,15 +40,33 @@ struct NamedKey {
   uint8_t scan;
   uint8_t character;
 };
+namespace scan = platform::scan;
+namespace ascii = platform::ascii;
 constexpr NamedKey kNamedKeys[] = {
-    {"Escape", 0x01, 0x1B}, {"Enter", 0x1C, 0x0D},   {"Backspace", 0x0E, 0x08},
-    {"Tab", 0x0F, 0x09},    {"ArrowUp", 0x48, 0},    {"ArrowDown", 0x50, 0},
-    {"ArrowLeft", 0x4B, 0}, {"ArrowRight", 0x4D, 0}, {"Home", 0x47, 0},
-    {"End", 0x4F, 0},       {"PageUp", 0x49, 0},     {"PageDown", 0x51, 0},
-    {"Insert", 0x52, 0},    {"Delete", 0x53, 0},     {"F1", 0x3B, 0},
-    {"F2", 0x3C, 0},        {"F3", 0x3D, 0},         {"F4", 0x3E, 0},
-    {"F5", 0x3F, 0},        {"F6", 0x40, 0},         {"F7", 0x41, 0},
-    {"F8", 0x42, 0},        {"F9", 0x43, 0},         {"F10", 0x44, 0},
+    {"Escape", scan::kEsc, ascii::kEsc},
+    {"Enter", scan::kEnter, ascii::kEnter},
+    {"Backspace", scan::kBackspace, ascii::kBackspace},
+    {"Tab", scan::kTab, ascii::kTab},
+    {"ArrowUp", scan::kUp, 0},
+    {"ArrowDown", scan::kDown, 0},
+    {"ArrowLeft", scan::kLeft, 0},
+    {"ArrowRight", scan::kRight, 0},
+    {"Home", scan::kHome, 0},
+    {"End", scan::kEnd, 0},
+    {"PageUp", scan::kPgUp, 0},
+    {"PageDown", scan::kPgDn, 0},
+    {"Insert", scan::kInsert, 0},
+    {"Delete", scan::kDelete, 0},
+    {"F1", scan::kF1, 0},
+    {"F2", scan::kF2, 0},
+    {"F3", scan::kF3, 0},
+    {"F4", scan::kF4, 0},
+    {"F5", scan::kF5, 0},
+    {"F6", scan::kF6, 0},
+    {"F7", scan::kF7, 0},
+    {"F8", scan::kF8, 0},
+    {"F9", scan::kF9, 0},
+    {"F10", scan::kF10, 0},
 };
 
 }  // namespace
