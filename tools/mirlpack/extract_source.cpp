@@ -224,16 +224,17 @@ class SourceWriter {
   }
 
   void Pictures(std::string& manifest) {
+    std::map<int, std::string> lines;  // by directory entry
     for (const auto& item : program_.items) {
       if (item.kind != ItemKind::kCel) continue;
       const std::string name = item.name.substr(0, item.name.size() - 4);  // without ".CEL"
       const std::string path = "pictures/" + Lower(name) + ".png";
       const Bytes data = Item(item.name).data;
       AddCel(path, data.data(), data.size(), item.name);
-      pictures_.emplace(item.picture,
-                        "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
+      lines.emplace(item.picture,
+                    "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
     }
-    for (const auto& [index, line] : pictures_) manifest += line;  // directory order
+    for (const auto& [index, line] : lines) manifest += line;  // directory order
   }
 
   std::string Toc() {
@@ -286,7 +287,6 @@ class SourceWriter {
   std::map<std::string, const ArchiveItem*> items_;
   fs::path folder_;  // where the files go: the staging folder
   Palette8 palette_{};
-  std::map<int, std::string> pictures_;
 };
 
 }  // namespace
