@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/issue_format.h"
+
 namespace mirl::screen {
 
 inline constexpr int kWidth = 640;
@@ -26,8 +28,8 @@ inline constexpr int kHeaderGlyphAdvance = 8;  // the heading's and the page cou
 
 // A page shows 40 slots in two columns of 20 lines; row r of either column has its top at
 // y = 100 + 16 r.
-inline constexpr int kTocPageLines = 40;
-inline constexpr int kTocColumnLines = 20;
+inline constexpr int kTocPageLines = static_cast<int>(data::kTocPageSlots);
+inline constexpr int kTocColumnLines = static_cast<int>(data::kTocColumnLines);
 inline constexpr int kTextTop = 100;  // the first line's top, in the menu and the reader
 inline constexpr int kTocLineHeight = 16;
 inline constexpr int kTocTextLeft[2] = {20, 330};  // the columns' text, 9 px a glyph

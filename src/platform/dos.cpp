@@ -71,9 +71,9 @@ Dos::Dos(Pc& pc) : pc_(pc), psp_(BuildPsp(pc.config(), MemoryParagraphs())) {}
 bool Dos::HiddenFreshFile(const DosPath& path) const {
   const std::string& fresh = pc_.config().fresh_file;
   if (fresh.empty() || fresh_file_written_) return false;
+  // The names alone decide: `path` was located by the caller, so no host lookup is needed.
   DosPath fresh_path;
-  HostEntry host;
-  if (DosPaths::Resolve(*this, fresh.c_str(), fresh_path, host) != DosError::kNone) return false;
+  if (DosPaths::Parse(*this, fresh.c_str(), fresh_path) != DosError::kNone) return false;
   return fresh_path.drive == path.drive && fresh_path.Text() == path.Text();
 }
 

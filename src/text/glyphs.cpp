@@ -33,6 +33,16 @@ constexpr auto kGlyphRowMasks = [] {
   return masks;
 }();
 
+// Paints the set pixels of one glyph row at `at` as one 8-byte word: the set pixels from the
+// row's mask in `fill` (the colour in every byte), the others as they were.
+void PaintRowWord(uint8_t* at, uint8_t bits, uint64_t fill) {
+  const uint64_t mask = kGlyphRowMasks[bits];
+  uint64_t pixels;
+  std::memcpy(&pixels, at, sizeof pixels);
+  pixels = (pixels & ~mask) | (fill & mask);
+  std::memcpy(at, &pixels, sizeof pixels);
+}
+
 // Where a glyph's pixel walk stands: the next row and column, the window offset there and
 // the bank that offset lies in.
 struct GlyphWalk {
@@ -82,11 +92,7 @@ uint8_t WalkGlyph(Program& p, GlyphWalk w, GlyphTails* tails) {
     if (w.column == 0 && w.o <= 0x10000 - 8) {
       if (bits != 0 && row_on_screen) {
         if (whole_row_on_screen) {
-          const uint64_t mask = kGlyphRowMasks[bits];
-          uint64_t pixels;
-          std::memcpy(&pixels, window + w.o, sizeof pixels);
-          pixels = (pixels & ~mask) | (fill & mask);
-          std::memcpy(window + w.o, &pixels, sizeof pixels);
+          PaintRowWord(window + w.o, bits, fill);
         } else {
           for (int column = 0; column < 8; ++column) {
             if ((bits & (0x80u >> column)) != 0 && w.x + column < 640)
@@ -142,11 +148,7 @@ void DrawGlyphCell(Program& p, uint8_t code, uint8_t colour, uint16_t x, uint16_
     uint8_t* at = p.pc.vga.Window() + o;
     for (int row = 0; row < 16; ++row, at += 640) {
       if (glyph[row] == 0) continue;  // the empty rows above and below a letter
-      const uint64_t mask = kGlyphRowMasks[glyph[row]];
-      uint64_t pixels;
-      std::memcpy(&pixels, at, sizeof pixels);
-      pixels = (pixels & ~mask) | (fill & mask);
-      std::memcpy(at, &pixels, sizeof pixels);
+      PaintRowWord(at, glyph[row], fill);
     }
     selected = bank;
     return;

@@ -114,14 +114,10 @@ int RunImplode(const std::string& in_name, const std::string& out_name,
   return 0;
 }
 
-struct SourceContext {
-  std::FILE* file;
-};
-
 int ReadSource(void* context, uint8_t* buffer, unsigned requested) {
-  auto* source = static_cast<SourceContext*>(context);
-  const size_t got = std::fread(buffer, 1, requested, source->file);
-  if (got == 0 && std::ferror(source->file) != 0) return -1;
+  auto* file = static_cast<std::FILE*>(context);
+  const size_t got = std::fread(buffer, 1, requested, file);
+  if (got == 0 && std::ferror(file) != 0) return -1;
   return static_cast<int>(got);
 }
 
@@ -134,9 +130,8 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
   if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
   if (!out.ok()) return Fail(out_name + ": cannot create the output file");
-  SourceContext source{in.file()};
   static mirl::dcl::ExplodeWorkArea work;
-  const auto result = mirl::dcl::Explode(ReadSource, &source, WriteSink, &out, work);
+  const auto result = mirl::dcl::Explode(ReadSource, in.file(), WriteSink, &out, work);
   if (result.status != ExplodeStatus::kOk) {
     out.Discard();
     return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) + " at input offset " +

@@ -480,6 +480,12 @@ Bytes TablesBytes(const data::IssueTables& tables) {
   return out;
 }
 
+Bytes RecordAndArchive(const BuiltIssue& issue) {
+  Bytes out = TablesBytes(*issue.tables);
+  out.insert(out.end(), issue.archive.begin(), issue.archive.end());
+  return out;
+}
+
 void WriteBuiltIssue(const BuiltIssue& issue, const std::filesystem::path& out_dir) {
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);

@@ -43,4 +43,7 @@ std::string TablesSource(const data::IssueTables& tables);
 // The record as the bytes a program file holds.
 Bytes TablesBytes(const data::IssueTables& tables);
 
+// The tables record followed by the archive: what a program file holds behind the reader.
+Bytes RecordAndArchive(const BuiltIssue& issue);
+
 }  // namespace mirl::pack

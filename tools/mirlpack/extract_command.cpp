@@ -44,8 +44,7 @@ void AddExtractCommand(CLI::App& app, int& status) {
         const BuiltIssue back = BuildIssue(options->out_dir);
         const bool same_archive =
             std::equal(back.archive.begin(), back.archive.end(), program.Archive(),
-                       program.Archive() + program.ArchiveSize()) &&
-            back.archive.size() == program.ArchiveSize();
+                       program.Archive() + program.ArchiveSize());
         const bool same_tables =
             TablesBytes(*back.tables) ==
             Bytes(program.file.begin() + static_cast<std::ptrdiff_t>(program.record_offset),

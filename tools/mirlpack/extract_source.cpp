@@ -51,7 +51,8 @@ class SourceWriter {
     Unpack();
     Staging staging(out_dir);
     folder_ = staging.path();
-    Palette();
+    const DecodedPicture menu = Pcx(Item("MENU.PCX"));
+    Palette(menu.palette);
     std::string manifest = "# Issue folder written by `mirlpack extract --source` from " +
                            fs::path(program_.shown_name).filename().string() +
                            ".\n# `mirlpack publish` turns it back into the same archive.\n";
@@ -66,7 +67,7 @@ class SourceWriter {
     }
     Add("font/font.bin", Bytes(t_.font, t_.font + sizeof t_.font));
     manifest += "font      font/font.bin\n";
-    AddPcx("art/menu.png", Item("MENU.PCX"));
+    AddPng("art/menu.png", menu);
     manifest += "backdrop  art/menu.png\n";
     AddPcx("art/title.png", Item("TITLE.PCX"));
     manifest += "title     art/title.png\n";
@@ -188,8 +189,8 @@ class SourceWriter {
   }
 
   // The issue palette: the one every PCX picture of the issue carries (the backdrop's).
-  void Palette() {
-    palette_ = Pcx(Item("MENU.PCX")).palette;
+  void Palette(const Palette8& palette) {
+    palette_ = palette;
     std::string text = "JASC-PAL\n0100\n256\n";
     for (size_t i = 0; i < 256; ++i) {
       text += std::to_string(palette_[3 * i]) + " " + std::to_string(palette_[3 * i + 1]) + " " +
@@ -198,10 +199,10 @@ class SourceWriter {
     Add("art/issue.pal", text);
   }
 
-  void AddPcx(const std::string& path, const Unpacked& item) {
-    const DecodedPicture picture = Pcx(item);
+  void AddPng(const std::string& path, const DecodedPicture& picture) {
     Add(path, EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.palette));
   }
+  void AddPcx(const std::string& path, const Unpacked& item) { AddPng(path, Pcx(item)); }
 
   // Indices kept as they are: the PNG's palette is the issue palette.
   void AddCel(const std::string& path, const uint8_t* data, size_t size, const std::string& what) {
@@ -223,16 +224,17 @@ class SourceWriter {
   }
 
   void Pictures(std::string& manifest) {
+    std::map<int, std::string> lines;  // by directory entry
     for (const auto& item : program_.items) {
       if (item.kind != ItemKind::kCel) continue;
       const std::string name = item.name.substr(0, item.name.size() - 4);  // without ".CEL"
       const std::string path = "pictures/" + Lower(name) + ".png";
       const Bytes data = Item(item.name).data;
       AddCel(path, data.data(), data.size(), item.name);
-      pictures_.emplace(item.picture,
-                        "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
+      lines.emplace(item.picture,
+                    "picture " + name + std::string(9 - name.size(), ' ') + path + "\n");
     }
-    for (const auto& [index, line] : pictures_) manifest += line;  // directory order
+    for (const auto& [index, line] : lines) manifest += line;  // directory order
   }
 
   std::string Toc() {
@@ -285,7 +287,6 @@ class SourceWriter {
   std::map<std::string, const ArchiveItem*> items_;
   fs::path folder_;  // where the files go: the staging folder
   Palette8 palette_{};
-  std::map<int, std::string> pictures_;
 };
 
 }  // namespace

@@ -650,10 +650,8 @@ ProgramFile LoadIssueModel(const fs::path& program_or_issue_dir) {
   if (!fs::is_directory(program_or_issue_dir, error)) return LoadProgram(program_or_issue_dir);
   // An issue folder: built in memory into the tables record and the archive behind it,
   // which is what a program file holds, and read back as one.
-  const BuiltIssue built = BuildIssue(program_or_issue_dir);
-  Bytes file = TablesBytes(*built.tables);
-  file.insert(file.end(), built.archive.begin(), built.archive.end());
-  return ParseProgram(std::move(file), program_or_issue_dir.string());
+  return ParseProgram(RecordAndArchive(BuildIssue(program_or_issue_dir)),
+                      program_or_issue_dir.string());
 }
 
 HtmlSummary WriteHtmlEdition(const ProgramFile& program, const fs::path& out_dir,

@@ -34,9 +34,7 @@ Bytes WebProgramFile(const fs::path& source) {
   if (fs::is_directory(source, ec)) {
     const BuiltIssue issue = BuildIssue(source);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
-    Bytes out = TablesBytes(*issue.tables);
-    out.insert(out.end(), issue.archive.begin(), issue.archive.end());
-    return out;
+    return RecordAndArchive(issue);
   }
   const ProgramFile program = LoadProgram(source);
   const auto* record = program.file.data() + program.record_offset;
