@@ -186,7 +186,7 @@ void DrawArticleText(Program& p, uint16_t start) {
   while (pos < size) {
     const uint8_t b = text[pos++];
     switch (b) {
-      case 0x1A:
+      case data::kEndOfText:
       case 0x00: FinishTails(p, tails, selected); return;
       case 0x0A: break;
       case MarkPicture: {

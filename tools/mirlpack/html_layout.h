@@ -72,7 +72,7 @@ struct TextPage {
 std::vector<TextPage> LayOutArticle(const Bytes& text);
 
 // The table of contents' pages: each of two complete 20-line blocks, left column at
-// x = 20, right at x = 330, lines 16 pixels apart, glyphs 9 apart; 0xAB highlights the
+// x = 20, right at x = 330, lines 16 pixels apart, glyphs 9 apart; kMarkHighlight highlights the
 // rest of its line. `slot` of each line is 40 page + 20 column + row.
 struct TocLine {
   int slot = 0;

@@ -165,7 +165,7 @@ std::string SlotTitle(const IssueTables& t, int slot) {
   // A slot beyond the pages the menu shows: its bytes without markup.
   Bytes bytes;
   for (uint8_t b : TitleBytes(t, slot)) {
-    if (b != 0xAB) bytes.push_back(b);
+    if (b != data::kMarkHighlight) bytes.push_back(b);
   }
   return Trim(Utf8(bytes));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/issue_format.h"
+#include "data/picture_reference.h"
 #include "error.h"
 
 namespace mirl::pack {
@@ -25,14 +26,13 @@ LineLook LookOf(const Bytes& line) {
   bool picture = false, heading = false, rule = false, text = false, first = true;
   for (size_t i = 0; i < line.size(); ++i) {
     const uint8_t byte = line[i];
-    if (byte == 0xFD) {  // FDh NAME '.' EXT: drawn as a picture, not as glyphs
+    if (byte == data::kMarkPicture) {  // drawn as a picture, not as glyphs
       picture = true;
-      while (i + 1 < line.size() && line[i + 1] != '.') ++i;
-      i = std::min(line.size(), i + 4);
+      i = data::ReadPictureReference(line.data(), line.size(), i + 1).end - 1;
       continue;
     }
     if (byte == ' ') continue;
-    if (byte == 0xAB) {
+    if (byte == data::kMarkHighlight) {
       if (first) heading = true;
       first = false;
       continue;
@@ -76,8 +76,7 @@ TocFile ReadTocFile(std::string_view source, const std::string& name) {
   }
   const size_t blocks = lines.size() / kBlockLines;
   if (blocks < 2 || blocks % 2 != 0) {
-    Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " +
-                   std::to_string(blocks) +
+    Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " + std::to_string(blocks) +
                    " complete blocks of 20; the pages need an even number of blocks, at least 2");
   }
   toc.shown_slots = blocks * kBlockLines;
