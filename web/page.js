@@ -64,7 +64,7 @@ function layout() {
   }
   canvas.style.width = cssW + 'px';
   canvas.style.height = cssH + 'px';
-  canvas.classList.toggle('smooth', whole < 1 || (w === 320 && whole < 1));
+  canvas.classList.toggle('smooth', whole < 1);
 }
 window.addEventListener('resize', layout);
 document.addEventListener('fullscreenchange', layout);
