@@ -23,7 +23,6 @@ namespace mirl {
 namespace {
 
 constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
-constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 constexpr uint8_t kDecompressing[] = "Decompressing modul$";
 constexpr uint8_t kNoXmsDriver[] =
     "Nincs XMS Driver a mem\xA2ri\xA0"

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "control/program.h"
+#include "control/startup.h"
 #include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
@@ -54,10 +55,6 @@ class SignalAwareHost : public mirl::platform::HostPort {
  private:
   mirl::platform::HostPort& inner_;
 };
-
-// The settings file the reader keeps on drive C:; --setup has it read as absent until the
-// first run's questions have written a complete new one.
-constexpr char kReaderSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
@@ -118,7 +115,9 @@ int Run(int argc, char** argv) {
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
   auto config = mirl::host::MakePcConfig(o, drive_c, program);
-  if (o.setup) config.fresh_file = kReaderSettingsFile;
+  // --setup has the reader's settings file read as absent until the first run's questions
+  // have written a complete new one.
+  if (o.setup) config.fresh_file = mirl::kSettingsFile;
 
   if (o.headless) {
     mirl::host::ParsedScript script;

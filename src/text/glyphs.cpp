@@ -17,7 +17,6 @@ namespace mirl {
 
 namespace {
 constexpr uint8_t kColourCycle[4] = {4, 104, 138, 75};
-constexpr char kTocHeader[] = "Mirl CD Magazine      page";
 
 // The 8 pixels of a glyph row as byte lanes of a 64-bit word in screen order: bit 7, the
 // leftmost pixel, is the byte at the lowest address.
@@ -242,8 +241,8 @@ void DrawPageCounter(Program& p, uint16_t current, uint16_t last) {
 
 void DrawTocHeader(Program& p) {
   int selected = kNoBankSelected;
-  for (int i = 0; i < 26; ++i)
-    DrawGlyphInRun(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour,
+  for (int i = 0; i < static_cast<int>(sizeof screen::kTocHeaderText) - 1; ++i)
+    DrawGlyphInRun(p, static_cast<uint8_t>(screen::kTocHeaderText[i]), p.text.TextColour,
                    static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i),
                    screen::kHeaderTop, selected);
   DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1),

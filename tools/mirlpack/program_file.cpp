@@ -77,10 +77,6 @@ std::map<uint32_t, std::vector<const ArchiveItem*>> StreamsOf(const ProgramFile&
   return streams;
 }
 
-bool MarkerAt(const uint8_t* at) {
-  return at[0] == data::kSectionMarker[0] && at[1] == data::kSectionMarker[1];
-}
-
 }  // namespace detail
 
 using namespace detail;
@@ -172,7 +168,7 @@ void CheckLengthAgainstImage(const Bytes& file, const std::string& shown_name, u
 // opens with its "TN", or the file was cut short or had bytes added: one message saying so,
 // instead of every stream failing one by one.
 void CheckFileLength(const ProgramFile& program) {
-  if (MarkerAt(program.Archive())) return;
+  if (data::IsSectionMarker(program.Archive())) return;
   CheckLengthAgainstImage(program.file, program.shown_name, program.ArchiveSize());
   throw PackError(program.shown_name + ": " + At(program.archive_offset) +
                   ": no \"TN\" marker where the tables place the archive (" +

@@ -29,8 +29,8 @@ void CheckMarkers(const ProgramFile& program, Problems& problems) {
   const uint8_t* archive = program.Archive();
   const size_t size = program.ArchiveSize();
   const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-  if (!MarkerAt(archive)) ArchiveProblem(problems, 0, "no \"TN\" marker");
-  if (section + 2 > size || !MarkerAt(archive + section)) {
+  if (!data::IsSectionMarker(archive)) ArchiveProblem(problems, 0, "no \"TN\" marker");
+  if (section + 2 > size || !data::IsSectionMarker(archive + section)) {
     ArchiveProblem(problems, section, "no \"TN\" marker at the picture section");
   }
   const auto streams = StreamsOf(program);
