@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/program.h"
 #include "data/picture_reference.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 
-#include "control/program.h"
 #include "control/startup.h"
 #include "files/host_files.h"
 #include "host/command_line.h"
@@ -20,6 +19,7 @@
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace {
 

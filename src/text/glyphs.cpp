@@ -6,10 +6,10 @@
 
 #include "content/archive.h"
 #include "content/cel_pictures.h"
-#include "control/program.h"
 #include "data/screen_layout.h"
 #include "display/modes.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

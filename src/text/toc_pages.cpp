@@ -2,8 +2,8 @@
 
 #include "content/archive.h"
 #include "content/cel_pictures.h"
-#include "control/program.h"
 #include "data/screen_layout.h"
+#include "state/program.h"
 #include "text/glyphs.h"
 
 #include "forbidden.h"

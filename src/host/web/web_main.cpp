@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "host/command_line.h"
 #include "host/web/web_host.h"
 #include "host/web/web_options.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace {
 
