@@ -177,6 +177,11 @@ class Builder {
     std::memcpy(tables->icon_set, icons.data(), icons.size());
     std::memcpy(tables->font, font.data(), font.size());
     std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
+    auto& identity =
+        tables->identity;  // zero-filled by make_unique; the parser checked the lengths
+    std::memcpy(identity.name, manifest_.name.text.data(), manifest_.name.text.size());
+    std::memcpy(identity.number, manifest_.number.text.data(), manifest_.number.text.size());
+    std::memcpy(identity.date, manifest_.date.text.data(), manifest_.date.text.size());
     built.tables = std::move(tables);
     built.warnings = std::move(warnings_);
     built.items = std::move(packed_);

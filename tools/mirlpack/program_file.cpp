@@ -8,6 +8,7 @@
 #include "dcl/explode.h"
 #include "error.h"
 #include "files/host_files.h"
+#include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
 #include "png_io.h"
@@ -557,14 +558,15 @@ size_t FindTablesRecord(const Bytes& file, const std::string& shown_name, bool w
     const auto offset = static_cast<size_t>(at - file.begin());
     ++at;
     std::string problem;
-    if (file.size() - offset < sizeof(IssueTables)) {
+    auto tables = std::make_unique<IssueTables>();
+    const size_t record_bytes =
+        data::CopyTablesRecord(file.data() + offset, file.size() - offset, *tables);
+    if (record_bytes == 0) {
       problem = "tables record cut off by the end of the file";
     } else {
-      auto tables = std::make_unique<IssueTables>();
-      std::memcpy(tables.get(), file.data() + offset, sizeof(IssueTables));
       problem = data::RecordLayoutProblem(*tables);
       if (problem.empty() && with_archive) {
-        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - sizeof(IssueTables));
+        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - record_bytes);
       }
     }
     if (problem.empty()) return offset;
@@ -589,8 +591,9 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   program.file = std::move(file);
   program.record_offset = FindTablesRecord(program.file, shown_name, true);
   program.tables = std::make_unique<IssueTables>();
-  std::memcpy(program.tables.get(), program.file.data() + program.record_offset,
-              sizeof(IssueTables));
+  program.record_bytes =
+      data::CopyTablesRecord(program.file.data() + program.record_offset,
+                             program.file.size() - program.record_offset, *program.tables);
   const IssueTables& t = *program.tables;
   const auto size = static_cast<uint32_t>(data::ArchiveBytes(t));
   program.archive_offset = program.file.size() - size;
@@ -654,6 +657,9 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
   CheckStreams(program, problems);
   CheckTableOfContents(*program.tables, problems);
   CheckIcons(*program.tables, problems);
+  for (std::string& problem : IdentityProblems(program.tables->identity)) {
+    problems.push_back(std::move(problem));
+  }
   return problems;
 }
 
