@@ -74,8 +74,8 @@ TEST(IssueKey, TextsWithoutAnAsciiStandInOrTooLongGetAHash) {
   EXPECT_EQ(IssueKeyOf("Mirl ♫ CD", "3").substr(0, 10), "mirl-cd-3-");
   EXPECT_EQ(IssueKeyOf("Mirl ♫ CD", "3").size(), 10u + 8u);
   EXPECT_EQ(IssueKeyOf("Журнал", "1").substr(0, 2), "1-");
-  EXPECT_EQ(IssueKeyOf(std::string(50, 'a'), "1"), std::string(40, 'a') + "-1-" +
-                                                       IssueKeyOf(std::string(50, 'a'), "1").substr(43));
+  EXPECT_EQ(IssueKeyOf(std::string(50, 'a'), "1"),
+            std::string(40, 'a') + "-1-" + IssueKeyOf(std::string(50, 'a'), "1").substr(43));
 }
 
 // The key of a record: its name and number, or without a name a hash of its table of

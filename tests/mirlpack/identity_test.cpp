@@ -74,8 +74,8 @@ TEST_F(ProgramIdentity, ListVerifyAndExtractSourceCarryIt) {
 
   TempDir temp;
   const fs::path source = temp.path() / "source";
-  const auto extract =
-      testing::RunMirlpack({"extract", testing::TestProgram().string(), source.string(), "--source"});
+  const auto extract = testing::RunMirlpack(
+      {"extract", testing::TestProgram().string(), source.string(), "--source"});
   ASSERT_EQ(extract.status, 0) << extract.err;
   EXPECT_NE(extract.out.find("publishes back to the same archive and tables"), std::string::npos);
   const std::string manifest = testing::ReadText(source / "issue.txt");
@@ -134,7 +134,8 @@ TEST_F(OldRecord, ReadsWithAnEmptyIdentityAndPublishesBack) {
   EXPECT_EQ(data::IssueKey(*issue_.tables).rfind("issue-", 0), 0u);
 
   const fs::path source = temp_.path() / "source";
-  const auto extract = testing::RunMirlpack({"extract", path_.string(), source.string(), "--source"});
+  const auto extract =
+      testing::RunMirlpack({"extract", path_.string(), source.string(), "--source"});
   ASSERT_EQ(extract.status, 0) << extract.err;
   EXPECT_NE(extract.out.find("publishes back to the same archive and tables"), std::string::npos)
       << extract.out << extract.err;
