@@ -354,6 +354,25 @@ TEST(BuildValidation, FailedBuildLeavesEarlierOutputUnchanged) {
   EXPECT_EQ(testing::ReadText(out / "issue_tables.cpp"), tables);
 }
 
+// The two outputs always match: when one cannot be written (a folder in its place), the
+// other is not replaced either.
+TEST(BuildValidation, AnOutputThatCannotBeWrittenLeavesBothAsTheyWere) {
+  testing::TempDir temp;
+  const fs::path issue = temp.path() / "issue";
+  const fs::path out = temp.path() / "out";
+  Files files = testing::SmallIssue();
+  testing::WriteIssue(issue, files);
+  fs::create_directories(out / "issue_tables.cpp");
+  test::WriteHostFile(out / "archive.bin", "an earlier archive");
+  const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("issue_tables.cpp: is a folder, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(test::ReadHostFile(out / "archive.bin"), "an earlier archive");
+  EXPECT_TRUE(fs::is_directory(out / "issue_tables.cpp"));
+  EXPECT_EQ(test::NamesEndingIn(out, ".part"), std::vector<std::string>{});
+}
+
 TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
   testing::TempDir temp;
   Files files = testing::SmallIssue();
