@@ -397,7 +397,9 @@ TEST(BuildValidation, AnOutputThatCannotBeWrittenLeavesBothAsTheyWere) {
 TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
   testing::TempDir temp;
   Files files = testing::SmallIssue();
-  Replace(files, "articles/a25.txt", "Második sor.", std::string(79, 'w'));
+  // A program line as an article quotes it, 83 glyphs where 78 fit.
+  Replace(files, "articles/a25.txt", "Második sor.",
+          "     WriteLn(T, Nev:30, ' | ', Telefon:15, ' | ', Varos:20, ' | ', Kor:3, ' év |');");
   // Line 12 of the page: y = 280; 280 + 140 = 420 reaches into the button bar.
   files["pictures/svga1.png"] =
       testing::IndexedPng(16, 140, [](uint32_t, uint32_t) -> uint8_t { return 9; });
@@ -406,13 +408,24 @@ TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
   const auto run = testing::RunMirlpack(
       {"build", (temp.path() / "issue").string(), (temp.path() / "out").string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("articles/a25.txt:2: warning: line of 79 glyphs"), std::string::npos)
+  EXPECT_NE(run.err.find("articles/a25.txt:2: warning: line of 83 glyphs runs past the screen's "
+                         "right edge (78 fit)"),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("articles/a5.txt:13:1: warning: picture SVGA1 (16x140) at x 10, y 280 "
                          "reaches into the button bar"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::exists(temp.path() / "out" / "archive.bin"));
+}
+
+// The sample issue warns about nothing of its own, so that an editor's copy of it shows
+// the editor's warnings alone.
+TEST(BuildValidation, TheSampleIssueBuildsWithoutAWarning) {
+  const BuiltIssue issue = BuildIssue(std::filesystem::path(MIRL_SOURCE_DIR) / "issue");
+  std::string all;
+  for (const std::string& warning : issue.warnings) all += warning + "\n";
+  EXPECT_TRUE(issue.warnings.empty()) << all;
 }
 
 TEST(BuildValidation, SeventyEightGlyphsAndMarkupGiveNoWarning) {
