@@ -14,7 +14,8 @@
 //   - a phone (touch, 390x844, no keyboard event at all): the first run on the key strip, the
 //     menu, an article opened by a tap and turned by swipes and by the button, back, an
 //     export, a turn to 844x390 with the screen whole and in proportion, then offline a
-//     reload that reaches the menu again.
+//     reload that reaches the menu again;
+//   - a new publish at the same address replaces the kept site whole, at the next start.
 //
 //   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK
 // SITE_DIR is scripts/web.sh's site (its assets/ beside it). Exit 0 when every check passed.
@@ -536,8 +537,7 @@ async function phoneTest(browser) {
     check('no script error on the phone', errors.length === 0, errors.join('; '));
 
     // Offline: the service worker keeps the site; a reload reaches the menu.
-    await until(page, async () => (await caches.keys()).some((n) => n.endsWith(' current')) && !!navigator.serviceWorker.controller,
-      null, 15000).catch(() => {});
+    await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000).catch(() => {});
     await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
     await web(page, async () => {
       const blob = await (await fetch('/__shots/menu.png')).blob();
@@ -567,11 +567,53 @@ async function phoneTest(browser) {
   }
 }
 
+// A new publish at the same address: the page that is open keeps the set it started with,
+// the next start gets the new publish whole, and the old set is dropped.
+async function republishTest(browser) {
+  const issue = exportIssue();
+  const served = join(work, 'republished');
+  cpSync(site, served, { recursive: true });
+  const server = await serve(served, 'republish');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  const sets = () => web(page, async () => (await caches.keys()).filter((n) => !n.endsWith(' current')).length);
+  // The service worker has kept a whole set and controls the page.
+  const kept = () => until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+  try {
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await kept();
+    const first = await web(page, () => window.mirlWeb.driveKey);
+    const firstSet = await web(page, () => window.mirlWeb.offlineKept);
+    // The other issue published over it.
+    cpSync(join(issue.site, 'MIRL#CD.EXE'), join(served, 'MIRL#CD.EXE'));
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const during = await web(page, () => window.mirlWeb.driveKey);
+    check('the start after a new publish is served whole from the set it found', during === first, `${first} / ${during}`);
+    // The new publish is kept in the background.
+    await until(page, (v) => window.mirlWeb.offlineKept && window.mirlWeb.offlineKept !== v, firstSet, 15000).catch(() => {});
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const after = await web(page, () => window.mirlWeb.driveKey);
+    check('the next start gets the new publish', first === 'mirl-cd-magazin-1995-3' && after === 'mirl-cd-teszt-1995-3',
+      `${first} / ${after}`);
+    // A third start: the set before the last is dropped.
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await page.waitForTimeout(1000);
+    check('at most the set in use and the one before are kept', await sets() <= 2, String(await sets()));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
     for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
-      ['endings', endingsTest], ['phone', phoneTest]]) {
+      ['endings', endingsTest], ['phone', phoneTest], ['republish', republishTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);
