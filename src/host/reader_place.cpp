@@ -19,7 +19,7 @@ namespace sc = platform::scan;
 
 constexpr uint64_t kKeyGapUs = 34'000;  // about two frames between two keys
 constexpr uint64_t kTitleKeyGapUs = 300'000;
-constexpr int kMaxKeys = 400;           // a place farther than this is given up
+constexpr int kMaxKeys = 400;  // a place farther than this is given up
 constexpr size_t kColumnLines = data::kTocColumnLines;
 constexpr size_t kPageSlots = data::kTocPageSlots;
 

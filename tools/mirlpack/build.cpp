@@ -156,8 +156,14 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
+  // A file that cannot be read is named with the line of issue.txt that names it.
   Bytes Read(const SourceFile& file) const {
-    return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
+    try {
+      return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
+    } catch (const PackError& e) {
+      if (file.line == 0) throw;
+      throw PackError(Where(Shown("issue.txt"), file.line) + ": " + e.what());
+    }
   }
 
   void Step(const std::string& stage) const {
@@ -328,9 +334,26 @@ class Builder {
                       "), so nothing a reader can see opens the entry (has a line been inserted "
                       "or deleted above it?)");
     }
-    if (entry.kind == EntryKind::kPicture) return {entry.kind, FullScreenPcx(entry.file, true)};
+    // An entry's file that cannot be read is named with the place that names it.
+    const auto named_here = [&](const PackError& e) {
+      const std::string what = e.what();
+      return what.rfind(where, 0) == 0 ? e : PackError(where + ": " + slot + ": " + what);
+    };
+    if (entry.kind == EntryKind::kPicture) {
+      try {
+        return {entry.kind, FullScreenPcx(entry.file, true)};
+      } catch (const PackError& e) {
+        throw named_here(e);
+      }
+    }
     const std::string name = Shown(entry.file.path);
-    ConvertedText text = ConvertText(AsText(Read(entry.file)), TextKind::kArticle, name);
+    Bytes source;
+    try {
+      source = Read(entry.file);
+    } catch (const PackError& e) {
+      throw named_here(e);
+    }
+    ConvertedText text = ConvertText(AsText(source), TextKind::kArticle, name);
     if (text.bytes.size() > kMaxArticleBytes) {
       Fail(name, "the article is " + std::to_string(text.bytes.size()) + " bytes, at most " +
                      std::to_string(kMaxArticleBytes) + " fit the reader's buffer");

@@ -76,8 +76,7 @@ TocFile ReadTocFile(std::string_view source, const std::string& name) {
   }
   const size_t blocks = lines.size() / kBlockLines;
   if (blocks < 2 || blocks % 2 != 0) {
-    Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " +
-                   std::to_string(blocks) +
+    Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " + std::to_string(blocks) +
                    " complete blocks of 20; the pages need an even number of blocks, at least 2");
   }
   toc.shown_slots = blocks * kBlockLines;
