@@ -303,6 +303,50 @@ TEST_F(Publish, ExtractSourceWantsANewOrEmptyFolder) {
   EXPECT_FALSE(fs::exists(temp.path() / "issue.txt"));
 }
 
+// publish --web prints the summary publish prints, the site's size after it.
+TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", ChangedIssue());
+  size_t asset_bytes = 0;
+  fs::create_directories(temp.path() / "assets");
+  for (const char* name : {"index.html", "page.js", "reader.js", "reader.wasm"}) {
+    const std::string text = std::string("asset ") + name;
+    testing::WriteBytes(temp.path() / "assets" / name, Bytes(text.begin(), text.end()));
+    asset_bytes += text.size();
+  }
+  const fs::path out = temp.path() / "out.exe";
+  const auto run = testing::RunMirlpack({"publish", (temp.path() / "issue").string(), out.string(),
+                                         "--reader", TestProgram().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path site = temp.path() / "site";
+  const auto web =
+      testing::RunMirlpack({"publish", "--web", (temp.path() / "issue").string(), site.string(),
+                            "--site", (temp.path() / "assets").string()});
+  ASSERT_EQ(web.status, 0) << web.err;
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      found.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return found;
+  };
+  const auto published = lines(run.out), shown = lines(web.out);
+  ASSERT_EQ(published.size(), 4u) << run.out;
+  ASSERT_EQ(shown.size(), 5u) << web.out;
+  // The items and the warnings as publish says them; the program file is the tables record
+  // and the archive.
+  EXPECT_EQ(shown[0].substr(shown[0].find(':')), published[0].substr(published[0].find(':')));
+  EXPECT_EQ(shown[1], published[1]);
+  EXPECT_EQ(shown[3], published[3]);
+  const auto program = testing::ReadBytes(site / "MIRL#CD.EXE").size();
+  EXPECT_EQ(
+      shown[2].rfind("  program file " + std::to_string(program) + " bytes (tables record ", 0), 0u)
+      << shown[2];
+  EXPECT_EQ(shown[4], "  site " + std::to_string(program + asset_bytes) + " bytes in 5 files");
+}
+
 // --- preview ------------------------------------------------------------------------
 
 // Sets an environment variable for one test and puts the old value back.

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "publish.h"
 #include "publish_web.h"
+#include "summary.h"
 
 namespace mirl::pack {
 
@@ -51,31 +52,6 @@ class TerminalProgress {
   bool open_line_ = false;
 };
 
-std::string Percent(size_t part, size_t whole) {
-  if (whole == 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%",
-                100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return text;
-}
-
-void PrintSummary(const std::string& out, const BuiltIssue& issue, size_t program_bytes) {
-  size_t unpacked = 0, articles = 0, pictures = 0;
-  for (const auto& item : issue.items) {
-    unpacked += item.unpacked;
-    if (item.name.rfind("CIKK.", 0) == 0) ++articles;
-    if (item.name.size() > 4 && item.name.substr(item.name.size() - 4) == ".CEL") ++pictures;
-  }
-  const size_t packed = issue.archive.size();
-  std::cout << out << ": " << issue.items.size() << " items (" << articles << " articles, "
-            << pictures << " pictures)\n"
-            << "  items " << unpacked << " bytes, packed " << packed << " bytes ("
-            << Percent(packed, unpacked) << " of unpacked)\n"
-            << "  program file " << program_bytes << " bytes (reader " << program_bytes - packed
-            << ", archive " << packed << ")\n"
-            << "  " << issue.warnings.size() << " warning(s)\n";
-}
-
 }  // namespace
 
 void AddPublishCommand(CLI::App& app, int& status) {
@@ -110,7 +86,10 @@ void AddPublishCommand(CLI::App& app, int& status) {
   reader_option->excludes(web);
   publish->callback([options, &status] {
     if (options->web) {
-      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"));
+      WebSite site;
+      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"), &site);
+      PrintSummary(std::cout, options->out, site.issue, site.program_bytes, "tables record");
+      std::cout << "  site " << site.bytes << " bytes in " << site.files << " files\n";
       status = 0;
       return;
     }
@@ -124,7 +103,7 @@ void AddPublishCommand(CLI::App& app, int& status) {
     WriteProgramFile(options->out, program);
     progress.Finish();
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
-    PrintSummary(options->out, issue, program.size());
+    PrintSummary(std::cout, options->out, SummaryOf(issue), program.size(), "reader");
     status = 0;
   });
 }

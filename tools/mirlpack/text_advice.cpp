@@ -24,10 +24,10 @@ constexpr Letter kHungarianLatin2[] = {
 // Windows-1250's printable characters from 80h to 9Fh that Hungarian texts use (Word's
 // quotes, dashes, the ellipsis), and the letters of other languages there.
 constexpr Letter kWindows1250High[] = {
-    {0x84, U'„'}, {0x85, U'…'}, {0x91, U'‘'}, {0x92, U'’'}, {0x93, U'“'}, {0x94, U'”'},
-    {0x96, U'–'}, {0x97, U'—'}, {0x80, U'€'}, {0x95, U'•'}, {0x8A, U'Š'}, {0x8C, U'Ś'},
-    {0x8D, U'Ť'}, {0x8E, U'Ž'}, {0x8F, U'Ź'}, {0x9A, U'š'}, {0x9C, U'ś'}, {0x9D, U'ť'},
-    {0x9E, U'ž'}, {0x9F, U'ź'},
+    {0x84, U'„'}, {0x85, U'…'}, {0x91, U'‘'}, {0x92, U'’'}, {0x93, U'“'},
+    {0x94, U'”'}, {0x96, U'–'}, {0x97, U'—'}, {0x80, U'€'}, {0x95, U'•'},
+    {0x8A, U'Š'}, {0x8C, U'Ś'}, {0x8D, U'Ť'}, {0x8E, U'Ž'}, {0x8F, U'Ź'},
+    {0x9A, U'š'}, {0x9C, U'ś'}, {0x9D, U'ť'}, {0x9E, U'ž'}, {0x9F, U'ź'},
 };
 
 bool IsHungarianLetter(char32_t c) {
