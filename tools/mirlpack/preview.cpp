@@ -21,6 +21,7 @@
 #include "manifest.h"
 #include "markup.h"
 #include "publish.h"
+#include "toc_shift.h"
 
 namespace mirl::pack {
 
@@ -134,11 +135,18 @@ PreviewBuilds::~PreviewBuilds() {
   if (lock_ >= 0) ::close(lock_);
 }
 
-bool PreviewBuilds::Build(const fs::path& out) const {
+bool PreviewBuilds::Build(const fs::path& out) {
   try {
-    const BuiltIssue issue = BuildIssue(options_.issue_dir);
+    BuiltIssue issue = BuildIssue(options_.issue_dir);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    if (last_good_) {
+      if (const auto shift = TocShiftWarning(*last_good_, *issue.tables, "the last good build",
+                                             TocFileName(options_.issue_dir))) {
+        std::cerr << *shift << '\n';
+      }
+    }
     WriteProgramFile(out, PublishProgram(issue, reader_, reader_name_));
+    last_good_ = std::move(issue.tables);
     return true;
   } catch (const PackError& problem) {
     std::cerr << "mirlpack: " << problem.what() << '\n';

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/issue_tables.h"
 #include "io.h"
 
 namespace mirl::pack {
@@ -73,13 +75,14 @@ class PreviewBuilds {
   void Install();
 
  private:
-  bool Build(const std::filesystem::path& out) const;
+  bool Build(const std::filesystem::path& out);
 
   PreviewOptions options_;
   Bytes reader_;
   std::string reader_name_;
   std::filesystem::path program_, next_, place_;
-  int lock_ = -1;  // FOLDER/lock, locked while the preview runs
+  int lock_ = -1;                                 // FOLDER/lock, locked while the preview runs
+  std::unique_ptr<data::IssueTables> last_good_;  // the tables of the last good build
   SourceSnapshot built_from_, pending_;
 };
 

@@ -12,9 +12,11 @@
 
 #include "build.h"
 #include "commands.h"
+#include "program_file.h"
 #include "publish.h"
 #include "publish_web.h"
 #include "summary.h"
+#include "toc_shift.h"
 
 namespace mirl::pack {
 
@@ -56,7 +58,7 @@ class TerminalProgress {
 
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
-    std::string issue_dir, out, reader, site;
+    std::string issue_dir, out, reader, site, compare;
     bool web = false;
   };
   auto options = std::make_shared<Options>();
@@ -84,6 +86,11 @@ void AddPublishCommand(CLI::App& app, int& status) {
                    "with --web: where the page's assets are (default: beside mirlpack)")
       ->needs(web);
   reader_option->excludes(web);
+  publish
+      ->add_option("--compare", options->compare,
+                   "an earlier program file of the issue: warn when the entries of the table "
+                   "of contents have moved against it (a line inserted or removed)")
+      ->excludes(web);
   publish->callback([options, &status] {
     if (options->web) {
       WebSite site;
@@ -97,7 +104,18 @@ void AddPublishCommand(CLI::App& app, int& status) {
     const std::filesystem::path reader_path =
         options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);
     const Bytes reader = ReadFileBytes(reader_path, reader_path.string());
-    const BuiltIssue issue = BuildIssue(options->issue_dir, std::ref(progress));
+    // The earlier program file is read first: a bad one is said before the build.
+    std::unique_ptr<ProgramFile> earlier;
+    if (!options->compare.empty()) {
+      earlier = std::make_unique<ProgramFile>(LoadProgram(options->compare));
+    }
+    BuiltIssue issue = BuildIssue(options->issue_dir, std::ref(progress));
+    if (earlier) {
+      if (auto shift = TocShiftWarning(*earlier->tables, *issue.tables, options->compare,
+                                       TocFileName(options->issue_dir))) {
+        issue.warnings.push_back(std::move(*shift));
+      }
+    }
     progress("writing " + options->out + " (reader " + reader_path.string() + ")");
     const Bytes program = PublishProgram(issue, reader, reader_path.string());
     WriteProgramFile(options->out, program);
