@@ -8,7 +8,9 @@
 #include "data/screen_layout.h"
 #include "dcl/implode.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "font.h"
+#include "io.h"
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
@@ -52,7 +54,11 @@ class Builder {
   BuiltIssue Run() {
     const std::string manifest_name = Shown("issue.txt");
     Step("checking " + manifest_name);
-    const Bytes manifest_text = ReadFileBytes(dir_ / "issue.txt", manifest_name);
+    int error = 0;
+    folder_ = files::Folder::Open(dir_, error);
+    if (error != 0) Fail(dir_.string(), "cannot be opened: " + files::ErrorText(error));
+    const Bytes manifest_text =
+        ReadSourceFile(folder_, "issue.txt", manifest_name, manifest_name, size_t{256} << 20);
     manifest_ = ParseManifest(AsText(manifest_text), manifest_name);
 
     Step("converting the palette, the font, the backdrop, the title and the icons");
@@ -144,6 +150,11 @@ class Builder {
     std::memcpy(tables->icon_set, icons.data(), icons.size());
     std::memcpy(tables->font, font.data(), font.size());
     std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
+    // Zero-filled by make_unique; the manifest's parser checked that each text fits.
+    auto& identity = tables->identity;
+    std::memcpy(identity.name, manifest_.name.text.data(), manifest_.name.text.size());
+    std::memcpy(identity.number, manifest_.number.text.data(), manifest_.number.text.size());
+    std::memcpy(identity.date, manifest_.date.text.data(), manifest_.date.text.size());
     built.tables = std::move(tables);
     built.warnings = std::move(warnings_);
     built.items = std::move(packed_);
@@ -156,13 +167,17 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
-  // A file that cannot be read is named with the line of issue.txt that names it.
+  // Every source is read below the issue folder's descriptor, never outside it. A file that
+  // cannot be read is named with the place that names it.
   Bytes Read(const SourceFile& file) const {
+    const std::string named_in = file.named_in.empty() ? Shown("issue.txt") : file.named_in;
+    const std::string named_at = Where(named_in, file.line, file.column);
     try {
-      return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
+      return ReadSourceFile(folder_, file.path, Shown(file.path), named_at, kMaxStreamBytes);
     } catch (const PackError& e) {
-      if (file.line == 0) throw;
-      throw PackError(Where(Shown("issue.txt"), file.line) + ": " + e.what());
+      const std::string what = e.what();
+      if (file.line == 0 || what.rfind(named_at, 0) == 0) throw;
+      throw PackError(named_at + ": " + what);
     }
   }
 
@@ -303,6 +318,9 @@ class Builder {
       entry.source.file.path = mention.path;
       entry.source.file.dither = mention.dither;
       entry.source.file.given = true;
+      entry.source.file.line = mention.source_line;
+      entry.source.file.column = mention.source_column;
+      entry.source.file.named_in = toc_name;
       entry.where = Where(toc_name, mention.source_line, mention.source_column);
       if (auto found = given.find(entry.source.slot); found != given.end()) {
         throw PackError(entry.where + ": slot " + std::to_string(entry.source.slot) +
@@ -334,26 +352,9 @@ class Builder {
                       "), so nothing a reader can see opens the entry (has a line been inserted "
                       "or deleted above it?)");
     }
-    // An entry's file that cannot be read is named with the place that names it.
-    const auto named_here = [&](const PackError& e) {
-      const std::string what = e.what();
-      return what.rfind(where, 0) == 0 ? e : PackError(where + ": " + slot + ": " + what);
-    };
-    if (entry.kind == EntryKind::kPicture) {
-      try {
-        return {entry.kind, FullScreenPcx(entry.file, true)};
-      } catch (const PackError& e) {
-        throw named_here(e);
-      }
-    }
+    if (entry.kind == EntryKind::kPicture) return {entry.kind, FullScreenPcx(entry.file, true)};
     const std::string name = Shown(entry.file.path);
-    Bytes source;
-    try {
-      source = Read(entry.file);
-    } catch (const PackError& e) {
-      throw named_here(e);
-    }
-    ConvertedText text = ConvertText(AsText(source), TextKind::kArticle, name);
+    ConvertedText text = ConvertText(AsText(Read(entry.file)), TextKind::kArticle, name);
     if (text.bytes.size() > kMaxArticleBytes) {
       Fail(name, "the article is " + std::to_string(text.bytes.size()) + " bytes, at most " +
                      std::to_string(kMaxArticleBytes) + " fit the reader's buffer");
@@ -390,6 +391,7 @@ class Builder {
   }
 
   fs::path dir_;
+  files::Folder folder_;  // the issue folder, held open: every source is read below it
   const BuildProgress& progress_;
   Manifest manifest_;
   std::vector<EntryMention> toc_entries_;
@@ -426,8 +428,11 @@ void WriteBuiltIssue(const BuiltIssue& issue, const std::filesystem::path& out_d
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
   if (error) Fail(out_dir.string(), "cannot be created: " + error.message());
-  WriteFileAtomic(out_dir / "archive.bin", issue.archive);
-  WriteFileAtomic(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  // Both files, or on an error neither: the pair always matches.
+  OutputSet outputs;
+  outputs.Add(out_dir / "archive.bin", issue.archive);
+  outputs.Add(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  outputs.Commit();
 }
 
 }  // namespace mirl::pack

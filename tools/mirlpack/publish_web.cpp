@@ -37,10 +37,10 @@ Bytes WebProgramFile(const fs::path& source, IssueSummary* summary) {
     if (summary != nullptr) *summary = SummaryOf(issue);
     return RecordAndArchive(issue);
   }
+  // The record in today's layout (a record made before the identity gains an empty one).
   const ProgramFile program = LoadProgram(source);
   if (summary != nullptr) *summary = SummaryOf(program);
-  const auto* record = program.file.data() + program.record_offset;
-  Bytes out(record, record + data::layout::kRecordBytes);
+  Bytes out = TablesBytes(*program.tables);
   out.insert(out.end(), program.Archive(), program.Archive() + program.ArchiveSize());
   return out;
 }
