@@ -120,8 +120,8 @@ TEST(TocShift, PublishComparesWithTheProgramFileItIsGiven) {
   Files files = AttachedIssue();
   testing::WriteIssue(temp.path() / "issue", files);
   const fs::path old_program = temp.path() / "old.exe";
-  ASSERT_EQ(testing::RunMirlpack({"publish", (temp.path() / "issue").string(),
-                                  old_program.string(), "--reader", reader.string()})
+  ASSERT_EQ(testing::RunMirlpack({"publish", (temp.path() / "issue").string(), old_program.string(),
+                                  "--reader", reader.string()})
                 .status,
             0);
   std::vector<std::string> lines = TocLines(files);
@@ -139,15 +139,14 @@ TEST(TocShift, PublishComparesWithTheProgramFileItIsGiven) {
       << run.err;
   EXPECT_NE(run.out.find("1 warning(s)"), std::string::npos) << run.out;
   // Without --compare nothing is said.
-  const auto plain = testing::RunMirlpack({"publish", (temp.path() / "issue").string(),
-                                           (temp.path() / "new.exe").string(), "--reader",
-                                           reader.string()});
+  const auto plain =
+      testing::RunMirlpack({"publish", (temp.path() / "issue").string(),
+                            (temp.path() / "new.exe").string(), "--reader", reader.string()});
   EXPECT_EQ(plain.err.find("have moved"), std::string::npos) << plain.err;
   // A --compare file that is no program file is named, and nothing is written.
-  const auto bad = testing::RunMirlpack({"publish", (temp.path() / "issue").string(),
-                                         (temp.path() / "other.exe").string(), "--reader",
-                                         reader.string(), "--compare",
-                                         (temp.path() / "issue" / "toc.txt").string()});
+  const auto bad = testing::RunMirlpack(
+      {"publish", (temp.path() / "issue").string(), (temp.path() / "other.exe").string(),
+       "--reader", reader.string(), "--compare", (temp.path() / "issue" / "toc.txt").string()});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("toc.txt: no issue tables found"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(temp.path() / "other.exe"));

@@ -49,8 +49,7 @@ std::string Shown(const Title& title) {
 }  // namespace
 
 std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
-                                           const data::IssueTables& now,
-                                           const std::string& earlier,
+                                           const data::IssueTables& now, const std::string& earlier,
                                            const std::string& toc_name) {
   const size_t shown_before = ShownSlots(before), shown_now = ShownSlots(now);
   struct Move {
@@ -71,11 +70,10 @@ std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
   }
   if (moves.empty()) return std::nullopt;
   const Move& first = moves.front();
-  std::string text = Where(toc_name, first.to + 1) +
-                     ": warning: the entries have moved against " + earlier + ": \"" +
-                     Shown(TitleOf(now, first.to)) + "\" was slot " + std::to_string(first.from) +
-                     " (" + PlaceOf(first.from) + ") and is now slot " + std::to_string(first.to) +
-                     ", " + PlaceOf(first.to);
+  std::string text = Where(toc_name, first.to + 1) + ": warning: the entries have moved against " +
+                     earlier + ": \"" + Shown(TitleOf(now, first.to)) + "\" was slot " +
+                     std::to_string(first.from) + " (" + PlaceOf(first.from) +
+                     ") and is now slot " + std::to_string(first.to) + ", " + PlaceOf(first.to);
   if (moves.size() > 1) text += "; " + std::to_string(moves.size()) + " entries moved";
   return text + " (a line inserted or removed above it?)";
 }

@@ -17,8 +17,8 @@ namespace mirl::pack {
 // opens an entry; `earlier` names the build compared with ("the last good build",
 // "OLD.EXE"), `toc_name` the table of contents' file.
 std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
-                                           const data::IssueTables& now,
-                                           const std::string& earlier, const std::string& toc_name);
+                                           const data::IssueTables& now, const std::string& earlier,
+                                           const std::string& toc_name);
 
 // The table of contents' file of an issue folder as messages name it (toc.txt when the
 // manifest does not say).
