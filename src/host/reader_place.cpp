@@ -31,21 +31,21 @@ const char* NameOf(Showing showing) {
   }
 }
 
-std::array<uint8_t, 31> TitleOf(const Program& p, size_t slot) {
+std::array<uint8_t, 31> TitleOf(const data::IssueTables& issue, size_t slot) {
   std::array<uint8_t, 31> title{};
-  if (slot < p.issue.toc_lines) {
-    std::memcpy(title.data(), p.issue.toc_text + slot * data::kTocLineBytes, title.size());
+  if (slot < issue.toc_lines && slot < data::kMaxTocLines) {
+    std::memcpy(title.data(), issue.toc_text + slot * data::kTocLineBytes, title.size());
   }
   return title;
 }
 
-bool Opens(const Program& p, size_t slot) {
-  return slot < p.issue.toc_lines && slot < data::kMaxTocLines && p.issue.toc_slot_kinds[slot] != 0;
+bool Opens(const data::IssueTables& issue, size_t slot) {
+  return slot < issue.toc_lines && slot < data::kMaxTocLines && issue.toc_slot_kinds[slot] != 0;
 }
 
 // The slots a page shows: the lines of its complete blocks.
-size_t ShownSlots(const Program& p) {
-  const size_t blocks = p.issue.toc_lines / kColumnLines;
+size_t ShownSlots(const data::IssueTables& issue) {
+  const size_t blocks = std::min<size_t>(issue.toc_lines, data::kMaxTocLines) / kColumnLines;
   return (blocks - blocks % 2) * kColumnLines;
 }
 
@@ -98,7 +98,7 @@ std::optional<ReaderPlace> ParsePlace(std::string_view text) {
   return place;
 }
 
-PlaceTarget TargetInIssue(const ReaderPlace& place, const Program& p) {
+PlaceTarget TargetInIssue(const ReaderPlace& place, const data::IssueTables& p) {
   const size_t shown = ShownSlots(p);
   const bool open = place.showing != Showing::kMenu;
   if (shown == 0) return {};
@@ -171,7 +171,7 @@ bool PlaceKeeper::Drive(platform::Pc& pc) {
     title_key_sent_ = true;
     return press(sc::kSpace, ' ');
   }
-  const PlaceTarget want = TargetInIssue(*target_, p);
+  const PlaceTarget want = TargetInIssue(*target_, p.issue);
   const uint16_t current = p.control.CurrentSlot;
   if (showing == Showing::kPicture) {
     if (want.open && current == want.slot && target_->showing == Showing::kPicture) return false;
@@ -204,7 +204,7 @@ void PlaceKeeper::Report(int script_line) {
   place.showing = showing;
   place.slot = p.control.CurrentSlot;
   place.page = showing == Showing::kArticle ? p.text.ArticlePage : 0;
-  place.title = TitleOf(p, place.slot);
+  place.title = TitleOf(p.issue, place.slot);
   place.script_line = script_line;
   if (reported_ && *reported_ == place) return;
   reported_ = place;

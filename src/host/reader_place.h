@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "control/control_state.h"
+#include "data/issue_tables.h"
 
 namespace mirl {
 struct Program;
@@ -48,7 +49,7 @@ struct PlaceTarget {
   uint16_t slot = 0;
   bool open = false;
 };
-PlaceTarget TargetInIssue(const ReaderPlace& place, const Program& program);
+PlaceTarget TargetInIssue(const ReaderPlace& place, const data::IssueTables& issue);
 
 // Keeps one run's place in a file.
 class PlaceKeeper {
