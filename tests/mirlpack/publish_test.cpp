@@ -797,5 +797,30 @@ TEST_F(Publish, TheReaderEndsWhenThePreviewIsKilled) {
   EXPECT_TRUE(Ends(reader));
 }
 
+// --setup asks the first-run questions at the preview's first start only: the restarted
+// reader comes back to the menu without asking them again.
+TEST_F(Publish, WatchAsksTheFirstRunQuestionsOnce) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, ChangedIssue());
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path before = temp.path() / "before.png", after = temp.path() / "after.png";
+  // No music, the et4000; past the title to the menu.
+  WriteText(temp.path() / "script.txt",
+            "frames 2\nkey n\nframes 2\nkey 3\nframes 30\nkey "
+            "Space\nframes 60\nshot " +
+                before.string() + "\nhold\nframes 10\nshot " + after.string() + "\n");
+  PreviewProcess preview({dir.string(), "--watch", "--reader", TestProgram().string(), "--headless",
+                          "--setup", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(before)) << preview.Errors();
+  WriteText(dir / "articles" / "a25.txt", "Újra.\n");
+  ASSERT_EQ(preview.Status(), 0) << preview.Errors();
+  ASSERT_TRUE(fs::exists(after)) << preview.Errors();
+  EXPECT_EQ(testing::ReadBytes(after), testing::ReadBytes(before));
+}
+
 }  // namespace
 }  // namespace mirl::pack
