@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "control/program.h"
+#include "control/startup.h"
 #include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
@@ -20,6 +20,7 @@
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace {
 
@@ -60,10 +61,6 @@ class SignalAwareHost : public mirl::platform::HostPort {
   mirl::platform::HostPort& inner_;
   mirl::host::PlaceKeeper* keeper_ = nullptr;
 };
-
-// The settings file the reader keeps on drive C:; --setup has it read as absent until the
-// first run's questions have written a complete new one.
-constexpr char kReaderSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
@@ -124,7 +121,9 @@ int Run(int argc, char** argv) {
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
   auto config = mirl::host::MakePcConfig(o, drive_c, program);
-  if (o.setup) config.fresh_file = kReaderSettingsFile;
+  // --setup has the reader's settings file read as absent until the first run's questions
+  // have written a complete new one.
+  if (o.setup) config.fresh_file = mirl::kSettingsFile;
 
   if (o.headless) {
     mirl::host::ParsedScript script;

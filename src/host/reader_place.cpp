@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "control/program.h"
+#include "state/program.h"
 #include "data/issue_format.h"
 #include "files/host_files.h"
 #include "platform/pc.h"

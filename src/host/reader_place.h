@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/control_state.h"
+#include "state/control_state.h"
 #include "data/issue_tables.h"
 
 namespace mirl {

@@ -44,7 +44,7 @@ Files ChangedIssue() {
 class Publish : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+    ASSERT_TRUE(fs::exists(TestProgram())) << TestProgram() << " is missing (built with the tests)";
     reader_ = testing::ReadBytes(TestProgram());
   }
   Bytes reader_;

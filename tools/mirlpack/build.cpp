@@ -6,6 +6,7 @@
 
 #include "data/issue_format.h"
 #include "data/screen_layout.h"
+#include "data/tables_check.h"
 #include "dcl/implode.h"
 #include "error.h"
 #include "files/host_files.h"
@@ -106,14 +107,12 @@ class Builder {
     for (const auto& [slot, item] : items) {
       tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
       tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.kind);
-      const std::string number = std::to_string(1000 + slot).substr(1);
-      Pack(archive, item.data,
-           item.kind == EntryKind::kPicture ? "MIRL0" + number + ".PCX" : "CIKK." + number,
+      Pack(archive, item.data, data::SlotItemName(slot, item.kind == EntryKind::kPicture),
            item.source);
     }
     auto& index = tables->archive_index;
     index.menuPictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, backdrop, "MENU.PCX", manifest_.backdrop.path);
+    Pack(archive, backdrop, data::kMenuPictureItem, manifest_.backdrop.path);
     index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
     archive.push_back(data::kSectionMarker[0]);
     archive.push_back(data::kSectionMarker[1]);
@@ -127,9 +126,9 @@ class Builder {
       Pack(archive, cels[i], manifest_.pictures[i].name + ".CEL", manifest_.pictures[i].file.path);
     }
     index.titlePictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, title, "TITLE.PCX", manifest_.title.path);
+    Pack(archive, title, data::kTitlePictureItem, manifest_.title.path);
     index.moduleOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, module, "MIRL#CD.MOD", manifest_.module.path);
+    Pack(archive, module, data::kModuleItem, manifest_.module.path);
     if (archive.size() > 0x7FFFFFFF) Fail(manifest_name, "the archive would exceed 2 GB");
     index.negatedSize = -static_cast<int32_t>(archive.size());
 

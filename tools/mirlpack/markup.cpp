@@ -1,7 +1,10 @@
 #include "markup.h"
 
+#include <algorithm>
+
 #include "codepage/cp852.h"
 #include "data/issue_format.h"
+#include "data/picture_reference.h"
 #include "error.h"
 #include "text_advice.h"
 
@@ -9,11 +12,8 @@ namespace mirl::pack {
 
 namespace {
 
-inline constexpr uint8_t kMarkHighlight = 0xAB;
-inline constexpr uint8_t kMarkNormal = 0xAC;
-inline constexpr uint8_t kMarkEmphasis = 0xAD;
-inline constexpr uint8_t kMarkPicture = 0xFD;
-inline constexpr uint8_t kEndOfText = 0x1A;
+using data::kEndOfText, data::kMarkEmphasis, data::kMarkHighlight, data::kMarkNormal,
+    data::kMarkPicture;
 
 bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -346,15 +346,15 @@ std::string TextToSource(const uint8_t* text, size_t length, TextKind kind) {
     } else if (article && byte == kEndOfText && i + 1 == length) {
       out += "{eof}";
     } else if (byte == kMarkPicture) {
-      // FDh, 1 to 8 name characters, '.', 3 extension characters.
-      size_t dot = i + 1;
-      while (dot < length && dot - i <= 9 && text[dot] != '.') ++dot;
-      const std::string_view name(reinterpret_cast<const char*>(text + i + 1),
-                                  dot < length ? dot - i - 1 : 0);
-      const bool whole = dot < length && text[dot] == '.' && length - dot > 3 &&
-                         IsPictureName(name) && IsNameChar(static_cast<char>(text[dot + 1])) &&
-                         IsNameChar(static_cast<char>(text[dot + 2])) &&
-                         IsNameChar(static_cast<char>(text[dot + 3]));
+      // {pic NAME} stands for kMarkPicture, 1 to 8 name characters, '.' and 3 extension
+      // characters; a longer name is never written so, so the reading needs go no further.
+      const data::PictureReference ref = data::ReadPictureReference(
+          text, std::min(length, i + 1 + data::kPictureNameChars + 4), i + 1);
+      const auto* at = reinterpret_cast<const char*>(text);
+      const std::string_view name(at + ref.name, ref.name_bytes);
+      const size_t dot = ref.Extension() - 1;
+      const bool whole = ref.whole && IsPictureName(name) && IsNameChar(at[dot + 1]) &&
+                         IsNameChar(at[dot + 2]) && IsNameChar(at[dot + 3]);
       if (!whole) {
         AppendHex(out, byte);
         continue;
