@@ -9,10 +9,10 @@
 #include <sstream>
 #include <vector>
 
-#include "state/program.h"
 #include "data/issue_format.h"
 #include "files/host_files.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace mirl::host {
 
