@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "state/control_state.h"
 #include "data/issue_tables.h"
+#include "state/control_state.h"
 
 namespace mirl {
 struct Program;
