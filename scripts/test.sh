@@ -19,7 +19,10 @@ for tool in node npm; do
 done
 # The C++ sources are formatted with .clang-format (scripts/format.sh formats them).
 scripts/format.sh --check
-scripts/edition-deps.sh
+# The browser tests' npm trees, from their lock files, into each build tree that runs them
+# (npm's cache there too: nothing in the source tree or ~/.npm).
+scripts/edition-deps.sh build
+scripts/edition-deps.sh build-asan
 export MIRL_REQUIRE_BROWSER=1
 jobs=$(nproc)
 cmake --preset default -DMIRL_WERROR=ON

@@ -88,7 +88,9 @@ uint8_t SlotKind(const Program& p, uint32_t slot) {
 
 void OpenEntry(Program& p, uint16_t slot) {
   if (SlotKind(p, slot) == kPictureEntry) {
+    p.control.showing = Showing::kPicture;
     ShowFullScreenPicture(p, slot);
+    p.control.showing = Showing::kMenu;
     DrawHighlight(p);
     CapturePointerBackground(p);
     HidePointer(p);
@@ -97,7 +99,9 @@ void OpenEntry(Program& p, uint16_t slot) {
   }
   RestoreScreenBand(p);
   CapturePointerBackground(p);
+  p.control.showing = Showing::kArticle;
   ReadArticle(p, slot);
+  p.control.showing = Showing::kMenu;
   ScreenOff(p);
   CapturePointerBackground(p);
   RestoreScreenBand(p);
@@ -117,6 +121,7 @@ void MenuLoop(Program& p) {
   DrawTocPage(p);
   SelectFirstEntry(p);
   ScreenOn(p);
+  p.control.showing = Showing::kMenu;
   for (;;) {
     const PointerReading r = NextClick(p, ArrowPointer);
     if (OnTable(r.y)) {

@@ -15,6 +15,7 @@
 namespace mirl {
 
 void ShowTitleScreen(Program& p) {
+  p.control.showing = Showing::kTitle;
   ShowPcxItem(p, p.issue.archive_index.titlePictureOffset);
   FlushKeyboard(p);
   // The clock in units of 1/128 s: T = (256 s + h) >> 1, seconds counted on past the minute.

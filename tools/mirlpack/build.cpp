@@ -166,11 +166,18 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
-  // Every source is read below the issue folder's descriptor, never outside it.
+  // Every source is read below the issue folder's descriptor, never outside it. A file that
+  // cannot be read is named with the place that names it.
   Bytes Read(const SourceFile& file) const {
     const std::string named_in = file.named_in.empty() ? Shown("issue.txt") : file.named_in;
-    return ReadSourceFile(folder_, file.path, Shown(file.path),
-                          Where(named_in, file.line, file.column), kMaxStreamBytes);
+    const std::string named_at = Where(named_in, file.line, file.column);
+    try {
+      return ReadSourceFile(folder_, file.path, Shown(file.path), named_at, kMaxStreamBytes);
+    } catch (const PackError& e) {
+      const std::string what = e.what();
+      if (file.line == 0 || what.rfind(named_at, 0) == 0) throw;
+      throw PackError(named_at + ": " + what);
+    }
   }
 
   void Step(const std::string& stage) const {

@@ -6,6 +6,7 @@
 #include "data/issue_format.h"
 #include "data/picture_reference.h"
 #include "error.h"
+#include "text_advice.h"
 
 namespace mirl::pack {
 
@@ -72,15 +73,21 @@ class Converter {
         }
         Error(column_, "a single '}' (write }} for a brace)");
       }
+      const size_t at = pos;
       const auto code_point = codepage::DecodeUtf8(source_, pos);
-      if (!code_point) Error(column_, "malformed UTF-8");
+      if (!code_point) {
+        Error(column_, "malformed UTF-8: the file is not UTF-8 text; " +
+                           EightBitGuess(source_, at) +
+                           ". Save it as UTF-8 (in the editor's Save As, encoding UTF-8)");
+      }
+      if (*code_point == '\t') {
+        Error(column_, "a tab: the reader has no tab stops; use spaces to line text up");
+      }
       if (*code_point < 0x20 || *code_point == 0x7F) {
         Error(column_, "control character U+" + Hex4(*code_point) + " (write it as {xHH})");
       }
       const auto byte = codepage::UnicodeToCp852(*code_point);
-      if (!byte) {
-        Error(column_, "character U+" + Hex4(*code_point) + " has no code page 852 byte");
-      }
+      if (!byte) Error(column_, NoByteMessage(*code_point));
       if (IsMarkupByte(*byte, kind_)) {
         std::string letter;
         codepage::AppendUtf8(letter, *code_point);
@@ -102,6 +109,30 @@ class Converter {
  private:
   [[noreturn]] void Error(size_t column, const std::string& what) {
     Fail(file_, line_, column, what);
+  }
+
+  // "character „ (U+201E DOUBLE LOW-9 QUOTATION MARK) has no code page 852 byte; write "
+  // instead". Characters that change how a terminal shows text are named, not shown.
+  static std::string NoByteMessage(char32_t code_point) {
+    const CharacterAdvice advice = AdviceFor(code_point);
+    const bool invisible = (code_point >= 0x80 && code_point < 0xA0) ||
+                           (code_point >= 0x2000 && code_point <= 0x200F) ||
+                           (code_point >= 0x2028 && code_point <= 0x202F) ||
+                           (code_point >= 0x2060 && code_point <= 0x206F) || code_point == 0xFEFF;
+    std::string shown;
+    if (!invisible) {
+      codepage::AppendUtf8(shown, code_point);
+      shown += ' ';
+    }
+    std::string text = "character " + shown + "(U+" + Hex4(code_point) +
+                       (advice.name.empty() ? "" : " " + advice.name) +
+                       ") has no code page 852 byte";
+    if (!advice.name.empty()) {
+      text += advice.substitute.empty()  ? "; delete it"
+              : advice.substitute == " " ? "; write a space instead"
+                                         : "; write " + advice.substitute + " instead";
+    }
+    return text;
   }
 
   static std::string HexByte(uint8_t byte) {
@@ -290,6 +321,11 @@ bool IsPictureName(std::string_view name) {
 }
 
 ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name) {
+  if (const auto utf16 = Utf16Name(source)) {
+    Fail(shown_name, 1, 1,
+         "the file is " + *utf16 +
+             ", not UTF-8. Save it as UTF-8 (in the editor's Save As, encoding UTF-8)");
+  }
   return Converter(WithoutByteOrderMark(source), kind, shown_name).Run();
 }
 

@@ -33,8 +33,10 @@ int Fail(const std::string& text) {
 }
 
 // The name of the issue's own drive C: in the page's IndexedDB (settings, module, exports):
-// the one place where it is chosen. "" is the store every issue shared so far.
-std::string DriveCKey(const mirl::data::IssueTables&) { return ""; }
+// the issue's key, which a republished issue keeps.
+std::string DriveCKey(const mirl::data::IssueTables& tables) {
+  return mirl::data::IssueKey(tables);
+}
 
 }  // namespace
 
