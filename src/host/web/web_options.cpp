@@ -5,6 +5,7 @@
 
 #include "codepage/cp852.h"
 #include "data/tables_check.h"
+#include "host/input_policy.h"
 
 namespace mirl::host::web {
 
@@ -121,19 +122,11 @@ bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
   // Text: one character. Ctrl with Alt is AltGr on some systems, which types letters.
   if (meta || (ctrl && !alt)) return false;
   size_t pos = 0;
-  const auto c = codepage::DecodeUtf8(key, pos);
-  if (!c || pos != key.size()) return false;
-  if (*c >= 0x20 && *c < 0x7F) {
-    out = platform::KeyStrokeForCharacter(static_cast<uint8_t>(*c));
-    return true;
-  }
-  if (*c >= 0x80) {
-    if (const auto b = codepage::UnicodeToCp852(*c); b && *b >= 0x80) {
-      out = {0, *b};
-      return true;
-    }
-  }
-  return false;
+  if (!codepage::DecodeUtf8(key, pos) || pos != key.size()) return false;
+  const auto keys = TextToKeyStrokes(key);
+  if (keys.size() != 1) return false;
+  out = keys.front();
+  return true;
 }
 
 namespace {
