@@ -152,38 +152,18 @@ bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
   return true;
 }
 
-namespace {
-
-// What is wrong with the record at `offset`, or empty: the checks the desktop host makes.
-std::string RecordProblem(const std::vector<uint8_t>& file, size_t offset, data::IssueTables& t) {
-  const size_t record_bytes = data::CopyTablesRecord(file.data() + offset, file.size() - offset, t);
-  if (record_bytes == 0) return "the issue tables are cut off";
-  std::string problem = data::RecordLayoutProblem(t);
-  if (problem.empty()) problem = data::ArchiveSizeProblem(t, file.size() - offset - record_bytes);
-  if (problem.empty()) problem = data::OffsetsProblem(t);
-  return problem.empty() ? "" : "the issue tables are damaged: " + problem;
-}
-
-}  // namespace
-
 TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file) {
   TablesResult result;
-  const auto* sig = reinterpret_cast<const uint8_t*>(data::kIssueTablesSignature);
   auto tables = std::make_unique<data::IssueTables>();
-  // The first record that holds together (the signature may also stand elsewhere).
-  for (auto at = file.begin();; ++at) {
-    at = std::search(at, file.end(), sig, sig + sizeof data::kIssueTablesSignature);
-    if (at == file.end()) break;
-    const std::string problem =
-        RecordProblem(file, static_cast<size_t>(at - file.begin()), *tables);
-    if (problem.empty()) {
-      result.tables = std::move(tables);
-      result.error.clear();
-      return result;
-    }
-    if (result.error.empty()) result.error = problem;
+  const data::FoundRecord found =
+      data::FindTablesRecord(file.data(), file.size(), data::RecordIn::kProgramFile, *tables);
+  if (found.found) {
+    result.tables = std::move(tables);
+  } else if (found.problem.empty()) {
+    result.error = "the program file holds no issue tables";
+  } else {
+    result.error = "the issue tables are damaged: " + found.problem;
   }
-  if (result.error.empty()) result.error = "the program file holds no issue tables";
   return result;
 }
 
