@@ -5,8 +5,6 @@
 #include "host/sdl/sdl_host.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "host/console_output.h"
 #include "host/sdl/sdl_host_impl.h"
@@ -53,7 +51,7 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
       // Once per frame: input, the program's pointer move, the picture if it changed.
       s.last_frame = frame;
       if (s.window != nullptr) {
-        s.PumpEvents(pc);
+        s.FrameInput(pc);
         s.FollowProgramMove(pc);
         s.Present(pc);
       }
@@ -69,8 +67,12 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
     // by as much, so the program wakes once a frame instead of twice.
     if (s.pacer.Skip(next - now, static_cast<double>(s.pacer.unslept_us()))) continue;
     // To the moment in real time: the clock then reads real time again, and no earlier
-    // than `next`.
-    std::this_thread::sleep_until(s.start + std::chrono::microseconds(next));
+    // than `next`. Input on the display's connection ends the sleep early: its events reach
+    // the program at once (a key ends a wait for input), and the sleep goes on.
+    if (s.SleepUntil(next)) {
+      if (s.window != nullptr) s.PumpEvents(pc);
+      continue;
+    }
     s.pacer.Slept();
   }
 }

@@ -54,8 +54,11 @@ struct SdlHost::Impl {
   std::string status;  // shown in the title bar after the name, for a while
   uint64_t status_until = 0;
 
-  // Input (sdl_input.cpp).
+  // Input (sdl_input.cpp), and the sleep on the display's connection (sdl_wait.cpp).
   bool cursor_shown = true;
+  void* x_display = nullptr;  // the X connection (Display*) when the window is on X11
+  int x_fd = -1;              // its socket: input wakes the host
+  uint64_t last_pump_us = 0;
   ClickHold buttons;  // held for the program as in every host (input_policy.h)
 
   // Sound (sdl_audio.cpp).
@@ -95,7 +98,20 @@ struct SdlHost::Impl {
   void HandleKey(platform::Pc& p, const SDL_KeyboardEvent& key);
   void HandleMouseButton(platform::Pc& p, const SDL_MouseButtonEvent& b);
   void HandleEvent(platform::Pc& p, const SDL_Event& e);
+  // SDL's events to the program.
   void PumpEvents(platform::Pc& p);
+  // Once a frame: held clicks let go when their time has come, the events when any wait,
+  // the title bar's note when it has been shown long enough.
+  void FrameInput(platform::Pc& p);
+
+  // sdl_wait.cpp
+  // Finds the X connection of the window (none on other displays).
+  void WatchDisplay();
+  // Whether SDL's event pump has anything to take now (always, without an X connection).
+  bool EventsWaiting(uint64_t now_us);
+  // Sleeps until the moment `real_us` (microseconds of real time since the start), or until
+  // the display's connection has input: true then.
+  bool SleepUntil(uint64_t real_us);
 
   // sdl_audio.cpp
   void PauseAudioWhileIdle(platform::Pc& p);

@@ -176,9 +176,15 @@ void SdlHost::Impl::HandleEvent(platform::Pc& p, const SDL_Event& e) {
 }
 
 void SdlHost::Impl::PumpEvents(platform::Pc& p) {
-  buttons.Frame(p.mouse, Now());
+  last_pump_us = Now();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(p, e);
+}
+
+void SdlHost::Impl::FrameInput(platform::Pc& p) {
+  const uint64_t now = Now();
+  buttons.Frame(p.mouse, now);
+  if (EventsWaiting(now)) PumpEvents(p);
   ExpireStatus();
 }
 

@@ -125,6 +125,7 @@ void SdlHost::Impl::OpenWindow(platform::Pc& p) {
   }
   UpdateTitle();
   SDL_StartTextInput();
+  WatchDisplay();
   force_present = true;
 }
 
