@@ -180,8 +180,7 @@ struct FoundRecord {
 // may also stand elsewhere: in the reader's own code or data, or in a record left damaged).
 // The record found is copied into `t`. Every reader of a program file finds its record this
 // way: the reader's host, the browser, mirlpack.
-inline FoundRecord FindTablesRecord(const uint8_t* file, size_t size, RecordIn in,
-                                    IssueTables& t) {
+inline FoundRecord FindTablesRecord(const uint8_t* file, size_t size, RecordIn in, IssueTables& t) {
   const auto* signature = reinterpret_cast<const uint8_t*>(kIssueTablesSignature);
   FoundRecord first;
   for (const uint8_t* at = file; size > 0;) {

@@ -12,8 +12,8 @@
 
 #include "data/issue_tables.h"
 #include "data/tables_check.h"
-#include "host/command_line.h"
 #include "error.h"
+#include "host/command_line.h"
 #include "program_file.h"
 #include "publish_web.h"
 #include "support/files.h"
@@ -72,10 +72,13 @@ TEST(WebQuery, RejectsWhatThePageDoesNotTake) {
       {"?adapter", "the option adapter needs a value (adapter=...): it takes one of the cards "},
       // A value the desktop refuses is refused here, naming the option and what it takes.
       {"?mouse=maybe", "mouse=maybe is not a value of mouse: it takes yes or no"},
-      {"?adapter=nonsense", "adapter=nonsense is not a value of adapter: it takes one of the cards paradise, "},
+      {"?adapter=nonsense",
+       "adapter=nonsense is not a value of adapter: it takes one of the cards paradise, "},
       {"?adapter=nonsense", ", mx68010, primus, avance, compaq or mx86010"},
-      {"?xms-kb=lots", "xms-kb=lots is not a value of xms-kb: it takes a number of KB from 0 to 65535"},
-      {"?gus=0x999", "gus=0x999 is not a value of gus: it takes none, or a hexadecimal port from 200 to 2F0"},
+      {"?xms-kb=lots",
+       "xms-kb=lots is not a value of xms-kb: it takes a number of KB from 0 to 65535"},
+      {"?gus=0x999",
+       "gus=0x999 is not a value of gus: it takes none, or a hexadecimal port from 200 to 2F0"},
       {"?vesa=maybe", "vesa=maybe is not a value of vesa: it takes yes, no or readonly"},
       {"?gus=220&vesa=", "vesa= is not a value of vesa"},
       {"?adapter=%zz", "not well encoded"},
