@@ -118,6 +118,13 @@ const Case kCases[] = {
     // More than a stream may unpack to: an issue that list and extract would refuse.
     {"ModuleTooLarge", [](Files& f) { f["music/test.mod"].resize((size_t{16} << 20) + 1); },
      "music/test.mod: is too large (16777217 bytes, at most 16777216)"},
+    // What one edition would not play: the issue would be silent there.
+    {"ModuleNotAModOfFourSixOrEightChannels",
+     [](Files& f) { f["music/test.mod"].replace(1080, 4, "10CH"); },
+     "music/test.mod: not a MOD module of 4, 6 or 8 channels (the signature at offset 1080 is "
+     "'10CH'; the reader plays M.K., M!K!, FLT4, 4CHN, 6CHN, 8CHN, FLT8, CD81 and OKTA)"},
+    {"ModuleCutShort", [](Files& f) { f["music/test.mod"].resize(2000); },
+     "music/test.mod: cut short: its patterns and samples take 3132 bytes, the file has 2000"},
     // Palette and font.
     {"PaletteNotJasc", [](Files& f) { f["art/issue.pal"] = "GIMP Palette\n"; },
      "art/issue.pal:1: not a JASC-PAL palette"},

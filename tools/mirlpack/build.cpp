@@ -15,6 +15,7 @@
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
+#include "platform/module_format.h"
 #include "program_file.h"
 #include "toc_file.h"
 
@@ -69,6 +70,11 @@ class Builder {
     const Bytes title = FullScreenPcx(manifest_.title, false);
     const Bytes module = Read(manifest_.module);
     if (module.empty()) Fail(Shown(manifest_.module.path), "the module file is empty");
+    // Refused here what one edition would not play: the issue would be silent there.
+    if (const platform::ModuleCheck m = platform::CheckModule(module.data(), module.size());
+        m.channels == 0) {
+      Fail(Shown(manifest_.module.path), m.problem);
+    }
     Bytes icons;
     for (size_t i = 0; i < kIconCount; ++i) icons_add(icons, i);
     Step("converting " + std::to_string(manifest_.pictures.size()) + " pictures");
