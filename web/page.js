@@ -302,7 +302,8 @@ function watchDriveC() {
     const path = stream && stream.path;
     const written = stream && (stream.flags & 3) !== 0;
     const result = close.apply(this, arguments);
-    if (written && drive && drive.relative(path) !== null) {
+    // (A file another tab saved, being put in, is neither saved again nor offered.)
+    if (written && drive && !drive.applying && drive.relative(path) !== null) {
       exports.written(path);
       drive.changed(path);
     }
@@ -316,7 +317,7 @@ function watchDriveC() {
       if (wasDir) drive.removedTree(from);
       else drive.changed(from);
       drive.changed(to);
-      if (drive.relative(to) !== null) exports.written(to);
+      if (!drive.applying && drive.relative(to) !== null) exports.written(to);
     }
     return result;
   };

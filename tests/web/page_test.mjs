@@ -338,6 +338,9 @@ async function tabsTest(browser) {
     const inB = await web(b, () => window.mirlWeb.driveC());
     check('each tab takes the other tab\'s export at once', has(inA) && has(inB),
       `A ${JSON.stringify(Object.keys(inA))}, B ${JSON.stringify(Object.keys(inB))}`);
+    const offered = [await web(a, () => window.mirlWeb.downloads), await web(b, () => window.mirlWeb.downloads)];
+    check('a tab offers its own exports only, not those it takes from the other',
+      JSON.stringify(offered) === JSON.stringify([['CIKK.028'], ['CIKK.029']]), JSON.stringify(offered));
     const c = await context.newPage();
     await c.goto(server.url);
     await until(c, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
