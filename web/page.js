@@ -488,6 +488,8 @@ async function load() {
     return fail('Drive C: could not be read from IndexedDB: ' + (e && e.message ? e.message : e));
   }
   watchDriveC();
+  const title = module.ccall('mirl_issue_title', 'string', [], []);
+  if (title) document.title = title;
   state.phase = 'ready';
   state.timing.ready = performance.now();
   coverText.textContent = 'Click to start';

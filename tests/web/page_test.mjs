@@ -255,6 +255,9 @@ async function issuesTest(browser) {
     const b = await context.newPage();
     await b.goto(server.url + 'b/');
     await until(b, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const titles = [await a.title(), await b.title()];
+    check('each issue\'s page has the issue\'s name and number as its title',
+      titles[0] === 'Mirl CD Magazin 1995/3' && titles[1] === 'Mirl CD Teszt 1995/3', JSON.stringify(titles));
     const keys = [await web(a, () => window.mirlWeb.driveKey), await web(b, () => window.mirlWeb.driveKey)];
     check('each issue has its own drive C: store, named by its key',
       keys[0] === 'mirl-cd-magazin-1995-3' && keys[1] === 'mirl-cd-teszt-1995-3', JSON.stringify(keys));
