@@ -371,11 +371,11 @@ document.getElementById('forget').addEventListener('click', async () => {
 
 // --- Controls ------------------------------------------------------------------------
 
-// Full screen takes the picture and the key strip.
-const reader = document.getElementById('reader');
+// Full screen takes the whole page: the picture, the key strip and the controls, so that the
+// music button and the way back stay at hand.
 document.getElementById('fullscreen').addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (reader.requestFullscreen) reader.requestFullscreen().catch(() => {});
+  else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
   canvas.focus();
 });
 state.gestures = [];

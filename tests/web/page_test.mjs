@@ -537,8 +537,17 @@ async function phoneTest(browser) {
     whole = await screenWhole(page);
     check('landscape 844x390: the screen whole, 4:3, filling, clear of the strip, controls of 44 px',
       whole.problems.length === 0, JSON.stringify(whole));
-    check('full screen and mute stay reachable', await page.locator('#fullscreen').isVisible() &&
+    check('full screen and mute are at hand', await page.locator('#fullscreen').isVisible() &&
       await page.locator('#music').isVisible());
+    await page.locator('#fullscreen').tap();
+    await until(page, () => !!document.fullscreenElement, null, 5000).catch(() => {});
+    check('in full screen the music button stays at hand', await web(page, () => !!document.fullscreenElement) &&
+      await page.locator('#music').isVisible() && await page.locator('#keys').isVisible());
+    await page.locator('#music').tap();
+    check('the music button mutes in full screen', await web(page, () => window.mirlWeb.muted));
+    await page.locator('#music').tap();
+    await page.locator('#fullscreen').tap();
+    await until(page, () => !document.fullscreenElement, null, 5000).catch(() => {});
     check('no keyboard event reached the page from outside', await web(page, () => window.__trustedKeys) === 0);
     check('no script error on the phone', errors.length === 0, errors.join('; '));
 
