@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then the same tests
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short fixed-seed run of
-# every fuzz target (clang, libFuzzer).
+# Installs what is missing, builds everything and runs every test; checks that every
+# JavaScript file parses; then the same tests built optimised (the Release preset the
+# benchmarks use) and with AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# fixed-seed run of every fuzz target (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -27,6 +28,11 @@ jobs=$(nproc)
 cmake --preset default -DMIRL_WERROR=ON
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+scripts/check-js.sh build
+
+cmake --preset release -DMIRL_WERROR=ON
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
 
 cmake --preset asan -DMIRL_WERROR=ON
 cmake --build --preset asan -j "$jobs"

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "control/program.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
 #include "host/web/web_options.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace {
 
