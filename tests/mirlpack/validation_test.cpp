@@ -301,6 +301,14 @@ const Case kCases[] = {
      "articles/a25.txt: the article is 65536 bytes, at most 65535"},
     {"ArticleTooManyLines", [](Files& f) { f["articles/a25.txt"] = Lines(2000); },
      "articles/a25.txt: the article has 2000 lines, fewer than 2000 fit"},
+    // Control bytes from the sources are shown escaped in every message, NUL included.
+    {"ControlBytesInAFileName",
+     [](Files& f) { Replace(f, "issue.txt", "articles/a25.txt", "articles/a\x1B[31m.txt"); },
+     "articles/a\\x1B[31m.txt: cannot be opened for reading"},
+    {"ControlBytesInAMarkup", [](Files& f) { f["articles/a25.txt"] = "{\x1B]0;owned\x07}\n"; },
+     "\\x1B]0;owned\\x07"},
+    {"NulInADirective", [](Files& f) { f["issue.txt"] += std::string("colo\0r 4\n", 9); },
+     "issue.txt:27: unknown directive 'colo\\x00r'"},
     // A picture's size is checked from its header, before it is decoded.
     {"PictureHeaderHuge", [](Files& f) { f["pictures/mirl.png"] = HugePngHeader(16384, 16384); },
      "pictures/mirl.png: picture is 16384x16384, at most 640x480"},
@@ -365,6 +373,10 @@ TEST_P(BuildValidation, FailsWithItsMessageAndWritesNothing) {
   const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find(c.message), std::string::npos) << "message: " << run.err;
+  for (char byte : run.err) {
+    EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\n')
+        << "a control byte reaches the terminal: " << run.err;
+  }
   EXPECT_FALSE(fs::exists(out));
 }
 

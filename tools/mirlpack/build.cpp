@@ -151,6 +151,8 @@ class Builder {
     std::memcpy(tables->font, font.data(), font.size());
     std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
     built.tables = std::move(tables);
+    // Warnings quote names and lines of the sources: their control bytes are shown escaped.
+    for (std::string& warning : warnings_) warning = files::ShownLines(warning);
     built.warnings = std::move(warnings_);
     built.items = std::move(packed_);
     return built;
