@@ -165,6 +165,11 @@ class Builder {
     std::memcpy(tables->icon_set, icons.data(), icons.size());
     std::memcpy(tables->font, font.data(), font.size());
     std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
+    // Zero-filled by make_unique; the manifest's parser checked that each text fits.
+    auto& identity = tables->identity;
+    std::memcpy(identity.name, manifest_.name.text.data(), manifest_.name.text.size());
+    std::memcpy(identity.number, manifest_.number.text.data(), manifest_.number.text.size());
+    std::memcpy(identity.date, manifest_.date.text.data(), manifest_.date.text.size());
     built.tables = std::move(tables);
     // Warnings quote names and lines of the sources: their control bytes are shown escaped.
     for (std::string& warning : warnings_) warning = files::ShownLines(warning);

@@ -246,14 +246,15 @@ size_t FindTablesRecord(const Bytes& file, const std::string& shown_name, bool w
     const auto offset = static_cast<size_t>(at - file.begin());
     ++at;
     std::string problem;
-    if (file.size() - offset < sizeof(IssueTables)) {
+    auto tables = std::make_unique<IssueTables>();
+    const size_t record_bytes =
+        data::CopyTablesRecord(file.data() + offset, file.size() - offset, *tables);
+    if (record_bytes == 0) {
       problem = "tables record cut off by the end of the file";
     } else {
-      auto tables = std::make_unique<IssueTables>();
-      std::memcpy(tables.get(), file.data() + offset, sizeof(IssueTables));
       problem = data::RecordLayoutProblem(*tables);
       if (problem.empty() && with_archive) {
-        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - sizeof(IssueTables));
+        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - record_bytes);
       }
     }
     if (problem.empty()) return offset;
@@ -278,8 +279,9 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   program.file = std::move(file);
   program.record_offset = FindTablesRecord(program.file, shown_name, true);
   program.tables = std::make_unique<IssueTables>();
-  std::memcpy(program.tables.get(), program.file.data() + program.record_offset,
-              sizeof(IssueTables));
+  program.record_bytes =
+      data::CopyTablesRecord(program.file.data() + program.record_offset,
+                             program.file.size() - program.record_offset, *program.tables);
   const IssueTables& t = *program.tables;
   const auto size = static_cast<uint32_t>(data::ArchiveBytes(t));
   program.archive_offset = program.file.size() - size;

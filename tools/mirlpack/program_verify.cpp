@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "manifest.h"
 #include "pictures.h"
 #include "program_file.h"
 #include "program_file_parts.h"
@@ -175,6 +176,9 @@ std::vector<std::string> VerifyProgram(const ProgramFile& program) {
   CheckStreams(program, problems);
   CheckTableOfContents(*program.tables, problems);
   CheckIcons(*program.tables, problems);
+  for (std::string& problem : IdentityProblems(program.tables->identity)) {
+    problems.push_back(std::move(problem));
+  }
   return problems;
 }
 

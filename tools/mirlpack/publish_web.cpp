@@ -36,9 +36,9 @@ Bytes WebProgramFile(const fs::path& source) {
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
     return RecordAndArchive(issue);
   }
+  // The record in today's layout (a record made before the identity gains an empty one).
   const ProgramFile program = LoadProgram(source);
-  const auto* record = program.file.data() + program.record_offset;
-  Bytes out(record, record + data::layout::kRecordBytes);
+  Bytes out = TablesBytes(*program.tables);
   out.insert(out.end(), program.Archive(), program.Archive() + program.ArchiveSize());
   return out;
 }
