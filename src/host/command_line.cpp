@@ -20,7 +20,12 @@ bool ParseUnsigned(std::string_view text, int base, uint32_t& out) {
 
 // A value as the user wrote it, its control bytes shown escaped (a crafted settings file may
 // hold terminal escapes, a NUL).
-std::string Quoted(std::string_view v) { return "'" + files::ShownText(v) + "'"; }
+std::string Quoted(std::string_view v) {
+  std::string out = "'";
+  out += files::ShownText(v);
+  out += '\'';
+  return out;
+}
 
 std::optional<bool> ParseYesNo(std::string_view v) {
   if (v == "yes" || v == "true" || v == "on" || v == "1") return true;

@@ -59,7 +59,9 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
 
 Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
                      const std::string& shown_name, const std::string& named_at, size_t max_bytes) {
-  const std::string quoted = "'" + files::ShownText(relative) + "'";
+  std::string quoted = "'";
+  quoted += files::ShownText(relative);
+  quoted += '\'';
   if (relative.empty()) Fail(named_at, "a file name is missing");
   if (relative[0] == '/') {
     Fail(named_at, quoted + " is an absolute path: sources must lie in the issue folder");
