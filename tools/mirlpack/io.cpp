@@ -157,6 +157,15 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
   if (std::string e = file.Commit(); !e.empty()) throw PackError(e);
 }
 
+void CheckOutputName(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;                          // a new name
+  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return;  // leads nowhere
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return;  // a folder: said when written
+  Fail(path.string(),
+       "is not a regular file (a device, FIFO or socket, or a link to one); it is not replaced");
+}
+
 void OutputSet::Add(const std::filesystem::path& path, std::span<const uint8_t> data) {
   files::Descriptor same;
   if (HoldsAlready(path, data, same)) return;
