@@ -21,6 +21,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import vm from 'node:vm';
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, arg, i, all) => {
@@ -195,7 +196,7 @@ async function checkSite(dir) {
       }
     }
     const text = fs.readFileSync(path.join(dir, name), 'utf8');
-    check(/<html lang="hu">/.test(text), `${name} has no lang="hu"`);
+    check(/<html lang="hu"[ >]/.test(text), `${name} has no lang="hu"`);
     check(!/alt=""/.test(text), `${name} has an empty alt text`);
     const least = name.startsWith('cikk') ? 20 : name.startsWith('kep') ? 4 : 0;
     if (least) check(new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text), `${name} has no description`);
@@ -240,6 +241,20 @@ function picturePlaces(source) {
     }
   });
   return places;
+}
+
+// The site's own word rule (search/meta.js) and splitting (words.js), run here as the
+// pages run them: the test has no copy of the rule.
+function siteWords(dir) {
+  const sandbox = { window: {} };
+  vm.createContext(sandbox);
+  vm.runInContext(fs.readFileSync(path.join(dir, 'search', 'meta.js'), 'utf8'), sandbox);
+  vm.runInContext(fs.readFileSync(path.join(dir, 'words.js'), 'utf8'), sandbox);
+  const meta = sandbox.window.MIRL_SEARCH_META, W = sandbox.window.MIRL_WORDS;
+  return {
+    words: (text) => W.words(text, meta.rule).map((t) => text.slice(t.start, t.end)),
+    fold: (word) => W.words(word, meta.rule).map((t) => t.word).join(' '),
+  };
 }
 
 // --- The browser ----------------------------------------------------------------------------
@@ -296,8 +311,8 @@ try {
   check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
     `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
   check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
-  if (check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
-    compareShots(PNG.sync.read(await page.locator('img[src="pic/TITLE.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
+  if (check(await page.$eval('img[src="pic/_title.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
+    compareShots(PNG.sync.read(await page.locator('img[src="pic/_title.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
       { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
   }
 
@@ -388,26 +403,39 @@ try {
     await zoomed.close();
   }
 
-  // The search: a word found in one article only lands on that article's page with it.
+  // The search: a word with accents found in one article only, asked for without its
+  // accents and in capitals, lands on that article's page with the hit marked.
   {
+    const rule = siteWords(site);
     const words = new Map();
     for (const name of articles) {
-      const text = plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8')).toLowerCase();
-      for (const w of new Set(text.match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]{7,}/g) || [])) {
-        words.set(w, words.has(w) ? null : name);
+      const text = plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8'));
+      for (const w of rule.words(text).filter((t) => t.length >= 7)) {
+        const folded = rule.fold(w);
+        const seen = words.get(folded);
+        if (!seen) words.set(folded, { word: w, owner: name });
+        else if (seen.owner !== name) seen.owner = null;
       }
     }
-    const [word, owner] = [...words].find(([, name]) => name && name !== articles[0]);
+    const accented = [...words.values()].find((w) => w.owner && w.owner !== articles[0] && /[^A-Za-z0-9]/.test(w.word));
+    if (!check(accented, 'no word with accents of one article only')) throw new Error('no word to search');
+    const { word, owner } = accented;
+    const query = rule.fold(word).toUpperCase();
     await page.goto(fileUrl('index.html'));
-    await page.fill('#q', word);
+    await page.fill('#q', query);
     await page.press('#q', 'Enter');
     await page.waitForSelector('#results a');
+    const snippet = await page.$eval('#results li', (li) => ({ issue: li.querySelector('.issue')?.textContent,
+      marked: li.querySelector('.snippet mark')?.textContent }));
+    check(snippet.issue && snippet.issue.includes('MIRL CD MAGAZINE'), `the result does not name the issue: ${JSON.stringify(snippet)}`);
+    check(rule.fold(snippet.marked || '') === rule.fold(word), `the snippet marks ${snippet.marked}, not ${word}`);
     await page.click('#results a');
     const target = `cikk${owner.slice(5)}.html`;
     await page.waitForURL((url) => url.pathname.endsWith(target));
+    await page.waitForFunction(() => document.documentElement.dataset.marked !== undefined);
     const anchor = new URL(page.url()).hash;
-    const found = await page.$eval(anchor, (s) => s.textContent.toLowerCase());
-    check(found.includes(word), `search for "${word}" landed on ${page.url()}, whose section lacks the word`);
+    const found = await page.$eval(anchor, (s) => s.querySelector('mark.hit.first')?.textContent);
+    check(rule.fold(found || '') === rule.fold(word), `search for "${query}" landed on ${page.url()}, whose section marks ${found}, not ${word}`);
   }
 
   // The plain look: one click, remembered; without script the reader's look.

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "build.h"
 #include "commands.h"
@@ -80,6 +81,7 @@ void PrintSummary(const std::string& out, const BuiltIssue& issue, size_t progra
 
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
+    std::vector<std::string> arguments;  // ISSUE_DIR OUT_FILE; with --web SOURCE... OUT_DIR
     std::string issue_dir, out, reader, site;
     bool web = false;
   };
@@ -89,13 +91,12 @@ void AddPublishCommand(CLI::App& app, int& status) {
       "issue folder -> a runnable program file (any name, any folder); with --web "
       "the browser edition in a folder");
   publish
-      ->add_option("ISSUE_DIR", options->issue_dir,
-                   "the issue folder (holding issue.txt); with --web also a program file")
-      ->required();
-  publish
-      ->add_option("OUT_FILE", options->out,
-                   "the program file to write; with --web the folder of the browser edition")
-      ->required();
+      ->add_option("ISSUE_DIR OUT_FILE", options->arguments,
+                   "the issue folder (holding issue.txt) and the program file to write; with "
+                   "--web one or more issue folders or program files, then the folder of the "
+                   "browser edition (several issues: a shelf, each issue in a folder of its own)")
+      ->required()
+      ->expected(2, -1);
   auto* reader_option = publish->add_option(
       "--reader", options->reader,
       "the reader program file to start from (default: MIRL#CD.EXE beside mirlpack, in "
@@ -109,11 +110,19 @@ void AddPublishCommand(CLI::App& app, int& status) {
       ->needs(web);
   reader_option->excludes(web);
   publish->callback([options, &status] {
+    options->out = options->arguments.back();
     if (options->web) {
-      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"));
+      const std::vector<std::filesystem::path> sources(options->arguments.begin(),
+                                                       options->arguments.end() - 1);
+      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"));
       status = 0;
       return;
     }
+    if (options->arguments.size() != 2) {
+      throw CLI::ValidationError(
+          "publish", "takes one ISSUE_DIR and OUT_FILE (several issues only with --web)");
+    }
+    options->issue_dir = options->arguments.front();
     TerminalProgress progress;
     const std::filesystem::path reader_path =
         options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);

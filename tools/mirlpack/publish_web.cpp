@@ -1,12 +1,20 @@
 #include "publish_web.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <system_error>
 #include <vector>
 
 #include "build.h"
 #include "error.h"
+#include "files/host_files.h"
+#include "html_issue.h"
+#include "html_output.h"
+#include "html_site.h"
 #include "program_file.h"
 
 namespace mirl::pack {
@@ -16,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProgramName = "MIRL#CD.EXE";
+constexpr const char* kIssueFile = "issue.json";
+constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
 // What a folder must hold to be the page's assets.
 constexpr const char* kRequiredAssets[] = {"index.html", "page.js", "reader.js", "reader.wasm"};
 
@@ -26,6 +36,79 @@ bool HoldsAssets(const fs::path& dir) {
   }
   return true;
 }
+
+// Whether `inner` is `outer` or lies inside it, links resolved.
+bool Inside(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  const fs::path a = fs::weakly_canonical(fs::absolute(inner, ec), ec);
+  const fs::path b = fs::weakly_canonical(fs::absolute(outer, ec), ec);
+  const fs::path relative = a.lexically_relative(b);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Every regular file below the assets' folder, read through its descriptor: a link that
+// leads out of the folder, a FIFO or a device is left out (and named), never read.
+void ReadAssets(const files::Folder& folder, const std::string& below,
+                std::vector<std::pair<std::string, Bytes>>& out) {
+  std::vector<std::string> names;
+  if (const int e = folder.List(below, names); e != 0) {
+    throw PackError((folder.path() / below).string() +
+                    ": cannot be listed: " + files::ErrorText(e));
+  }
+  for (const std::string& name : names) {
+    const std::string relative = below.empty() ? name : below + "/" + name;
+    if (relative == kProgramName || relative == kIssueFile) continue;  // an old issue's
+    const fs::path shown = folder.path() / relative;
+    switch (folder.KindOf(relative)) {
+      case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
+      case files::EntryKind::kFile: {
+        files::Descriptor file;
+        struct stat info {};
+        int error = folder.OpenFile(relative, files::Access::kRead, file);
+        if (error == 0 && ::fstat(file.get(), &info) != 0) error = errno;
+        Bytes bytes(error == 0 ? static_cast<size_t>(info.st_size) : 0);
+        if (error == 0 && !bytes.empty() &&
+            !files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
+          if (error == 0) error = EIO;
+        }
+        if (error != 0) {
+          throw PackError(shown.string() + ": cannot be read: " + files::ErrorText(error));
+        }
+        out.emplace_back(relative, std::move(bytes));
+        break;
+      }
+      case files::EntryKind::kOutside:
+        std::cerr << shown.string() << ": a link out of the assets' folder: left out\n";
+        break;
+      case files::EntryKind::kOther:
+        std::cerr << shown.string() << ": not a regular file: left out\n";
+        break;
+      case files::EntryKind::kMissing: break;
+    }
+  }
+}
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string IssueJson(const IssueIdentity& id) {
+  return "{\"key\":" + Json(id.key) + ",\"name\":" + Json(id.name) +
+         ",\"number\":" + Json(id.number) + ",\"date\":" + Json(id.date) +
+         ",\"line\":" + Json(id.line) + "}\n";
+}
+
+struct WebIssue {
+  Bytes program;
+  IssueIdentity id;
+  Bytes title;  // the title picture as PNG, for the shelf
+};
 
 }  // namespace
 
@@ -69,22 +152,64 @@ fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
                   "\n(build them with scripts/web.sh, or name them with --site DIR)");
 }
 
-void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets) {
-  const Bytes program = WebProgramFile(source);
-  std::error_code ec;
-  fs::create_directories(out_dir, ec);
-  if (!fs::is_directory(out_dir)) throw PackError(out_dir.string() + ": cannot make the folder");
-  const fs::path from = fs::weakly_canonical(assets, ec);
-  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::path rel = it->path().lexically_relative(from);
-    if (it->is_directory()) {
-      fs::create_directories(out_dir / rel);
-    } else if (it->is_regular_file() && rel != kProgramName) {
-      WriteFileAtomic(out_dir / rel, ReadFileBytes(it->path(), it->path().string()));
-    }
+void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
+                   const fs::path& assets) {
+  if (sources.empty()) throw PackError("no issue to publish");
+  if (Inside(out_dir, assets)) {
+    throw PackError(out_dir.string() + ": is inside the assets' folder " + assets.string() +
+                    " (the edition would copy itself): choose a folder outside it");
   }
-  WriteFileAtomic(out_dir / kProgramName, program);
+  if (Inside(assets, out_dir)) {
+    throw PackError(out_dir.string() + ": holds the assets' folder " + assets.string() +
+                    ": choose a folder that does not hold them");
+  }
+  // Every issue made and checked first.
+  const bool shelf = sources.size() > 1;
+  std::vector<WebIssue> issues;
+  std::map<std::string, fs::path> keys;
+  for (const fs::path& source : sources) {
+    WebIssue issue;
+    issue.program = WebProgramFile(source);
+    const ProgramFile parsed = ParseProgram(issue.program, source.string());
+    issue.id = IdentityOf(parsed);
+    if (shelf) {
+      issue.title = TitlePng(parsed);
+      const auto [at, fresh] = keys.emplace(issue.id.key, source);
+      if (!fresh) {
+        throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
+                        issue.id.key + "): each issue of a run needs its own name, number or date");
+      }
+    }
+    issues.push_back(std::move(issue));
+  }
+  std::stable_sort(issues.begin(), issues.end(),
+                   [](const WebIssue& a, const WebIssue& b) { return IsNewer(a.id, b.id); });
+  int error = 0;
+  const files::Folder from = files::Folder::Open(assets, error);
+  if (error != 0)
+    throw PackError(assets.string() + ": cannot be opened: " + files::ErrorText(error));
+  std::vector<std::pair<std::string, Bytes>> files;
+  ReadAssets(from, "", files);
+
+  SiteWriter out(out_dir);
+  std::vector<ShelfEntry> entries;
+  for (const WebIssue& issue : issues) {
+    const std::string folder = shelf ? issue.id.key + "/" : "";
+    for (const auto& [name, bytes] : files) out.Write(folder + name, bytes);
+    out.Write(folder + kProgramName, issue.program);
+    out.Write(folder + kIssueFile, IssueJson(issue.id));
+    if (!issue.title.empty()) out.Write(folder + kShelfTitle, issue.title);
+    entries.push_back({issue.id, folder, issue.title.empty() ? "" : folder + kShelfTitle});
+  }
+  if (shelf) {
+    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", ""));
+    out.Write("shelf.css", ShelfStyles());
+  }
+  out.Keep();
+}
+
+void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets) {
+  PublishWebRun({source}, out_dir, assets);
 }
 
 }  // namespace mirl::pack

@@ -1,11 +1,15 @@
 #pragma once
-// `mirlpack publish --web SOURCE OUT_DIR [--site DIR]`: the browser edition of an issue, with
-// no compiler. The page and its WebAssembly reader are the same for every issue (built once
-// by scripts/web.sh); the issue is the program file the page fetches, MIRL#CD.EXE, which
-// here holds only what the reader reads of its own file: the tables record and the archive.
+// `mirlpack publish --web SOURCE... OUT_DIR [--site DIR]`: the browser edition of one issue or
+// of a run, with no compiler. The page and its WebAssembly reader are the same for every
+// issue (built once by scripts/web.sh); the issue is the program file the page fetches,
+// MIRL#CD.EXE, which here holds only what the reader reads of its own file: the tables
+// record and the archive. Beside it, issue.json names the issue (its key, name, number and
+// date) for the page. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
+// issue the folder of its key, OUT_DIR/KEY/, a stable address to share.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "io.h"
 
@@ -22,9 +26,14 @@ Bytes WebProgramFile(const std::filesystem::path& source);
 std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
                                     const std::filesystem::path& packer);
 
-// Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE. The program file is made
-// (and every source checked) before anything is written.
+// Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE and OUT_DIR/issue.json. The
+// program file is made (and every source checked) before anything is written; an OUT_DIR
+// inside the assets' folder (or holding it) is refused; on an error nothing new stays.
 void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
                 const std::filesystem::path& assets);
+// The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/. One source
+// writes what PublishWeb writes.
+void PublishWebRun(const std::vector<std::filesystem::path>& sources,
+                   const std::filesystem::path& out_dir, const std::filesystem::path& assets);
 
 }  // namespace mirl::pack
