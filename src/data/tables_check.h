@@ -7,7 +7,9 @@
 // long as its counts say, its archive fits the program file, and every offset it holds
 // points into that archive. Whether the streams unpack is not a question of the record.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,32 @@ inline std::string RecordLayoutProblem(const IssueTables& t) {
            " does not match its " + std::to_string(t.toc_lines) + " lines";
   }
   if (t.toc_text[t.toc_text_bytes - 1] != 0) return "table of contents text does not end in 0";
+  if (t.identity.name[kIssueNameBytes - 1] != 0 || t.identity.number[kIssueNumberBytes - 1] != 0 ||
+      t.identity.date[kIssueDateBytes - 1] != 0) {
+    return "the issue's name, number or date does not end in 0";
+  }
   return {};
+}
+
+// Copies a record as it stands in a file (`available` bytes from its signature on) into
+// `t`: today's layout, or the shorter one written before the issue's identity, which is
+// read with an empty identity and today's record_bytes. Returns the record's length in the
+// file, or 0 when the bytes are too few for it. Whether the record is sound is
+// RecordLayoutProblem's question.
+inline size_t CopyTablesRecord(const uint8_t* bytes, size_t available, IssueTables& t) {
+  uint32_t stated = 0;
+  if (available < offsetof(IssueTables, toc_lines)) return 0;
+  std::memcpy(&stated, bytes + offsetof(IssueTables, record_bytes), sizeof stated);
+  if (stated == layout::kRecordBytesBeforeIdentity) {
+    if (available < layout::kRecordBytesBeforeIdentity) return 0;
+    std::memcpy(&t, bytes, layout::kRecordBytesBeforeIdentity);
+    std::memset(&t.identity, 0, sizeof t.identity);
+    t.record_bytes = sizeof(IssueTables);
+    return layout::kRecordBytesBeforeIdentity;
+  }
+  if (available < sizeof(IssueTables)) return 0;
+  std::memcpy(&t, bytes, sizeof(IssueTables));
+  return sizeof(IssueTables);
 }
 
 // Whether the archive the record describes fits in `room` bytes (the program file's bytes

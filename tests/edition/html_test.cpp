@@ -588,73 +588,74 @@ TEST_F(EditionSite, LinksPlantedInTheSiteAreNeverWrittenThrough) {
 // every page. Two issues of one key are refused.
 TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
   testing::Files newer = testing::SmallIssue();
-  testing::SetTocLine(newer, 1, "1996/2 - 2. szám");
+  newer["issue.txt"] += "name Mirl CD\nnumber 1996/2\ndate 1996-02-01\n";
   newer["articles/a25.txt"] = "Újság a polcon.\n";
   testing::WriteIssue(dir_.path() / "newer", newer);
   testing::Files older = testing::SmallIssue();
-  testing::SetTocLine(older, 1, "1995/11 - 1. szám");
+  older["issue.txt"] += "name Mirl CD\nnumber 1995/11\ndate 1995-11-01\n";
   testing::WriteIssue(dir_.path() / "older", older);
   const ProgramFile a = LoadIssueModel(dir_.path() / "older");
   const ProgramFile b = LoadIssueModel(dir_.path() / "newer");
   const auto summaries =
       WriteHtmlRun({&a, &b}, dir_.path() / "site", {"", "https://example.org/mirl"});
   ASSERT_EQ(summaries.size(), 2u);
-  EXPECT_EQ(summaries[0].folder, "mirl-cd-magazine-1996-2/");
-  EXPECT_EQ(summaries[1].folder, "mirl-cd-magazine-1995-11/");
+  EXPECT_EQ(summaries[0].folder, "mirl-cd-1996-2/");
+  EXPECT_EQ(summaries[1].folder, "mirl-cd-1995-11/");
   const std::string shelf = Read("index.html");
-  const size_t first = shelf.find("href=\"mirl-cd-magazine-1996-2/index.html\"");
-  const size_t second = shelf.find("href=\"mirl-cd-magazine-1995-11/index.html\"");
+  const size_t first = shelf.find("href=\"mirl-cd-1996-2/index.html\"");
+  const size_t second = shelf.find("href=\"mirl-cd-1995-11/index.html\"");
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);  // newest first
-  EXPECT_NE(shelf.find("<img src=\"mirl-cd-magazine-1996-2/pic/_title.png\""), std::string::npos);
-  EXPECT_NE(shelf.find("<span class=\"number\">2. szám</span>"), std::string::npos);
-  EXPECT_NE(shelf.find("<time datetime=\"1995-11\">"), std::string::npos);
+  EXPECT_NE(shelf.find("<img src=\"mirl-cd-1996-2/pic/_title.png\""), std::string::npos);
+  EXPECT_NE(shelf.find("<span class=\"number\">1996/2</span>"), std::string::npos);
+  EXPECT_NE(shelf.find("<time datetime=\"1995-11-01\">"), std::string::npos);
   EXPECT_NE(shelf.find("\"@type\":\"Periodical\""), std::string::npos);
-  const std::string newest = Read("mirl-cd-magazine-1996-2/index.html");
-  EXPECT_NE(newest.find("class=\"older\" href=\"../mirl-cd-magazine-1995-11/index.html\""),
+  const std::string newest = Read("mirl-cd-1996-2/index.html");
+  EXPECT_NE(newest.find("class=\"older\" href=\"../mirl-cd-1995-11/index.html\""),
             std::string::npos);
   EXPECT_EQ(newest.find("class=\"newer\""), std::string::npos);
   EXPECT_NE(newest.find("<a class=\"shelf\" href=\"../index.html\">"), std::string::npos);
   EXPECT_NE(newest.find("\"@type\":\"PublicationIssue\""), std::string::npos);
-  EXPECT_NE(newest.find("\"issueNumber\":\"2\",\"datePublished\":\"1996-02\""), std::string::npos);
-  EXPECT_NE(newest.find("<meta property=\"og:image\" content=\"https://example.org/mirl/"
-                        "mirl-cd-magazine-1996-2/pic/_title.png\">"),
+  EXPECT_NE(newest.find("\"issueNumber\":\"1996/2\",\"datePublished\":\"1996-02-01\""),
             std::string::npos);
-  EXPECT_NE(Read("mirl-cd-magazine-1995-11/index.html")
-                .find("class=\"newer\" href=\"../mirl-cd-magazine-1996-2/index.html\""),
+  EXPECT_NE(newest.find("<meta property=\"og:image\" content=\"https://example.org/mirl/"
+                        "mirl-cd-1996-2/pic/_title.png\">"),
+            std::string::npos);
+  EXPECT_NE(Read("mirl-cd-1995-11/index.html")
+                .find("class=\"newer\" href=\"../mirl-cd-1996-2/index.html\""),
             std::string::npos);
   // An article: Article, part of its issue, in Hungarian, dated; its first picture.
-  const std::string article = Read("mirl-cd-magazine-1995-11/cikk005.html");
+  const std::string article = Read("mirl-cd-1995-11/cikk005.html");
   EXPECT_NE(article.find("\"@type\":\"Article\",\"headline\":\"Első cikk: ÁÉÍÓÖŐÚÜŰ\""),
             std::string::npos);
-  EXPECT_NE(article.find("\"inLanguage\":\"hu\",\"datePublished\":\"1995-11\""), std::string::npos);
+  EXPECT_NE(article.find("\"inLanguage\":\"hu\",\"datePublished\":\"1995-11-01\""),
+            std::string::npos);
   EXPECT_NE(article.find("\"isPartOf\":{\"@type\":\"PublicationIssue\""), std::string::npos);
   EXPECT_NE(article.find("og:image\" content=\"https://example.org/mirl/"
-                         "mirl-cd-magazine-1995-11/pic/SVGA1.png\""),
+                         "mirl-cd-1995-11/pic/SVGA1.png\""),
             std::string::npos);
   EXPECT_NE(article.find("<link rel=\"icon\" type=\"image/png\" href=\"pic/_icon.png\">"),
             std::string::npos);
   EXPECT_NE(article.find("<html lang=\"hu\" data-root=\"../\">"), std::string::npos);
   // The search and the sitemap at the top, over both issues; the newest issue's pages first.
-  EXPECT_NE(Read("search/t/0/0.js").find("\"u\":\"mirl-cd-magazine-1996-2/cikk005.html\""),
+  EXPECT_NE(Read("search/t/0/0.js").find("\"u\":\"mirl-cd-1996-2/cikk005.html\""),
             std::string::npos);
   EXPECT_NE(Read("search/w/uj.js").find("ujsag 0"), std::string::npos);
   const std::string sitemap = Read("sitemap.xml");
-  for (const char* page : {"index.html", "mirl-cd-magazine-1996-2/cikk025.html",
-                           "mirl-cd-magazine-1995-11/index.html"}) {
+  for (const char* page :
+       {"index.html", "mirl-cd-1996-2/cikk025.html", "mirl-cd-1995-11/index.html"}) {
     EXPECT_NE(sitemap.find(std::string("<loc>https://example.org/mirl/") + page + "</loc>"),
               std::string::npos)
         << page;
   }
-  EXPECT_FALSE(fs::exists(dir_.path() / "site" / "mirl-cd-magazine-1996-2" / "search"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "site" / "mirl-cd-1996-2" / "search"));
 
   try {
     WriteHtmlRun({&a, &a}, dir_.path() / "twice", {});
     ADD_FAILURE() << "one issue twice made a run";
   } catch (const PackError& e) {
-    EXPECT_NE(std::string(e.what()).find("the same issue (mirl-cd-magazine-1995-11)"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("the same issue (mirl-cd-1995-11)"), std::string::npos)
         << e.what();
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "twice"));

@@ -207,7 +207,8 @@ TEST_F(CraftedProgram, TablesPointingManyTimesAtOneStreamCostNoMoreThanTheStream
 
     const auto list = testing::RunMirlpack({"list", path.string()}, limits);
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(Lines(list.out).size(), data::kMaxTocLines + 5) << list.err;
+    // The identity line, then one line per item: the 800 slots and the five others.
+    EXPECT_EQ(Lines(list.out).size(), 1 + data::kMaxTocLines + 5) << list.err;
 
     const fs::path out = dir_->path() / (std::string("out-") + c.name);
     const auto extract =

@@ -125,7 +125,7 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
   const auto list = testing::RunMirlpack({"list", out.string()});
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(static_cast<size_t>(std::count(list.out.begin(), list.out.end(), '\n')),
-            issue.items.size())
+            issue.items.size() + 1)  // the identity line and one per item
       << list.out;
   EXPECT_NE(list.out.find("article\tCIKK.025\t"), std::string::npos) << list.out;
   const auto extract =

@@ -56,6 +56,13 @@ class SourceWriter {
     std::string manifest = "# Issue folder written by `mirlpack extract --source` from " +
                            fs::path(program_.shown_name).filename().string() +
                            ".\n# `mirlpack publish` turns it back into the same archive.\n";
+    const std::pair<const char*, std::string_view> identity[] = {
+        {"name      ", data::IssueName(t_.identity)},
+        {"number    ", data::IssueNumber(t_.identity)},
+        {"date      ", data::IssueDate(t_.identity)}};
+    for (const auto& [directive, text] : identity) {
+      if (!text.empty()) manifest += directive + std::string(text) + "\n";
+    }
     manifest += "palette   art/issue.pal\n";
     const Palette6 shown = ToSixBit(palette_);
     for (unsigned i = 0; i < 256; ++i) {

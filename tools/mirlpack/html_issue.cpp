@@ -1,6 +1,5 @@
 #include "html_issue.h"
 
-#include "codepage/cp852.h"
 #include "html_layout.h"
 #include "html_text.h"
 
@@ -16,42 +15,13 @@ std::string LineText(const PageLine& line) {
   return text;
 }
 
-// Decimal digits at `at` (advanced past them); "" when there are none.
-std::string DigitsAt(const std::string& text, size_t& at) {
-  std::string digits;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') digits += text[at++];
-  return digits;
-}
-
-// The folded words of a text, joined by '-'.
-std::string Slug(const std::string& text) {
-  Bytes glyphs;
-  std::string slug, word;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : ' ';
-    // The text is UTF-8: fold what is a word character, treat the rest as a break.
-    char32_t code = static_cast<unsigned char>(c);
-    if (code >= 0x80) {
-      int extra = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : 1;
-      code &= 0x3F >> extra;
-      while (extra-- > 0 && i + 1 < text.size()) code = (code << 6) | (text[++i] & 0x3F);
-    }
-    const std::string folded = FoldedWordCharacter(code);
-    if (!folded.empty()) {
-      word += folded;
-    } else if (!word.empty()) {
-      slug += (slug.empty() ? "" : "-") + word;
-      word.clear();
-    }
-  }
-  return slug;
-}
-
 }  // namespace
 
 std::string IssueIdentity::Shown() const {
-  if (line.empty()) return number.empty() ? name : name + ", " + number + ". szám";
-  return name.empty() ? line : name + ", " + line;
+  std::string text = name;
+  if (!number.empty()) text += (text.empty() ? "" : " ") + number;
+  if (text.empty()) text = line;
+  return text;
 }
 
 bool IsNewer(const IssueIdentity& a, const IssueIdentity& b) {
@@ -61,7 +31,14 @@ bool IsNewer(const IssueIdentity& a, const IssueIdentity& b) {
 }
 
 IssueIdentity IdentityOf(const ProgramFile& program) {
-  const auto& t = *program.tables;
+  const data::IssueTables& t = *program.tables;
+  IssueIdentity id;
+  id.name = data::IssueName(t.identity);
+  id.number = data::IssueNumber(t.identity);
+  id.date = data::IssueDate(t.identity);
+  id.key = data::IssueKey(t);
+  // The table of contents' first two lines that hold text: the heading the menu shows (the
+  // name, for an issue that was given none).
   std::vector<std::string> heading;
   for (const auto& page : LayOutToc(t.toc_text, t.toc_text_bytes)) {
     for (const auto& line : page.lines) {
@@ -70,36 +47,9 @@ IssueIdentity IdentityOf(const ProgramFile& program) {
     }
   }
   heading.resize(2);
-  IssueIdentity id;
-  id.name = heading[0];
+  id.heading = heading[0];
   id.line = heading[1];
-  // "1995/3 ... 3. szám": the year and month, and the number before ". szám".
-  const std::string& line = id.line;
-  for (size_t at = 0; at < line.size(); ++at) {
-    size_t end = at;
-    const std::string year = DigitsAt(line, end);
-    if (year.size() == 4 && end < line.size() && (line[end] == '/' || line[end] == '.')) {
-      size_t month_end = end + 1;
-      const std::string month = DigitsAt(line, month_end);
-      if (!month.empty() && month.size() <= 2 && std::stoi(month) >= 1 && std::stoi(month) <= 12) {
-        id.date = year + "-" + (month.size() == 1 ? "0" : "") + month;
-        break;
-      }
-    }
-    if (!year.empty()) at = end;
-  }
-  if (const size_t mark = line.find(". szám"); mark != std::string::npos) {
-    size_t start = mark;
-    while (start > 0 && line[start - 1] >= '0' && line[start - 1] <= '9') --start;
-    id.number = line.substr(start, mark - start);
-  }
-  id.key = Slug(id.name);
-  if (!id.date.empty()) {
-    id.key += "-" + id.date.substr(0, 4) + "-" + std::to_string(std::stoi(id.date.substr(5)));
-  } else if (!id.number.empty()) {
-    id.key += "-" + id.number;
-  }
-  if (id.key.empty()) id.key = "issue";
+  if (id.name.empty()) id.name = id.heading;
   return id;
 }
 

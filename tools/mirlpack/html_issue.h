@@ -1,8 +1,8 @@
 #pragma once
-// Who an issue is, for the editions of a run: its name, number and date, and the key that
-// names its folder in a site (and its drive C: in the browser edition). Taken from the
-// issue's table of contents (its first line holding text is the name, the second the
-// number and date, as "1995/3 - II. évfolyam 3. szám"); the one place that reads them.
+// Who an issue is, for the editions of a run: its name, number and date as issue.txt gives
+// them (the identity in the tables record, data/issue_identity.h), the key that names its
+// folder in a site and its drive C: in the browser edition, and the heading its table of
+// contents shows.
 
 #include <string>
 
@@ -11,12 +11,13 @@
 namespace mirl::pack {
 
 struct IssueIdentity {
-  std::string name;        // "MIRL CD MAGAZINE"
-  std::string line;        // the date line as the issue prints it
-  std::string number;      // "3", or "" when the line names none
-  std::string date;        // ISO 8601: "1995-03", or "" when the line names none
-  std::string key;         // "mirl-cd-magazine-1995-3": a-z, 0-9 and '-' only
-  std::string Shown() const;  // "MIRL CD MAGAZINE, 1995/3 - II. évfolyam 3. szám"
+  std::string name;           // "Mirl CD Magazin"; for an issue without one, its heading
+  std::string number;         // "1995/3", or ""
+  std::string date;           // "1995-05-15" (ISO 8601), or ""
+  std::string key;            // "mirl-cd-magazin-1995-3": a-z, 0-9 and '-' only
+  std::string heading;        // the table of contents' first line of text: "MIRL CD MAGAZINE"
+  std::string line;           // its second: "1995/3 - II. évfolyam 3. szám"
+  std::string Shown() const;  // "Mirl CD Magazin 1995/3"
 };
 
 IssueIdentity IdentityOf(const ProgramFile& program);

@@ -21,8 +21,8 @@ SiteWriter::SiteWriter(const fs::path& out_dir) : out_dir_(out_dir) {
   files::Folder root = files::Folder::Open(out_dir, open_error);
   if (open_error != 0) {
     made_root_.clear();
-    throw PackError(out_dir.string() + ": cannot be made or opened as a folder: " +
-                    files::ErrorText(open_error));
+    throw PackError(out_dir.string() +
+                    ": cannot be made or opened as a folder: " + files::ErrorText(open_error));
   }
   folders_.emplace("", std::move(root));
 }

@@ -29,8 +29,7 @@ class SiteWriter {
   // naming the file or the folder that is in the way.
   void Write(const std::string& relative, std::span<const uint8_t> bytes);
   void Write(const std::string& relative, const std::string& text) {
-    Write(relative,
-          std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    Write(relative, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
   // Makes the folder `relative` (and those above it); throws PackError as Write does.
   void MakeFolder(const std::string& relative) { FolderOf(relative); }

@@ -34,8 +34,9 @@ LineFlow FlowOf(const PageLine& line) {
     if (c == U' ' && i + 1 < text.size() && text[i + 1] == U' ') return LineFlow::kFixed;
   }
   // List marks.
-  if (text.size() >= 2 && (text[0] == U'-' || text[0] == U'*' || text[0] == 0x2022 ||
-                           text[0] == 0x2013 || text[0] == 0xB7) &&
+  if (text.size() >= 2 &&
+      (text[0] == U'-' || text[0] == U'*' || text[0] == 0x2022 || text[0] == 0x2013 ||
+       text[0] == 0xB7) &&
       text[1] == U' ') {
     return LineFlow::kItem;
   }

@@ -45,12 +45,12 @@ void SearchIndex::Add(SearchPage page, const std::set<std::string>& words) {
 std::vector<std::pair<std::string, std::string>> SearchIndex::Files() const {
   std::vector<std::pair<std::string, std::string>> files;
   const int shards = (pages() + kShardPages - 1) / kShardPages;
-  files.emplace_back("meta.js", "window.MIRL_SEARCH_META={\"version\":1,\"shardPages\":" +
-                                    std::to_string(kShardPages) +
-                                    ",\"fragmentsPerFolder\":" + std::to_string(kFragmentsPerFolder) +
-                                    ",\"shards\":" + std::to_string(shards) +
-                                    ",\"pages\":" + std::to_string(pages()) +
-                                    ",\"rule\":" + WordRuleJson() + "};\n");
+  files.emplace_back(
+      "meta.js",
+      "window.MIRL_SEARCH_META={\"version\":1,\"shardPages\":" + std::to_string(kShardPages) +
+          ",\"fragmentsPerFolder\":" + std::to_string(kFragmentsPerFolder) +
+          ",\"shards\":" + std::to_string(shards) + ",\"pages\":" + std::to_string(pages()) +
+          ",\"rule\":" + WordRuleJson() + "};\n");
   // Dictionary and postings, key by key (the words of a key are consecutive in the map).
   for (auto it = postings_.begin(); it != postings_.end();) {
     const std::string key = KeyOf(it->first);
@@ -90,11 +90,11 @@ std::vector<std::pair<std::string, std::string>> SearchIndex::Files() const {
     const SearchPage& p = pages_[n];
     const std::string name = "t/" + std::to_string(n / kFragmentsPerFolder) + "/" +
                              std::to_string(n % kFragmentsPerFolder);
-    files.emplace_back(name + ".js",
-                       Chunk(name, "{\"u\":" + JsonString(p.address) + ",\"i\":" +
-                                       JsonString(p.issue) + ",\"a\":" + JsonString(p.article) +
-                                       ",\"p\":" + std::to_string(p.page) +
-                                       ",\"t\":" + JsonString(p.text) + "}"));
+    files.emplace_back(
+        name + ".js",
+        Chunk(name, "{\"u\":" + JsonString(p.address) + ",\"i\":" + JsonString(p.issue) +
+                        ",\"a\":" + JsonString(p.article) + ",\"p\":" + std::to_string(p.page) +
+                        ",\"t\":" + JsonString(p.text) + "}"));
   }
   return files;
 }

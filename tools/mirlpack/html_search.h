@@ -34,7 +34,7 @@ struct SearchPage {
 
 class SearchIndex {
  public:
-  static constexpr int kShardPages = 4096;      // pages per postings shard
+  static constexpr int kShardPages = 4096;  // pages per postings shard
   static constexpr int kFragmentsPerFolder = 1000;
 
   // Adds a page with its folded words (html_text.h). Pages are listed in the order they

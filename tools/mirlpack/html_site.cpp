@@ -519,7 +519,7 @@ std::string IndexHtml(Site& site) {
   const IssueTables& t = *site.e.program->tables;
   const IssueIdentity& id = site.place.id;
   const auto pages = LayOutToc(t.toc_text, t.toc_text_bytes);
-  const std::string name = id.name, date = id.line;
+  const std::string name = id.heading.empty() ? id.name : id.heading, date = id.line;
   PageMeta meta;
   meta.title = Trim(name + " " + date);
   meta.description = "Tartalomjegyzék: " + Trim(name + ", " + date);
@@ -731,13 +731,13 @@ std::string SearchHtml(const std::string& styles, const std::string& favicon) {
       "<!DOCTYPE html>\n<html lang=\"hu\" data-root=\"\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Keresés</title>\n<meta name=\"description\" content=\"Keresés a számok "
-      "cikkeiben\">\n"
+      "cikkeiben\">\n<meta property=\"og:title\" content=\"Keresés\">\n"
       "<meta name=\"robots\" content=\"noindex\">\n";
   if (!favicon.empty()) {
     html += "<link rel=\"icon\" type=\"image/png\" href=\"" + favicon + "\">\n";
   }
   html += "<link rel=\"stylesheet\" href=\"" + styles +
-          "\">\n</head>\n<body>\n"
+          "\">\n<script src=\"edition.js\"></script>\n</head>\n<body>\n"
           "<nav class=\"top\"><a href=\"index.html\">Címlap</a></nav>\n"
           "<main class=\"searching\">\n<h1>Keresés</h1>\n" +
           SearchForm("", "Szó") +
@@ -797,10 +797,14 @@ std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& 
               Escape(id.Shown()) + "\">";
     }
     list += "<span class=\"name\">" + Escape(id.name) + "</span>";
-    if (!id.number.empty()) list += " <span class=\"number\">" + id.number + ". szám</span>";
-    list += " <span class=\"date\">";
-    list += id.date.empty() ? Escape(id.line)
-                            : "<time datetime=\"" + id.date + "\">" + Escape(id.line) + "</time>";
+    if (!id.number.empty()) list += " <span class=\"number\">" + Escape(id.number) + "</span>";
+    if (!id.date.empty()) {
+      list += " <span class=\"date\"><time datetime=\"" + Escape(id.date) + "\">" +
+              Escape(id.date) + "</time>";
+    } else {
+      list += " <span class=\"date\">";
+    }
+    if (!id.line.empty()) list += " <span class=\"line\">" + Escape(id.line) + "</span>";
     list += "</span></a></li>\n";
   }
   json += "]}";
@@ -897,6 +901,7 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
   }
   out.Write("search.html", SearchHtml(shelf ? "shelf.css" : "edition.css",
                                       shelf ? places.front().folder + kFaviconFile : kFaviconFile));
+  if (shelf) out.Write("edition.js", std::string(edition::EditionJs()));
   out.Write("search.js", std::string(edition::SearchJs()));
   out.Write("words.js", std::string(edition::WordsJs()));
   for (const auto& [name, text] : search.Files()) out.Write("search/" + name, text);

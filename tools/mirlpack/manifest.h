@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/issue_format.h"
+#include "data/issue_identity.h"
 
 namespace mirl::pack {
 
@@ -42,13 +43,25 @@ struct EntrySource {
   SourceFile file;
 };
 
+// The issue's name, number or date: the text after the directive, and its line (0: not
+// given).
+struct IdentityField {
+  std::string text;
+  size_t line = 0;
+};
+
 struct Manifest {
+  IdentityField name, number, date;  // optional
   SourceFile palette, font, backdrop, title, module, toc;
   std::array<SourceFile, kIconCount> icons;
   std::vector<PaletteOverride> overrides;
   std::vector<PictureSource> pictures;  // directory order
   std::vector<EntrySource> entries;     // manifest order
 };
+
+// What a stored identity (a program file's) breaks of the rules issue.txt's name, number
+// and date directives follow, one message each; empty when it keeps them.
+std::vector<std::string> IdentityProblems(const data::IssueIdentity& identity);
 
 // Parses issue.txt (its text and the name to show in messages). Checks each directive
 // and that every required one is there; throws PackError with file and line. Entries may

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 
 #include "error.h"
 #include "program_file.h"
@@ -24,6 +25,7 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
                         archive[section + 1] == 'N';
     if (!marked) throw PackError("no archive");
     out.record_offset = program.record_offset;
+    out.record_bytes = program.record_bytes;
     out.image.assign(reader.begin(),
                      reader.begin() + static_cast<std::ptrdiff_t>(program.archive_offset));
     return out;
@@ -31,12 +33,24 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
     // Not a complete program file: a reader image without an archive is used as it is.
   }
   out.record_offset = FindTablesRecord(reader, shown_name, false);
+  auto tables = std::make_unique<data::IssueTables>();
+  out.record_bytes = data::CopyTablesRecord(reader.data() + out.record_offset,
+                                            reader.size() - out.record_offset, *tables);
   out.image = reader;
   return out;
 }
 
 Bytes PublishProgram(const BuiltIssue& issue, const Bytes& reader, const std::string& reader_name) {
   ReaderImage reader_image = ReaderImageOf(reader, reader_name);
+  // A reader made before the issue's identity has a shorter record, which today's record
+  // would overrun; that reader would refuse it anyway.
+  if (reader_image.record_bytes != sizeof(data::IssueTables)) {
+    throw PackError(reader_name + ": a reader older than this packer (its tables record has " +
+                    std::to_string(reader_image.record_bytes) + " bytes, today's " +
+                    std::to_string(sizeof(data::IssueTables)) +
+                    "); publish with the reader installed beside mirlpack or a program file "
+                    "made with it");
+  }
   Bytes program = std::move(reader_image.image);
   const Bytes record = TablesBytes(*issue.tables);
   std::memcpy(program.data() + reader_image.record_offset, record.data(), record.size());

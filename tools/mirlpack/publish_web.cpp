@@ -26,16 +26,6 @@ namespace {
 constexpr const char* kProgramName = "MIRL#CD.EXE";
 constexpr const char* kIssueFile = "issue.json";
 constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
-// What a folder must hold to be the page's assets.
-constexpr const char* kRequiredAssets[] = {"index.html", "page.js", "reader.js", "reader.wasm"};
-
-bool HoldsAssets(const fs::path& dir) {
-  std::error_code ec;
-  for (const char* name : kRequiredAssets) {
-    if (!fs::is_regular_file(dir / name, ec)) return false;
-  }
-  return true;
-}
 
 // Whether `inner` is `outer` or lies inside it, links resolved.
 bool Inside(const fs::path& inner, const fs::path& outer) {
@@ -111,46 +101,6 @@ struct WebIssue {
 };
 
 }  // namespace
-
-Bytes WebProgramFile(const fs::path& source) {
-  std::error_code ec;
-  if (fs::is_directory(source, ec)) {
-    const BuiltIssue issue = BuildIssue(source);
-    for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
-    return RecordAndArchive(issue);
-  }
-  const ProgramFile program = LoadProgram(source);
-  const auto* record = program.file.data() + program.record_offset;
-  Bytes out(record, record + data::layout::kRecordBytes);
-  out.insert(out.end(), program.Archive(), program.Archive() + program.ArchiveSize());
-  return out;
-}
-
-fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
-  if (!chosen.empty()) {
-    if (HoldsAssets(chosen)) return chosen;
-    throw PackError(chosen.string() +
-                    ": not the web edition's assets (index.html, page.js, "
-                    "reader.js and reader.wasm are needed; scripts/web.sh builds them)");
-  }
-  std::vector<fs::path> candidates;
-  if (const char* env = std::getenv("MIRLCD_WEB_ASSETS"); env != nullptr && *env != 0) {
-    candidates.emplace_back(env);
-  }
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || self.empty()) self = fs::absolute(packer, ec);
-  const fs::path dir = self.parent_path();
-  candidates.push_back(dir.parent_path() / "share" / "mirlcd" / "web");
-  candidates.push_back(dir.parent_path() / "build-web" / "assets");
-  std::string looked;
-  for (const auto& c : candidates) {
-    if (HoldsAssets(c)) return c;
-    looked += "\n  " + c.string();
-  }
-  throw PackError("the web edition's assets were not found; looked in:" + looked +
-                  "\n(build them with scripts/web.sh, or name them with --site DIR)");
-}
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
                    const fs::path& assets) {

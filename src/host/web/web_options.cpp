@@ -140,11 +140,10 @@ namespace {
 
 // What is wrong with the record at `offset`, or empty: the checks the desktop host makes.
 std::string RecordProblem(const std::vector<uint8_t>& file, size_t offset, data::IssueTables& t) {
-  if (file.size() - offset < sizeof(data::IssueTables)) return "the issue tables are cut off";
-  std::memcpy(&t, file.data() + offset, sizeof(data::IssueTables));
+  const size_t record_bytes = data::CopyTablesRecord(file.data() + offset, file.size() - offset, t);
+  if (record_bytes == 0) return "the issue tables are cut off";
   std::string problem = data::RecordLayoutProblem(t);
-  if (problem.empty())
-    problem = data::ArchiveSizeProblem(t, file.size() - offset - sizeof(data::IssueTables));
+  if (problem.empty()) problem = data::ArchiveSizeProblem(t, file.size() - offset - record_bytes);
   if (problem.empty()) problem = data::OffsetsProblem(t);
   return problem.empty() ? "" : "the issue tables are damaged: " + problem;
 }
