@@ -36,6 +36,19 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+// Refuses an OUT_DIR inside the assets' folder (the edition would copy itself into itself)
+// and one that holds it.
+void CheckApart(const fs::path& out_dir, const fs::path& assets) {
+  if (Inside(out_dir, assets)) {
+    throw PackError(out_dir.string() + ": is inside the assets' folder " + assets.string() +
+                    " (the edition would copy itself): choose a folder outside it");
+  }
+  if (Inside(assets, out_dir)) {
+    throw PackError(out_dir.string() + ": holds the assets' folder " + assets.string() +
+                    ": choose a folder that does not hold them");
+  }
+}
+
 // Every regular file below the assets' folder, read through its descriptor: a link that
 // leads out of the folder, a FIFO or a device is left out (and named), never read.
 void ReadAssets(const files::Folder& folder, const std::string& below,
@@ -105,14 +118,7 @@ struct WebIssue {
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
                    const fs::path& assets) {
   if (sources.empty()) throw PackError("no issue to publish");
-  if (Inside(out_dir, assets)) {
-    throw PackError(out_dir.string() + ": is inside the assets' folder " + assets.string() +
-                    " (the edition would copy itself): choose a folder outside it");
-  }
-  if (Inside(assets, out_dir)) {
-    throw PackError(out_dir.string() + ": holds the assets' folder " + assets.string() +
-                    ": choose a folder that does not hold them");
-  }
+  CheckApart(out_dir, assets);
   // Every issue made and checked first.
   const bool shelf = sources.size() > 1;
   std::vector<WebIssue> issues;
@@ -142,6 +148,7 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   ReadAssets(from, "", files);
 
   SiteWriter out(out_dir);
+  CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
   std::vector<ShelfEntry> entries;
   for (const WebIssue& issue : issues) {
     const std::string folder = shelf ? issue.id.key + "/" : "";
