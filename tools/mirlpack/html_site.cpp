@@ -762,6 +762,43 @@ std::string Sitemap(const std::vector<std::string>& pages, const HtmlOptions& op
 
 }  // namespace
 
+void WriteSearch(SiteWriter& out, const SearchIndex& index, bool shelf,
+                 const std::string& favicon) {
+  out.Write("search.html", SearchHtml(shelf ? "shelf.css" : "edition.css", favicon));
+  if (shelf) {
+    out.Write("edition.js", std::string(edition::EditionJs()));
+    out.Write("shelf.css", ShelfStyles());
+  }
+  out.Write("search.js", std::string(edition::SearchJs()));
+  out.Write("words.js", std::string(edition::WordsJs()));
+  for (const auto& [name, text] : index.Files()) out.Write("search/" + name, text);
+}
+
+std::vector<SearchPage> ArticleSearchPages(const ProgramFile& program) {
+  const IssueTables& t = *program.tables;
+  std::map<int, Bytes> articles;
+  for (const ArchiveItem& item : program.items) {
+    if (item.kind == ItemKind::kArticle) articles[item.slot] = Unpack(program, item);
+  }
+  std::vector<SearchPage> pages;
+  for (const auto& [slot, text] : articles) {
+    if (slot >= static_cast<int>(t.toc_lines) || t.toc_slot_kinds[slot] == data::kNoEntry ||
+        t.toc_slot_kinds[slot] == data::kPictureEntry) {
+      continue;
+    }
+    const auto laid = LayOutArticle(text);
+    for (size_t p = 0; p < laid.size(); ++p) {
+      std::string lines;
+      for (size_t r = 0; r < laid[p].lines.size(); ++r) {
+        lines += (r ? "\n" : "") + Trim(LineText(laid[p].lines[r]));
+      }
+      pages.push_back(
+          {PageFile(slot, true), "", EntryName(t, slot, true), static_cast<int>(p) + 1, lines});
+    }
+  }
+  return pages;
+}
+
 std::string ShelfStyles() { return std::string(edition::ShelfCss()); }
 
 Bytes TitlePng(const ProgramFile& program) {
@@ -897,14 +934,8 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
     }
     out.Write("index.html", ShelfPage(entries, options.base_url, true, "shelf.css",
                                       places.front().folder + kFaviconFile));
-    out.Write("shelf.css", ShelfStyles());
   }
-  out.Write("search.html", SearchHtml(shelf ? "shelf.css" : "edition.css",
-                                      shelf ? places.front().folder + kFaviconFile : kFaviconFile));
-  if (shelf) out.Write("edition.js", std::string(edition::EditionJs()));
-  out.Write("search.js", std::string(edition::SearchJs()));
-  out.Write("words.js", std::string(edition::WordsJs()));
-  for (const auto& [name, text] : search.Files()) out.Write("search/" + name, text);
+  WriteSearch(out, search, shelf, shelf ? places.front().folder + kFaviconFile : kFaviconFile);
   out.Write("sitemap.xml", Sitemap(sitemap, options));
   out.Keep();
   return summaries;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "html_issue.h"
+#include "html_output.h"
+#include "html_search.h"
 #include "program_file.h"
 
 namespace mirl::pack {
@@ -62,6 +64,12 @@ std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& 
 std::string ShelfStyles();  // shelf.css
 // The issue's title picture as PNG; empty when the issue has none.
 Bytes TitlePng(const ProgramFile& program);
+
+// The article pages of an issue as the search lists them (address relative to the issue's
+// folder, article, page, text; the issue left empty), in table-of-contents order.
+std::vector<SearchPage> ArticleSearchPages(const ProgramFile& program);
+// The run's search: search.html, its scripts and the index under search/.
+void WriteSearch(SiteWriter& out, const SearchIndex& index, bool shelf, const std::string& favicon);
 
 // PROGRAM or ISSUE_DIR: the parsed issue of a program file, or of an issue folder built
 // in memory.

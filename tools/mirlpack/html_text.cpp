@@ -301,6 +301,27 @@ void CollectWords(const Bytes& glyphs, std::set<std::string>& words, std::string
   }
 }
 
+std::set<std::string> FoldedWords(const std::string& utf8) {
+  std::set<std::string> words;
+  std::string word;
+  for (size_t i = 0; i <= utf8.size(); ++i) {
+    char32_t c = i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : U' ';
+    if (c >= 0xC0 && c < 0xF8) {
+      int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+      c &= 0x3Fu >> extra;
+      for (; extra > 0 && i + 1 < utf8.size(); --extra) c = c << 6 | (utf8[++i] & 0x3F);
+    }
+    const std::string folded = FoldedWordCharacter(c);
+    if (!folded.empty()) {
+      word += folded;
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
 std::string WordRuleJson() {
   std::string json = "{";
   const auto add = [&json](char32_t c) {

@@ -34,6 +34,8 @@ std::string FoldedWordCharacter(char32_t c);
 // The folded words of a run of glyphs added to `words`; `word` carries a word that goes on
 // into the next run (call with a blank glyph to end it).
 void CollectWords(const Bytes& glyphs, std::set<std::string>& words, std::string& word);
+// The folded words of UTF-8 text.
+std::set<std::string> FoldedWords(const std::string& utf8);
 // The rule as a JSON object: every word character (as a UTF-8 string) with its folded form.
 std::string WordRuleJson();
 

@@ -5,6 +5,7 @@
 // a screenful at a time, each with its issue, article, page and a snippet with the hit
 // marked; the page a result opens marks the hits too.
 (function () {
+  var started = performance.now();
   var meta = window.MIRL_SEARCH_META;
   var W = window.MIRL_WORDS;
   var status = document.getElementById('status');
@@ -163,6 +164,8 @@
     status.textContent = shown === 0 ? 'Nincs találat.' : shown + (rest ? '+' : '') + ' találat';
     more.hidden = !rest;
     document.documentElement.dataset.searched = String(shown);
+    document.documentElement.dataset.searchMs = String(Math.round(performance.now()));
+    document.documentElement.dataset.queryMs = String(Math.round(performance.now() - started));
   }
 
   more.addEventListener('click', function () { showMore(); });
