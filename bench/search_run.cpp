@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) samples.push_back(ArticleSearchPages(LoadIssueModel(argv[i])));
     static const char* const kSyllables[] = {
         "ka", "ro", "mi", "szé", "te", "lá", "bo", "nyu", "gé", "pa", "zs", "ló", "ve", "ri",
-        "dö", "cs", "ta", "ne", "hú", "fa", "ko", "li", "má", "pé", "sü", "tö", "vá", "zé",
-        "ga", "bí", "de", "jó", "ke", "ma", "nó", "pi", "ré", "so", "tű", "ul"};
+        "dö", "cs", "ta", "ne",  "hú", "fa", "ko", "li",  "má", "pé", "sü", "tö", "vá", "zé",
+        "ga", "bí", "de", "jó",  "ke", "ma", "nó", "pi",  "ré", "so", "tű", "ul"};
     uint32_t seed = 1;
     const auto next = [&seed] {
       seed = seed * 1103515245u + 12345u;
