@@ -7,7 +7,7 @@
 //   build/bench/search_run RUN_DIR 1000 build/MIRL#CD.EXE [issue2/]   (writes the run's index)
 //   node bench/search_bench.mjs RUN_DIR [RUNS]                      (default 5 runs a query)
 //
-// playwright-core comes from tests/edition (scripts/edition-deps.sh installs it).
+// playwright-core comes from the tree scripts/edition-deps.sh installs (build/npm/edition).
 
 import fs from 'node:fs';
 import http from 'node:http';
@@ -17,7 +17,8 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '..', 'tests', 'edition', 'package.json'));
+const npmTree = path.resolve(process.env.MIRL_NPM_DIR || path.join(here, '..', 'build', 'npm', 'edition'));
+const require = createRequire(path.join(npmTree, 'package.json'));
 const { chromium } = require('playwright-core');
 const site = path.resolve(process.argv[2] || '');
 const runs = Number(process.argv[3] || 5);

@@ -4,9 +4,14 @@
 //
 //   node screenshot.mjs [--phone plain|reader] SITE_DIR PAGE OUT.png   (PAGE: cikk027.html#p1)
 
-import { chromium } from 'playwright-core';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+// playwright-core from the tree scripts/edition-deps.sh installs (build/npm/edition).
+const npmTree = path.resolve(process.env.MIRL_NPM_DIR ||
+  path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'build', 'npm', 'edition'));
+const { chromium } = createRequire(path.join(npmTree, 'package.json'))('playwright-core');
 
 const argv = process.argv.slice(2);
 const phone = argv[0] === '--phone' ? argv.splice(0, 2)[1] : null;

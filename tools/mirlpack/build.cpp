@@ -6,9 +6,12 @@
 
 #include "data/issue_format.h"
 #include "data/screen_layout.h"
+#include "data/tables_check.h"
 #include "dcl/implode.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "font.h"
+#include "io.h"
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
@@ -52,7 +55,11 @@ class Builder {
   BuiltIssue Run() {
     const std::string manifest_name = Shown("issue.txt");
     Step("checking " + manifest_name);
-    const Bytes manifest_text = ReadFileBytes(dir_ / "issue.txt", manifest_name);
+    int error = 0;
+    folder_ = files::Folder::Open(dir_, error);
+    if (error != 0) Fail(dir_.string(), "cannot be opened: " + files::ErrorText(error));
+    const Bytes manifest_text =
+        ReadSourceFile(folder_, "issue.txt", manifest_name, manifest_name, size_t{256} << 20);
     manifest_ = ParseManifest(AsText(manifest_text), manifest_name);
 
     Step("converting the palette, the font, the backdrop, the title and the icons");
@@ -100,14 +107,12 @@ class Builder {
     for (const auto& [slot, item] : items) {
       tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
       tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.kind);
-      const std::string number = std::to_string(1000 + slot).substr(1);
-      Pack(archive, item.data,
-           item.kind == EntryKind::kPicture ? "MIRL0" + number + ".PCX" : "CIKK." + number,
+      Pack(archive, item.data, data::SlotItemName(slot, item.kind == EntryKind::kPicture),
            item.source);
     }
     auto& index = tables->archive_index;
     index.menuPictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, backdrop, "MENU.PCX", manifest_.backdrop.path);
+    Pack(archive, backdrop, data::kMenuPictureItem, manifest_.backdrop.path);
     index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
     archive.push_back(data::kSectionMarker[0]);
     archive.push_back(data::kSectionMarker[1]);
@@ -121,9 +126,9 @@ class Builder {
       Pack(archive, cels[i], manifest_.pictures[i].name + ".CEL", manifest_.pictures[i].file.path);
     }
     index.titlePictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, title, "TITLE.PCX", manifest_.title.path);
+    Pack(archive, title, data::kTitlePictureItem, manifest_.title.path);
     index.moduleOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, module, "MIRL#CD.MOD", manifest_.module.path);
+    Pack(archive, module, data::kModuleItem, manifest_.module.path);
     if (archive.size() > 0x7FFFFFFF) Fail(manifest_name, "the archive would exceed 2 GB");
     index.negatedSize = -static_cast<int32_t>(archive.size());
 
@@ -161,8 +166,18 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
+  // Every source is read below the issue folder's descriptor, never outside it. A file that
+  // cannot be read is named with the place that names it.
   Bytes Read(const SourceFile& file) const {
-    return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
+    const std::string named_in = file.named_in.empty() ? Shown("issue.txt") : file.named_in;
+    const std::string named_at = Where(named_in, file.line, file.column);
+    try {
+      return ReadSourceFile(folder_, file.path, Shown(file.path), named_at, kMaxStreamBytes);
+    } catch (const PackError& e) {
+      const std::string what = e.what();
+      if (file.line == 0 || what.rfind(named_at, 0) == 0) throw;
+      throw PackError(named_at + ": " + what);
+    }
   }
 
   void Step(const std::string& stage) const {
@@ -302,6 +317,9 @@ class Builder {
       entry.source.file.path = mention.path;
       entry.source.file.dither = mention.dither;
       entry.source.file.given = true;
+      entry.source.file.line = mention.source_line;
+      entry.source.file.column = mention.source_column;
+      entry.source.file.named_in = toc_name;
       entry.where = Where(toc_name, mention.source_line, mention.source_column);
       if (auto found = given.find(entry.source.slot); found != given.end()) {
         throw PackError(entry.where + ": slot " + std::to_string(entry.source.slot) +
@@ -372,6 +390,7 @@ class Builder {
   }
 
   fs::path dir_;
+  files::Folder folder_;  // the issue folder, held open: every source is read below it
   const BuildProgress& progress_;
   Manifest manifest_;
   std::vector<EntryMention> toc_entries_;
@@ -408,8 +427,11 @@ void WriteBuiltIssue(const BuiltIssue& issue, const std::filesystem::path& out_d
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
   if (error) Fail(out_dir.string(), "cannot be created: " + error.message());
-  WriteFileAtomic(out_dir / "archive.bin", issue.archive);
-  WriteFileAtomic(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  // Both files, or on an error neither: the pair always matches.
+  OutputSet outputs;
+  outputs.Add(out_dir / "archive.bin", issue.archive);
+  outputs.Add(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  outputs.Commit();
 }
 
 }  // namespace mirl::pack

@@ -173,11 +173,11 @@ Edition Collect(const ProgramFile& program) {
         if (!DecodePcx(data, picture, why)) BadPicture(program, item, why);
         // The backdrop is shown with the menu palette, as every menu and reader screen is;
         // the title and the full-screen pictures bring their own.
-        const bool backdrop = item.name == "MENU.PCX";
-        const std::string file = backdrop                   ? kBackdropFile
-                                 : item.name == "TITLE.PCX" ? kTitleFile
-                                 : item.slot >= 0           ? FullPictureFile(item.slot)
-                                                            : "pic/_" + item.name + ".png";
+        const bool backdrop = item.name == data::kMenuPictureItem;
+        const std::string file = backdrop                               ? kBackdropFile
+                                 : item.name == data::kTitlePictureItem ? kTitleFile
+                                 : item.slot >= 0                       ? FullPictureFile(item.slot)
+                                                  : "pic/_" + item.name + ".png";
         e.files.emplace_back(file,
                              EncodeIndexedPng(picture.width, picture.height, picture.pixels,
                                               backdrop ? e.menu_palette : picture.palette, false));
@@ -803,7 +803,7 @@ std::string ShelfStyles() { return std::string(edition::ShelfCss()); }
 
 Bytes TitlePng(const ProgramFile& program) {
   for (const ArchiveItem& item : program.items) {
-    if (item.kind != ItemKind::kPcx || item.name != "TITLE.PCX") continue;
+    if (item.kind != ItemKind::kPcx || item.name != data::kTitlePictureItem) continue;
     DecodedPicture picture;
     std::string why;
     if (!DecodePcx(Unpack(program, item), picture, why)) BadPicture(program, item, why);

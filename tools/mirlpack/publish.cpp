@@ -20,9 +20,8 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
     ProgramFile program = ParseProgram(reader, shown_name);
     const uint8_t* archive = program.Archive();
     const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-    const bool marked = archive[0] == 'T' && archive[1] == 'N' &&
-                        section + 2 <= program.ArchiveSize() && archive[section] == 'T' &&
-                        archive[section + 1] == 'N';
+    const bool marked = data::IsSectionMarker(archive) && section + 2 <= program.ArchiveSize() &&
+                        data::IsSectionMarker(archive + section);
     if (!marked) throw PackError("no archive");
     out.record_offset = program.record_offset;
     out.record_bytes = program.record_bytes;
@@ -84,13 +83,12 @@ void WriteProgramFile(const fs::path& out, const Bytes& program) {
     Fail(out.string(), "the folder " + folder.string() + " does not exist");
   }
   if (fs::is_directory(out, error)) Fail(out.string(), "is a folder; give the program file's name");
-  WriteFileAtomic(out, program);
-  // rwx for the owner, r-x for the others, less what the umask takes away.
+  // rwx for the owner, r-x for the others, less what the umask takes away; set on the new
+  // file before it takes its name (or on the unchanged file through its own descriptor),
+  // never by a name a link could lead elsewhere.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const auto wanted = static_cast<fs::perms>(0755 & ~mask);
-  fs::permissions(out, wanted, fs::perm_options::replace, error);
-  if (error) Fail(out.string(), "cannot be made executable: " + error.message());
+  WriteFileAtomic(out, program, static_cast<int>(0755 & ~mask));
 }
 
 }  // namespace mirl::pack

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -111,12 +112,13 @@ struct WebIssue {
   Bytes program;
   IssueIdentity id;
   Bytes title;  // the title picture as PNG, for the shelf
+  IssueSummary summary;
 };
 
 }  // namespace
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets) {
+                   const fs::path& assets, std::vector<WebSite>* sites) {
   if (sources.empty()) throw PackError("no issue to publish");
   CheckApart(out_dir, assets);
   // Every issue made and checked first.
@@ -125,7 +127,7 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   std::map<std::string, fs::path> keys;
   for (const fs::path& source : sources) {
     WebIssue issue;
-    issue.program = WebProgramFile(source);
+    issue.program = WebProgramFile(source, &issue.summary);
     const ProgramFile parsed = ParseProgram(issue.program, source.string());
     issue.id = IdentityOf(parsed);
     if (shelf) {
@@ -150,23 +152,39 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   SiteWriter out(out_dir);
   CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
   std::vector<ShelfEntry> entries;
+  std::vector<WebSite> written;
   for (const WebIssue& issue : issues) {
-    const std::string folder = shelf ? issue.id.key + "/" : "";
-    for (const auto& [name, bytes] : files) out.Write(folder + name, bytes);
-    out.Write(folder + kProgramName, issue.program);
-    out.Write(folder + kIssueFile, IssueJson(issue.id));
-    if (!issue.title.empty()) out.Write(folder + kShelfTitle, issue.title);
-    entries.push_back({issue.id, folder, issue.title.empty() ? "" : folder + kShelfTitle});
+    WebSite site;
+    site.issue = issue.summary;
+    site.folder = shelf ? issue.id.key + "/" : "";
+    const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
+      out.Write(site.folder + name, bytes);
+      site.bytes += bytes.size();
+      ++site.files;
+    };
+    for (const auto& [name, bytes] : files) put(name, bytes);
+    put(kProgramName, issue.program);
+    site.program_bytes = issue.program.size();
+    const std::string json = IssueJson(issue.id);
+    put(kIssueFile, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+    if (!issue.title.empty()) put(kShelfTitle, issue.title);
+    entries.push_back(
+        {issue.id, site.folder, issue.title.empty() ? "" : site.folder + kShelfTitle});
+    written.push_back(std::move(site));
   }
   if (shelf) {
     out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", ""));
     out.Write("shelf.css", ShelfStyles());
   }
   out.Keep();
+  if (sites != nullptr) *sites = std::move(written);
 }
 
-void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets) {
-  PublishWebRun({source}, out_dir, assets);
+void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets,
+                WebSite* site) {
+  std::vector<WebSite> sites;
+  PublishWebRun({source}, out_dir, assets, &sites);
+  if (site != nullptr) *site = sites.front();
 }
 
 }  // namespace mirl::pack

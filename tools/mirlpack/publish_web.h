@@ -12,12 +12,23 @@
 #include <vector>
 
 #include "io.h"
+#include "summary.h"
 
 namespace mirl::pack {
 
 // The program file of the web edition: from an issue folder (built as `build` does) or
 // from a built program file (its tables and archive). Throws PackError on bad sources.
-Bytes WebProgramFile(const std::filesystem::path& source);
+// `summary`, when given, receives the summary of the issue.
+Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr);
+
+// What a site holds, for the summary `publish --web` prints.
+struct WebSite {
+  IssueSummary issue;
+  uint64_t program_bytes = 0;  // MIRL#CD.EXE of the site
+  uint64_t bytes = 0;          // every file written, MIRL#CD.EXE included
+  size_t files = 0;
+  std::string folder;  // the issue's folder in a run's site: "KEY/", or "" for one issue
+};
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
@@ -30,10 +41,11 @@ std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
 // program file is made (and every source checked) before anything is written; an OUT_DIR
 // inside the assets' folder (or holding it) is refused; on an error nothing new stays.
 void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
-                const std::filesystem::path& assets);
-// The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/. One source
-// writes what PublishWeb writes.
+                const std::filesystem::path& assets, WebSite* site = nullptr);
+// The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/ (newest first in
+// `sites`). One source writes what PublishWeb writes.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
-                   const std::filesystem::path& out_dir, const std::filesystem::path& assets);
+                   const std::filesystem::path& out_dir, const std::filesystem::path& assets,
+                   std::vector<WebSite>* sites = nullptr);
 
 }  // namespace mirl::pack

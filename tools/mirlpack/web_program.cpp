@@ -30,15 +30,17 @@ bool HoldsAssets(const fs::path& dir) {
 
 }  // namespace
 
-Bytes WebProgramFile(const fs::path& source) {
+Bytes WebProgramFile(const fs::path& source, IssueSummary* summary) {
   std::error_code ec;
   if (fs::is_directory(source, ec)) {
     const BuiltIssue issue = BuildIssue(source);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    if (summary != nullptr) *summary = SummaryOf(issue);
     return RecordAndArchive(issue);
   }
   // The record in today's layout (a record made before the identity gains an empty one).
   const ProgramFile program = LoadProgram(source);
+  if (summary != nullptr) *summary = SummaryOf(program);
   Bytes out = TablesBytes(*program.tables);
   out.insert(out.end(), program.Archive(), program.Archive() + program.ArchiveSize());
   return out;
