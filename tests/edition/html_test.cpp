@@ -651,6 +651,12 @@ TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "site" / "mirl-cd-1996-2" / "search"));
 
+  // The run's browser editions, each in the folder of its key (as publish --web writes a run).
+  WriteHtmlRun({&a, &b}, dir_.path() / "linked", {"olvaso/", ""});
+  EXPECT_NE(testing::ReadText(dir_.path() / "linked" / "mirl-cd-1995-11" / "cikk005.html")
+                .find("<a class=\"reader\" href=\"../olvaso/mirl-cd-1995-11/\">"),
+            std::string::npos);
+
   try {
     WriteHtmlRun({&a, &a}, dir_.path() / "twice", {});
     ADD_FAILURE() << "one issue twice made a run";
