@@ -1,8 +1,11 @@
 #include "host/reader_place.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -128,11 +131,16 @@ PlaceTarget TargetInIssue(const ReaderPlace& place, const data::IssueTables& p) 
 
 PlaceKeeper::PlaceKeeper(std::filesystem::path file, const Program& program)
     : file_(std::move(file)), program_(program) {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
+  // Only a regular file is read: a FIFO or device there is never waited on.
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
   std::string text(4096, '\0');  // a place is one short line: more is not a place file
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  ssize_t got = -1;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) got = ::read(fd, text.data(), text.size());
+  ::close(fd);
+  if (got < 0) return;
+  text.resize(static_cast<size_t>(got));
   target_ = ParsePlace(text);
   if (target_) {
     resume_line_ = target_->script_line;

@@ -4,11 +4,16 @@
 #include "host/reader_place.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/temp_folders.h"
 
 namespace mirl::host {
 namespace {
@@ -91,6 +96,44 @@ TEST(ReaderPlace, TheSlotComesBackByItsTitle) {
   const PlaceTarget menu = TargetInIssue(place, *cases[1].now.tables);
   EXPECT_EQ(menu.slot, 26);
   EXPECT_FALSE(menu.open);
+}
+
+// The sample reader with --place: the place it writes as it goes, and a FIFO in the place
+// file's stead, which is neither waited on at the start nor written through at the end.
+TEST(ReaderPlace, TheReaderWritesItsPlaceAndWaitsOnNoFifo) {
+  const auto reader = test::BinaryDir() / "MIRL#CD.EXE";
+  if (!std::filesystem::exists(reader)) GTEST_SKIP() << "no sample program in this build";
+  const auto dir = test::FreshFolder("reader-place");
+  test::WriteHostFile(dir / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
+  // Past the title, open the first entry (slot 27), its second page.
+  test::WriteHostFile(
+      dir / "script.txt",
+      "frames 30\nkey Space\nframes 60\nkey Enter\nframes 30\nkey Right\nframes 30\n");
+  const std::vector<std::string> args = {"--headless",
+                                         "--gus",
+                                         "none",
+                                         "--drive-c",
+                                         (dir / "c").string(),
+                                         "--script",
+                                         (dir / "script.txt").string(),
+                                         "--place"};
+  auto with = [&](const std::filesystem::path& place) {
+    auto a = args;
+    a.push_back(place.string());
+    return test::RunProgram(reader, a, dir);
+  };
+  const auto run = with(dir / "place.txt");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  const std::string place = test::ReadHostFile(dir / "place.txt");
+  EXPECT_EQ(place.rfind("place 1 article slot 27 page 1 line 7 title ", 0), 0u) << place;
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const auto fifo = with(dir / "fifo");
+  EXPECT_EQ(fifo.exit_code, 2) << fifo.errors;
+  EXPECT_NE(fifo.errors.find((dir / "fifo").string()), std::string::npos) << fifo.errors;
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir / "fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

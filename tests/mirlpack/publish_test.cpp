@@ -800,5 +800,55 @@ TEST_F(Publish, TheReaderEndsWhenThePreviewIsKilled) {
   EXPECT_TRUE(Ends(reader));
 }
 
+// --setup asks the first-run questions at the preview's first start only: the restarted
+// reader comes back to the menu without asking them again.
+TEST_F(Publish, WatchAsksTheFirstRunQuestionsOnce) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, ChangedIssue());
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path before = temp.path() / "before.png", after = temp.path() / "after.png";
+  // No music, the et4000; past the title to the menu.
+  WriteText(temp.path() / "script.txt",
+            "frames 2\nkey n\nframes 2\nkey 3\nframes 30\nkey "
+            "Space\nframes 60\nshot " +
+                before.string() + "\nhold\nframes 10\nshot " + after.string() + "\n");
+  PreviewProcess preview({dir.string(), "--watch", "--reader", TestProgram().string(), "--headless",
+                          "--setup", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(before)) << preview.Errors();
+  WriteText(dir / "articles" / "a25.txt", "Újra.\n");
+  ASSERT_EQ(preview.Status(), 0) << preview.Errors();
+  ASSERT_TRUE(fs::exists(after)) << preview.Errors();
+  EXPECT_EQ(testing::ReadBytes(after), testing::ReadBytes(before));
+}
+
+// The menu comes back with the same entry selected: the script selects slot 25 (not the
+// first entry) and holds; after a rebuild the restarted reader shows the same menu.
+TEST_F(Publish, WatchBringsTheMenuBackAtTheSameEntry) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, ChangedIssue());
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path first = temp.path() / "first.png", before = temp.path() / "before.png",
+                 after = temp.path() / "after.png";
+  WriteText(temp.path() / "script.txt", "frames 30\nkey Space\nframes 60\nshot " + first.string() +
+                                            "\nkey Right\nframes 30\nshot " + before.string() +
+                                            "\nhold\nframes 10\nshot " + after.string() + "\n");
+  PreviewProcess preview({dir.string(), "--watch", "--reader", TestProgram().string(), "--headless",
+                          "--gus", "none", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(before)) << preview.Errors();
+  WriteText(dir / "articles" / "a5.txt", "Új első cikk.\n");
+  ASSERT_EQ(preview.Status(), 0) << preview.Errors();
+  ASSERT_TRUE(fs::exists(after)) << preview.Errors();
+  EXPECT_EQ(testing::ReadBytes(after), testing::ReadBytes(before));
+  EXPECT_NE(testing::ReadBytes(after), testing::ReadBytes(first));  // not the first entry
+}
+
 }  // namespace
 }  // namespace mirl::pack

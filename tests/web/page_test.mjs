@@ -567,6 +567,51 @@ async function phoneTest(browser) {
   }
 }
 
+// A long press is a right click: on the menu's next-page button, the last page of the table
+// of contents (the issue built here has three), where a tap turns one page.
+async function longPressTest(browser) {
+  const issue = exportIssue();
+  const server = await serve(issue.site, 'long');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  try {
+    const cdp = await context.newCDPSession(page);
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await page.locator('#cover').tap();
+    await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
+    await page.locator('#keys button[data-key="n"]').tap();
+    await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
+    await page.locator('#keys button[data-key="3"]').tap();
+    await page.waitForTimeout(2500);
+    await page.locator('#keys button[data-key=" "]').tap();
+    await page.waitForTimeout(1500);
+    const screen = () => web(page, () => document.getElementById('screen').toDataURL());
+    const next = await screenPoint(page, ButtonX(kNext), kButtonY), prev = await screenPoint(page, ButtonX(0), kButtonY);
+    const tap = async (p) => {
+      await page.touchscreen.tap(p.x, p.y);
+      await page.waitForTimeout(700);
+    };
+    await tap(next);
+    const second = await screen();
+    await tap(prev);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: next.x, y: next.y }] });
+    await page.waitForTimeout(800);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForTimeout(700);
+    const long = await screen();
+    // The third page reached by taps, for comparison.
+    await tap(prev);
+    await tap(next);
+    const third = await screen();
+    check('a long press on the next-page button goes to the last page (a right click)',
+      long !== second && long === third && (await web(page, () => window.mirlWeb.gestures)).includes('long'));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 // A new publish at the same address: the page that is open keeps the set it started with,
 // the next start gets the new publish whole, and the old set is dropped.
 async function republishTest(browser) {
@@ -613,7 +658,8 @@ async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
     for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
-      ['endings', endingsTest], ['phone', phoneTest], ['republish', republishTest]]) {
+      ['endings', endingsTest], ['phone', phoneTest], ['long-press', longPressTest],
+      ['republish', republishTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);

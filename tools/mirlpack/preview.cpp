@@ -284,9 +284,13 @@ int RunPreview(const PreviewOptions& options) {
   }
 
   // The first-run questions are asked once a preview: a restart does not ask them again.
+  // (Words after "--" are the DOS command tail, passed as they are.)
   std::vector<std::string> restart_arguments;
+  bool tail = false;
   for (const auto& argument : options.reader_arguments) {
-    if (argument != "--setup" && argument != "--setup=yes") restart_arguments.push_back(argument);
+    tail = tail || argument == "--";
+    const bool setup = argument == "--setup" || argument.rfind("--setup=", 0) == 0;
+    if (tail || !setup) restart_arguments.push_back(argument);
   }
   pid_t child = built ? Start(builds.program(), builds.place(), options.reader_arguments) : -1;
   bool started = built;
