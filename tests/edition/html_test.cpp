@@ -402,7 +402,7 @@ TEST(EditionSearch, WordsAreFoldedToLowerCaseWithoutAccents) {
   } cases[] = {
       {"\xE9jS\xB5G hangk\xA0rtya", {"hangkartya", "ujsag"}},  // ÚjSÁG hangkártya
       {"\x8B\x8A\xFB\xEB", {"oouu"}},                          // őŐűŰ
-      {"Zs\xE1r 1995/3", {"1995", "3", "zsssr"}},              // ß folds to "ss"
+      {"Zs\xE1r 1995/3", {"1995", "3", "zssr"}},               // ß folds to "s"
       {"a-b\x07"
        "c",
        {"a", "b", "c"}},  // no word character

@@ -5,18 +5,6 @@
 
 namespace mirl::pack {
 
-namespace {
-
-std::string LineText(const PageLine& line) {
-  std::string text;
-  for (const LinePiece& piece : line.pieces) {
-    if (!piece.picture) text += Utf8(piece.glyphs);
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string IssueIdentity::Shown() const {
   std::string text = name;
   if (!number.empty()) text += (text.empty() ? "" : " ") + number;

@@ -60,15 +60,6 @@ Bytes TitleBytes(const IssueTables& t, int slot) {
   return Bytes(line, line + data::kTocLineGlyphs);
 }
 
-// The line as plain text: glyphs only, markup and pictures left out.
-std::string LineText(const PageLine& line) {
-  std::string text;
-  for (const LinePiece& piece : line.pieces) {
-    if (!piece.picture) text += Utf8(piece.glyphs);
-  }
-  return text;
-}
-
 std::string SlotTitle(const IssueTables& t, int slot) {
   const auto pages = LayOutToc(t.toc_text, t.toc_text_bytes);
   for (const auto& page : pages) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "html_layout.h"
 #include "io.h"
 
 namespace mirl::pack {
@@ -24,12 +25,14 @@ std::string Escape(const std::string& text);      // for HTML text and attribute
 std::string JsonString(const std::string& text);  // a quoted JSON string, safe in <script>
 std::string Trim(const std::string& text);        // without leading and trailing blanks
 std::string Digits(int value, int width);         // decimal, zero-padded to `width`
+std::string LineText(const PageLine& line);       // its glyphs as text, pictures left out
 
 // The word rule: a word is a run of word characters; each word character stands in the
-// index for its folded form, lower case without accents ("Á" and "á" are "a", "ő" is "o",
-// "ß" is "ss"), so that a query with or without accents, in any case, finds the same
-// words. Letters and digits of ASCII and the Latin letters of U+00C0 to U+017F are word
-// characters. Returns "" for a character that is not one.
+// index for its folded form, lower case without accents ("Á" and "á" are "a", "ő" is "o"),
+// so that a query with or without accents, in any case, finds the same words. Letters and
+// digits of ASCII and the Latin letters of U+00C0 to U+017F are word characters, each
+// standing for the base letter the issue's key gives it (data/issue_identity.h). Returns ""
+// for a character that is not one.
 std::string FoldedWordCharacter(char32_t c);
 // The folded words of a run of glyphs added to `words`; `word` carries a word that goes on
 // into the next run (call with a blank glyph to end it).
