@@ -605,7 +605,12 @@ try {
     const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
     const fileOf = (page, address) => address.startsWith(runBase) ? path.join(runSite, address.slice(runBase.length))
       : path.join(runSite, path.dirname(page), address);
+    const validator = new HtmlValidate(JSON.parse(fs.readFileSync(new URL('htmlvalidate.json', import.meta.url), 'utf8')));
     for (const name of listPages(runSite)) {
+      const report = await validator.validateFile(path.join(runSite, name));
+      if (!check(report.valid, `${runSite}/${name} is not valid HTML`)) {
+        for (const m of report.results.flatMap((r) => r.messages)) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
+      }
       const text = fs.readFileSync(path.join(runSite, name), 'utf8');
       const meta = (property) => (text.match(new RegExp(`<meta (?:property|name)="${property}" content="([^"]*)">`)) || [])[1];
       const icon = (text.match(/<link rel="icon" type="image\/png" href="([^"]*)">/) || [])[1];
