@@ -35,8 +35,8 @@ constexpr Header kHeaders[] = {
 };
 
 std::string HeaderName(const Header& header) {
-  return std::string(header.literals == LiteralMode::kAscii ? "coded" : "binary") +
-         " literals, " + std::to_string(header.dictionary_kb) + " KB";
+  return std::string(header.literals == LiteralMode::kAscii ? "coded" : "binary") + " literals, " +
+         std::to_string(header.dictionary_kb) + " KB";
 }
 
 // Bits of a match's length: its flag, the code and the extra bits.
@@ -45,10 +45,10 @@ unsigned LengthBits(unsigned length) {
     unsigned first, last, code, extra;
   };
   static constexpr Range kRanges[] = {
-      {2, 2, 3, 0},     {3, 3, 2, 0},     {4, 4, 3, 0},      {5, 5, 3, 0},
-      {6, 6, 4, 0},     {7, 7, 4, 0},     {8, 8, 4, 0},      {9, 9, 5, 0},
-      {10, 11, 5, 1},   {12, 15, 5, 2},   {16, 23, 5, 3},    {24, 39, 6, 4},
-      {40, 71, 6, 5},   {72, 135, 6, 6},  {136, 263, 7, 7},  {264, 518, 7, 8},
+      {2, 2, 3, 0},   {3, 3, 2, 0},    {4, 4, 3, 0},     {5, 5, 3, 0},
+      {6, 6, 4, 0},   {7, 7, 4, 0},    {8, 8, 4, 0},     {9, 9, 5, 0},
+      {10, 11, 5, 1}, {12, 15, 5, 2},  {16, 23, 5, 3},   {24, 39, 6, 4},
+      {40, 71, 6, 5}, {72, 135, 6, 6}, {136, 263, 7, 7}, {264, 518, 7, 8},
   };
   for (const Range& range : kRanges) {
     if (length >= range.first && length <= range.last) return 1 + range.code + range.extra;
@@ -61,13 +61,20 @@ unsigned LengthBits(unsigned length) {
 // a match of 2 bytes and the dictionary's 4, 5 or 6 otherwise.
 unsigned DistanceBits(unsigned distance, unsigned low_bits) {
   const unsigned high = (distance - 1) >> low_bits;
-  const unsigned code = high == 0 ? 2 : high <= 2 ? 4 : high <= 6 ? 5 : high <= 21 ? 6 : high <= 47 ? 7 : 8;
+  const unsigned code = high == 0    ? 2
+                        : high <= 2  ? 4
+                        : high <= 6  ? 5
+                        : high <= 21 ? 6
+                        : high <= 47 ? 7
+                                     : 8;
   return code + low_bits;
 }
 
 // The fewest bits of the tokens (no header, no end code) over every parse.
 uint64_t ReferenceBits(const std::vector<uint8_t>& data, const Header& header) {
-  const unsigned dictionary_bits = header.dictionary_kb == 1 ? 4 : header.dictionary_kb == 2 ? 5 : 6;
+  const unsigned dictionary_bits = header.dictionary_kb == 1   ? 4
+                                   : header.dictionary_kb == 2 ? 5
+                                                               : 6;
   const size_t window = size_t{1024} * header.dictionary_kb;
   static const auto kLengthBits = [] {
     std::vector<unsigned> bits(519);
@@ -78,18 +85,16 @@ uint64_t ReferenceBits(const std::vector<uint8_t>& data, const Header& header) {
   std::vector<uint64_t> best(n + 1, std::numeric_limits<uint64_t>::max());
   best[0] = 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint64_t literal = header.literals == LiteralMode::kBinary
-                                 ? 9
-                                 : 1 + codes::kLiteralCodeBits[data[i]];
+    const uint64_t literal =
+        header.literals == LiteralMode::kBinary ? 9 : 1 + codes::kLiteralCodeBits[data[i]];
     best[i + 1] = std::min(best[i + 1], best[i] + literal);
     const size_t longest = std::min<size_t>(518, n - i);
     for (size_t distance = 1; distance <= std::min(i, window); ++distance) {
-      for (size_t length = 1; length <= longest && data[i + length - 1] == data[i + length - 1 - distance];
-           ++length) {
+      for (size_t length = 1;
+           length <= longest && data[i + length - 1] == data[i + length - 1 - distance]; ++length) {
         if (length < 2 || (length == 2 && distance > 256)) continue;
-        const unsigned cost =
-            kLengthBits[length] +
-            DistanceBits(static_cast<unsigned>(distance), length == 2 ? 2 : dictionary_bits);
+        const unsigned cost = kLengthBits[length] + DistanceBits(static_cast<unsigned>(distance),
+                                                                 length == 2 ? 2 : dictionary_bits);
         best[i + length] = std::min(best[i + length], best[i] + cost);
       }
     }
@@ -114,7 +119,8 @@ std::vector<uint8_t> Dithered() {
     for (unsigned x = 0; x < 48; ++x) {
       const unsigned level = (x + y) * 2 * 100 / 78;  // 0 to 200
       const unsigned low = level / 100;
-      pixels.push_back(static_cast<uint8_t>(0x40 + low + (random.Below(100) < level % 100 ? 1 : 0)));
+      pixels.push_back(
+          static_cast<uint8_t>(0x40 + low + (random.Below(100) < level % 100 ? 1 : 0)));
     }
   }
   return pixels;
@@ -162,13 +168,13 @@ struct Case {
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = [] {
     std::vector<Case> made = {
-      {"text", MakeContent(Content::kText, 1500)},
-      {"dithered picture", Dithered()},
-      {"runs", Runs()},
-      {"random", MakeContent(Content::kRandom, 700, 4096, 3)},
-      {"random with far repeats", RandomWithRepeats()},
-      {"a 40-byte block repeated", MakeContent(Content::kFarRepeats, 1300, 40, 9)},
-      {"two letters", TwoLetters()},
+        {"text", MakeContent(Content::kText, 1500)},
+        {"dithered picture", Dithered()},
+        {"runs", Runs()},
+        {"random", MakeContent(Content::kRandom, 700, 4096, 3)},
+        {"random with far repeats", RandomWithRepeats()},
+        {"a 40-byte block repeated", MakeContent(Content::kFarRepeats, 1300, 40, 9)},
+        {"two letters", TwoLetters()},
     };
     for (Case& c : made) {
       for (const Header& header : kHeaders) c.reference.push_back(ReferenceBits(c.data, header));
@@ -201,7 +207,8 @@ TEST(BestLevel, TheChosenHeaderIsTheOneOfFewestBits) {
       return x.literals == chosen.literals && x.dictionary_kb == chosen.dictionary_kb;
     });
     ASSERT_NE(h, std::end(kHeaders));
-    EXPECT_EQ(c.reference[static_cast<size_t>(h - std::begin(kHeaders))], fewest) << HeaderName(chosen);
+    EXPECT_EQ(c.reference[static_cast<size_t>(h - std::begin(kHeaders))], fewest)
+        << HeaderName(chosen);
     EXPECT_EQ(RunExplode(stream).output, c.data);
   }
 }
