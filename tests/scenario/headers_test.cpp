@@ -62,7 +62,8 @@ TEST(Headers, EveryHeaderIsReadByTheCommandsAsTheSampleIs) {
     ASSERT_LT(archive + item.offset + 1, file.size());
     headers.insert({file[archive + item.offset], file[archive + item.offset + 1]});
   }
-  EXPECT_EQ(headers, (std::set<std::pair<int, int>>{{0, 4}, {0, 5}, {0, 6}, {1, 4}, {1, 5}, {1, 6}}));
+  EXPECT_EQ(headers,
+            (std::set<std::pair<int, int>>{{0, 4}, {0, 5}, {0, 6}, {1, 4}, {1, 5}, {1, 6}}));
 
   // The same items, unpacking to the same sizes, as the sample's.
   const auto sample = List(SampleProgram(), dir);
@@ -82,13 +83,14 @@ TEST(Headers, EveryHeaderIsReadByTheCommandsAsTheSampleIs) {
     EXPECT_TRUE(ReadHostFile(dir / "x" / name) == ReadHostFile(entry.path())) << name;
     ++files;
   }
-  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "x"),
-                                              fs::directory_iterator())),
+  EXPECT_EQ(static_cast<size_t>(
+                std::distance(fs::directory_iterator(dir / "x"), fs::directory_iterator())),
             files);
   EXPECT_GT(files, 78u);
 
   // The archival edition: the same site.
-  ASSERT_EQ(Mirlpack({"html", HeadersProgram().string(), (dir / "six").string()}, dir).exit_code, 0);
+  ASSERT_EQ(Mirlpack({"html", HeadersProgram().string(), (dir / "six").string()}, dir).exit_code,
+            0);
   ASSERT_EQ(Mirlpack({"html", SampleProgram().string(), (dir / "sample").string()}, dir).exit_code,
             0);
   size_t pages = 0;

@@ -39,10 +39,11 @@ int main(int argc, char** argv) {
         continue;
       }
       const pack::UnpackedStream stream = pack::UnpackStream(old_archive + at, old_size - at);
-      if (!stream.ok) throw std::runtime_error("stream at " + std::to_string(at) + ": " + stream.problem);
-      const dcl::ImplodeOptions options{header / 3 == 0 ? dcl::LiteralMode::kBinary
-                                                         : dcl::LiteralMode::kAscii,
-                                        1u << (header % 3), dcl::kBestLevel};
+      if (!stream.ok)
+        throw std::runtime_error("stream at " + std::to_string(at) + ": " + stream.problem);
+      const dcl::ImplodeOptions options{
+          header / 3 == 0 ? dcl::LiteralMode::kBinary : dcl::LiteralMode::kAscii,
+          1u << (header % 3), dcl::kBestLevel};
       const auto packed = dcl::Implode(stream.data, options);
       archive.insert(archive.end(), packed.begin(), packed.end());
       header = (header + 1) % 6;
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
               file.begin() + static_cast<std::ptrdiff_t>(program.record_offset));
     file.insert(file.end(), archive.begin(), archive.end());
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     out.close();
     if (!out) throw std::runtime_error(std::string(argv[2]) + ": write failed");
     // Runnable as the program it copies.
