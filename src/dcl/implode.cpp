@@ -726,68 +726,92 @@ struct Imploder::State {
   // a match of 2 or 3 follows it. It is therefore enough to relax of each range its last
   // length into `reach_price`, from which every token goes on, and the two before it into
   // `reach_short`, from which only matches of 2 and 3 go on.
-  struct Reach {
-    uint32_t price;
-    uint32_t token;  // length | distance << 10 | 1 << 23 when it went on from short_price
-  };
   static constexpr uint32_t kFromShort = 1u << 23;
   static constexpr uint32_t kUnreachedPrice = std::numeric_limits<uint32_t>::max() / 2;
 
-  // Lengths past `cap` are left out, so that the block's path ends at its end.
-  template <typename Edge>
-  void ForEachPiece(size_t i, unsigned cap, unsigned distance_limit, Edge&& edge) const {
+  // Calls the relaxations for the edges from block position `i` (see ShortestPath), with
+  // lengths past `cap` left out so that the block's path ends at its end:
+  //   short_edge(length, distance cost, length cost, distance)
+  //       a match of 2 or 3, from either price;
+  //   range_edge(from, last, distance cost, distance)
+  //       the lengths from..last of one range at one distance, each costing
+  //       kLengthPrice[from] besides the distance.
+  // A distance cost is what distance_bits gives (short_bits for a match of 2).
+  template <typename ShortEdge, typename RangeEdge, typename DistanceBits, typename ShortBits>
+  void Edges(size_t i, unsigned cap, unsigned distance_limit, DistanceBits&& distance_bits,
+             ShortBits&& short_bits, ShortEdge&& short_edge, RangeEdge&& range_edge) const {
     unsigned from = 2;
+    const Step* const steps = stair_steps.data();
     for (uint32_t s = stair_start[i]; s < stair_start[i + 1] && from <= cap; ++s) {
-      const unsigned distance = stair_steps[s].distance;
+      const unsigned distance = steps[s].distance;
       if (distance > distance_limit) break;
-      const unsigned to = std::min<unsigned>(stair_steps[s].length, cap);
+      const unsigned to = std::min<unsigned>(steps[s].length, cap);
+      if (from == 2) {
+        if (distance <= kShortMatchMaxDistance) {
+          short_edge(2u, short_bits(distance), kLengthPrice[2], distance);
+        }
+        from = 3;
+        if (to < 3) continue;
+      }
+      const auto cost = distance_bits(distance);
+      if (from == 3) {
+        short_edge(3u, cost, kLengthPrice[3], distance);
+        from = 4;
+      }
       while (from <= to) {
         const unsigned last = std::min<unsigned>(kBucketEnd[from], to);
-        edge(from, last, distance);
+        range_edge(from, last, cost, distance);
         from = last + 1;
       }
     }
   }
 
   // The path through positions [0, count) of the block at the cursor (count ends it), with
-  // the stream's header; returns the tokens in order.
+  // the stream's header; returns the tokens in order. A reach is its price in the high 32
+  // bits and the token that arrives in the low ones, so that the smaller of two is the
+  // cheaper (of equal ones, the smaller token: the choice needs no branch).
   void ShortestPath(size_t count) {
-    const unsigned short_limit = kShortMatchMaxDistance;
-    const Reach unreached{kUnreachedPrice, 0};
-    reach_price.assign(count + 1, unreached);
-    reach_short.assign(count + 1, unreached);
-    reach_price[0].price = 0;
+    constexpr uint64_t kUnreached = uint64_t{kUnreachedPrice} << 32;
+    reach_price.assign(count + 1, kUnreached);
+    reach_short.assign(count + 1, kUnreached);
+    uint64_t* const price = reach_price.data();
+    uint64_t* const short_price = reach_short.data();
+    price[0] = 0;
+    const unsigned bits = dictionary_bits;
+    const auto distance_bits = [bits](unsigned distance) {
+      return uint64_t{kDistanceCodeBits[(distance - 1) >> bits] + bits} << 32;
+    };
+    const auto short_bits = [](unsigned distance) {
+      return uint64_t{kDistanceCodeBits[(distance - 1) >> kShortMatchLowBits] + kShortMatchLowBits}
+             << 32;
+    };
+    const auto relax = [](uint64_t& to, uint64_t value) { to = std::min(to, value); };
     for (size_t i = 0; i < count; ++i) {
-      const uint32_t here = reach_price[i].price;
-      const bool short_better = reach_short[i].price < here;
-      const uint32_t short_here = short_better ? reach_short[i].price : here;
-      const uint32_t short_flag = short_better ? kFromShort : 0;
-      const uint8_t* at = At(cursor + i);
-      if (here + literal_price[*at] < reach_price[i + 1].price) {
-        reach_price[i + 1] = {here + literal_price[*at], 1};
-      }
-      const auto cap = static_cast<unsigned>(count - i);
-      ForEachPiece(i, cap, max_distance, [&](unsigned from, unsigned to, unsigned distance) {
-        const uint32_t token_distance = distance << 10;
-        if (from <= 3) {  // lengths 2 and 3: one each, and from short_price too
-          if (from == 2 && distance > short_limit) return;
-          const uint32_t price = short_here + MatchPrice(from, distance);
-          if (price < reach_price[i + from].price) {
-            reach_price[i + from] = {price, from | token_distance | short_flag};
-          }
-          return;
-        }
-        const uint32_t price = here + MatchPrice(from, distance);
-        if (price < reach_price[i + to].price) reach_price[i + to] = {price, to | token_distance};
-        for (unsigned l = std::max(from, to - 2); l < to; ++l) {
-          if (price < reach_short[i + l].price) reach_short[i + l] = {price, l | token_distance};
-        }
-      });
+      const uint64_t here = price[i] & ~uint64_t{0xFFFFFFFF};
+      const uint64_t short_reach = std::min(price[i], short_price[i]);
+      // From short_price only where it is cheaper, so that equal prices go on from price.
+      const bool short_better = (short_reach >> 32) < (here >> 32);
+      const uint64_t short_here =
+          (short_reach & ~uint64_t{0xFFFFFFFF}) | (short_better ? kFromShort : 0);
+      relax(price[i + 1], here + (uint64_t{literal_price[*At(cursor + i)]} << 32) + 1);
+      Edges(
+          i, static_cast<unsigned>(count - i), max_distance, distance_bits, short_bits,
+          [&](unsigned length, uint64_t cost, uint32_t length_bits, unsigned distance) {
+            relax(price[i + length],
+                  short_here + cost + (uint64_t{length_bits} << 32) + (length | distance << 10));
+          },
+          [&](unsigned from, unsigned last, uint64_t cost, unsigned distance) {
+            const uint64_t value =
+                here + cost + (uint64_t{kLengthPrice[from]} << 32) + (distance << 10);
+            relax(price[i + last], value + last);
+            for (unsigned l = std::max(from, last - 2); l < last; ++l)
+              relax(short_price[i + l], value + l);
+          });
     }
     tokens.clear();
     bool in_short = false;
     for (size_t j = count; j > 0;) {
-      const uint32_t token = in_short ? reach_short[j].token : reach_price[j].token;
+      const auto token = static_cast<uint32_t>(in_short ? short_price[j] : price[j]);
       const unsigned length = token & 1023;
       tokens.push_back({length, (token >> 10) & 8191});
       in_short = (token & kFromShort) != 0;
@@ -801,6 +825,13 @@ struct Imploder::State {
     const HeaderLanes& costs = kHeaderLanes;
     std::vector<Lanes> price(kRing, costs.far), short_price(kRing, costs.far);
     price[0] = {};
+    const auto distance_bits = [&costs](unsigned distance) -> const Lanes& {
+      return costs.distance[distance];
+    };
+    const auto short_bits = [](unsigned distance) {
+      return static_cast<int32_t>(kDistanceCodeBits[(distance - 1) >> kShortMatchLowBits] +
+                                  kShortMatchLowBits);
+    };
     for (size_t i = 0; i < count; ++i) {
       Lanes& here_slot = price[i & (kRing - 1)];
       Lanes& short_slot = short_price[i & (kRing - 1)];
@@ -809,22 +840,18 @@ struct Imploder::State {
       here_slot = costs.far;
       short_slot = costs.far;
       MinInto(price[(i + 1) & (kRing - 1)], Add(here, costs.literal[*At(cursor + i)]));
-      const auto cap = static_cast<unsigned>(count - i);
-      ForEachPiece(i, cap, max_distance, [&](unsigned from, unsigned to, unsigned distance) {
-        if (from == 2) {
-          if (distance > kShortMatchMaxDistance) return;
-          const auto cost =
-              static_cast<int32_t>(kLengthPrice[2] + kDistanceCodeBits[(distance - 1) >> 2] + 2);
-          MinInto(price[(i + 2) & (kRing - 1)], Add(short_here, cost));
-          return;
-        }
-        const Lanes value =
-            Add(Add(from == 3 ? short_here : here, costs.distance[distance]), kLengthPrice[from]);
-        MinInto(price[(i + to) & (kRing - 1)], value);
-        for (unsigned l = std::max(from, to - 2); l < to; ++l) {
-          MinInto(short_price[(i + l) & (kRing - 1)], value);
-        }
-      });
+      Edges(
+          i, static_cast<unsigned>(count - i), max_distance, distance_bits, short_bits,
+          [&](unsigned length, const auto& cost, int32_t length_bits, unsigned) {
+            MinInto(price[(i + length) & (kRing - 1)], Add(Add(short_here, cost), length_bits));
+          },
+          [&](unsigned from, unsigned last, const Lanes& cost, unsigned) {
+            const Lanes value = Add(Add(here, cost), kLengthPrice[from]);
+            MinInto(price[(i + last) & (kRing - 1)], value);
+            for (unsigned l = std::max(from, last - 2); l < last; ++l) {
+              MinInto(short_price[(i + l) & (kRing - 1)], value);
+            }
+          });
     }
     const Lanes& total = price[count & (kRing - 1)];
     unsigned best = kHeaders;
@@ -916,7 +943,7 @@ struct Imploder::State {
   std::vector<Match> tokens;
   std::vector<Step> stair_steps;      // best level: the nearest matches of the block's positions
   std::vector<uint32_t> stair_start;  // position in the block -> its first step
-  std::vector<Reach> reach_price, reach_short;
+  std::vector<uint64_t> reach_price, reach_short;  // see ShortestPath
 
   uint64_t bit_buffer = 0;
   unsigned bit_count = 0;
