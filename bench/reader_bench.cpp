@@ -207,13 +207,13 @@ void Kinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ExplodeItems)->Apply(Kinds);
 BENCHMARK(BM_InflateItems)->Apply(Kinds);
 
-// Every item of the kind imploded at the default level (binary literals, 4 KB, as `dcl
-// implode` packs by default) and as the packer does it (the best level, each item's header
-// chosen).
+// Every item of the kind imploded with binary literals and 4 KB at the default level (as
+// `dcl implode` packs by default) and at the best level, and as the packer does it (the
+// best level, each item's header chosen: header 1).
 void BM_ImplodeItems(benchmark::State& state) {
   const auto& items = ItemsOf(static_cast<int>(state.range(0)));
   const dcl::ImplodeOptions options =
-      state.range(1) >= dcl::kBestLevel
+      state.range(2) != 0
           ? dcl::kSmallestStream
           : dcl::ImplodeOptions{dcl::LiteralMode::kBinary, 4, static_cast<int>(state.range(1))};
   size_t unpacked = 0, packed = 0;
@@ -234,9 +234,11 @@ void BM_ImplodeItems(benchmark::State& state) {
 }
 
 void KindsAndLevels(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"kind", "level"});
+  b->ArgNames({"kind", "level", "header"});
   for (int k = 0; k < kKindCount; ++k) {
-    for (int level : {dcl::ImplodeOptions{}.level, dcl::kBestLevel}) b->Args({k, level});
+    b->Args({k, dcl::ImplodeOptions{}.level, 0});
+    b->Args({k, dcl::kBestLevel, 0});
+    b->Args({k, dcl::kBestLevel, 1});
   }
 }
 BENCHMARK(BM_ImplodeItems)->Apply(KindsAndLevels)->Unit(benchmark::kMillisecond);

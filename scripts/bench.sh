@@ -114,17 +114,21 @@ for i, name in enumerate(inputs):
     d = dcl[f"BM_Deflate/input:{i}"]
     cells.append(f"{mbps(d):.1f} MB/s, {int(d['packed']):,} B")
     row(*cells)
+def items(k, level, header):
+    return reader[f"BM_ImplodeItems/kind:{k}/level:{level}/header:{header}"]
+
 for k, name in enumerate(kinds):
-    d = reader[f"BM_ImplodeItems/kind:{k}/level:2"]
-    b = reader[f"BM_ImplodeItems/kind:{k}/level:5"]
+    d = items(k, 2, 0)
+    b = items(k, 5, 0)
+    c = items(k, 5, 1)
     row(f"sample issue: {name}", "", f"{mbps(d):.1f} MB/s, {int(d['packed']):,} B", "", "",
-        f"{mbps(b):.1f} MB/s, {int(b['packed']):,} B (header chosen)", "")
+        f"{mbps(b):.1f} MB/s, {int(b['packed']):,} B; header chosen: {mbps(c):.1f} MB/s, {int(c['packed']):,} B", "")
 print()
 
 pack = reader["BM_PackIssue"]
 optimum = reader["BM_ExactOptimum/iterations:1"]
 floor = optimum["optimum"]
-level2 = sum(reader[f"BM_ImplodeItems/kind:{k}/level:2"]["packed"] for k in range(5))
+level2 = sum(items(k, 2, 0)["packed"] for k in range(5))
 print("The sample issue's 78 items packed, beside the exact optimum (BM_ExactOptimum: each item")
 print("packed with the exact parse under each of the six headers in turn, the smallest kept):")
 print()
@@ -144,7 +148,8 @@ text = reader["BM_PageTurnTextOnly"]
 pics = reader["BM_PageTurnMostPictures"]
 menu = reader["BM_MenuReturn"]
 best_min = min(mbps(dcl[f"BM_Implode/input:{i}/level:5"]) for i in range(4))
-best_min = min([best_min] + [mbps(reader[f"BM_ImplodeItems/kind:{k}/level:5"]) for k in range(5)])
+best_min = min([best_min] + [mbps(items(k, 5, 0)) for k in range(5)])
+chosen_min = min(mbps(items(k, 5, 1)) for k in range(5))
 default_min = min(mbps(dcl[f"BM_Implode/input:{i}/level:2"]) for i in range(4))
 prose = mbps(dcl["BM_Explode/input:1/level:5"]) / mbps(dcl["BM_Inflate/input:1"])
 articles = mbps(reader["BM_ExplodeItems/kind:0"]) / mbps(reader["BM_InflateItems/kind:0"])
@@ -157,7 +162,10 @@ row("the sample issue's 78 items packed as the packer does (BM_PackIssue)",
     f"{int(pack['packed']):,} B ({pack['packed'] / floor:.4f} x the exact optimum) in {cpu_us(pack) / 1e3:.0f} ms",
     "<= 334,600 B", met(pack["packed"] <= 334600))
 row("implode, default level, slowest input", f"{default_min:.1f} MB/s", ">= 40 MB/s", met(default_min >= 40))
-row("implode, best level, slowest input kind", f"{best_min:.1f} MB/s", ">= 5 MB/s", met(best_min >= 5))
+row("implode, best level (exact), header fixed, slowest input kind", f"{best_min:.1f} MB/s", ">= 5 MB/s",
+    met(best_min >= 5))
+row("implode, best level, header chosen (the packer), slowest kind of the sample's items",
+    f"{chosen_min:.1f} MB/s", ">= 5 MB/s", met(chosen_min >= 5))
 row("implode fixed cost: one call on 16 bytes (1 KB)", f"{cpu_us(small16):.2f} us ({cpu_us(small1k):.1f} us)",
     "<= 3 us", met(cpu_us(small16) <= 3))
 row("explode / inflate on prose (generated text; the sample's articles)", f"{prose:.2f} ({articles:.2f})",
