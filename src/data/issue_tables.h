@@ -9,8 +9,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "data/issue_format.h"
+#include "data/issue_identity.h"
 
 namespace mirl::data {
 
@@ -55,6 +57,9 @@ struct IssueTables {
   uint8_t icon_set[kIconSetBytes];      // IconSet: 14 CEL files back to back
   uint8_t font[kFontBytes];             // Font8x16
   uint8_t menu_palette[kPaletteBytes];  // MenuPalette, 6-bit RGB
+  // The issue's name, number and date. Records written before the identity end before it
+  // (their record_bytes is layout::kRecordBytesBeforeIdentity); read, their identity is empty.
+  IssueIdentity identity;
 };
 
 // Offsets of the fields inside the record as bytes, for the packer's reader.
@@ -67,8 +72,18 @@ inline constexpr size_t kTocText = offsetof(IssueTables, toc_text);
 inline constexpr size_t kIconSet = offsetof(IssueTables, icon_set);
 inline constexpr size_t kFont = offsetof(IssueTables, font);
 inline constexpr size_t kMenuPalette = offsetof(IssueTables, menu_palette);
+inline constexpr size_t kIdentity = offsetof(IssueTables, identity);
 inline constexpr size_t kRecordBytes = sizeof(IssueTables);
+inline constexpr size_t kRecordBytesBeforeIdentity = kIdentity;
 }  // namespace layout
+
+// The issue's key (data/issue_identity.h): from its name and number, or for an issue
+// without a name from its table-of-contents text.
+inline std::string IssueKey(const IssueTables& t) {
+  const size_t toc_bytes =
+      t.toc_text_bytes < sizeof t.toc_text ? t.toc_text_bytes : sizeof t.toc_text;
+  return IssueKey(t.identity, t.toc_text, toc_bytes);
+}
 
 // Defined by the generated source of the issue the reader is built with.
 extern const IssueTables kIssueTables;

@@ -7,7 +7,9 @@
 // long as its counts say, its archive fits the program file, and every offset it holds
 // points into that archive. Whether the streams unpack is not a question of the record.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,32 @@ inline std::string RecordLayoutProblem(const IssueTables& t) {
            " does not match its " + std::to_string(t.toc_lines) + " lines";
   }
   if (t.toc_text[t.toc_text_bytes - 1] != 0) return "table of contents text does not end in 0";
+  if (t.identity.name[kIssueNameBytes - 1] != 0 || t.identity.number[kIssueNumberBytes - 1] != 0 ||
+      t.identity.date[kIssueDateBytes - 1] != 0) {
+    return "the issue's name, number or date does not end in 0";
+  }
   return {};
+}
+
+// Copies a record as it stands in a file (`available` bytes from its signature on) into
+// `t`: today's layout, or the shorter one written before the issue's identity, which is
+// read with an empty identity and today's record_bytes. Returns the record's length in the
+// file, or 0 when the bytes are too few for it. Whether the record is sound is
+// RecordLayoutProblem's question.
+inline size_t CopyTablesRecord(const uint8_t* bytes, size_t available, IssueTables& t) {
+  uint32_t stated = 0;
+  if (available < offsetof(IssueTables, toc_lines)) return 0;
+  std::memcpy(&stated, bytes + offsetof(IssueTables, record_bytes), sizeof stated);
+  if (stated == layout::kRecordBytesBeforeIdentity) {
+    if (available < layout::kRecordBytesBeforeIdentity) return 0;
+    std::memcpy(&t, bytes, layout::kRecordBytesBeforeIdentity);
+    std::memset(&t.identity, 0, sizeof t.identity);
+    t.record_bytes = sizeof(IssueTables);
+    return layout::kRecordBytesBeforeIdentity;
+  }
+  if (available < sizeof(IssueTables)) return 0;
+  std::memcpy(&t, bytes, sizeof(IssueTables));
+  return sizeof(IssueTables);
 }
 
 // Whether the archive the record describes fits in `room` bytes (the program file's bytes
@@ -70,6 +97,15 @@ inline std::string ZeroPadded(unsigned value, size_t width) {
   return digits;
 }
 
+// The names of the archive's items, as list and extract show them and the packer reports
+// them: a slot's article or full-screen picture, and the items of fixed name.
+inline std::string SlotItemName(unsigned slot, bool picture) {
+  return picture ? "MIRL0" + ZeroPadded(slot, 3) + ".PCX" : "CIKK." + ZeroPadded(slot, 3);
+}
+inline constexpr char kMenuPictureItem[] = "MENU.PCX";
+inline constexpr char kTitlePictureItem[] = "TITLE.PCX";
+inline constexpr char kModuleItem[] = "MIRL#CD.MOD";
+
 // The directory name of a picture entry without its padding ("LOGO" of "LOGO    .CEL").
 inline std::string PictureEntryName(const PictureDirectoryEntry& entry) {
   std::string name(entry.name, kPictureNameChars);
@@ -87,19 +123,18 @@ inline std::vector<ArchiveItemRef> ListArchiveItems(const IssueTables& t) {
     const uint8_t kind = t.toc_slot_kinds[slot];
     if (kind == kNoEntry) continue;
     const bool picture = kind == kPictureEntry;
-    items.push_back(
-        {picture ? ArchiveItemKind::kPcx : ArchiveItemKind::kArticle,
-         picture ? "MIRL0" + ZeroPadded(slot, 3) + ".PCX" : "CIKK." + ZeroPadded(slot, 3),
-         t.toc_slot_offsets[slot], static_cast<int>(slot), -1});
+    items.push_back({picture ? ArchiveItemKind::kPcx : ArchiveItemKind::kArticle,
+                     SlotItemName(slot, picture), t.toc_slot_offsets[slot], static_cast<int>(slot),
+                     -1});
   }
-  items.push_back({ArchiveItemKind::kPcx, "MENU.PCX", index.menuPictureOffset, -1, -1});
+  items.push_back({ArchiveItemKind::kPcx, kMenuPictureItem, index.menuPictureOffset, -1, -1});
   for (unsigned i = 0; i < t.picture_count; ++i) {
     const PictureDirectoryEntry& entry = t.picture_directory[i];
     items.push_back({ArchiveItemKind::kCel, PictureEntryName(entry) + ".CEL",
                      uint64_t{index.pictureSectionOffset} + entry.offset, -1, static_cast<int>(i)});
   }
-  items.push_back({ArchiveItemKind::kPcx, "TITLE.PCX", index.titlePictureOffset, -1, -1});
-  items.push_back({ArchiveItemKind::kModule, "MIRL#CD.MOD", index.moduleOffset, -1, -1});
+  items.push_back({ArchiveItemKind::kPcx, kTitlePictureItem, index.titlePictureOffset, -1, -1});
+  items.push_back({ArchiveItemKind::kModule, kModuleItem, index.moduleOffset, -1, -1});
   return items;
 }
 

@@ -1,5 +1,6 @@
 // Writes the packer tests' small issue, with a full-screen picture entry at slot 7, into
-// a folder; the build packs it into a real program file (TEST#CD.EXE) for the tests.
+// a folder, with its name, number and date; the build packs it into a real program file
+// (TEST#CD.EXE) for the tests.
 
 #include <cstdio>
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   // Slot 7 (a rule in the small issue) becomes the picture's title line.
   SetTocLine(files, 7, "Teljes képernyős kép");
   files["issue.txt"] += "entry 7 picture art/full.png\n";
+  // Its identity, with a letter beyond ASCII, a blank and a leap day.
+  files["issue.txt"] +=
+      "name    Teszt Újság   # the issue's name\nnumber  1996/2\ndate    1996-02-29\n";
   WriteIssue(argv[1], files);
   return 0;
 }

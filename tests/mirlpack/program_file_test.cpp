@@ -60,6 +60,10 @@ TEST_F(ProgramFileTest, ListShowsEveryItemInArchiveOrder) {
     ASSERT_EQ(fields.size(), 5u) << line;
     rows.push_back(fields);
   }
+  // First the issue's identity (none here: empty fields and the fallback key).
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"issue", "", "", "", data::IssueKey(*tables_)}));
+  rows.erase(rows.begin());
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"article", "CIKK.005"}, {"article", "CIKK.025"}, {"pcx", "MENU.PCX"},   {"cel", "MIRL.CEL"},
       {"cel", "SVGA1.CEL"},    {"pcx", "TITLE.PCX"},    {"mod", "MIRL#CD.MOD"}};

@@ -9,6 +9,7 @@
 #include "build.h"
 #include "error.h"
 #include "mirlpack/pack_fixture.h"
+#include "support/files.h"
 
 namespace mirl::pack {
 namespace {
@@ -38,7 +39,15 @@ struct Case {
   const char* name;
   std::function<void(Files&)> change;
   const char* message;  // a part of the message
+  // Called with the issue folder once its files are written (for links).
+  std::function<void(const fs::path&)> plant = nullptr;
 };
+
+// Replaces the issue's file `name` with a link to `target`.
+void LinkIn(const fs::path& issue, const std::string& name, const fs::path& target) {
+  fs::remove(issue / name);
+  fs::create_symlink(target, issue / name);
+}
 
 const Case kCases[] = {
     // The manifest.
@@ -73,6 +82,27 @@ const Case kCases[] = {
        f["issue.txt"] += "entry 41 article articles/a25.txt\n";
      },
      "issue.txt:27: entry 41: the line is after the last complete block (40 lines are shown)"},
+    // The issue's identity.
+    {"NameTwice", [](Files& f) { f["issue.txt"] += "name Mirl CD\nname Zene\n"; },
+     "issue.txt:28: second 'name' (the first is on line 27)"},
+    {"NameEmpty", [](Files& f) { f["issue.txt"] += "name   # none yet\n"; },
+     "issue.txt:27: name: the issue's name is missing"},
+    {"NameTooLong", [](Files& f) { f["issue.txt"] += "name " + std::string(80, 'x') + "\n"; },
+     "issue.txt:27: the issue's name is 80 bytes long, at most 79 are allowed"},
+    {"NameWithTab", [](Files& f) { f["issue.txt"] += "name Mirl\tCD\n"; },
+     "issue.txt:27: the issue's name holds a control character"},
+    {"NameNotUtf8", [](Files& f) { f["issue.txt"] += "name Mirl \xE9j\n"; },
+     "issue.txt:27: the issue's name is not valid UTF-8"},
+    {"NumberTooLong", [](Files& f) { f["issue.txt"] += "number " + std::string(32, '9') + "\n"; },
+     "issue.txt:27: the issue's number is 32 bytes long, at most 31 are allowed"},
+    {"DateNotIso", [](Files& f) { f["issue.txt"] += "date 1995.03.15\n"; },
+     "issue.txt:27: date '1995.03.15' must be a day written YYYY-MM-DD"},
+    {"DateNoSuchDay", [](Files& f) { f["issue.txt"] += "date 1995-02-29\n"; },
+     "issue.txt:27: date '1995-02-29' must be a day"},
+    {"DateMonth13", [](Files& f) { f["issue.txt"] += "date 1995-13-01\n"; },
+     "issue.txt:27: date '1995-13-01'"},
+    {"DateTwoFields", [](Files& f) { f["issue.txt"] += "date 1995-03-15 1995-04-15\n"; },
+     "issue.txt:27: date '1995-03-15 1995-04-15'"},
     {"PictureNameLowerCase",
      [](Files& f) { Replace(f, "issue.txt", "picture MIRL ", "picture Mirl "); },
      "issue.txt:22: picture name 'Mirl' must be 1 to 8 of A-Z and 0-9"},
@@ -82,6 +112,8 @@ const Case kCases[] = {
     {"PictureNameTwice", [](Files& f) { f["issue.txt"] += "picture MIRL pictures/svga1.png\n"; },
      "issue.txt:27: picture MIRL is already named on line 22"},
     {"MissingFile", [](Files& f) { f.erase("music/test.mod"); },
+     "issue.txt:7:11: " /* the place that names it */},
+    {"MissingFileNamesTheFile", [](Files& f) { f.erase("music/test.mod"); },
      "music/test.mod: cannot be opened for reading"},
     // More than a stream may unpack to: an issue that list and extract would refuse.
     {"ModuleTooLarge", [](Files& f) { f["music/test.mod"].resize((size_t{16} << 20) + 1); },
@@ -164,13 +196,69 @@ const Case kCases[] = {
      },
      "toc.txt:4:1: picture MIRL (40x340) at x 20, y 148 runs past the screen's bottom"},
     // Articles.
+    // A character code page 852 lacks: shown, named, and its plain substitute.
     {"ArticleUnmappableCharacter",
      [](Files& f) { Replace(f, "articles/a25.txt", "Második", "Másodi€"); },
-     "articles/a25.txt:2:7: character U+20AC has no code page 852 byte"},
+     "articles/a25.txt:2:7: character € (U+20AC EURO SIGN) has no code page 852 byte; write EUR "
+     "instead"},
+    {"ArticleTypographicQuote",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második", "„Második”"); },
+     "articles/a25.txt:2:1: character „ (U+201E DOUBLE LOW-9 QUOTATION MARK) has no code page 852 "
+     "byte; write \" instead"},
+    {"ArticleSingleQuote", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "sor’s"); },
+     "articles/a25.txt:2:12: character ’ (U+2019 RIGHT SINGLE QUOTATION MARK) has no code page "
+     "852 byte; write ' instead"},
+    {"ArticleEnDash", [](Files& f) { Replace(f, "articles/a25.txt", "vége-jel", "vége–jel"); },
+     "articles/a25.txt:1:17: character – (U+2013 EN DASH) has no code page 852 byte; write - "
+     "instead"},
+    {"TocEmDash", [](Files& f) { TocLine(f, 6, "Rovat — hírek"); },
+     "toc.txt:7:7: character — (U+2014 EM DASH) has no code page 852 byte; write - instead"},
+    {"ArticleEllipsis", [](Files& f) { Replace(f, "articles/a25.txt", "sor.", "sor…"); },
+     "articles/a25.txt:2:12: character … (U+2026 HORIZONTAL ELLIPSIS) has no code page 852 byte; "
+     "write ... instead"},
+    {"ArticleNarrowNoBreakSpace",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második sor", "Második\u202Fsor"); },
+     "articles/a25.txt:2:8: character (U+202F NARROW NO-BREAK SPACE) has no code page 852 byte; "
+     "write a space instead"},
+    {"ArticleUnnamedCharacter",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második", "Másodi中"); },
+     "articles/a25.txt:2:7: character 中 (U+4E2D) has no code page 852 byte"},
+    // A file in another encoding: which one it looks like, and to save it as UTF-8.
     {"ArticleMalformedUtf8", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\xC3(r"); },
-     "articles/a25.txt:2:10: malformed UTF-8"},
-    {"ArticleControlCharacter", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\tor"); },
-     "articles/a25.txt:2:10: control character U+0009"},
+     "articles/a25.txt:2:10: malformed UTF-8: the file is not UTF-8 text"},
+    {"ArticleLatin2OrWindows1250",
+     [](Files& f) { f["articles/a25.txt"] = "R\xF6vid cikk\nM\xE1sodik sor.\n"; },
+     "articles/a25.txt:1:2: malformed UTF-8: the file is not UTF-8 text; it looks like "
+     "Windows-1250 or ISO 8859-2 (the byte F6h here is ö). Save it as UTF-8"},
+    {"ArticleWindows1250",
+     [](Files& f) { f["articles/a25.txt"] = "\x84Id\xE9zet\x94 sz\xF6veg\n"; },
+     "articles/a25.txt:1:1: malformed UTF-8: the file is not UTF-8 text; it looks like "
+     "Windows-1250 (the byte 84h here is „). Save it as UTF-8"},
+    {"ArticleCodePage852",
+     [](Files& f) { f["articles/a25.txt"] = "R\x94vid cikk\nM\xA0sodik sor, \x82s \x8B\n"; },
+     "articles/a25.txt:1:2: malformed UTF-8: the file is not UTF-8 text; it looks like code page "
+     "852 (the byte 94h here is ö). Save it as UTF-8"},
+    {"ArticleUtf16WithMark",
+     [](Files& f) { f["articles/a25.txt"] = std::string("\xFF\xFEM\0\xE1\0s\0o\0d\0\n\0", 14); },
+     "articles/a25.txt:1:1: the file is UTF-16 (little-endian, with a byte-order mark: Notepad's "
+     "\"Unicode\"), not UTF-8. Save it as UTF-8"},
+    {"TocUtf16WithoutMark",
+     [](Files& f) {
+       std::string utf16;
+       for (const char c : std::string("Tartalom\nCikk\n")) utf16 += std::string{c, '\0'};
+       f["toc.txt"] = utf16;
+     },
+     "toc.txt:1:1: the file is UTF-16 (little-endian, without a byte-order mark), not UTF-8"},
+    {"ArticleUtf16BigEndian",
+     [](Files& f) { f["articles/a25.txt"] = std::string("\0M\0\xE1\0s\0o\0d\0\n", 12); },
+     "articles/a25.txt:1:1: the file is UTF-16 (big-endian, without a byte-order mark)"},
+    // A tab: the reader has no tab stops.
+    {"ArticleTab", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\tor"); },
+     "articles/a25.txt:2:10: a tab: the reader has no tab stops; use spaces"},
+    {"TocTab", [](Files& f) { TocLine(f, 5, "Első cikk:\tÁÉÍ"); },
+     "toc.txt:6:11: a tab: the reader has no tab stops; use spaces"},
+    {"ArticleControlCharacter", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\x07or"); },
+     "articles/a25.txt:2:10: control character U+0007 (write it as {xHH})"},
     {"ArticleMarkupLookalike", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "Čor"); },
      "articles/a25.txt:2:9: the character Č (U+010C) cannot be written in an article: code page "
      "852 gives it the byte ACh, which the reader takes as the markup {n}"},
@@ -218,9 +306,17 @@ const Case kCases[] = {
     {"TocEntryDitherOnArticle",
      [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt dither}"); },
      "unexpected 'dither'"},
+    // A missing file, named with the place that names it.
     {"TocEntryFileMissing",
+     [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); }, "toc.txt:7:5: "},
+    {"TocEntryFileMissingNamesTheFile",
      [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); },
-     "articles/nope.txt: cannot be opened"},
+     "articles/nope.txt: cannot be opened for reading"},
+    {"TocEntryPictureMissing", [](Files& f) { TocLine(f, 6, "Kép {entry picture art/nope.png}"); },
+     "toc.txt:7:5: "},
+    {"IssueEntryFileMissing",
+     [](Files& f) { Replace(f, "issue.txt", "articles/a5.txt", "articles/gone.txt"); },
+     "issue.txt:25:19: "},
     {"TocEntryAfterLastBlock",
      [](Files& f) { f["toc.txt"] += "Pótlap {entry article articles/a25.txt}\n"; },
      "toc.txt:41:8: entry 40: the line is after the last complete block (40 lines are shown)"},
@@ -261,6 +357,47 @@ const Case kCases[] = {
      "articles/a25.txt: the article is 65536 bytes, at most 65535"},
     {"ArticleTooManyLines", [](Files& f) { f["articles/a25.txt"] = Lines(2000); },
      "articles/a25.txt: the article has 2000 lines, fewer than 2000 fit"},
+    // Nothing outside the issue folder is read: absolute paths, '..' and links leading out.
+    {"ModuleAbsolutePath",
+     [](Files& f) { Replace(f, "issue.txt", "music/test.mod", "/etc/hostname"); },
+     "issue.txt:7:11: '/etc/hostname' is an absolute path: sources must lie in the issue folder"},
+    {"ModuleGoesUp",
+     [](Files& f) { Replace(f, "issue.txt", "music/test.mod", "music/../../x.mod"); },
+     "issue.txt:7:11: 'music/../../x.mod' goes up out of the issue folder"},
+    {"EntryAbsolutePath",
+     [](Files& f) { Replace(f, "issue.txt", "articles/a25.txt", "/etc/passwd"); },
+     "issue.txt:26:19: '/etc/passwd' is an absolute path"},
+    {"PictureGoesUp", [](Files& f) { Replace(f, "issue.txt", "pictures/mirl.png", "../mirl.png"); },
+     "issue.txt:22:15: '../mirl.png' goes up out of the issue folder"},
+    {"TocEntryGoesUp",
+     [](Files& f) {
+       Replace(f, "issue.txt", "entry 25  article articles/a25.txt\n", "");
+       TocLine(f, 25, "Második {entry article ../../secret.txt}");
+     },
+     "toc.txt:26:9: '../../secret.txt' goes up out of the issue folder"},
+    {"TocEntryAbsolutePath",
+     [](Files& f) {
+       Replace(f, "issue.txt", "entry 25  article articles/a25.txt\n", "");
+       TocLine(f, 25, "Második {entry article /etc/passwd}");
+     },
+     "toc.txt:26:9: '/etc/passwd' is an absolute path"},
+    {"ArticleLinkLeadsOut", [](Files&) {},
+     "issue.txt:26:19: 'articles/a25.txt' is a link that leads out of the issue folder",
+     [](const fs::path& issue) {
+       test::WriteHostFile(issue.parent_path() / "secret.txt", "secret\n");
+       LinkIn(issue, "articles/a25.txt", "../../secret.txt");
+     }},
+    {"ModuleLinkByAbsolutePath", [](Files&) {},
+     "issue.txt:7:11: 'music/test.mod' is a link that leads out of the issue folder",
+     [](const fs::path& issue) {
+       fs::copy_file(issue / "music/test.mod", issue.parent_path() / "outside.mod");
+       LinkIn(issue, "music/test.mod", issue.parent_path() / "outside.mod");
+     }},
+    {"IssueTxtLinkLeadsOut", [](Files&) {}, "issue.txt' is a link that leads out",
+     [](const fs::path& issue) {
+       fs::copy_file(issue / "issue.txt", issue.parent_path() / "issue.txt");
+       LinkIn(issue, "issue.txt", "../issue.txt");
+     }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -274,6 +411,7 @@ TEST_P(BuildValidation, FailsWithItsMessageAndWritesNothing) {
   c.change(files);
   const fs::path issue = temp.path() / "issue";
   testing::WriteIssue(issue, files);
+  if (c.plant) c.plant(issue);
   const fs::path out = temp.path() / "out";
   const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
   EXPECT_EQ(run.status, 1) << run.err;
@@ -301,6 +439,25 @@ TEST(BuildValidation, FailedBuildLeavesEarlierOutputUnchanged) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(testing::ReadBytes(out / "archive.bin"), archive);
   EXPECT_EQ(testing::ReadText(out / "issue_tables.cpp"), tables);
+}
+
+// The two outputs always match: when one cannot be written (a folder in its place), the
+// other is not replaced either.
+TEST(BuildValidation, AnOutputThatCannotBeWrittenLeavesBothAsTheyWere) {
+  testing::TempDir temp;
+  const fs::path issue = temp.path() / "issue";
+  const fs::path out = temp.path() / "out";
+  Files files = testing::SmallIssue();
+  testing::WriteIssue(issue, files);
+  fs::create_directories(out / "issue_tables.cpp");
+  test::WriteHostFile(out / "archive.bin", "an earlier archive");
+  const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("issue_tables.cpp: is a folder, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(test::ReadHostFile(out / "archive.bin"), "an earlier archive");
+  EXPECT_TRUE(fs::is_directory(out / "issue_tables.cpp"));
+  EXPECT_EQ(test::NamesEndingIn(out, ".part"), std::vector<std::string>{});
 }
 
 TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {

@@ -6,13 +6,17 @@
 
 #include "data/issue_format.h"
 #include "data/screen_layout.h"
+#include "data/tables_check.h"
 #include "dcl/implode.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "font.h"
+#include "io.h"
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
 #include "program_file.h"
+#include "toc_file.h"
 
 namespace mirl::pack {
 
@@ -38,43 +42,6 @@ constexpr IconSize IconSizeOf(size_t icon) {
   return IconSize{data::IconWidth(icon), data::kIconHeight};
 }
 
-// What a table-of-contents line holds, for the checks of its entry.
-enum class LineLook { kBlank, kRule, kPictureOnly, kHeading, kText };
-
-// Glyphs a line of rule characters is made of (code page 852: C4h and CDh are the single
-// and double horizontal box-drawing lines).
-bool IsRuleGlyph(uint8_t byte) {
-  return byte == '-' || byte == '=' || byte == '_' || byte == '~' || byte == '*' || byte == 0xC4 ||
-         byte == 0xCD;
-}
-
-LineLook LookOf(const Bytes& line) {
-  bool picture = false, heading = false, rule = false, text = false, first = true;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const uint8_t byte = line[i];
-    if (byte == 0xFD) {  // FDh NAME '.' EXT: drawn as a picture, not as glyphs
-      picture = true;
-      while (i + 1 < line.size() && line[i + 1] != '.') ++i;
-      i = std::min(line.size(), i + 4);
-      continue;
-    }
-    if (byte == ' ') continue;
-    if (byte == 0xAB) {
-      if (first) heading = true;
-      first = false;
-      continue;
-    }
-    first = false;
-    if (IsRuleGlyph(byte)) {
-      rule = true;
-    } else {
-      text = true;
-    }
-  }
-  if (!text) return rule ? LineLook::kRule : picture ? LineLook::kPictureOnly : LineLook::kBlank;
-  return heading ? LineLook::kHeading : LineLook::kText;
-}
-
 // An entry of either notation, with where it was given (for messages).
 struct SlotEntry {
   EntrySource source;
@@ -88,7 +55,11 @@ class Builder {
   BuiltIssue Run() {
     const std::string manifest_name = Shown("issue.txt");
     Step("checking " + manifest_name);
-    const Bytes manifest_text = ReadFileBytes(dir_ / "issue.txt", manifest_name);
+    int error = 0;
+    folder_ = files::Folder::Open(dir_, error);
+    if (error != 0) Fail(dir_.string(), "cannot be opened: " + files::ErrorText(error));
+    const Bytes manifest_text =
+        ReadSourceFile(folder_, "issue.txt", manifest_name, manifest_name, size_t{256} << 20);
     manifest_ = ParseManifest(AsText(manifest_text), manifest_name);
 
     Step("converting the palette, the font, the backdrop, the title and the icons");
@@ -104,7 +75,7 @@ class Builder {
     std::vector<Bytes> cels;
     for (const auto& picture : manifest_.pictures) cels.push_back(Cel(picture));
     Step("checking " + Shown(manifest_.toc.path));
-    const auto toc_lines = ReadToc();
+    const std::vector<Bytes>& toc_lines = ReadToc();
     GatherEntries();
     if (entries_.empty()) {
       Fail(manifest_name, "no entry: end a line of " + manifest_.toc.path +
@@ -121,8 +92,11 @@ class Builder {
       auto [kind, data] = Entry(entry, toc_lines);
       items[entry.source.slot] = {kind, std::move(data), entry.source.file.path};
     }
-    CheckPages(toc_lines);
-    WarnUnattachedTitles(toc_lines);
+    CheckPages(SlotsWithEntries(), Shown(manifest_.toc.path));
+    for (std::string& warning :
+         UnattachedTitleWarnings(toc_, SlotsWithEntries(), Shown(manifest_.toc.path))) {
+      warnings_.push_back(std::move(warning));
+    }
 
     // The archive: "TN", the table-of-contents items in slot order, the backdrop, "TN"
     // (the picture section), the CEL pictures in directory order, the title, the module.
@@ -133,14 +107,12 @@ class Builder {
     for (const auto& [slot, item] : items) {
       tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
       tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.kind);
-      const std::string number = std::to_string(1000 + slot).substr(1);
-      Pack(archive, item.data,
-           item.kind == EntryKind::kPicture ? "MIRL0" + number + ".PCX" : "CIKK." + number,
+      Pack(archive, item.data, data::SlotItemName(slot, item.kind == EntryKind::kPicture),
            item.source);
     }
     auto& index = tables->archive_index;
     index.menuPictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, backdrop, "MENU.PCX", manifest_.backdrop.path);
+    Pack(archive, backdrop, data::kMenuPictureItem, manifest_.backdrop.path);
     index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
     archive.push_back(data::kSectionMarker[0]);
     archive.push_back(data::kSectionMarker[1]);
@@ -154,9 +126,9 @@ class Builder {
       Pack(archive, cels[i], manifest_.pictures[i].name + ".CEL", manifest_.pictures[i].file.path);
     }
     index.titlePictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, title, "TITLE.PCX", manifest_.title.path);
+    Pack(archive, title, data::kTitlePictureItem, manifest_.title.path);
     index.moduleOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, module, "MIRL#CD.MOD", manifest_.module.path);
+    Pack(archive, module, data::kModuleItem, manifest_.module.path);
     if (archive.size() > 0x7FFFFFFF) Fail(manifest_name, "the archive would exceed 2 GB");
     index.negatedSize = -static_cast<int32_t>(archive.size());
 
@@ -177,6 +149,11 @@ class Builder {
     std::memcpy(tables->icon_set, icons.data(), icons.size());
     std::memcpy(tables->font, font.data(), font.size());
     std::memcpy(tables->menu_palette, menu_palette_.data(), menu_palette_.size());
+    // Zero-filled by make_unique; the manifest's parser checked that each text fits.
+    auto& identity = tables->identity;
+    std::memcpy(identity.name, manifest_.name.text.data(), manifest_.name.text.size());
+    std::memcpy(identity.number, manifest_.number.text.data(), manifest_.number.text.size());
+    std::memcpy(identity.date, manifest_.date.text.data(), manifest_.date.text.size());
     built.tables = std::move(tables);
     built.warnings = std::move(warnings_);
     built.items = std::move(packed_);
@@ -189,8 +166,18 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
+  // Every source is read below the issue folder's descriptor, never outside it. A file that
+  // cannot be read is named with the place that names it.
   Bytes Read(const SourceFile& file) const {
-    return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
+    const std::string named_in = file.named_in.empty() ? Shown("issue.txt") : file.named_in;
+    const std::string named_at = Where(named_in, file.line, file.column);
+    try {
+      return ReadSourceFile(folder_, file.path, Shown(file.path), named_at, kMaxStreamBytes);
+    } catch (const PackError& e) {
+      const std::string what = e.what();
+      if (file.line == 0 || what.rfind(named_at, 0) == 0) throw;
+      throw PackError(named_at + ": " + what);
+    }
   }
 
   void Step(const std::string& stage) const {
@@ -265,41 +252,12 @@ class Builder {
   }
 
   // Converts toc.txt into its lines (without padding); checks lengths, blocks, pictures.
-  std::vector<Bytes> ReadToc() {
+  const std::vector<Bytes>& ReadToc() {
     const std::string name = Shown(manifest_.toc.path);
-    ConvertedText text = ConvertText(AsText(Read(manifest_.toc)), TextKind::kTableOfContents, name);
-    std::vector<Bytes> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.line_bytes.size(); ++i) {
-      size_t length = text.line_bytes[i];
-      const bool last = i + 1 == text.line_bytes.size();
-      if (last && length == 0) break;  // the file's closing line end
-      const size_t full_length = length;
-      // Trailing blanks are what the padding adds anyway (they may line up {entry ...}).
-      while (length > 0 && text.bytes[start + length - 1] == ' ') --length;
-      if (length > kTocLineGlyphs) {
-        Fail(name, text.source_lines[i], 0,
-             "line holds " + std::to_string(length) + " bytes, at most " +
-                 std::to_string(kTocLineGlyphs) + " fit (markup counts)");
-      }
-      lines.emplace_back(text.bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                         text.bytes.begin() + static_cast<std::ptrdiff_t>(start + length));
-      toc_source_lines_.push_back(text.source_lines[i]);
-      start += full_length + 2;
-    }
-    if (lines.size() > data::kMaxTocLines) {
-      Fail(name, "has " + std::to_string(lines.size()) + " lines, at most " +
-                     std::to_string(data::kMaxTocLines));
-    }
-    const size_t blocks = lines.size() / kBlockLines;
-    if (blocks < 2 || blocks % 2 != 0) {
-      Fail(name, "has " + std::to_string(lines.size()) + " lines, that is " +
-                     std::to_string(blocks) +
-                     " complete blocks of 20; the pages need an even number of blocks, at least 2");
-    }
-    shown_slots_ = blocks * kBlockLines;
-    toc_entries_ = std::move(text.entries);
-    for (const auto& mention : text.pictures) {
+    toc_ = ReadTocFile(AsText(Read(manifest_.toc)), name);
+    shown_slots_ = toc_.shown_slots;
+    toc_entries_ = std::move(toc_.entries);
+    for (const auto& mention : toc_.pictures) {
       const auto size = PictureSize(name, mention);
       if (mention.text_line >= shown_slots_) continue;  // never drawn
       const size_t row = mention.text_line % kBlockLines;
@@ -309,7 +267,7 @@ class Builder {
                      screen::kTocGlyphAdvance * mention.glyph_column,
                  screen::kTextTop + screen::kTocLineHeight * row, kScreenHeight);
     }
-    return lines;
+    return toc_.lines;
   }
 
   std::pair<uint32_t, uint32_t> PictureSize(const std::string& file,
@@ -360,6 +318,9 @@ class Builder {
       entry.source.file.path = mention.path;
       entry.source.file.dither = mention.dither;
       entry.source.file.given = true;
+      entry.source.file.line = mention.source_line;
+      entry.source.file.column = mention.source_column;
+      entry.source.file.named_in = toc_name;
       entry.where = Where(toc_name, mention.source_line, mention.source_column);
       if (auto found = given.find(entry.source.slot); found != given.end()) {
         throw PackError(entry.where + ": slot " + std::to_string(entry.source.slot) +
@@ -387,7 +348,7 @@ class Builder {
       throw PackError(where + ": " + slot + ": the line is " +
                       (look == LineLook::kBlank ? "blank" : "a rule") + " (" +
                       Shown(manifest_.toc.path) + " line " +
-                      std::to_string(toc_source_lines_[entry.slot]) +
+                      std::to_string(toc_.source_lines[entry.slot]) +
                       "), so nothing a reader can see opens the entry (has a line been inserted "
                       "or deleted above it?)");
     }
@@ -422,43 +383,19 @@ class Builder {
     return {entry.kind, std::move(text.bytes)};
   }
 
-  // A line that reads like an entry's title in a block with entries, but opens nothing.
-  void WarnUnattachedTitles(const std::vector<Bytes>& toc) {
+  // The slots that open an entry, of those the pages show.
+  std::vector<bool> SlotsWithEntries() const {
     std::vector<bool> has_entry(shown_slots_, false);
     for (const auto& entry : entries_) has_entry[entry.source.slot] = true;
-    const std::string toc_name = Shown(manifest_.toc.path);
-    for (size_t block = 0; block < shown_slots_ / kBlockLines; ++block) {
-      const auto first = has_entry.begin() + static_cast<std::ptrdiff_t>(block * kBlockLines);
-      if (std::none_of(first, first + kBlockLines, [](bool b) { return b; })) continue;
-      for (size_t slot = block * kBlockLines; slot < (block + 1) * kBlockLines; ++slot) {
-        if (has_entry[slot] || LookOf(toc[slot]) != LineLook::kText) continue;
-        warnings_.push_back(Where(toc_name, toc_source_lines_[slot]) + ": warning: slot " +
-                            std::to_string(slot) +
-                            " reads like an entry's title but opens nothing (end the line with "
-                            "{entry article FILE}, or start a heading with {hl})");
-      }
-    }
-  }
-
-  void CheckPages(const std::vector<Bytes>&) const {
-    const size_t pages = shown_slots_ / (2 * kBlockLines);
-    for (size_t page = 0; page < pages; ++page) {
-      const bool has_entry = std::any_of(
-          entries_.begin(), entries_.end(),
-          [&](const SlotEntry& entry) { return entry.source.slot / (2 * kBlockLines) == page; });
-      if (!has_entry) {
-        Fail(Shown(manifest_.toc.path),
-             "page " + std::to_string(page + 1) + " (slots " + std::to_string(page * 40) + " to " +
-                 std::to_string(page * 40 + 39) + ") holds no entry; every page needs one");
-      }
-    }
+    return has_entry;
   }
 
   fs::path dir_;
+  files::Folder folder_;  // the issue folder, held open: every source is read below it
   const BuildProgress& progress_;
   Manifest manifest_;
   std::vector<EntryMention> toc_entries_;
-  std::vector<size_t> toc_source_lines_;  // 1-based line of toc.txt of each slot
+  TocFile toc_;
   std::vector<SlotEntry> entries_;
   std::vector<PackedItem> packed_;
   Palette8 issue_palette_{};
@@ -491,8 +428,11 @@ void WriteBuiltIssue(const BuiltIssue& issue, const std::filesystem::path& out_d
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
   if (error) Fail(out_dir.string(), "cannot be created: " + error.message());
-  WriteFileAtomic(out_dir / "archive.bin", issue.archive);
-  WriteFileAtomic(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  // Both files, or on an error neither: the pair always matches.
+  OutputSet outputs;
+  outputs.Add(out_dir / "archive.bin", issue.archive);
+  outputs.Add(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  outputs.Commit();
 }
 
 }  // namespace mirl::pack

@@ -45,11 +45,7 @@ void AddExtractCommand(CLI::App& app, int& status) {
         const bool same_archive =
             std::equal(back.archive.begin(), back.archive.end(), program.Archive(),
                        program.Archive() + program.ArchiveSize());
-        const bool same_tables =
-            TablesBytes(*back.tables) ==
-            Bytes(program.file.begin() + static_cast<std::ptrdiff_t>(program.record_offset),
-                  program.file.begin() + static_cast<std::ptrdiff_t>(program.record_offset +
-                                                                     sizeof(data::IssueTables)));
+        const bool same_tables = TablesBytes(*back.tables) == TablesBytes(*program.tables);
         if (same_archive && same_tables) {
           std::cout << shown
                     << ": the issue folder publishes back to the same archive and tables\n";

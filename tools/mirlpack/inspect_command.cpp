@@ -17,6 +17,10 @@ int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
   int status = 0;
+  // The issue's identity first, in the items' five fields: its name, number, date and key.
+  const data::IssueIdentity& identity = program.tables->identity;
+  std::cout << "issue\t" << data::IssueName(identity) << '\t' << data::IssueNumber(identity) << '\t'
+            << data::IssueDate(identity) << '\t' << data::IssueKey(*program.tables) << '\n';
   for (const ListedItem& listed : ListProgram(program)) {
     const ArchiveItem& item = *listed.item;
     if (!listed.ok) {
@@ -39,7 +43,8 @@ int RunVerify(const std::string& path) {
     return 1;
   }
   std::cout << "OK: " << program.items.size() << " items, archive of " << program.ArchiveSize()
-            << " bytes at file offset " << program.archive_offset << '\n';
+            << " bytes at file offset " << program.archive_offset << "; issue key "
+            << data::IssueKey(*program.tables) << '\n';
   return 0;
 }
 

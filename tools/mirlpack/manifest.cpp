@@ -24,6 +24,68 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// The text of an identity directive: the line after its keyword, from its first non-blank
+// character to the comment (a field that starts with '#') or the end, blanks at its end
+// dropped. Blanks inside are kept as they stand.
+std::string RestOfLine(const std::string& line, const std::string& keyword) {
+  size_t at = line.find_first_not_of(" \t");
+  at = line.find_first_not_of(" \t", at + keyword.size());
+  if (at == std::string::npos) return {};
+  size_t end = line.size();
+  for (size_t i = at; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == at || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      end = i;
+      break;
+    }
+  }
+  while (end > at && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  return line.substr(at, end - at);
+}
+
+bool IsLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// "YYYY-MM-DD", a day of the calendar.
+bool IsCalendarDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const unsigned year = std::stoul(text.substr(0, 4));
+  const unsigned month = std::stoul(text.substr(5, 2));
+  const unsigned day = std::stoul(text.substr(8, 2));
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year == 0 || month < 1 || month > 12 || day < 1) return false;
+  return day <= kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
+// What is wrong with a name or number as text, "" when nothing is: it must be valid UTF-8
+// without control characters, and fit its field with the closing 0.
+std::string IdentityTextProblem(const std::string& text, size_t field_bytes) {
+  if (text.size() >= field_bytes) {
+    return "is " + std::to_string(text.size()) + " bytes long, at most " +
+           std::to_string(field_bytes - 1) + " are allowed";
+  }
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead < 0x20 || lead == 0x7F) return "holds a control character (a tab, say)";
+    const size_t extra = lead < 0x80    ? 0
+                         : lead >= 0xF5 ? 9
+                         : lead >= 0xF0 ? 3
+                         : lead >= 0xE0 ? 2
+                         : lead >= 0xC2 ? 1
+                                        : 9;
+    if (extra == 9 || text.size() - at - 1 < extra) return "is not valid UTF-8";
+    for (size_t i = 1; i <= extra; ++i) {
+      if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) return "is not valid UTF-8";
+    }
+    if (extra == 1 && lead == 0xC2 && static_cast<uint8_t>(text[at + 1]) < 0xA0) {
+      return "holds a control character (a tab, say)";
+    }
+    at += extra + 1;
+  }
+  return {};
+}
+
 std::optional<unsigned> Number(const std::string& text, unsigned max) {
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -32,6 +94,29 @@ std::optional<unsigned> Number(const std::string& text, unsigned max) {
 }
 
 }  // namespace
+
+std::vector<std::string> IdentityProblems(const data::IssueIdentity& identity) {
+  std::vector<std::string> problems;
+  const std::pair<const char*, std::string_view> texts[] = {
+      {"name", data::IssueName(identity)}, {"number", data::IssueNumber(identity)}};
+  for (const auto& [what, text] : texts) {
+    const std::string value(text);
+    if (const std::string problem = IdentityTextProblem(
+            value, what == std::string("name") ? data::kIssueNameBytes : data::kIssueNumberBytes);
+        !problem.empty()) {
+      problems.push_back(std::string("the issue's ") + what + " " + problem);
+    } else if (value != RestOfLine(std::string(what) + " " + value, what)) {
+      problems.push_back(std::string("the issue's ") + what + " '" + value +
+                         "' cannot be written in issue.txt (blanks at an end, or a '#' "
+                         "starting a word)");
+    }
+  }
+  const std::string date(data::IssueDate(identity));
+  if (!date.empty() && !IsCalendarDate(date)) {
+    problems.push_back("the issue's date '" + date + "' is not a day written YYYY-MM-DD");
+  }
+  return problems;
+}
 
 Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
   Manifest manifest;
@@ -55,6 +140,9 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
     }
     file.path = fields[first];
     file.line = line_number;
+    // The path's column: its first place after the field before it.
+    const size_t before = line.find(fields[first - 1]) + fields[first - 1].size();
+    file.column = line.find(fields[first], before) + 1;
     file.dither = extra == 1;
     file.given = true;
   };
@@ -64,7 +152,27 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
     const auto fields = Fields(line);
     if (fields.empty()) continue;
     const std::string& key = fields[0];
-    if (key == "palette") {
+    if (key == "name" || key == "number" || key == "date") {
+      IdentityField& field = key == "name"     ? manifest.name
+                             : key == "number" ? manifest.number
+                                               : manifest.date;
+      if (field.line != 0) {
+        fail("second '" + key + "' (the first is on line " + std::to_string(field.line) + ")");
+      }
+      field.text = RestOfLine(line, key);
+      field.line = line_number;
+      if (field.text.empty()) fail(key + ": the issue's " + key + " is missing");
+      if (key == "date") {
+        if (!IsCalendarDate(field.text)) {
+          fail("date '" + field.text + "' must be a day written YYYY-MM-DD (1995-03-15)");
+        }
+      } else {
+        const size_t bytes = key == "name" ? data::kIssueNameBytes : data::kIssueNumberBytes;
+        if (const std::string problem = IdentityTextProblem(field.text, bytes); !problem.empty()) {
+          fail("the issue's " + key + " " + problem);
+        }
+      }
+    } else if (key == "palette") {
       file_fields(fields, 1, false, manifest.palette, "palette");
     } else if (key == "font") {
       file_fields(fields, 1, false, manifest.font, "font");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/issue_format.h"
+#include "data/issue_identity.h"
 
 namespace mirl::pack {
 
@@ -17,9 +18,11 @@ inline constexpr size_t kIconCount = data::kIconCount;
 
 // A file named by the manifest, with the line that named it (for messages).
 struct SourceFile {
-  std::string path;     // as written, relative to the issue folder
-  size_t line = 0;      // 1-based line of issue.txt
-  bool dither = false;  // pictures: Floyd-Steinberg error diffusion
+  std::string path;      // as written, relative to the issue folder
+  size_t line = 0;       // 1-based line of issue.txt (or of `named_in`)
+  size_t column = 0;     // 1-based column of the path there
+  std::string named_in;  // the file naming it when not issue.txt (toc.txt's {entry ...})
+  bool dither = false;   // pictures: Floyd-Steinberg error diffusion
   bool given = false;
 };
 
@@ -42,13 +45,25 @@ struct EntrySource {
   SourceFile file;
 };
 
+// The issue's name, number or date: the text after the directive, and its line (0: not
+// given).
+struct IdentityField {
+  std::string text;
+  size_t line = 0;
+};
+
 struct Manifest {
+  IdentityField name, number, date;  // optional
   SourceFile palette, font, backdrop, title, module, toc;
   std::array<SourceFile, kIconCount> icons;
   std::vector<PaletteOverride> overrides;
   std::vector<PictureSource> pictures;  // directory order
   std::vector<EntrySource> entries;     // manifest order
 };
+
+// What a stored identity (a program file's) breaks of the rules issue.txt's name, number
+// and date directives follow, one message each; empty when it keeps them.
+std::vector<std::string> IdentityProblems(const data::IssueIdentity& identity);
 
 // Parses issue.txt (its text and the name to show in messages). Checks each directive
 // and that every required one is there; throws PackError with file and line. Entries may

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -9,25 +10,14 @@
 #include "error.h"
 #include "files/host_files.h"
 #include "markup.h"
-#include "pictures.h"
-#include "png_io.h"
+#include "program_file_parts.h"
 
 namespace mirl::pack {
 
-namespace {
-
-namespace fs = std::filesystem;
-using data::IssueTables;
-
-inline constexpr size_t kTocLineBytes = data::kTocLineBytes;
-inline constexpr size_t kMaxProgramBytes = size_t{1} << 30;
-// The shortest stream there is: its two header bytes and the end code.
-inline constexpr size_t kMinStreamBytes = 4;
+namespace detail {
 
 std::string At(size_t offset) { return "offset " + std::to_string(offset); }
 
-// "CIKK.030", or "CIKK.030, CIKK.031" when items share one stream ("... and 797 more"
-// beyond three).
 std::string NamesOf(const std::vector<const ArchiveItem*>& items) {
   std::string names;
   for (size_t i = 0; i < items.size() && i < 3; ++i) names += (i == 0 ? "" : ", ") + items[i]->name;
@@ -35,23 +25,13 @@ std::string NamesOf(const std::vector<const ArchiveItem*>& items) {
   return names;
 }
 
-// "CIKK.030 at archive offset 4790".
 std::string ItemsAt(const std::vector<const ArchiveItem*>& items) {
   return NamesOf(items) + " at archive " + At(items.front()->offset);
 }
 
 // --- Unpacking -----------------------------------------------------------------------------
 
-// Where unpacked bytes go: kept in memory, written to a file, or only counted; never more
-// than `limit` of them.
-struct StreamSink {
-  Bytes* memory = nullptr;
-  files::ReplacingFile* file = nullptr;
-  uint64_t limit = kMaxStreamBytes;
-  uint64_t written = 0;
-  bool over_limit = false;
-  bool write_failed = false;
-};
+namespace {
 
 int WriteSink(void* context, const uint8_t* data, unsigned length) {
   auto* sink = static_cast<StreamSink*>(context);
@@ -68,8 +48,8 @@ int WriteSink(void* context, const uint8_t* data, unsigned length) {
   return 0;
 }
 
-// Explodes the stream at archive offset `start` into `sink`. `limit_text` says what an
-// overrun of the sink's limit means.
+}  // namespace
+
 UnpackedStream Unpack(const uint8_t* archive, size_t archive_size, size_t start, StreamSink& sink,
                       const std::string& limit_text) {
   UnpackedStream result;
@@ -91,38 +71,24 @@ std::string StreamLimitText(uint64_t limit) {
   return "unpacks to more than " + std::to_string(limit >> 20) + " MB";
 }
 
-// The allowance of a whole run (OutputAllowance), spent stream by stream.
-class OutputBudget {
- public:
-  explicit OutputBudget(const ProgramFile& program)
-      : allowance_(OutputAllowance(program)), archive_bytes_(program.ArchiveSize()) {}
-  // The limit for the next stream: what is left, at most one stream's limit.
-  uint64_t NextLimit() const { return std::min<uint64_t>(kMaxStreamBytes, allowance_ - spent_); }
-  bool StreamLimitIsTheBudget() const { return allowance_ - spent_ < kMaxStreamBytes; }
-  void Spend(uint64_t bytes) { spent_ += std::min(bytes, allowance_ - spent_); }
-  bool Exhausted(uint64_t more = 0) const { return more > allowance_ - spent_; }
-  std::string LimitText() const {
-    return StreamLimitIsTheBudget() ? Text() : StreamLimitText(kMaxStreamBytes);
-  }
-  std::string Text() const {
-    return "the items unpack to more than " + std::to_string(kOutputPerArchiveByte) +
-           " times the archive's " + std::to_string(archive_bytes_) + " bytes (" +
-           std::to_string(allowance_) +
-           " bytes in all), more than an issue ever does: a crafted file?";
-  }
-
- private:
-  uint64_t allowance_;
-  uint64_t archive_bytes_;
-  uint64_t spent_ = 0;
-};
-
-// The streams of a program file in archive order, each with the items that start there.
 std::map<uint32_t, std::vector<const ArchiveItem*>> StreamsOf(const ProgramFile& program) {
   std::map<uint32_t, std::vector<const ArchiveItem*>> streams;
   for (const ArchiveItem& item : program.items) streams[item.offset].push_back(&item);
   return streams;
 }
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+namespace fs = std::filesystem;
+using data::IssueTables;
+
+inline constexpr size_t kMaxProgramBytes = size_t{1} << 30;
+// The shortest stream there is: its two header bytes and the end code.
+inline constexpr size_t kMinStreamBytes = 4;
 
 // --- Reading the file ----------------------------------------------------------------------
 
@@ -172,33 +138,64 @@ uint64_t ElfImageBytes(const Bytes& file, bool& exact) {
   return end;
 }
 
-bool MarkerAt(const uint8_t* at) {
-  return at[0] == data::kSectionMarker[0] && at[1] == data::kSectionMarker[1];
+// The archive's length that the record at `record` gives (ArchiveIndex.negatedSize).
+int64_t ArchiveBytesAt(const Bytes& file, size_t record) {
+  int32_t negated = 0;
+  std::memcpy(&negated, file.data() + record + data::layout::kArchiveIndex, sizeof negated);
+  return -int64_t{negated};
 }
 
-// The archive lies where the tables place it (its length back from the file's end) and
-// opens with its "TN", or the file was cut short or had bytes added: one message saying so,
-// instead of every stream failing one by one.
-void CheckFileLength(const ProgramFile& program) {
-  if (MarkerAt(program.Archive())) return;
+// Throws when the file is longer or shorter than its program image and an archive of
+// `archive` bytes: one message saying by how much. Nothing when they agree or the file is
+// no image whose length can be told.
+void CheckLengthAgainstImage(const Bytes& file, const std::string& shown_name, uint64_t archive) {
   bool exact = false;
-  const uint64_t image = ElfImageBytes(program.file, exact);
-  const uint64_t archive = program.ArchiveSize();
+  const uint64_t image = ElfImageBytes(file, exact);
   const uint64_t described = image + archive;
-  const uint64_t actual = program.file.size();
+  const uint64_t actual = file.size();
   if (image != 0 && described != actual && (exact || actual < described)) {
     const bool shorter = actual < described;
-    throw PackError(program.shown_name + ": the file is " + (exact ? "" : "at least ") +
+    throw PackError(shown_name + ": the file is " + (exact ? "" : "at least ") +
                     std::to_string(shorter ? described - actual : actual - described) + " bytes " +
                     (shorter ? "shorter" : "longer") + " than its tables describe (a program of " +
                     (exact ? "" : "at least ") + std::to_string(image) +
                     " bytes and an archive of " + std::to_string(archive) + "): " +
                     (shorter ? "cut short, by a download or a copy?" : "bytes added to it?"));
   }
+}
+
+// The archive lies where the tables place it (its length back from the file's end) and
+// opens with its "TN", or the file was cut short or had bytes added: one message saying so,
+// instead of every stream failing one by one.
+void CheckFileLength(const ProgramFile& program) {
+  if (data::IsSectionMarker(program.Archive())) return;
+  CheckLengthAgainstImage(program.file, program.shown_name, program.ArchiveSize());
   throw PackError(program.shown_name + ": " + At(program.archive_offset) +
                   ": no \"TN\" marker where the tables place the archive (" +
-                  std::to_string(archive) +
+                  std::to_string(program.ArchiveSize()) +
                   " bytes back from the end): the file was cut short or has bytes added");
+}
+
+// The tables record of a program file with its archive behind it. A file cut into its
+// image can leave too little room behind the tables for the archive, depending on where the
+// build placed them: where the tables themselves are whole, the file's length says what
+// happened, the same wherever they lie.
+size_t ProgramRecord(const Bytes& file, const std::string& shown_name) {
+  std::exception_ptr problem;
+  try {
+    return FindTablesRecord(file, shown_name, true);
+  } catch (const PackError&) {
+    problem = std::current_exception();
+  }
+  size_t record = 0;
+  try {
+    record = FindTablesRecord(file, shown_name, false);
+  } catch (const PackError&) {
+    std::rethrow_exception(problem);
+  }
+  const int64_t archive = ArchiveBytesAt(file, record);
+  if (archive > 0) CheckLengthAgainstImage(file, shown_name, static_cast<uint64_t>(archive));
+  std::rethrow_exception(problem);
 }
 
 // Windows opens these as devices under any extension ("CON.CEL" is the console).
@@ -257,283 +254,6 @@ void MeasurePackedBytes(std::vector<ArchiveItem>& items, uint32_t section, uint3
   }
 }
 
-// --- The checks of verify ------------------------------------------------------------------
-
-using Problems = std::vector<std::string>;
-
-void ArchiveProblem(Problems& problems, size_t offset, const std::string& what) {
-  problems.push_back("archive " + At(offset) + ": " + what);
-}
-
-// "TN" opens the archive and the picture section, and a stream starts behind each.
-void CheckMarkers(const ProgramFile& program, Problems& problems) {
-  const uint8_t* archive = program.Archive();
-  const size_t size = program.ArchiveSize();
-  const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-  if (!MarkerAt(archive)) ArchiveProblem(problems, 0, "no \"TN\" marker");
-  if (section + 2 > size || !MarkerAt(archive + section)) {
-    ArchiveProblem(problems, section, "no \"TN\" marker at the picture section");
-  }
-  const auto streams = StreamsOf(program);
-  if (!streams.empty() && streams.begin()->first != 2) {
-    ArchiveProblem(problems, 2, "no stream starts behind the first \"TN\"");
-  }
-  if (streams.count(section + 2) == 0) {
-    ArchiveProblem(problems, section + 2, "no stream starts behind the picture section's \"TN\"");
-  }
-}
-
-// The picture names a text mentions: FDh, the name up to '.', the '.' and 3 characters.
-std::vector<std::pair<size_t, std::string>> MentionedPictures(const uint8_t* text, size_t size) {
-  std::vector<std::pair<size_t, std::string>> names;
-  for (size_t i = 0; i < size; ++i) {
-    if (text[i] != 0xFD) continue;
-    std::string name;
-    size_t j = i + 1;
-    while (j < size && text[j] != '.' && name.size() < 9) name += static_cast<char>(text[j++]);
-    names.emplace_back(i, name);
-    i = std::min(size, j + 3);
-  }
-  return names;
-}
-
-// Every picture a text mentions is in the picture directory (as FindPicture compares:
-// at most 8 characters, padded with blanks, then ".CEL").
-void CheckPictureNames(const IssueTables& t, const std::string& text_name, const uint8_t* text,
-                       size_t size, Problems& problems) {
-  std::set<std::string> directory;
-  for (unsigned i = 0; i < t.picture_count; ++i) {
-    directory.insert(std::string(t.picture_directory[i].name, data::kPictureEntryNameBytes));
-  }
-  for (const auto& [position, picture] : MentionedPictures(text, size)) {
-    std::string key = picture.substr(0, std::min<size_t>(picture.size(), data::kPictureNameChars));
-    key.resize(data::kPictureNameChars, ' ');
-    key.append(data::kPictureExtension, sizeof data::kPictureExtension);
-    if (directory.count(key) == 0) {
-      problems.push_back(text_name + ": byte " + std::to_string(position) + ": picture '" +
-                         picture + "' is not in the picture directory");
-    }
-  }
-}
-
-// What the unpacked bytes of items of one kind must be: an article within ArticleBuffer
-// (and its pictures in the directory), a PCX or CEL picture that decodes. Items of one kind
-// that share a stream are checked once, under all their names.
-void CheckItemContent(const ProgramFile& program, const std::vector<const ArchiveItem*>& items,
-                      const Bytes& bytes, Problems& problems) {
-  const std::string what = ItemsAt(items) + ": ";
-  DecodedPicture picture;
-  std::string why;
-  switch (items.front()->kind) {
-    case ItemKind::kArticle:
-      if (bytes.size() > data::kMaxArticleBytes) {
-        problems.push_back(what + "article longer than " + std::to_string(data::kMaxArticleBytes) +
-                           " bytes");
-      }
-      CheckPictureNames(*program.tables, NamesOf(items), bytes.data(), bytes.size(), problems);
-      break;
-    case ItemKind::kPcx:
-      if (!DecodePcx(bytes, picture, why)) problems.push_back(what + why);
-      break;
-    case ItemKind::kCel:
-      if (!DecodeCel(bytes.data(), bytes.size(), picture, why)) problems.push_back(what + why);
-      break;
-    case ItemKind::kModule: break;
-  }
-}
-
-// Every stream unpacks and ends where the next one starts; its items' contents are sound.
-// Each stream is unpacked once and dropped when its items are checked.
-void CheckStreams(const ProgramFile& program, Problems& problems) {
-  const size_t size = program.ArchiveSize();
-  const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-  const auto streams = StreamsOf(program);
-  OutputBudget budget(program);
-  for (auto it = streams.begin(); it != streams.end(); ++it) {
-    const auto& [start, items] = *it;
-    if (budget.Exhausted(1)) {
-      problems.push_back(ItemsAt(items) + ": not unpacked: " + budget.Text());
-      break;
-    }
-    Bytes bytes;
-    StreamSink sink{&bytes, nullptr, budget.NextLimit()};
-    const UnpackedStream stream = Unpack(program.Archive(), size, start, sink, budget.LimitText());
-    budget.Spend(stream.size);
-    uint64_t expected_end = std::next(it) != streams.end() ? std::next(it)->first : size;
-    if (start < section && section < expected_end) expected_end = section;
-    if (!stream.ok) {
-      problems.push_back(ItemsAt(items) + ": stream does not unpack: " + stream.problem);
-      continue;
-    }
-    if (start + stream.consumed != expected_end) {
-      problems.push_back(ItemsAt(items) + ": stream ends at " +
-                         std::to_string(start + stream.consumed) + " but the next item starts at " +
-                         std::to_string(expected_end));
-    }
-    std::map<ItemKind, std::vector<const ArchiveItem*>> by_kind;
-    for (const ArchiveItem* item : items) by_kind[item->kind].push_back(item);
-    for (const auto& [kind, same_kind] : by_kind)
-      CheckItemContent(program, same_kind, bytes, problems);
-  }
-}
-
-// The slots and the table-of-contents text: no offset without an entry, lines of 31 bytes
-// and CR LF, the pictures it mentions in the directory.
-void CheckTableOfContents(const IssueTables& t, Problems& problems) {
-  for (unsigned slot = 0; slot < t.toc_lines; ++slot) {
-    if (t.toc_slot_kinds[slot] == data::kNoEntry && t.toc_slot_offsets[slot] != 0) {
-      problems.push_back("slot " + std::to_string(slot) + ": kind 0 (no entry) but offset " +
-                         std::to_string(t.toc_slot_offsets[slot]));
-    }
-  }
-  for (size_t line = 0; line < t.toc_lines; ++line) {
-    const uint8_t* end = t.toc_text + line * kTocLineBytes + data::kTocLineGlyphs;
-    if (end[0] != 0x0D || end[1] != 0x0A) {
-      problems.push_back("table of contents line " + std::to_string(line) +
-                         " does not end in CR LF");
-    }
-  }
-  CheckPictureNames(t, "the table of contents", t.toc_text, t.toc_text_bytes - 1, problems);
-}
-
-// The icons: 14 CEL files back to back, each of its button's size.
-void CheckIcons(const IssueTables& t, Problems& problems) {
-  for (size_t icon = 0; icon < data::kIconCount; ++icon) {
-    DecodedPicture picture;
-    std::string why;
-    if (!DecodeCel(t.icon_set + data::IconOffset(icon), data::IconBytes(icon), picture, why) ||
-        picture.width != data::IconWidth(icon) || picture.height != data::kIconHeight) {
-      problems.push_back("icon " + std::to_string(icon) + ": " +
-                         (why.empty() ? "wrong size" : why));
-    }
-  }
-}
-
-// --- Extracting ----------------------------------------------------------------------------
-
-Palette8 CelPalette(const IssueTables& t) {
-  Palette6 menu{};
-  std::memcpy(menu.data(), t.menu_palette, menu.size());
-  return ExpandSixBit(menu);
-}
-
-// The picture of an item, for its PNG; "" or why it does not decode.
-std::string DecodeItemPicture(const ArchiveItem& item, const Bytes& bytes,
-                              DecodedPicture& picture) {
-  std::string why;
-  if (item.kind == ItemKind::kPcx) DecodePcx(bytes, picture, why);
-  if (item.kind == ItemKind::kCel) DecodeCel(bytes.data(), bytes.size(), picture, why);
-  return why;
-}
-
-bool NeedsBytes(const ArchiveItem& item, const ExtractOptions& options) {
-  return (options.png && (item.kind == ItemKind::kPcx || item.kind == ItemKind::kCel)) ||
-         (options.utf8 && item.kind == ItemKind::kArticle);
-}
-
-// The first pass of extract: every stream unpacks (counted, or decoded where a PNG is asked
-// for) and all the files together stay within the allowance. Throws at the first problem.
-void CheckExtractable(const ProgramFile& program, const ExtractOptions& options) {
-  OutputBudget budget(program);
-  for (const auto& [start, items] : StreamsOf(program)) {
-    Bytes bytes;
-    const bool keep = std::any_of(items.begin(), items.end(), [&](const ArchiveItem* item) {
-      return NeedsBytes(*item, options);
-    });
-    StreamSink sink{keep ? &bytes : nullptr, nullptr, kMaxStreamBytes};
-    const UnpackedStream stream = Unpack(program.Archive(), program.ArchiveSize(), start, sink,
-                                         StreamLimitText(kMaxStreamBytes));
-    if (!stream.ok) {
-      throw PackError(program.shown_name + ": " + At(program.archive_offset + start) + ": " +
-                      ItemsAt(items) + ": does not unpack: " + stream.problem);
-    }
-    // Each item is a file of its own, also where items share a stream.
-    if (budget.Exhausted(stream.size * items.size()))
-      throw PackError(program.shown_name + ": " + budget.Text());
-    budget.Spend(stream.size * items.size());
-    std::set<ItemKind> decoded;
-    for (const ArchiveItem* item : items) {
-      if (!options.png || !decoded.insert(item->kind).second) continue;
-      DecodedPicture picture;
-      if (const std::string why = DecodeItemPicture(*item, bytes, picture); !why.empty()) {
-        throw PackError(program.shown_name + ": " + At(program.archive_offset + start) + ": " +
-                        item->name + ": " + why);
-      }
-    }
-  }
-}
-
-void Commit(files::ReplacingFile& file) {
-  if (const std::string failed = file.Commit(); !failed.empty()) throw PackError(failed);
-}
-
-// Unpacks one item straight into its file under `out_dir` (and its PNG or UTF-8 form).
-void ExtractItem(const ProgramFile& program, const ArchiveItem& item, const fs::path& out_dir,
-                 const ExtractOptions& options) {
-  const fs::path path = out_dir / item.name;
-  files::ReplacingFile file;
-  if (const std::string failed = file.Begin(path); !failed.empty()) throw PackError(failed);
-  Bytes bytes;
-  const bool keep = NeedsBytes(item, options);
-  StreamSink sink{keep ? &bytes : nullptr, &file, kMaxStreamBytes};
-  const UnpackedStream stream = Unpack(program.Archive(), program.ArchiveSize(), item.offset, sink,
-                                       StreamLimitText(kMaxStreamBytes));
-  if (sink.write_failed) Commit(file);  // says why the file cannot be written
-  if (!stream.ok) {
-    throw PackError(program.shown_name + ": " + At(program.archive_offset + item.offset) + ": " +
-                    item.name + " at archive " + At(item.offset) +
-                    ": does not unpack: " + stream.problem);
-  }
-  Commit(file);
-  if (options.png && (item.kind == ItemKind::kPcx || item.kind == ItemKind::kCel)) {
-    DecodedPicture picture;
-    if (const std::string why = DecodeItemPicture(item, bytes, picture); !why.empty()) {
-      throw PackError(program.shown_name + ": " + At(program.archive_offset + item.offset) + ": " +
-                      item.name + ": " + why);
-    }
-    const Palette8 palette =
-        item.kind == ItemKind::kPcx ? picture.palette : CelPalette(*program.tables);
-    WriteFileAtomic(out_dir / (item.name + ".png"),
-                    EncodeIndexedPng(picture.width, picture.height, picture.pixels, palette));
-  }
-  if (options.utf8 && item.kind == ItemKind::kArticle) {
-    WriteFileAtomic(out_dir / (item.name + ".txt"),
-                    TextToSource(bytes.data(), bytes.size(), TextKind::kArticle));
-  }
-}
-
-// The icons as PNG files (ICON00.png ... ICON13.png); each is checked before any is written.
-void ExtractIcons(const ProgramFile& program, const fs::path& out_dir, bool write) {
-  const IssueTables& t = *program.tables;
-  for (size_t icon = 0; icon < data::kIconCount; ++icon) {
-    DecodedPicture picture;
-    std::string why;
-    if (!DecodeCel(t.icon_set + data::IconOffset(icon), data::IconBytes(icon), picture, why)) {
-      throw PackError(program.shown_name + ": " +
-                      At(program.record_offset + data::layout::kIconSet + data::IconOffset(icon)) +
-                      ": icon " + std::to_string(icon) + ": " + why);
-    }
-    if (write) {
-      WriteFileAtomic(
-          out_dir / ("ICON" + data::ZeroPadded(static_cast<unsigned>(icon), 2) + ".png"),
-          EncodeIndexedPng(picture.width, picture.height, picture.pixels, CelPalette(t)));
-    }
-  }
-}
-
-// The table of contents in the source notation, one line per slot.
-std::string TocSource(const IssueTables& t) {
-  std::string toc;
-  for (size_t line = 0; line < t.toc_lines; ++line) {
-    const uint8_t* start = t.toc_text + line * kTocLineBytes;
-    size_t length = data::kTocLineGlyphs;
-    while (length > 0 && start[length - 1] == ' ') --length;
-    toc += TextToSource(start, length, TextKind::kTableOfContents);
-    toc += '\n';
-  }
-  return toc;
-}
-
 }  // namespace
 
 const char* ItemKindName(ItemKind kind) {
@@ -557,14 +277,15 @@ size_t FindTablesRecord(const Bytes& file, const std::string& shown_name, bool w
     const auto offset = static_cast<size_t>(at - file.begin());
     ++at;
     std::string problem;
-    if (file.size() - offset < sizeof(IssueTables)) {
+    auto tables = std::make_unique<IssueTables>();
+    const size_t record_bytes =
+        data::CopyTablesRecord(file.data() + offset, file.size() - offset, *tables);
+    if (record_bytes == 0) {
       problem = "tables record cut off by the end of the file";
     } else {
-      auto tables = std::make_unique<IssueTables>();
-      std::memcpy(tables.get(), file.data() + offset, sizeof(IssueTables));
       problem = data::RecordLayoutProblem(*tables);
       if (problem.empty() && with_archive) {
-        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - sizeof(IssueTables));
+        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - record_bytes);
       }
     }
     if (problem.empty()) return offset;
@@ -587,10 +308,11 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   ProgramFile program;
   program.shown_name = shown_name;
   program.file = std::move(file);
-  program.record_offset = FindTablesRecord(program.file, shown_name, true);
+  program.record_offset = ProgramRecord(program.file, shown_name);
   program.tables = std::make_unique<IssueTables>();
-  std::memcpy(program.tables.get(), program.file.data() + program.record_offset,
-              sizeof(IssueTables));
+  program.record_bytes =
+      data::CopyTablesRecord(program.file.data() + program.record_offset,
+                             program.file.size() - program.record_offset, *program.tables);
   const IssueTables& t = *program.tables;
   const auto size = static_cast<uint32_t>(data::ArchiveBytes(t));
   program.archive_offset = program.file.size() - size;
@@ -648,39 +370,15 @@ std::vector<ListedItem> ListProgram(const ProgramFile& program) {
   return listed;
 }
 
-std::vector<std::string> VerifyProgram(const ProgramFile& program) {
-  Problems problems = program.name_notes;
-  CheckMarkers(program, problems);
-  CheckStreams(program, problems);
-  CheckTableOfContents(*program.tables, problems);
-  CheckIcons(*program.tables, problems);
-  return problems;
-}
-
-void ExtractProgram(const ProgramFile& program, const fs::path& out_dir,
-                    const ExtractOptions& options) {
-  CheckExtractable(program, options);
-  if (options.png) ExtractIcons(program, out_dir, false);
-  std::error_code error;
-  fs::create_directories(out_dir, error);
-  if (error || !fs::is_directory(out_dir)) {
-    throw PackError(out_dir.string() + ": cannot be created as a folder");
-  }
-  for (const ArchiveItem& item : program.items) ExtractItem(program, item, out_dir, options);
-  if (options.png) ExtractIcons(program, out_dir, true);
-  if (options.utf8) WriteFileAtomic(out_dir / "TOC.txt", TocSource(*program.tables));
-}
-
 void AppendArchive(const fs::path& image_path, const fs::path& archive_path, const fs::path& out) {
   Bytes image = ReadFileBytes(image_path, image_path.string(), kMaxProgramBytes);
   const Bytes archive = ReadFileBytes(archive_path, archive_path.string(), kMaxProgramBytes);
   const size_t record = FindTablesRecord(image, image_path.string(), false);
-  int32_t negated = 0;
-  std::memcpy(&negated, image.data() + record + data::layout::kArchiveIndex, sizeof negated);
-  if (-int64_t{negated} != static_cast<int64_t>(archive.size())) {
+  const int64_t described = ArchiveBytesAt(image, record);
+  if (described != static_cast<int64_t>(archive.size())) {
     throw PackError(image_path.string() + ": its tables describe an archive of " +
-                    std::to_string(-int64_t{negated}) + " bytes, but " + archive_path.string() +
-                    " has " + std::to_string(archive.size()));
+                    std::to_string(described) + " bytes, but " + archive_path.string() + " has " +
+                    std::to_string(archive.size()));
   }
   image.insert(image.end(), archive.begin(), archive.end());
   WriteFileAtomic(out, image);

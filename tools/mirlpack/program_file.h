@@ -30,7 +30,9 @@ struct ProgramFile {
   std::string shown_name;
   Bytes file;
   size_t record_offset = 0;  // where the tables start in the file
-  std::unique_ptr<data::IssueTables> tables;
+  size_t record_bytes = 0;   // the record's length there (shorter when made before the identity)
+  std::unique_ptr<data::IssueTables> tables;  // today's layout, whatever the file's record
+
   size_t archive_offset = 0;            // file offset of the archive's first byte
   std::vector<ArchiveItem> items;       // archive order
   std::vector<std::string> name_notes;  // directory names that had to be replaced

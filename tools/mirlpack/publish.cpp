@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 
 #include "error.h"
 #include "program_file.h"
@@ -19,11 +20,11 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
     ProgramFile program = ParseProgram(reader, shown_name);
     const uint8_t* archive = program.Archive();
     const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-    const bool marked = archive[0] == 'T' && archive[1] == 'N' &&
-                        section + 2 <= program.ArchiveSize() && archive[section] == 'T' &&
-                        archive[section + 1] == 'N';
+    const bool marked = data::IsSectionMarker(archive) && section + 2 <= program.ArchiveSize() &&
+                        data::IsSectionMarker(archive + section);
     if (!marked) throw PackError("no archive");
     out.record_offset = program.record_offset;
+    out.record_bytes = program.record_bytes;
     out.image.assign(reader.begin(),
                      reader.begin() + static_cast<std::ptrdiff_t>(program.archive_offset));
     return out;
@@ -31,12 +32,24 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
     // Not a complete program file: a reader image without an archive is used as it is.
   }
   out.record_offset = FindTablesRecord(reader, shown_name, false);
+  auto tables = std::make_unique<data::IssueTables>();
+  out.record_bytes = data::CopyTablesRecord(reader.data() + out.record_offset,
+                                            reader.size() - out.record_offset, *tables);
   out.image = reader;
   return out;
 }
 
 Bytes PublishProgram(const BuiltIssue& issue, const Bytes& reader, const std::string& reader_name) {
   ReaderImage reader_image = ReaderImageOf(reader, reader_name);
+  // A reader made before the issue's identity has a shorter record, which today's record
+  // would overrun; that reader would refuse it anyway.
+  if (reader_image.record_bytes != sizeof(data::IssueTables)) {
+    throw PackError(reader_name + ": a reader older than this packer (its tables record has " +
+                    std::to_string(reader_image.record_bytes) + " bytes, today's " +
+                    std::to_string(sizeof(data::IssueTables)) +
+                    "); publish with the reader installed beside mirlpack or a program file "
+                    "made with it");
+  }
   Bytes program = std::move(reader_image.image);
   const Bytes record = TablesBytes(*issue.tables);
   std::memcpy(program.data() + reader_image.record_offset, record.data(), record.size());
@@ -70,13 +83,12 @@ void WriteProgramFile(const fs::path& out, const Bytes& program) {
     Fail(out.string(), "the folder " + folder.string() + " does not exist");
   }
   if (fs::is_directory(out, error)) Fail(out.string(), "is a folder; give the program file's name");
-  WriteFileAtomic(out, program);
-  // rwx for the owner, r-x for the others, less what the umask takes away.
+  // rwx for the owner, r-x for the others, less what the umask takes away; set on the new
+  // file before it takes its name (or on the unchanged file through its own descriptor),
+  // never by a name a link could lead elsewhere.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const auto wanted = static_cast<fs::perms>(0755 & ~mask);
-  fs::permissions(out, wanted, fs::perm_options::replace, error);
-  if (error) Fail(out.string(), "cannot be made executable: " + error.message());
+  WriteFileAtomic(out, program, static_cast<int>(0755 & ~mask));
 }
 
 }  // namespace mirl::pack

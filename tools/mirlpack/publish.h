@@ -18,6 +18,7 @@ namespace mirl::pack {
 struct ReaderImage {
   Bytes image;
   size_t record_offset = 0;
+  size_t record_bytes = 0;  // the reader's record length (shorter for readers before the identity)
 };
 ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name);
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "build.h"
 
@@ -110,7 +111,14 @@ std::string TablesSource(const data::IssueTables& t) {
   ByteArray(out, t.font, sizeof t.font);
   out += ",\n  ";
   ByteArray(out, t.menu_palette, sizeof t.menu_palette);
-  out += ",\n};\n";
+  // The identity: three 0-padded texts, each with room for its closing 0.
+  out += ",\n  {";
+  for (const std::string_view text :
+       {data::IssueName(t.identity), data::IssueNumber(t.identity), data::IssueDate(t.identity)}) {
+    Literal(out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    out += ',';
+  }
+  out += "},\n};\n";
   return out;
 }
 

@@ -1,0 +1,107 @@
+// The issue's key: readable where it can be, exact always, safe as a file and database
+// name, and the same for the same name and number.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "data/issue_tables.h"
+
+namespace mirl::data {
+namespace {
+
+bool IsSafeKey(const std::string& key) {
+  if (key.empty() || key.size() > kMaxIssueKeyChars || key.front() == '-' || key.back() == '-')
+    return false;
+  for (const char c : key) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return key.find("--") == std::string::npos;
+}
+
+TEST(IssueKey, ReadableNamesAndNumbersGiveReadableKeys) {
+  struct Case {
+    const char* name;
+    const char* number;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Mirl CD", "1995/3", "mirl-cd-1995-3"},
+      {"Mirl CD Magazin", "1995/4", "mirl-cd-magazin-1995-4"},
+      {"Számítógép Magazin", "12", "szamitogep-magazin-12"},
+      {"ŐRÜLT ÍRÓK Újsága", "", "orult-irok-ujsaga"},
+      {"  Zene!!  ", " 3. ", "zene-3"},
+      {"Pixel '95", "II/7", "pixel-95-ii-7"},
+      {"Čtení ze Žďáru", "1", "cteni-ze-zdaru-1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IssueKeyOf(c.name, c.number), c.key) << c.name;
+    EXPECT_TRUE(IsSafeKey(c.key));
+  }
+}
+
+// Case, accents and punctuation do not count: these are one issue.
+TEST(IssueKey, NamesThatDifferOnlyInCaseAccentsOrPunctuationShareTheKey) {
+  EXPECT_EQ(IssueKeyOf("Mirl CD", "1995/3"), IssueKeyOf("MIRL  CD", "1995-3"));
+  EXPECT_EQ(IssueKeyOf("Újság", "3"), IssueKeyOf("ujsag", "3"));
+}
+
+// Where the readable part cannot stand for the text, eight hex digits of a hash of the
+// exact name and number follow it; different texts then give different keys.
+TEST(IssueKey, TextsWithoutAnAsciiStandInOrTooLongGetAHash) {
+  const std::string cases[][2] = {
+      {"Журнал", "1"},
+      {"Журнал", "2"},
+      {"Журнал", ""},
+      {"Газета", "1"},
+      {"Mirl ♫ CD", "3"},
+      {"Mirl CD", "3"},
+      {std::string(50, 'a'), "1"},
+      {std::string(50, 'a') + "b", "1"},
+      {"Mirl", std::string(20, '9')},
+      {"Mirl", std::string(20, '9') + "8"},
+      {"Mirl", "\xFF\xFE"},  // not UTF-8: no stand-in either
+  };
+  std::set<std::string> keys;
+  for (const auto& [name, number] : cases) {
+    const std::string key = IssueKeyOf(name, number);
+    EXPECT_TRUE(IsSafeKey(key)) << key;
+    EXPECT_TRUE(keys.insert(key).second) << "two texts gave " << key;
+    EXPECT_EQ(IssueKeyOf(name, number), key) << "the same text gives the same key";
+  }
+  EXPECT_EQ(IssueKeyOf("Mirl ♫ CD", "3").substr(0, 10), "mirl-cd-3-");
+  EXPECT_EQ(IssueKeyOf("Mirl ♫ CD", "3").size(), 10u + 8u);
+  EXPECT_EQ(IssueKeyOf("Журнал", "1").substr(0, 2), "1-");
+  EXPECT_EQ(IssueKeyOf(std::string(50, 'a'), "1"),
+            std::string(40, 'a') + "-1-" + IssueKeyOf(std::string(50, 'a'), "1").substr(43));
+}
+
+// The key of a record: its name and number, or without a name a hash of its table of
+// contents, which stays as long as that text does and changes with it.
+TEST(IssueKey, ARecordWithoutANameHasTheFallbackOfItsTableOfContents) {
+  IssueTables t{};
+  t.toc_lines = 1;
+  t.toc_text_bytes = kTocLineBytes + 1;
+  std::memset(t.toc_text, ' ', kTocLineGlyphs);
+  std::memcpy(t.toc_text, "Tartalom", 8);
+  const std::string fallback = IssueKey(t);
+  EXPECT_EQ(fallback.rfind("issue-", 0), 0u);
+  EXPECT_EQ(fallback.size(), 6u + 16u);
+  EXPECT_TRUE(IsSafeKey(fallback));
+  // A number alone does not name an issue.
+  std::strcpy(t.identity.number, "3");
+  EXPECT_EQ(IssueKey(t), fallback);
+  t.toc_text[0] = 't';
+  EXPECT_NE(IssueKey(t), fallback);
+  std::strcpy(t.identity.name, "Mirl CD");
+  EXPECT_EQ(IssueKey(t), "mirl-cd-3");
+  // A damaged length reads no further than the text's own array.
+  t.identity.name[0] = 0;
+  t.toc_text_bytes = 0xFFFFFFFF;
+  EXPECT_TRUE(IsSafeKey(IssueKey(t)));
+}
+
+}  // namespace
+}  // namespace mirl::data
