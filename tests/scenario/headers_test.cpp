@@ -26,15 +26,20 @@ struct Listed {
   uint64_t offset = 0;
 };
 
+// The item lines of `mirlpack list` (kind, name, offset, packed, unpacked; tab-separated),
+// without the line that names the issue.
 std::vector<Listed> List(const fs::path& program, const fs::path& cwd) {
   const auto run = Mirlpack({"list", program.string()}, cwd);
   EXPECT_EQ(run.exit_code, 0) << run.errors;
   std::vector<Listed> items;
   std::istringstream lines(run.output);
-  std::string kind, name, packed, unpacked;
-  uint64_t offset = 0;
-  while (lines >> kind >> name >> offset >> packed >> unpacked) {
-    items.push_back({kind, name, unpacked, offset});
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() != 5 || fields[0] == "issue") continue;
+    items.push_back({fields[0], fields[1], fields[4], std::stoull(fields[2])});
   }
   return items;
 }
