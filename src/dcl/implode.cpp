@@ -741,11 +741,11 @@ struct Imploder::State {
   void Edges(size_t i, unsigned cap, unsigned distance_limit, DistanceBits&& distance_bits,
              ShortBits&& short_bits, ShortEdge&& short_edge, RangeEdge&& range_edge) const {
     unsigned from = 2;
-    const Step* const steps = stair_steps.data();
+    const Step* const stair = stair_steps.data();
     for (uint32_t s = stair_start[i]; s < stair_start[i + 1] && from <= cap; ++s) {
-      const unsigned distance = steps[s].distance;
+      const unsigned distance = stair[s].distance;
       if (distance > distance_limit) break;
-      const unsigned to = std::min<unsigned>(steps[s].length, cap);
+      const unsigned to = std::min<unsigned>(stair[s].length, cap);
       if (from == 2) {
         if (distance <= kShortMatchMaxDistance) {
           short_edge(2u, short_bits(distance), kLengthPrice[2], distance);
@@ -825,8 +825,8 @@ struct Imploder::State {
     const HeaderLanes& costs = kHeaderLanes;
     std::vector<Lanes> price(kRing, costs.far), short_price(kRing, costs.far);
     price[0] = {};
-    const auto distance_bits = [&costs](unsigned distance) -> const Lanes& {
-      return costs.distance[distance];
+    const auto distance_bits = [](unsigned distance) -> const Lanes& {
+      return kHeaderLanes.distance[distance];
     };
     const auto short_bits = [](unsigned distance) {
       return static_cast<int32_t>(kDistanceCodeBits[(distance - 1) >> kShortMatchLowBits] +
