@@ -2,16 +2,22 @@
 // Where the program lives and where its per-user folders are on each desktop system.
 
 #include <filesystem>
+#include <string>
 
 namespace mirl::host {
 
 // The running program's own file (the folder that is drive D:).
 std::filesystem::path ProgramFile(const char* argv0);
 
-// The default drive C: folder: a per-user data folder with "C" under it
-// (Linux: $XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C; macOS:
-// ~/Library/Application Support/mirlcd/C; Windows: %APPDATA%\mirlcd\C).
-std::filesystem::path DefaultDriveC();
+// The default drive C: of the issue whose key is `key` (data/issue_identity.h): its own
+// folder "issues/KEY/C" in the per-user data folder (Linux: $XDG_DATA_HOME/mirlcd/issues/KEY/C
+// or ~/.local/share/mirlcd/issues/KEY/C; macOS: ~/Library/Application Support/mirlcd/...;
+// Windows: %APPDATA%\mirlcd\...).
+std::filesystem::path DefaultDriveC(const std::string& key);
+
+// The one drive C: that every issue shared before each had its own: "C" in the per-user
+// data folder ($XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C).
+std::filesystem::path SharedDriveC();
 
 // The host settings file (Linux: $XDG_CONFIG_HOME/mirlcd/mirlcd.conf or
 // ~/.config/mirlcd/mirlcd.conf; macOS: ~/Library/Preferences/mirlcd/mirlcd.conf;
