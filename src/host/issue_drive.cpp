@@ -50,7 +50,8 @@ std::vector<std::string> EntriesNamed(const files::Folder& root, const std::stri
 // The program's files of `name` in the "MIRL#CD" folders of the drive held by `root`.
 std::vector<std::string> ProgramFiles(const files::Folder& root, const char* name) {
   std::vector<std::string> files;
-  for (const std::string& folder : EntriesNamed(root, "", kProgramFolder, files::EntryKind::kFolder)) {
+  for (const std::string& folder :
+       EntriesNamed(root, "", kProgramFolder, files::EntryKind::kFolder)) {
     for (std::string& file : EntriesNamed(root, folder, name, files::EntryKind::kFile))
       files.push_back(std::move(file));
   }
@@ -59,8 +60,8 @@ std::vector<std::string> ProgramFiles(const files::Folder& root, const char* nam
 
 // The bytes of a regular file below `root`, at most `limit` + 1 of them (one more than
 // `limit` tells a larger file); nullopt when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadBelow(const files::Folder& root, const std::string& relative,
-                                              size_t limit) {
+std::optional<std::vector<uint8_t>> ReadBelow(const files::Folder& root,
+                                              const std::string& relative, size_t limit) {
   files::Descriptor file;
   if (root.OpenFile(relative, files::Access::kRead, file) != 0) return std::nullopt;
   std::vector<uint8_t> bytes;

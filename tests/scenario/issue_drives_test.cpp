@@ -76,12 +76,12 @@ class IssueDrives : public ::testing::Test {
   // test folder.
   test::RunResult Run(const fs::path& program, const std::string& script) {
     test::WriteHostFile(dir_ / "script.txt", script);
-    return test::RunProgram("/usr/bin/env",
-                            {"HOME=" + (dir_ / "home").string(),
-                             "XDG_DATA_HOME=" + (dir_ / "data").string(),
-                             "XDG_CONFIG_HOME=" + (dir_ / "config").string(), program.string(),
-                             "--headless", "--script", (dir_ / "script.txt").string()},
-                            dir_);
+    return test::RunProgram(
+        "/usr/bin/env",
+        {"HOME=" + (dir_ / "home").string(), "XDG_DATA_HOME=" + (dir_ / "data").string(),
+         "XDG_CONFIG_HOME=" + (dir_ / "config").string(), program.string(), "--headless",
+         "--script", (dir_ / "script.txt").string()},
+        dir_);
   }
 
   fs::path dir_;
@@ -99,7 +99,8 @@ TEST_F(IssueDrives, TwoIssuesKeepTheirOwnModulesAnswersAndExports) {
     EXPECT_NE(r.output.find("Akarsz zen"), std::string::npos) << "each issue asks on its first run";
     EXPECT_NE(r.output.find("Decompressing modul"), std::string::npos);
   }
-  for (const auto& [program, key] : {std::pair{a, "zene-a-1995-3"}, std::pair{b, "zene-b-1995-3"}}) {
+  for (const auto& [program, key] :
+       {std::pair{a, "zene-a-1995-3"}, std::pair{b, "zene-b-1995-3"}}) {
     SCOPED_TRACE(key);
     const fs::path own = OwnDrive(key);
     EXPECT_TRUE(test::ReadHostFile(own / "MIRL#CD.MOD") == Item(program, "MIRL#CD.MOD"));
@@ -166,7 +167,8 @@ TEST_F(IssueDrives, TheSharedDriveOfEarlierVersionsIsTakenOverTheFirstTime) {
     bool sample_module;  // the shared drive holds the sample's module, else another's
     bool moved;
   };
-  const Case cases[] = {{"the sample's module", true, true}, {"another issue's module", false, false}};
+  const Case cases[] = {{"the sample's module", true, true},
+                        {"another issue's module", false, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     fs::remove_all(dir_ / "data");
