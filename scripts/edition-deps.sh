@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Installs the archival edition test's npm packages (playwright-core, html-validate, pngjs, and
-# chiptune3, the browser edition's music worklet, for the play control)
-# exactly as tests/edition/package-lock.json pins them. The browser is Debian's chromium
-# (scripts/setup-debian.sh); nothing else is downloaded.
+# The one rule for the npm packages of the browser tests and the browser edition: each tree
+# is installed exactly as its lock file pins it (`npm ci`), into the build tree, with npm's
+# cache there too; nothing goes into the source tree or ~/.npm.
+#   scripts/edition-deps.sh [BUILD_DIR]    (default: build)
+# installs
+#   web/package-lock.json            -> BUILD_DIR/npm/web/node_modules (chiptune3 and fflate,
+#                                        which the page ships; playwright-core for its test)
+#   tests/edition/package-lock.json  -> BUILD_DIR/npm/edition/node_modules (the archival
+#                                        edition's test: playwright-core, html-validate, pngjs,
+#                                        chiptune3)
+# and leaves a tree alone when its lock file has not changed since it was installed. The tests
+# never install: they find their tree through MIRL_NPM_DIR (CTest sets it) and report
+# themselves skipped when it is missing, or fail under MIRL_REQUIRE_BROWSER=1. The browser is
+# Debian's chromium (scripts/setup-debian.sh); nothing else is downloaded.
 set -euo pipefail
-cd "$(dirname "$0")/../tests/edition"
-npm ci --no-audit --no-fund
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+cache="$build/npm/cache"
+
+install_tree() {  # SOURCE_FOLDER NAME
+  local from="$root/$1" to="$build/npm/$2"
+  if [ -f "$to/node_modules/.package-lock.json" ] && cmp -s "$from/package-lock.json" "$to/package-lock.json"; then
+    return
+  fi
+  mkdir -p "$to"
+  cp "$from/package.json" "$from/package-lock.json" "$to/"
+  (cd "$to" && npm ci --no-audit --no-fund --no-update-notifier --cache "$cache" --logs-dir "$cache/_logs")
+}
+
+install_tree web web
+install_tree tests/edition edition

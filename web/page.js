@@ -3,6 +3,10 @@
 // the page's canvas, keys, mouse and music. window.mirlWeb shows its state to tests and
 // benchmarks.
 
+import { DriveC } from './drive.js';
+import { Exports } from './exports.js';
+import { setUpTouch, touchDevice } from './touch.js';
+
 const canvas = document.getElementById('screen');
 const stage = document.getElementById('stage');
 const cover = document.getElementById('cover');
@@ -11,10 +15,11 @@ const message = document.getElementById('message');
 const musicButton = document.getElementById('music');
 const context2d = canvas.getContext('2d', { alpha: false });
 
+const coverDetail = document.getElementById('cover-detail');
+const notice = document.getElementById('notice');
+
 const PROGRAM_URL = 'MIRL%23CD.EXE';
 const DRIVE_C = '/c';
-// The names the program gives its exports: articles and pictures.
-const EXPORT_NAME = /^(CIKK\.0\d\d|MIRL0\d\d\d\.PCX)$/i;
 
 const state = {
   phase: 'loading',      // loading, ready, running, ended, failed
@@ -24,7 +29,11 @@ const state = {
   console: '',
   exitCode: null,
   downloads: [],         // names offered as downloads
-  syncs: 0,              // drive C: writes to IndexedDB done
+  zips: [],              // {names, size} of each zip of the exports taken
+  syncs: 0,              // drive C: files saved to IndexedDB
+  storageProblem: null,  // why drive C: cannot be saved, while it cannot
+  hostMessages: [],      // the host's lines on standard error (damaged items)
+  driveKey: null,        // the issue's drive C: store
   musicPlaying: false,
   musicReady: false,     // the music worklet is loaded
   muted: false,
@@ -33,12 +42,17 @@ const state = {
 };
 window.mirlWeb = state;
 
+// The magazine cannot start: said on the cover, which then starts nothing.
 function fail(text) {
   state.phase = 'failed';
   state.error = text;
   message.textContent = text;
   message.hidden = false;
-  cover.hidden = true;
+  coverText.textContent = 'The magazine cannot start.';
+  coverDetail.textContent = text;
+  coverDetail.hidden = false;
+  cover.hidden = false;
+  cover.classList.add('failed');
   console.error(text);
 }
 
@@ -46,28 +60,24 @@ function fail(text) {
 
 // As the desktop window: 320x200 is shown at 4:3 (as 640x480), every other mode at its own
 // size; the largest whole factor in device pixels that fits, sharp; smaller rooms fit
-// (aspect kept) and are smoothed.
+// (aspect kept) and are smoothed. On a touch device the picture fills the room's width or
+// height (aspect kept), as a phone's reader expects.
 function layout() {
   const w = canvas.width, h = canvas.height;
   const dw = w === 320 ? 640 : w, dh = w === 320 ? 480 : h;
   const ratio = window.devicePixelRatio || 1;
   const roomW = stage.clientWidth * ratio, roomH = stage.clientHeight * ratio;
-  const whole = Math.floor(Math.min(roomW / dw, roomH / dh));
-  let cssW, cssH;
-  if (whole >= 1) {
-    cssW = (dw * whole) / ratio;
-    cssH = (dh * whole) / ratio;
-  } else {
-    const f = Math.min(roomW / dw, roomH / dh);
-    cssW = (dw * f) / ratio;
-    cssH = (dh * f) / ratio;
-  }
-  canvas.style.width = cssW + 'px';
-  canvas.style.height = cssH + 'px';
-  canvas.classList.toggle('smooth', whole < 1 || (w === 320 && whole < 1));
+  if (roomW <= 0 || roomH <= 0) return;
+  const f = Math.min(roomW / dw, roomH / dh);
+  const whole = Math.floor(f);
+  const factor = whole >= 1 && !touchDevice() ? whole : f;
+  canvas.style.width = (dw * factor) / ratio + 'px';
+  canvas.style.height = (dh * factor) / ratio + 'px';
+  canvas.classList.toggle('smooth', factor !== Math.round(factor));
 }
 window.addEventListener('resize', layout);
 document.addEventListener('fullscreenchange', layout);
+if (window.ResizeObserver) new ResizeObserver(layout).observe(stage);
 layout();
 
 function present(bytes, w, h) {
@@ -221,31 +231,49 @@ state.musicLevel = () => {
 };
 state.audioState = () => (audio ? audio.context.state : 'none');
 
-// --- Drive C: ------------------------------------------------------------------------
+// --- Drive C: and the exports ------------------------------------------------------
 
-let FS = null, IDBFS = null;
-let syncing = false, syncAgain = false;
+let FS = null;
+let drive = null;
+const storage = document.getElementById('storage');
 
-function syncDriveC() {
-  if (syncing) {
-    syncAgain = true;
-    return;
-  }
-  syncing = true;
-  FS.syncfs(false, (err) => {
-    syncing = false;
-    // A file renamed or removed while the copy ran fails it: the next copy takes the new
-    // state.
-    if (err) syncAgain = true;
-    else state.syncs++;
-    if (syncAgain) {
-      syncAgain = false;
-      syncDriveC();
-    }
-  });
+function storageProblem(text) {
+  state.storageProblem = text;
+  storage.textContent = text || '';
+  storage.hidden = !text;
 }
 
-state.syncPending = () => syncing || syncAgain;
+const exports = new Exports((path) => FS.readFile(path), (name) => {
+  state.downloads.push(name);
+  zipButton.hidden = false;
+  zipButton.textContent = `Exports (${exports.made.size}) as zip`;
+});
+// Every mouse button and touch held on the page holds back the exports' downloads.
+document.addEventListener('mousedown', (e) => exports.press('mouse' + e.button), true);
+document.addEventListener('mouseup', (e) => exports.release('mouse' + e.button), true);
+document.addEventListener('touchstart', (e) => {
+  for (const t of e.changedTouches) exports.press('touch' + t.identifier);
+}, { capture: true, passive: true });
+for (const type of ['touchend', 'touchcancel']) {
+  document.addEventListener(type, (e) => {
+    for (const t of e.changedTouches) exports.release('touch' + t.identifier);
+  }, { capture: true, passive: true });
+}
+window.addEventListener('blur', () => {
+  for (const id of [...exports.held]) exports.release(id);
+});
+
+const zipButton = document.getElementById('zip');
+zipButton.addEventListener('click', async () => {
+  try {
+    const bytes = await exports.zip();
+    state.zips.push({ names: [...exports.made.keys()], size: bytes.length });
+  } catch (e) {
+    console.warn('zip:', e);
+  }
+});
+
+state.syncPending = () => !drive || drive.pending();
 // The files of drive C: as name -> size (tests and the curious).
 state.driveC = () => {
   const out = {};
@@ -258,51 +286,34 @@ state.driveC = () => {
       else out[path.slice(DRIVE_C.length + 1)] = st.size;
     }
   };
-  if (FS) walk(DRIVE_C);
+  if (FS && FS.analyzePath(DRIVE_C).exists) walk(DRIVE_C);
   return out;
 };
 
-function offerDownload(path) {
-  const name = path.slice(path.lastIndexOf('/') + 1);
-  if (!EXPORT_NAME.test(name)) return;
-  let data;
-  try {
-    data = FS.readFile(path);
-  } catch (e) {
-    return;
-  }
-  const url = URL.createObjectURL(new Blob([data], { type: 'application/octet-stream' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name.toUpperCase();
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
-  state.downloads.push(name.toUpperCase());
-}
-
-// Every file the program writes on drive C: goes to IndexedDB when it is closed or renamed
-// into place; an export is also offered as a download.
+// Every file the program writes on drive C: is saved in IndexedDB by itself when it is
+// closed or renamed into place, removed when the program removes it; an export is also
+// offered as a download once it is complete.
 function watchDriveC() {
-  const onDriveC = (p) => typeof p === 'string' && p.startsWith(DRIVE_C + '/');
   const close = FS.close;
   FS.close = function (stream) {
     const path = stream && stream.path;
     const written = stream && (stream.flags & 3) !== 0;
     const result = close.apply(this, arguments);
-    if (written && onDriveC(path)) {
-      offerDownload(path);
-      syncDriveC();
+    if (written && drive && drive.relative(path) !== null) {
+      exports.written(path);
+      drive.changed(path);
     }
     return result;
   };
   const rename = FS.rename;
   FS.rename = function (from, to) {
+    const wasDir = FS.analyzePath(from).exists && FS.isDir(FS.stat(from).mode);
     const result = rename.apply(this, arguments);
-    if (onDriveC(to)) {
-      offerDownload(to);
-      syncDriveC();
+    if (drive) {
+      if (wasDir) drive.removedTree(from);
+      else drive.changed(from);
+      drive.changed(to);
+      if (drive.relative(to) !== null) exports.written(to);
     }
     return result;
   };
@@ -310,10 +321,21 @@ function watchDriveC() {
     const original = FS[name];
     FS[name] = function (path) {
       const result = original.apply(this, arguments);
-      if (onDriveC(path)) syncDriveC();
+      if (drive) drive.changed(path);
       return result;
     };
   }
+}
+
+async function openDriveC(key) {
+  drive = new DriveC(FS, DRIVE_C, {
+    onProblem: storageProblem,
+    onSaved: () => {
+      state.syncs = drive.saves;
+    },
+  });
+  state.driveKey = key;
+  await drive.open(key);
 }
 
 function removeTree(path) {
@@ -330,23 +352,32 @@ function removeTree(path) {
 }
 
 // "Forget settings": drive C: emptied (settings, module, exports), then a fresh start.
-document.getElementById('forget').addEventListener('click', () => {
-  const restart = () => location.reload();
-  if (!FS) return restart();
+document.getElementById('forget').addEventListener('click', async () => {
   try {
-    removeTree(DRIVE_C);
+    if (drive) {
+      drive.applying = true;
+      removeTree(DRIVE_C);
+      await drive.clear();
+    }
   } catch (e) {
     console.warn(e);
   }
-  FS.syncfs(false, restart);
+  location.reload();
 });
 
 // --- Controls ------------------------------------------------------------------------
 
+// Full screen takes the picture and the key strip.
+const reader = document.getElementById('reader');
 document.getElementById('fullscreen').addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+  else if (reader.requestFullscreen) reader.requestFullscreen().catch(() => {});
   canvas.focus();
+});
+state.gestures = [];
+setUpTouch({
+  canvas, stage, strip: document.getElementById('keys'), toggle: document.getElementById('keys-button'),
+  onChange: layout, onGesture: (g) => state.gestures.push(g),
 });
 musicButton.addEventListener('click', () => {
   setMuted(!state.muted);
@@ -359,7 +390,7 @@ for (const type of ['keydown', 'mousedown', 'mousemove', 'touchstart', 'wheel'])
 // The right button belongs to the program.
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 // Keys typed while a control has the focus go back to the canvas.
-for (const b of document.querySelectorAll('#controls button')) {
+for (const b of document.querySelectorAll('#controls button, #keys button')) {
   b.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter' && e.key !== ' ' && e.key !== 'Tab') canvas.focus();
   });
@@ -378,10 +409,38 @@ function missing() {
   return null;
 }
 
-async function openDriveC(fs, idbfs) {
-  fs.mkdir(DRIVE_C);
-  fs.mount(idbfs, {}, DRIVE_C);
-  await new Promise((resolve, reject) => fs.syncfs(true, (err) => (err ? reject(err) : resolve())));
+// The end of the program, said on the cover with what it last said: the last lines of its
+// text (what a DOS screen showed after it) and the host's messages.
+function ended(code) {
+  state.exitCode = code;
+  state.phase = 'ended';
+  musicStop();
+  const said = lastText(state.console);
+  const lines = [];
+  if (state.hostMessages.length) lines.push(state.hostMessages.join('\n'));
+  if (said) lines.push(said);
+  coverDetail.textContent = lines.join('\n\n');
+  coverDetail.hidden = lines.length === 0;
+  coverText.textContent = (code === 0 ? 'The magazine has ended.' : `The magazine has ended (exit code ${code}).`) +
+      ' Click to start it again.';
+  cover.hidden = false;
+  cover.onclick = () => location.reload();
+}
+
+// The last lines of the program's text (at most 12), without trailing blank lines.
+function lastText(text) {
+  const lines = text.replace(/\r\n?/g, '\n').split('\n').map((l) => l.replace(/\s+$/, ''));
+  while (lines.length && lines[lines.length - 1] === '') lines.pop();
+  return lines.slice(-12).join('\n');
+}
+
+// A line the host wrote on standard error ("MIRL#CD.EXE: CIKK.030 at archive offset 4790:
+// cannot be unpacked: damaged data"): kept, and shown on the page as the desktop prints it.
+function hostMessage(text) {
+  if (!text.startsWith('MIRL#CD.EXE: ')) return console.warn(text);
+  state.hostMessages.push(text);
+  notice.textContent = state.hostMessages.join('\n');
+  notice.hidden = false;
 }
 
 async function load() {
@@ -403,28 +462,27 @@ async function load() {
     mirlMusicStop: musicStop,
     mirlKeyHandled: (us) => state.keyTimes.push(us / 1000),
     mirlFailed: fail,
-    mirlExited: (code) => {
-      state.exitCode = code;
-      state.phase = 'ended';
-      musicStop();
-      coverText.textContent = 'The magazine has ended. Click to start it again.';
-      cover.hidden = false;
-      cover.onclick = () => location.reload();
-    },
+    mirlExited: ended,
     print: (t) => console.log(t),
-    printErr: (t) => console.warn(t),
+    printErr: hostMessage,
   });
   FS = module.FS;
-  IDBFS = module.IDBFS;
   let program;
   try {
-    await openDriveC(FS, IDBFS);
     program = new Uint8Array(await programPromise);
   } catch (e) {
     return fail(String(e.message || e));
   }
   FS.mkdir('/d');
   FS.writeFile('/d/MIRL#CD.EXE', program);
+  // A bad option in the address is said before the start is offered.
+  const wrong = module.ccall('mirl_query_problem', 'string', ['string'], [location.search]);
+  if (wrong) return fail('This address asks for an option the magazine does not take: ' + wrong + '.');
+  try {
+    await openDriveC(module.ccall('mirl_drive_key', 'string', [], []));
+  } catch (e) {
+    return fail('Drive C: could not be read from IndexedDB: ' + (e && e.message ? e.message : e));
+  }
   watchDriveC();
   state.phase = 'ready';
   state.timing.ready = performance.now();
@@ -448,4 +506,19 @@ async function load() {
   });
 }
 
+// The site is kept for reading offline (offline.js, the service worker); a new publish
+// replaces it as a whole.
+function registerOffline() {
+  if (!('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.register('offline.js').then(() => {
+    state.offline = 'registered';
+  }).catch((e) => {
+    state.offline = 'failed: ' + (e && e.message ? e.message : e);
+  });
+  navigator.serviceWorker.addEventListener('message', (e) => {
+    if (e.data && e.data.type === 'kept') state.offlineKept = e.data.version;
+  });
+}
+
 load().catch((e) => fail('The magazine could not be loaded: ' + (e && e.message ? e.message : e)));
+registerOffline();

@@ -9,7 +9,9 @@
 //   entry is refused as a file that cannot be opened.
 // - A file written with ReplacingFile goes to a fresh temporary file of a unique name in
 //   the target's folder, created exclusively and never through a link, and takes the final
-//   name only when it is complete.
+//   name only when it is complete. It only ever takes the place of a regular file (or of a
+//   link to one, the link itself replaced): a device, FIFO, socket or folder at the name,
+//   or a link to one, is written as a stream where the caller allows it, else refused.
 //
 // Errors are errno values (0: no error).
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,11 @@ class Folder {
   int Remove(const std::string& relative) const;
   // Renames the entry itself; EEXIST when `to` exists (never replaced).
   int Rename(const std::string& from, const std::string& to) const;
+  // Renames `from` over `to` in one step; `to` may be missing or a regular file (not a link,
+  // a folder, a device): anything else stays and the answer is EEXIST.
+  int Replace(const std::string& from, const std::string& to) const;
+  // Whether the entry itself (not where a link leads) is a regular file.
+  bool IsPlainFile(const std::string& relative) const;
 
   // Whether links below folders are followed on this system (see above).
   static bool FollowsLinksInside();
@@ -115,9 +123,22 @@ bool WriteFully(int fd, const void* buffer, size_t size, int& error);
 // A host error in words ("No space left on device", "not a regular file").
 std::string ErrorText(int error);
 
+// Where a ReplacingFile may write besides a regular file.
+enum class Destination : uint8_t {
+  // A regular file only: a device, FIFO, socket or folder at the name, or a link to one,
+  // is refused with a message, before anything is written.
+  kFile,
+  // Also "-" (standard output), a character device or a FIFO with a reader (or a link to
+  // one), written to as a stream; a FIFO without a reader is refused, never waited on.
+  kFileOrStream,
+};
+
 // A file written under a unique temporary name in the folder of its final name and renamed
 // over that name only when complete. Without Commit (an error, an exception, an early
-// return) the temporary file is removed and the final name keeps what it had.
+// return) the temporary file is removed and the final name keeps what it had. The rename
+// takes the place of a regular file only: where the kernel can swap two names in one step
+// (Linux's renameat2), the entry found at the name is swapped out, checked, and either
+// removed or swapped back, so a device or FIFO planted at the last moment stays as it is.
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -127,11 +148,16 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the temporary file for `target`. "" on success, else what went wrong, naming
-  // the file.
-  std::string Begin(const std::filesystem::path& target);
+  // Creates the temporary file for `target` (or opens the stream, see Destination). "" on
+  // success, else what went wrong, naming the file.
+  std::string Begin(const std::filesystem::path& target, Destination where = Destination::kFile);
   int fd() const { return file_.get(); }
   const std::filesystem::path& target() const { return target_; }
+  // Whether the output is a stream (standard output, a device, a FIFO), not a file.
+  bool streaming() const { return streaming_; }
+  // The permission bits the file gets when it is complete (before it takes its name; the
+  // caller takes the umask into account). Without it: 0644 less the umask.
+  void SetMode(unsigned mode) { mode_ = static_cast<int>(mode); }
   // Appends bytes; false after any error (the first error is kept for Commit's message).
   bool Write(const void* data, size_t size);
   // A stdio stream on the temporary file, for writers that need one (libpng); owned here,
@@ -147,13 +173,28 @@ class ReplacingFile {
   // Gives up: the temporary file goes.
   void Abandon();
 
+  // Commits several files as one: each is completed, then each takes its name with the
+  // entries they replace kept aside; if one cannot, those already in place are put back,
+  // so the names hold either all the new files or all the old ones. (Without renameat2,
+  // each name is checked before the first rename.) "" or the first message.
+  static std::string CommitTogether(std::span<ReplacingFile* const> files);
+
  private:
+  std::string Finish();
+  std::string Refusal(const std::string& why) const;
+  int Place(bool& swapped);
+  void Unplace(bool swapped);
+  std::string Shown() const;
+
   Folder folder_;
   Descriptor file_;
   std::FILE* stream_ = nullptr;
   std::string temp_name_;
   std::filesystem::path target_;
   int error_ = 0;
+  int mode_ = -1;
+  bool streaming_ = false;
+  bool finished_ = false;
 };
 
 // Writes `data` to `target` through a ReplacingFile. "" on success, else the message.

@@ -87,6 +87,54 @@ std::string UniqueDigits() {
   return out;
 }
 
+// What stands at `name` in the folder `dir`: whether a rename may take its place (missing,
+// a regular file, or a link that leads to one or nowhere, the link itself replaced).
+enum class Standing : uint8_t { kFree, kReplaceable, kFolder, kOther };
+
+Standing StandingOf(int dir, const char* name, bool links) {
+  struct stat info {};
+  if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return Standing::kFree;
+  if (S_ISREG(info.st_mode)) return Standing::kReplaceable;
+  if (S_ISDIR(info.st_mode)) return Standing::kFolder;
+  if (!S_ISLNK(info.st_mode) || !links) return Standing::kOther;
+  if (::fstatat(dir, name, &info, 0) != 0) return Standing::kReplaceable;  // leads nowhere
+  if (S_ISREG(info.st_mode)) return Standing::kReplaceable;
+  return S_ISDIR(info.st_mode) ? Standing::kFolder : Standing::kOther;
+}
+
+// Puts the entry `from` at `to` (both in `dir`) when what is at `to` may be replaced. Where
+// the kernel swaps two names in one step, the old entry is swapped out to `from`
+// (`swapped`), checked there, and swapped back when it may not be replaced: a device or
+// FIFO put at `to` at the last moment is never lost. kNotRegular (or EISDIR) when `to`
+// holds something else.
+int PlaceEntry(int dir, const char* from, const char* to, bool links, bool& swapped) {
+  swapped = false;
+#if defined(__linux__)
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EINVAL || errno == ENOSYS) break;
+    if (errno != EEXIST) return errno;
+    if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) != 0) {
+      if (errno == ENOENT) continue;  // gone in between: try again
+      if (errno == EINVAL || errno == ENOSYS) break;
+      return errno;
+    }
+    const Standing old = StandingOf(dir, from, links);
+    if (old == Standing::kReplaceable || old == Standing::kFree) {
+      swapped = true;
+      return 0;
+    }
+    ::renameat2(dir, from, dir, to, RENAME_EXCHANGE);  // put it back as it was
+    return old == Standing::kFolder ? EISDIR : kNotRegular;
+  }
+#endif
+  // Without a swap in one step: check, then rename.
+  const Standing old = StandingOf(dir, to, links);
+  if (old == Standing::kFolder) return EISDIR;
+  if (old == Standing::kOther) return kNotRegular;
+  return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
+}
+
 int ClearNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
@@ -295,6 +343,31 @@ int Folder::Rename(const std::string& from, const std::string& to) const {
              : errno;
 }
 
+int Folder::Replace(const std::string& from, const std::string& to) const {
+  Descriptor from_parent, to_parent;
+  std::string from_last, to_last;
+  if (const int e = OpenParent(from, from_parent, from_last); e != 0) return e;
+  if (const int e = OpenParent(to, to_parent, to_last); e != 0) return e;
+  struct stat a {
+  }, b{};
+  if (::fstat(from_parent.get(), &a) != 0 || ::fstat(to_parent.get(), &b) != 0) return errno;
+  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return EXDEV;  // one folder only
+  bool swapped = false;
+  const int error = PlaceEntry(to_parent.get(), from_last.c_str(), to_last.c_str(), false, swapped);
+  if (error == kNotRegular || error == EISDIR) return EEXIST;
+  if (error == 0 && swapped) ::unlinkat(to_parent.get(), from_last.c_str(), 0);  // the old file
+  return error;
+}
+
+bool Folder::IsPlainFile(const std::string& relative) const {
+  Descriptor parent;
+  std::string last;
+  struct stat info {};
+  return OpenParent(relative, parent, last) == 0 &&
+         ::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
 int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) return errno == ENXIO ? kNotRegular : errno;
@@ -356,7 +429,10 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       stream_(other.stream_),
       temp_name_(std::move(other.temp_name_)),
       target_(std::move(other.target_)),
-      error_(other.error_) {
+      error_(other.error_),
+      mode_(other.mode_),
+      streaming_(other.streaming_),
+      finished_(other.finished_) {
   other.temp_name_.clear();
   other.stream_ = nullptr;
 }
@@ -370,22 +446,71 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     temp_name_ = std::move(other.temp_name_);
     target_ = std::move(other.target_);
     error_ = other.error_;
+    mode_ = other.mode_;
+    streaming_ = other.streaming_;
+    finished_ = other.finished_;
     other.temp_name_.clear();
     other.stream_ = nullptr;
   }
   return *this;
 }
 
-std::string ReplacingFile::Begin(const fs::path& target) {
+std::string ReplacingFile::Shown() const {
+  return target_ == "-" ? std::string("standard output") : target_.string();
+}
+
+std::string ReplacingFile::Refusal(const std::string& why) const { return Shown() + ": " + why; }
+
+std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
   Abandon();
   target_ = target;
   error_ = 0;
+  streaming_ = false;
+  finished_ = false;
+  const bool streams = where == Destination::kFileOrStream;
+  if (streams && target == "-") {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return Refusal(ErrorText(errno));
+    file_ = Descriptor(fd);
+    streaming_ = true;
+    return {};
+  }
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
   if (name.empty() || name == "." || name == "..") return target.string() + ": not a file name";
   int error = 0;
   folder_ = Folder::Open(parent, error);
   if (error != 0) return parent.string() + ": " + ErrorText(error);
+  switch (StandingOf(folder_.fd_.get(), name.c_str(), true)) {
+    case Standing::kFree:
+    case Standing::kReplaceable: break;
+    case Standing::kFolder: return Refusal("is a folder, not a file");
+    case Standing::kOther: {
+      if (!streams) {
+        return Refusal(
+            "is not a regular file (a device, FIFO or socket, or a link to one); it is not "
+            "replaced");
+      }
+      // Opened by the name the user gave (a link they planted is theirs to follow), never
+      // waiting for a FIFO's reader, and only a FIFO or a character device is written.
+      Descriptor stream(
+          ::openat(folder_.fd_.get(), name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      if (!stream.valid()) {
+        return Refusal(errno == ENXIO ? "is a FIFO without a reader, or a socket; nothing is "
+                                        "written to it"
+                                      : "cannot be opened for writing: " + ErrorText(errno));
+      }
+      struct stat info {};
+      if (::fstat(stream.get(), &info) != 0) return Refusal(ErrorText(errno));
+      if (!S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
+        return Refusal("is not a regular file, a FIFO or a character device; nothing is written");
+      }
+      if (const int e = ClearNonBlocking(stream.get()); e != 0) return Refusal(ErrorText(e));
+      file_ = std::move(stream);
+      streaming_ = true;
+      return {};
+    }
+  }
   error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
   if (error != 0) {
     temp_name_.clear();
@@ -408,34 +533,97 @@ std::FILE* ReplacingFile::Stream() {
   if (stream_ != nullptr || !file_.valid()) return stream_;
   const int fd = ::dup(file_.get());
   if (fd < 0) return nullptr;
-  stream_ = ::fdopen(fd, "w+b");
+  stream_ = ::fdopen(fd, streaming_ ? "wb" : "w+b");
   if (stream_ == nullptr) ::close(fd);
   return stream_;
 }
 
-std::string ReplacingFile::Commit() {
-  if (temp_name_.empty()) return target_.string() + ": nothing was written";
+// Flushes and closes: the file is complete (or the stream written), not yet renamed.
+std::string ReplacingFile::Finish() {
+  if (finished_) return {};
+  if (temp_name_.empty() && !streaming_) return Shown() + ": nothing was written";
   if (stream_ != nullptr) {
+    errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) Fail(errno != 0 ? errno : EIO);
     if (std::fclose(stream_) != 0) Fail(errno != 0 ? errno : EIO);
     stream_ = nullptr;
   }
+  if (error_ == 0 && mode_ >= 0 && !streaming_ &&
+      ::fchmod(file_.get(), static_cast<mode_t>(mode_)) != 0) {
+    Fail(errno);
+  }
   const int closed = file_.Reset();
-  if (error_ == 0) error_ = closed;
-  if (error_ == 0) {
-    const std::string name = target_.filename().string();
-    if (::renameat(folder_.fd_.get(), temp_name_.c_str(), folder_.fd_.get(), name.c_str()) == 0) {
-      temp_name_.clear();
-      return {};
-    }
-    error_ = errno;
-    const std::string message = target_.string() + ": cannot be replaced: " + ErrorText(error_);
+  if (error_ == 0 && !streaming_) error_ = closed;
+  if (error_ != 0) {
+    const std::string message = Shown() + ": cannot be written: " + ErrorText(error_);
     Abandon();
     return message;
   }
-  const std::string message = target_.string() + ": cannot be written: " + ErrorText(error_);
-  Abandon();
-  return message;
+  finished_ = true;
+  return {};
+}
+
+int ReplacingFile::Place(bool& swapped) {
+  swapped = false;
+  if (streaming_) return 0;
+  const std::string name = target_.filename().string();
+  return PlaceEntry(folder_.fd_.get(), temp_name_.c_str(), name.c_str(), true, swapped);
+}
+
+void ReplacingFile::Unplace(bool swapped) {
+  if (streaming_) return;
+  const std::string name = target_.filename().string();
+  const int dir = folder_.fd_.get();
+#if defined(__linux__)
+  if (swapped) {
+    ::renameat2(dir, temp_name_.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
+    return;
+  }
+  ::renameat2(dir, name.c_str(), dir, temp_name_.c_str(), RENAME_NOREPLACE);
+#else
+  (void)swapped;
+  ::renameat(dir, name.c_str(), dir, temp_name_.c_str());
+#endif
+}
+
+std::string ReplacingFile::CommitTogether(std::span<ReplacingFile* const> files) {
+  auto abandon_all = [&] {
+    for (ReplacingFile* file : files) file->Abandon();
+  };
+  for (ReplacingFile* file : files) {
+    if (std::string e = file->Finish(); !e.empty()) {
+      abandon_all();
+      return e;
+    }
+  }
+  std::vector<bool> swapped(files.size(), false);
+  for (size_t i = 0; i < files.size(); ++i) {
+    bool old_kept = false;
+    const int error = files[i]->Place(old_kept);
+    if (error != 0) {
+      const std::string message = files[i]->Refusal(
+          error == kNotRegular ? "is not a regular file (a device, FIFO or socket, or a link "
+                                 "to one); it is not replaced"
+                               : "cannot be replaced: " + ErrorText(error));
+      for (size_t j = i; j-- > 0;) files[j]->Unplace(swapped[j]);
+      abandon_all();
+      return message;
+    }
+    swapped[i] = old_kept;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    ReplacingFile& file = *files[i];
+    // What the new file replaced now has the temporary name: it goes.
+    if (!swapped[i]) file.temp_name_.clear();
+    file.Abandon();
+    file.finished_ = false;
+  }
+  return {};
+}
+
+std::string ReplacingFile::Commit() {
+  ReplacingFile* self = this;
+  return CommitTogether(std::span<ReplacingFile* const>(&self, 1));
 }
 
 void ReplacingFile::Abandon() {
@@ -444,6 +632,8 @@ void ReplacingFile::Abandon() {
   file_.Reset();
   if (!temp_name_.empty() && folder_.valid()) ::unlinkat(folder_.fd_.get(), temp_name_.c_str(), 0);
   temp_name_.clear();
+  streaming_ = false;
+  finished_ = false;
 }
 
 std::string WriteFileReplacing(const fs::path& target, const void* data, size_t size) {

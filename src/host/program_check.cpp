@@ -64,7 +64,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
   for (const data::ArchiveItemRef& item : data::ListArchiveItems(tables)) {
     auto [known, fresh] = problems.try_emplace(item.offset);
     if (fresh) {
-      dcl::MemorySource source{archive.data() + item.offset, archive.size() - item.offset};
+      dcl::MemorySource source{archive.data() + item.offset,
+                               static_cast<size_t>(archive.size() - item.offset)};
       uint64_t count = 0;
       const auto outcome = dcl::Explode(dcl::ReadMemory, &source, CountBytes, &count, *work);
       if (outcome.status == dcl::ExplodeStatus::kSinkFailed) {

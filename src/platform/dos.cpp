@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,69 @@ uint32_t Dos::MemoryParagraphs() const {
 Dos::~Dos() {
   for (OpenFile& f : files_) {
     if (f.fd >= 0) ::close(f.fd);
+  }
+  CarryOutHeldDeletes();
+}
+
+bool Dos::DeleteHeld(const std::string& relative) const {
+  return std::find(held_deletes_.begin(), held_deletes_.end(), relative) != held_deletes_.end();
+}
+
+void Dos::ForgetHeldDelete(const std::string& relative) { std::erase(held_deletes_, relative); }
+
+void Dos::CarryOutHeldDeletes() {
+  const files::Folder* folder = held_deletes_.empty() ? nullptr : DosPaths::DriveC(*this);
+  if (folder != nullptr) {
+    for (const std::string& relative : held_deletes_) folder->Remove(relative);
+  }
+  held_deletes_.clear();
+}
+
+void Dos::ReleaseUniqueFile(const std::string& relative) {
+  std::erase_if(unique_files_, [&](const auto& entry) { return entry.first == relative; });
+}
+
+namespace {
+
+// A name as 5Ah makes them: 8 hex digits (upper case) and ".$$$".
+bool IsUniqueFileName(const std::string& name) {
+  if (name.size() != 12 || name.compare(8, 4, ".$$$") != 0) return false;
+  return std::all_of(name.begin(), name.begin() + 8,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+bool SameFile(int a, int b) {
+  struct stat x {
+  }, y{};
+  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
+void Dos::SweepStrayUniqueFiles(const files::Folder& drive) {
+  std::vector<std::string> folders = {""}, names;
+  if (drive.List("", names) == 0) {
+    for (const std::string& name : names) {
+      if (drive.KindOf(name) == files::EntryKind::kFolder) folders.push_back(name);
+    }
+  }
+  for (const std::string& folder : folders) {
+    if (drive.List(folder, names) != 0) continue;
+    for (const std::string& name : names) {
+      if (!IsUniqueFileName(name)) continue;
+      const std::string relative = folder.empty() ? name : folder + '/' + name;
+      files::Descriptor file, again;
+      if (!drive.IsPlainFile(relative) ||
+          drive.OpenFile(relative, files::Access::kRead, file) != 0) {
+        continue;
+      }
+      // A reader that is writing it holds its lock; a file nobody holds was left behind.
+      if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+      if (drive.OpenFile(relative, files::Access::kRead, again) == 0 &&
+          SameFile(file.get(), again.get())) {
+        drive.Remove(relative);
+      }
+    }
   }
 }
 
@@ -214,8 +278,10 @@ DosResult Dos::Create(const char* path, uint16_t /*attributes*/) {
   if (!DosPaths::DriveWritable(dos_path.drive) || host.is_directory) {
     return DosResult{DosError::kAccessDenied, 0};
   }
+  ForgetHeldDelete(host.relative);  // the file is cut and written anew, as DOS does
   const DosResult created = OpenHost(dos_path.drive, host.relative, HostOpen::kCreate);
   if (created.ok()) NoteWritten(dos_path);
+  Called("create");
   return created;
 }
 
@@ -235,17 +301,32 @@ DosResult Dos::CreateUniqueFile(char* path, size_t capacity, uint16_t /*attribut
   if (!DosPaths::DriveWritable(dos_path.drive)) return DosResult{DosError::kAccessDenied, 0};
   const files::Folder* drive = DosPaths::DriveC(*this);
   if (drive == nullptr) return DosResult{DosError::kPathNotFound, 0};
-  std::string name;
-  files::Descriptor fd;
-  if (const int e = drive->CreateUnique(host.relative, "", ".$$$", name, fd); e != 0) {
-    return DosResult{ErrorOf(e), 0};
+  std::string name, relative;
+  files::Descriptor fd, lock;
+  for (int attempt = 0;; ++attempt) {
+    if (const int e = drive->CreateUnique(host.relative, "", ".$$$", name, fd); e != 0) {
+      return DosResult{ErrorOf(e), 0};
+    }
+    relative = host.relative.empty() ? name : host.relative + '/' + name;
+    // Locked at once; a start-up sweep of another reader may have taken the fresh file for
+    // a stray one in between, so it must still be there under its name.
+    lock = files::Descriptor(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    files::Descriptor again;
+    if (lock.valid() && ::flock(lock.get(), LOCK_EX) == 0 &&
+        drive->OpenFile(relative, files::Access::kRead, again) == 0 &&
+        SameFile(fd.get(), again.get())) {
+      break;
+    }
+    if (attempt == 8) return DosResult{DosError::kAccessDenied, 0};
   }
   const DosResult result = TakeHandle(std::move(fd), true, true);
   if (!result.ok()) {
-    drive->Remove(host.relative.empty() ? name : host.relative + '/' + name);
+    drive->Remove(relative);
     return result;
   }
+  unique_files_.emplace_back(relative, std::move(lock));
   std::memcpy(path + length, name.c_str(), name.size() + 1);
+  Called("create unique");
   return result;
 }
 
@@ -257,13 +338,17 @@ DosResult Dos::Open(const char* path, uint8_t access) {
   HostEntry host;
   const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
   if (error != DosError::kNone) return DosResult{error, 0};
-  if (!host.exists || HiddenFreshFile(dos_path)) return DosResult{DosError::kFileNotFound, 0};
+  if (!host.exists || HiddenFreshFile(dos_path) || DeleteHeld(host.relative)) {
+    return DosResult{DosError::kFileNotFound, 0};
+  }
   if (host.is_directory) return DosResult{DosError::kAccessDenied, 0};
   if (mode != 0 && !DosPaths::DriveWritable(dos_path.drive)) {
     return DosResult{DosError::kAccessDenied, 0};
   }
   static constexpr HostOpen kHow[3] = {HostOpen::kRead, HostOpen::kWrite, HostOpen::kReadWrite};
-  return OpenHost(dos_path.drive, host.relative, kHow[mode]);
+  const DosResult opened = OpenHost(dos_path.drive, host.relative, kHow[mode]);
+  Called("open");
+  return opened;
 }
 
 Dos::OpenFile* Dos::FileOf(uint16_t handle) {
@@ -280,6 +365,7 @@ DosError Dos::Close(uint16_t handle) {
   if (file == nullptr) return DosError::kInvalidHandle;
   ::close(file->fd);
   *file = OpenFile{};
+  Called("close");
   return DosError::kNone;
 }
 
@@ -335,6 +421,7 @@ DosResult Dos::Write(uint16_t handle, const void* buffer, uint16_t count) {
     done += static_cast<size_t>(n);
   }
   if (write_budget_ >= 0) write_budget_ -= static_cast<long long>(done);
+  Called("write");
   return DosResult{DosError::kNone, static_cast<uint32_t>(done)};
 }
 
@@ -370,11 +457,21 @@ DosError Dos::Delete(const char* path) {
   const DosError error = DosPaths::Resolve(*this, path, dos_path, host);
   if (error != DosError::kNone) return error;
   if (!DosPaths::DriveWritable(dos_path.drive)) return DosError::kAccessDenied;
-  if (!host.exists) return DosError::kFileNotFound;
+  if (!host.exists || DeleteHeld(host.relative)) return DosError::kFileNotFound;
   if (host.is_directory) return DosError::kAccessDenied;
   const files::Folder* folder = DosPaths::DriveC(*this);
   if (folder == nullptr) return DosError::kPathNotFound;
-  if (const int e = folder->Remove(host.relative); e != 0) return ErrorOf(e);
+  ReleaseUniqueFile(host.relative);
+  // DEVIATION: a regular file's delete is held back until a rename puts a new file in its
+  // place or the program exits (see held_deletes_), so that the file the program replaces
+  // by delete-then-rename is never missing on the host. Other entries go at once.
+  if (folder->IsPlainFile(host.relative) &&
+      !IsUniqueFileName(host.relative.substr(host.relative.rfind('/') + 1))) {
+    held_deletes_.push_back(host.relative);
+  } else if (const int e = folder->Remove(host.relative); e != 0) {
+    return ErrorOf(e);
+  }
+  Called("delete");
   return DosError::kNone;
 }
 
@@ -388,12 +485,20 @@ DosError Dos::Rename(const char* from, const char* to) {
   if (error != DosError::kNone) return error;
   if (from_path.drive != to_path.drive) return DosError::kNotSameDevice;
   if (!DosPaths::DriveWritable(from_path.drive)) return DosError::kAccessDenied;
-  if (!from_host.exists) return DosError::kFileNotFound;
-  if (to_host.exists || from_path.is_root()) return DosError::kAccessDenied;
+  if (!from_host.exists || DeleteHeld(from_host.relative)) return DosError::kFileNotFound;
+  const bool replacing = to_host.exists && DeleteHeld(to_host.relative);
+  if ((to_host.exists && !replacing) || from_path.is_root()) return DosError::kAccessDenied;
   const files::Folder* folder = DosPaths::DriveC(*this);
   if (folder == nullptr) return DosError::kPathNotFound;
-  if (const int e = folder->Rename(from_host.relative, to_host.relative); e != 0) return ErrorOf(e);
+  // Onto a name whose delete is held back: the new file takes the old one's place in one
+  // step.
+  const int e = replacing ? folder->Replace(from_host.relative, to_host.relative)
+                          : folder->Rename(from_host.relative, to_host.relative);
+  if (e != 0) return ErrorOf(e);
+  if (replacing) ForgetHeldDelete(to_host.relative);
+  ReleaseUniqueFile(from_host.relative);
   NoteWritten(to_path);
+  Called("rename");
   return DosError::kNone;
 }
 
@@ -423,7 +528,10 @@ DosError Dos::ResizeMemoryBlock(uint16_t segment, uint16_t paragraphs, uint16_t&
 }
 
 // 4Ch: AL = exit code.
-void Dos::Exit(uint8_t code) { pc_.Exit(code); }
+void Dos::Exit(uint8_t code) {
+  CarryOutHeldDeletes();
+  pc_.Exit(code);
+}
 
 std::filesystem::path Dos::ResolveForTest(const char* path) const {
   DosPath dos_path;

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/host_files.h"
 
@@ -121,6 +124,11 @@ class Dos {
   // A fault switch for tests: after `bytes` more bytes written, writes fail as on a full
   // disk (short count). Negative: no limit.
   void SetWriteBudgetForTest(long long bytes) { write_budget_ = bytes; }
+  // Called after every file call (create, open, close, write, delete, rename), with its
+  // name: tests use it to stop the process between two calls.
+  void SetFileCallHookForTest(std::function<void(const char*)> hook) {
+    file_call_hook_ = std::move(hook);
+  }
 
  private:
   struct OpenFile {
@@ -150,6 +158,25 @@ class Dos {
   bool HiddenFreshFile(const DosPath& path) const;
   void NoteWritten(const DosPath& path);
   bool fresh_file_written_ = false;
+  // Deletes of regular files on drive C: (host names below the drive's folder) are held
+  // back: the name reads as free, and the file goes only when a rename puts a new file in
+  // its place (in one step), or at the exit. So a program's delete-then-rename never leaves
+  // the name empty on the host, whenever the process is stopped.
+  std::vector<std::string> held_deletes_;
+  bool DeleteHeld(const std::string& relative) const;
+  void ForgetHeldDelete(const std::string& relative);
+  void CarryOutHeldDeletes();
+  // Files made by 5Ah, each locked (flock) through a descriptor kept until the file is
+  // renamed or deleted, so that another reader's start-up sweep leaves them alone.
+  std::vector<std::pair<std::string, files::Descriptor>> unique_files_;
+  void ReleaseUniqueFile(const std::string& relative);
+  // Removes the files of 5Ah's naming that no running reader holds (left by a process
+  // that was stopped), in the drive's root and the folders in it.
+  static void SweepStrayUniqueFiles(const files::Folder& drive);
+  void Called(const char* call) {
+    if (file_call_hook_) file_call_hook_(call);
+  }
+  std::function<void(const char*)> file_call_hook_;
   friend class DosPaths;
 };
 

@@ -201,6 +201,7 @@ const files::Folder* DosPaths::DriveC(const Dos& dos) {
     int error = 0;
     dos.drive_c_ = files::Folder::Open(folder, error);
     if (error != 0) return nullptr;
+    Dos::SweepStrayUniqueFiles(dos.drive_c_);
   }
   return &dos.drive_c_;
 }

@@ -8,9 +8,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -301,6 +305,97 @@ TEST(ModuleFileCut, TheReaderKeepsItAndGoesOnWithoutMusic) {
   EXPECT_FALSE(p.pc.player.playing()) << "nothing is heard";
   EXPECT_EQ(ReadHostFile(f.Folder() / "MIRL#CD.MOD"), cut);
   EXPECT_EQ(FilesUnder(f.Folder()), (std::vector<fs::path>{"MIRL#CD.CFG", "MIRL#CD.MOD"}));
+}
+
+// --- a kill while the settings are saved -----------------------------------------------
+
+// The records a saving child writes in turn.
+const std::set<std::string> kRecords = {std::string("\x03\x01\x2E\x00", 4),
+                                        std::string("\x05\x00\x30\x00", 4)};
+
+// A child saving the settings record again and again through the reader's own routine
+// (the temporary file of 5Ah, then delete-then-rename), writing one byte to `done_fd` after
+// each save. With `kill_at_call` > 0 it stops itself with SIGKILL right after that file
+// call of the virtual DOS (counted from the first save on).
+[[noreturn]] void SaveSettingsForever(const platform::PcConfig& config, int done_fd,
+                                      int kill_at_call) {
+  FaultFixture f(config);
+  Program& p = f.StartReader();
+  int calls = 0;
+  if (kill_at_call > 0) {
+    p.pc.dos.SetFileCallHookForTest([&](const char*) {
+      if (++calls == kill_at_call) ::raise(SIGKILL);
+    });
+  }
+  for (int round = 0;; ++round) {
+    const std::string& record = round % 2 == 0 ? *kRecords.begin() : *kRecords.rbegin();
+    const auto created = CreateTemporaryFile(p);
+    if (created.ok()) {
+      const auto handle = static_cast<uint16_t>(created.value);
+      const auto written = p.pc.dos.Write(handle, record.data(), 4);
+      const bool closed = p.pc.dos.Close(handle) == platform::DosError::kNone;
+      FinishTemporaryFile(p, "C:\\MIRL#CD\\MIRL#CD.CFG", written.value == 4 && closed);
+    }
+    const char byte = 1;
+    if (::write(done_fd, &byte, 1) != 1) ::_exit(3);
+  }
+}
+
+// Forks the saving child, lets it finish `saves` saves (reading its bytes, no clock
+// involved), then kills it (or it kills itself at `kill_at_call`); waits for it.
+void RunAndKill(const platform::PcConfig& config, int saves, int kill_at_call) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    SaveSettingsForever(config, pipe_fds[1], kill_at_call);
+  }
+  ::close(pipe_fds[1]);
+  char byte = 0;
+  for (int i = 0; i < saves && ::read(pipe_fds[0], &byte, 1) == 1; ++i) {
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(pipe_fds[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+// Whatever the point the saving process is killed at, the settings file is there and
+// whole (the old record or the new), and the next start removes the temporary files the
+// killed process left.
+TEST(KilledWhileSaving, TheSettingsFileIsAlwaysWholeAndStrayFilesGoAtTheNextStart) {
+  TempFolder folder("killed");
+  platform::PcConfig config;
+  config.drive_c = folder.path() / "c";
+  config.program_file = folder.path() / "d" / "MIRL#CD.EXE";
+  fs::create_directories(config.drive_c / "MIRL#CD");
+  fs::create_directories(config.program_file.parent_path());
+  WriteHostFile(config.drive_c / "MIRL#CD" / "MIRL#CD.CFG", *kRecords.begin());
+
+  auto check = [&](const std::string& round) {
+    const fs::path settings = config.drive_c / "MIRL#CD" / "MIRL#CD.CFG";
+    ASSERT_TRUE(fs::is_regular_file(settings)) << round << ": the settings file is gone";
+    EXPECT_EQ(kRecords.count(ReadHostFile(settings)), 1u) << round;
+    TestPc next(config);  // the next start
+    EXPECT_EQ(next.pc.dos.Open("C:\\MIRL#CD\\NONE", 0).error, platform::DosError::kFileNotFound);
+    EXPECT_EQ(NamesEndingIn(config.drive_c / "MIRL#CD", ".$$$"), std::vector<std::string>{})
+        << round;
+  };
+  // Killed right after each file call of a save (create, write, close, delete, rename) and
+  // of the one after it.
+  for (int call = 1; call <= 10; ++call) {
+    RunAndKill(config, 1 << 20, call);
+    check("killed after file call " + std::to_string(call));
+  }
+  // Killed wherever it happens to be after some saves.
+  std::mt19937 random(24);
+  for (int round = 0; round < 40; ++round) {
+    RunAndKill(config, static_cast<int>(random() % 50), 0);
+    check("random kill " + std::to_string(round));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,119 @@ TEST(Folder, RenameNeverReplaces) {
   EXPECT_EQ(test::ReadHostFile(s.dir / "out" / "B"), "b");
   EXPECT_EQ(folder.Rename("A", "C"), 0);
   EXPECT_EQ(test::ReadHostFile(s.dir / "out" / "C"), "a");
+}
+
+// What stands at the output's name when Commit renames: only a regular file (or a link,
+// itself) is ever replaced. A FIFO or a folder put there after Begin stays, and the
+// temporary file goes.
+TEST(ReplacingFile, AnEntryPutAtTheNameAfterBeginIsNeverReplaced) {
+  Scratch s;
+  const fs::path target = s.dir / "out" / "MIRL#CD.EXE";
+  for (const char* what : {"fifo", "folder"}) {
+    SCOPED_TRACE(what);
+    ReplacingFile file;
+    ASSERT_EQ(file.Begin(target), "");
+    EXPECT_TRUE(file.Write("program", 7));
+    if (std::string(what) == "fifo") {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(target);
+    }
+    const std::string message = file.Commit();
+    EXPECT_NE(message, "");
+    EXPECT_NE(message.find("MIRL#CD.EXE"), std::string::npos) << message;
+    EXPECT_EQ(fs::symlink_status(target).type(),
+              std::string(what) == "fifo" ? fs::file_type::fifo : fs::file_type::directory);
+    EXPECT_EQ(test::NamesEndingIn(s.dir / "out", ".part"), std::vector<std::string>{});
+    fs::remove(target);
+  }
+}
+
+// Begin refuses what is no regular file unless a stream is allowed; then a FIFO with a
+// reader and a device are written as they are, a FIFO without a reader is refused at once.
+TEST(ReplacingFile, StreamsOnlyWhereAllowed) {
+  Scratch s;
+  const fs::path fifo = s.dir / "out" / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", s.dir / "out" / "null");
+  for (const char* name : {"pipe", "null"}) {
+    ReplacingFile file;
+    EXPECT_NE(file.Begin(s.dir / "out" / name).find("is not a regular file"), std::string::npos)
+        << name;
+  }
+  ReplacingFile no_reader;
+  EXPECT_NE(no_reader.Begin(fifo, Destination::kFileOrStream).find("FIFO without a reader"),
+            std::string::npos);
+
+  Descriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader.valid());
+  ReplacingFile piped;
+  ASSERT_EQ(piped.Begin(fifo, Destination::kFileOrStream), "");
+  EXPECT_TRUE(piped.streaming());
+  EXPECT_TRUE(piped.Write("through", 7));
+  EXPECT_EQ(piped.Commit(), "");
+  char got[16] = {};
+  EXPECT_EQ(::read(reader.get(), got, sizeof got), 7);
+  EXPECT_EQ(std::string(got), "through");
+
+  ReplacingFile null;
+  ASSERT_EQ(null.Begin(s.dir / "out" / "null", Destination::kFileOrStream), "");
+  EXPECT_TRUE(null.Write("gone", 4));
+  EXPECT_EQ(null.Commit(), "");
+  EXPECT_TRUE(fs::is_symlink(s.dir / "out" / "null"));
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(test::NamesEndingIn(s.dir / "out", ".part"), std::vector<std::string>{});
+}
+
+// Several files put in place together: when one cannot take its name, the ones already in
+// place are put back, so the names hold the old files or all the new ones.
+TEST(ReplacingFile, FilesCommittedTogetherAllTakeTheirNamesOrNone) {
+  Scratch s;
+  const fs::path a = s.dir / "out" / "archive.bin", b = s.dir / "out" / "issue_tables.cpp";
+  test::WriteHostFile(a, "old archive");
+  test::WriteHostFile(b, "old tables");
+  auto commit = [&] {
+    ReplacingFile first, second;
+    EXPECT_EQ(first.Begin(a), "");
+    EXPECT_EQ(second.Begin(b), "");
+    first.Write("new archive", 11);
+    second.Write("new tables", 10);
+    ReplacingFile* both[] = {&first, &second};
+    return ReplacingFile::CommitTogether(both);
+  };
+  // The second name becomes a folder between Begin and the commit: neither file changes.
+  {
+    ReplacingFile first, second;
+    ASSERT_EQ(first.Begin(a), "");
+    ASSERT_EQ(second.Begin(b), "");
+    first.Write("new archive", 11);
+    second.Write("new tables", 10);
+    fs::remove(b);
+    fs::create_directory(b);
+    ReplacingFile* both[] = {&first, &second};
+    EXPECT_NE(ReplacingFile::CommitTogether(both), "");
+  }
+  EXPECT_EQ(test::ReadHostFile(a), "old archive");
+  EXPECT_TRUE(fs::is_directory(b));
+  EXPECT_EQ(test::NamesEndingIn(s.dir / "out", ".part"), std::vector<std::string>{});
+  fs::remove(b);
+  EXPECT_EQ(commit(), "");
+  EXPECT_EQ(test::ReadHostFile(a), "new archive");
+  EXPECT_EQ(test::ReadHostFile(b), "new tables");
+}
+
+// The permission bits asked for are the new file's before it takes its name.
+TEST(ReplacingFile, TheModeIsSetOnTheNewFile) {
+  Scratch s;
+  const fs::path target = s.dir / "out" / "MIRL#CD.EXE";
+  ReplacingFile file;
+  ASSERT_EQ(file.Begin(target), "");
+  file.SetMode(0751);
+  file.Write("x", 1);
+  ASSERT_EQ(file.Commit(), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0751u);
 }
 
 }  // namespace

@@ -9,6 +9,17 @@ namespace {
 // 16 KB: smaller than the module and the bigger pictures, larger than a settings file.
 constexpr const char* kLimit = "ulimit -f 16";
 
+// Bytes that do not pack smaller (a fixed pseudo-random sequence).
+std::string NoiseBytes(size_t count) {
+  std::string out(count, '\0');
+  uint32_t state = 24;
+  for (char& c : out) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return out;
+}
+
 TEST(FileSizeLimit, TheReaderTreatsItAsAFullDisk) {
   Workspace w("fsize-reader");
   const fs::path folder = w.dir / "c" / "MIRL#CD";
@@ -38,7 +49,17 @@ TEST(FileSizeLimit, MirlpackAndDclSayTheDiskIsFullAndLeaveNoTemporaryFile) {
   const auto unpacked =
       RunLimited(kLimit, Dcl(), {"explode", "big.imp", (out / "big").string()}, w.dir);
   EXPECT_EQ(unpacked.exit_code, 1) << unpacked.errors;
+  EXPECT_NE(unpacked.errors.find("big: cannot be written: the disk is full"), std::string::npos)
+      << unpacked.errors;
   EXPECT_FALSE(fs::exists(out / "big"));
+  test::WriteHostFile(w.dir / "noise", NoiseBytes(40000));
+  const auto imploded =
+      RunLimited(kLimit, Dcl(), {"implode", "noise", (out / "noise.imp").string()}, w.dir);
+  EXPECT_EQ(imploded.exit_code, 1) << imploded.errors;
+  EXPECT_NE(imploded.errors.find("noise.imp: cannot be written: the disk is full"),
+            std::string::npos)
+      << imploded.errors;
+  EXPECT_FALSE(fs::exists(out / "noise.imp"));
   EXPECT_EQ(test::NamesEndingIn(out, ".part"), std::vector<std::string>{});
 }
 

@@ -136,6 +136,40 @@ TEST_F(Publish, CommandWritesARunnableFileOfAnyNameAndSummarises) {
       std::string::npos);
 }
 
+// Publishing the same content again sets the permissions on the program file itself:
+// where a link stands at OUT_FILE (or the file's content is the same), the link's target
+// keeps its mode, and the link is replaced by the program file.
+TEST_F(Publish, TheSameContentAgainNeverChangesALinksTarget) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", ChangedIssue());
+  const fs::path first = temp.path() / "first.exe";
+  const std::vector<std::string> publish = {"publish", (temp.path() / "issue").string(), "",
+                                            "--reader", TestProgram().string()};
+  auto run_to = [&](const fs::path& out) {
+    std::vector<std::string> args = publish;
+    args[2] = out.string();
+    return testing::RunMirlpack(args);
+  };
+  ASSERT_EQ(run_to(first).status, 0);
+  const fs::path other = temp.path() / "other.exe", link = temp.path() / "link.exe";
+  fs::copy_file(first, other);
+  ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
+  fs::create_symlink(other, link);
+  const auto run = run_to(link);
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(other.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "the link's target keeps its mode";
+  EXPECT_FALSE(fs::is_symlink(link));
+  ASSERT_EQ(::stat(link.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+  // The same content at a plain file of mode 600: made executable, the content kept.
+  ASSERT_EQ(::chmod(first.c_str(), 0600), 0);
+  ASSERT_EQ(run_to(first).status, 0);
+  ASSERT_EQ(::stat(first.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+}
+
 TEST(PublishProgress, EachStageAndEachPackedItemIsTold) {
   TempDir temp;
   testing::WriteIssue(temp.path() / "issue", ChangedIssue());

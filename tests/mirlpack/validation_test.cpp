@@ -9,6 +9,7 @@
 #include "build.h"
 #include "error.h"
 #include "mirlpack/pack_fixture.h"
+#include "support/files.h"
 
 namespace mirl::pack {
 namespace {
@@ -38,7 +39,15 @@ struct Case {
   const char* name;
   std::function<void(Files&)> change;
   const char* message;  // a part of the message
+  // Called with the issue folder once its files are written (for links).
+  std::function<void(const fs::path&)> plant = nullptr;
 };
+
+// Replaces the issue's file `name` with a link to `target`.
+void LinkIn(const fs::path& issue, const std::string& name, const fs::path& target) {
+  fs::remove(issue / name);
+  fs::create_symlink(target, issue / name);
+}
 
 const Case kCases[] = {
     // The manifest.
@@ -282,6 +291,47 @@ const Case kCases[] = {
      "articles/a25.txt: the article is 65536 bytes, at most 65535"},
     {"ArticleTooManyLines", [](Files& f) { f["articles/a25.txt"] = Lines(2000); },
      "articles/a25.txt: the article has 2000 lines, fewer than 2000 fit"},
+    // Nothing outside the issue folder is read: absolute paths, '..' and links leading out.
+    {"ModuleAbsolutePath",
+     [](Files& f) { Replace(f, "issue.txt", "music/test.mod", "/etc/hostname"); },
+     "issue.txt:7:11: '/etc/hostname' is an absolute path: sources must lie in the issue folder"},
+    {"ModuleGoesUp",
+     [](Files& f) { Replace(f, "issue.txt", "music/test.mod", "music/../../x.mod"); },
+     "issue.txt:7:11: 'music/../../x.mod' goes up out of the issue folder"},
+    {"EntryAbsolutePath",
+     [](Files& f) { Replace(f, "issue.txt", "articles/a25.txt", "/etc/passwd"); },
+     "issue.txt:26:19: '/etc/passwd' is an absolute path"},
+    {"PictureGoesUp", [](Files& f) { Replace(f, "issue.txt", "pictures/mirl.png", "../mirl.png"); },
+     "issue.txt:22:15: '../mirl.png' goes up out of the issue folder"},
+    {"TocEntryGoesUp",
+     [](Files& f) {
+       Replace(f, "issue.txt", "entry 25  article articles/a25.txt\n", "");
+       TocLine(f, 25, "Második {entry article ../../secret.txt}");
+     },
+     "toc.txt:26:9: '../../secret.txt' goes up out of the issue folder"},
+    {"TocEntryAbsolutePath",
+     [](Files& f) {
+       Replace(f, "issue.txt", "entry 25  article articles/a25.txt\n", "");
+       TocLine(f, 25, "Második {entry article /etc/passwd}");
+     },
+     "toc.txt:26:9: '/etc/passwd' is an absolute path"},
+    {"ArticleLinkLeadsOut", [](Files&) {},
+     "issue.txt:26:19: 'articles/a25.txt' is a link that leads out of the issue folder",
+     [](const fs::path& issue) {
+       test::WriteHostFile(issue.parent_path() / "secret.txt", "secret\n");
+       LinkIn(issue, "articles/a25.txt", "../../secret.txt");
+     }},
+    {"ModuleLinkByAbsolutePath", [](Files&) {},
+     "issue.txt:7:11: 'music/test.mod' is a link that leads out of the issue folder",
+     [](const fs::path& issue) {
+       fs::copy_file(issue / "music/test.mod", issue.parent_path() / "outside.mod");
+       LinkIn(issue, "music/test.mod", issue.parent_path() / "outside.mod");
+     }},
+    {"IssueTxtLinkLeadsOut", [](Files&) {}, "issue.txt' is a link that leads out",
+     [](const fs::path& issue) {
+       fs::copy_file(issue / "issue.txt", issue.parent_path() / "issue.txt");
+       LinkIn(issue, "issue.txt", "../issue.txt");
+     }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -295,6 +345,7 @@ TEST_P(BuildValidation, FailsWithItsMessageAndWritesNothing) {
   c.change(files);
   const fs::path issue = temp.path() / "issue";
   testing::WriteIssue(issue, files);
+  if (c.plant) c.plant(issue);
   const fs::path out = temp.path() / "out";
   const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
   EXPECT_EQ(run.status, 1) << run.err;
@@ -322,6 +373,25 @@ TEST(BuildValidation, FailedBuildLeavesEarlierOutputUnchanged) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(testing::ReadBytes(out / "archive.bin"), archive);
   EXPECT_EQ(testing::ReadText(out / "issue_tables.cpp"), tables);
+}
+
+// The two outputs always match: when one cannot be written (a folder in its place), the
+// other is not replaced either.
+TEST(BuildValidation, AnOutputThatCannotBeWrittenLeavesBothAsTheyWere) {
+  testing::TempDir temp;
+  const fs::path issue = temp.path() / "issue";
+  const fs::path out = temp.path() / "out";
+  Files files = testing::SmallIssue();
+  testing::WriteIssue(issue, files);
+  fs::create_directories(out / "issue_tables.cpp");
+  test::WriteHostFile(out / "archive.bin", "an earlier archive");
+  const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("issue_tables.cpp: is a folder, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(test::ReadHostFile(out / "archive.bin"), "an earlier archive");
+  EXPECT_TRUE(fs::is_directory(out / "issue_tables.cpp"));
+  EXPECT_EQ(test::NamesEndingIn(out, ".part"), std::vector<std::string>{});
 }
 
 TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {

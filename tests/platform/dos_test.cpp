@@ -194,8 +194,65 @@ TEST(DosFiles, DeleteRenameAndMakeDirectory) {
   EXPECT_EQ(dos.Delete("C:\\MIRL#CD"), DosError::kAccessDenied);  // a directory
   EXPECT_EQ(dos.Delete("C:\\MIRL#CD\\CIKK.028"), DosError::kNone);
   EXPECT_EQ(dos.Delete("C:\\MIRL#CD\\CIKK.028"), DosError::kFileNotFound);
+  EXPECT_EQ(dos.Open("C:\\MIRL#CD\\CIKK.028", 0).error, DosError::kFileNotFound);
+  EXPECT_EQ(dos.Rename("C:\\MIRL#CD\\CIKK.028", "C:\\X.TXT"), DosError::kFileNotFound);
+  // On the host the file goes at the exit (or when a rename takes its name).
+  EXPECT_TRUE(fs::exists(c / "mirl#cd" / "CIKK.028"));
+  EXPECT_ANY_THROW(dos.Exit(0));
   EXPECT_FALSE(fs::exists(c / "mirl#cd" / "CIKK.028"));
   EXPECT_TRUE(fs::exists(c / "B.TXT"));
+}
+
+// The delete-then-rename by which the program replaces a file: the old file keeps its
+// name on the host until the new one takes it in one step; a file made anew under a
+// deleted name (3Ch) starts empty, as on DOS.
+TEST(DosFiles, ADeleteThenRenameReplacesTheFileInOneStep) {
+  TestPc t;
+  Dos& dos = t.pc.dos;
+  const fs::path c = t.pc.config().drive_c;
+  WriteHostFile(c / "MIRL#CD" / "MIRL#CD.CFG", "old!");
+  WriteHostFile(c / "MIRL#CD" / "CIKK.001", "one");
+  char temp[80] = "C:\\MIRL#CD\\";
+  const DosResult made = dos.CreateUniqueFile(temp, sizeof temp, 0x20);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(WriteText(dos, H(made), "new!").value, 4u);
+  EXPECT_EQ(dos.Close(H(made)), DosError::kNone);
+  EXPECT_EQ(dos.Delete("C:\\MIRL#CD\\MIRL#CD.CFG"), DosError::kNone);
+  EXPECT_EQ(ReadHostFile(c / "MIRL#CD" / "MIRL#CD.CFG"), "old!") << "still there on the host";
+  EXPECT_EQ(dos.Rename(temp, "C:\\MIRL#CD\\MIRL#CD.CFG"), DosError::kNone);
+  EXPECT_EQ(ReadHostFile(c / "MIRL#CD" / "MIRL#CD.CFG"), "new!");
+  EXPECT_EQ(test::NamesEndingIn(c / "MIRL#CD", ".$$$"), std::vector<std::string>{});
+
+  EXPECT_EQ(dos.Delete("C:\\MIRL#CD\\CIKK.001"), DosError::kNone);
+  const DosResult created = dos.Create("C:\\MIRL#CD\\CIKK.001", 0x20);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(ReadN(dos, H(created), 10), "");
+  EXPECT_EQ(dos.Close(H(created)), DosError::kNone);
+  EXPECT_ANY_THROW(dos.Exit(0));
+  EXPECT_TRUE(fs::exists(c / "MIRL#CD" / "CIKK.001")) << "made anew after the delete";
+}
+
+// Files of 5Ah's naming that no running reader holds were left by a stopped one: the next
+// start removes them; one that a running reader is writing stays.
+TEST(DosFiles, StrayUniqueFilesGoAtTheNextStartOthersStay) {
+  TestPc first;
+  const fs::path c = first.pc.config().drive_c;
+  char temp[80] = "C:\\MIRL#CD\\";
+  ASSERT_EQ(first.pc.dos.MakeDirectory("C:\\MIRL#CD"), DosError::kNone);
+  ASSERT_TRUE(first.pc.dos.CreateUniqueFile(temp, sizeof temp, 0x20).ok());  // held open
+  WriteHostFile(c / "MIRL#CD" / "0123ABCD.$$$", "left by a stopped reader");
+  WriteHostFile(c / "0123ABCE.$$$", "left in the root");
+  WriteHostFile(c / "MIRL#CD" / "NOTES.$$$", "not of our naming");
+  WriteHostFile(c / "MIRL#CD" / "0123abcd.$$$", "not of our naming either");
+  platform::PcConfig config;
+  config.drive_c = c;
+  config.program_file = first.pc.config().program_file;
+  TestPc second(config);
+  EXPECT_EQ(second.pc.dos.Open("C:\\MIRL#CD\\MIRL#CD.CFG", 0).error, DosError::kFileNotFound);
+  const std::string own = std::string(temp).substr(std::string(temp).rfind('\\') + 1);
+  EXPECT_EQ(test::NamesEndingIn(c / "MIRL#CD", ".$$$"),
+            (std::vector<std::string>{"0123abcd.$$$", own, "NOTES.$$$"}));
+  EXPECT_FALSE(fs::exists(c / "0123ABCE.$$$"));
 }
 
 class DosConsole : public testing::Test {

@@ -7,14 +7,17 @@ import { createRequire } from 'node:module';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+// playwright-core comes from the installed web/ npm tree (scripts/edition-deps.sh puts it in
+// BUILD_DIR/npm/web; CTest names it in MIRL_NPM_DIR).
 const here = dirname(fileURLToPath(import.meta.url));
-const require = createRequire(join(here, '..', '..', 'web', 'package.json'));
+const npmTree = resolve(process.env.MIRL_NPM_DIR || join(here, '..', '..', 'build', 'npm', 'web'));
+const require = createRequire(join(npmTree, 'package.json'));
 const { chromium } = require('playwright-core');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.json': 'application/json',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves `root` at http://127.0.0.1:PORT/PREFIX/ (a prefix shows that the site works under

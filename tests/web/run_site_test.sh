@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
-# The browser edition's end-to-end test as CTest runs it: brings build-web/site/ up to date
-# with scripts/web.sh (nothing installed from here: no apt-get; the npm packages from the
-# lock file when they are missing), then drives it in Debian's chromium (site_test.mjs).
-#   tests/web/run_site_test.sh PROGRAM MIRLPACK
-# Exits 77 (skipped) when Emscripten, chromium or node is missing on this machine, unless
-# MIRL_REQUIRE_BROWSER=1 (scripts/test.sh sets it): there a missing part is a failure.
+# The browser edition's end-to-end test as CTest runs it: builds the reader and the site
+# inside the build tree (BUILD_DIR/web, with scripts/web.sh; nothing installed from here and
+# nothing written into the source tree), then drives it in Debian's chromium (site_test.mjs).
+#   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK
+# The npm tree is BUILD_DIR/npm/web, which scripts/edition-deps.sh BUILD_DIR installs from
+# web/package-lock.json (scripts/test.sh does). Exits 77 (skipped) when Emscripten, chromium,
+# node or that tree is missing on this machine, unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh
+# sets it): there a missing part is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-program=$1 packer=$2
+build=$1 program=$2 packer=$3
 
 missing=()
-for tool in emcc node npm; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+for tool in emcc node; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 [ -x "${MIRL_CHROMIUM:-/usr/bin/chromium}" ] || missing+=(chromium)
+npm_dir="$build/npm/web"
+if [ ! -f "$npm_dir/node_modules/.package-lock.json" ] || ! cmp -s "$root/web/package-lock.json" "$npm_dir/package-lock.json"; then
+  missing+=("the npm tree $npm_dir (scripts/edition-deps.sh $build installs it)")
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "${MIRL_REQUIRE_BROWSER:-0}" = 1 ]; then
-    echo "run_site_test: missing ${missing[*]} (scripts/setup-debian.sh installs them)" >&2
+    echo "run_site_test: missing ${missing[*]} (scripts/setup-debian.sh installs the tools)" >&2
     exit 1
   fi
-  echo "SKIP: missing ${missing[*]} (scripts/setup-debian.sh installs them)"
+  echo "SKIP: missing ${missing[*]} (scripts/setup-debian.sh installs the tools)"
   exit 77
 fi
 
-MIRL_WEB_INSTALL=0 JOBS=${JOBS:-4} MIRL_WERROR=${MIRL_WERROR:-ON} "$root/scripts/web.sh"
-exec node "$here/site_test.mjs" "$root/build-web/site" "$program" "$packer"
+MIRL_WEB_INSTALL=0 MIRL_WEB_DIR="$build/web" MIRL_NPM_DIR="$npm_dir" MIRL_PACKER="$packer" \
+  MIRL_PROGRAM="$program" JOBS=${JOBS:-4} MIRL_WERROR=${MIRL_WERROR:-ON} "$root/scripts/web.sh"
+export MIRL_NPM_DIR="$npm_dir"
+exec node "$here/site_test.mjs" "$build/web/site" "$program" "$packer"

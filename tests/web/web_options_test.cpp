@@ -53,12 +53,6 @@ TEST(WebQuery, TheDesktopParserTakesTheOptionsAsItsOwn) {
   EXPECT_EQ(parsed.options.gus_port, 0);
   EXPECT_FALSE(parsed.options.mouse);
   EXPECT_EQ(parsed.options.xms_kb, 100u);
-  // What the desktop rejects, the page rejects with the same words.
-  for (const char* bad : {"?adapter=nonsense", "?xms-kb=lots", "?gus=0x999", "?vesa=maybe"}) {
-    const auto b = QueryToArguments(bad);
-    ASSERT_EQ(b.error, "") << bad;
-    EXPECT_NE(ParseCommandLine(b.args).error, "") << bad;
-  }
 }
 
 TEST(WebQuery, RejectsWhatThePageDoesNotTake) {
@@ -72,14 +66,23 @@ TEST(WebQuery, RejectsWhatThePageDoesNotTake) {
       {"?drive-c=/etc", "unknown option drive-c"},
       {"?headless=yes", "unknown option headless"},
       {"?script=x", "unknown option script"},
-      {"?adapter", "needs a value"},
-      {"?mouse=maybe", "mouse takes yes or no"},
+      {"?adapter", "the option adapter needs a value (adapter=...): it takes one of the cards "},
+      // A value the desktop refuses is refused here, naming the option and what it takes.
+      {"?mouse=maybe", "mouse=maybe is not a value of mouse: it takes yes or no"},
+      {"?adapter=nonsense", "adapter=nonsense is not a value of adapter: it takes one of the cards paradise, "},
+      {"?adapter=nonsense", ", mx68010, primus, avance, compaq or mx86010"},
+      {"?xms-kb=lots", "xms-kb=lots is not a value of xms-kb: it takes a number of KB from 0 to 65535"},
+      {"?gus=0x999", "gus=0x999 is not a value of gus: it takes none, or a hexadecimal port from 200 to 2F0"},
+      {"?vesa=maybe", "vesa=maybe is not a value of vesa: it takes yes, no or readonly"},
+      {"?gus=220&vesa=", "vesa= is not a value of vesa"},
       {"?adapter=%zz", "not well encoded"},
       {"?adapter=%4", "not well encoded"},
   };
   for (const auto& c : cases) {
     const auto q = QueryToArguments(c.query);
     EXPECT_NE(q.error.find(c.says), std::string::npos) << c.query << ": " << q.error;
+    // A page has no --help to point to.
+    EXPECT_EQ(q.error.find("--help"), std::string::npos) << c.query << ": " << q.error;
   }
 }
 

@@ -3,7 +3,9 @@
 //   dcl explode IN OUT
 // "-" names standard input or output. A file OUT is written under a unique temporary name in
 // the same folder and renamed when complete (files::ReplacingFile), so a failed run leaves
-// no OUT behind and nothing is written through a link.
+// no OUT behind and nothing is written through a link. A FIFO or a character device at OUT
+// (or a link to one) is written as a stream, never replaced; a FIFO without a reader is
+// refused.
 
 #include <cerrno>
 #include <cstdio>
@@ -23,39 +25,44 @@ namespace {
 namespace fs = std::filesystem;
 using mirl::dcl::ExplodeStatus;
 
-// The output: standard output or a temporary file that becomes OUT on Commit.
+// The output: a stream (standard output, a FIFO, a device) or a temporary file that becomes
+// OUT on Commit.
 class Output {
  public:
   explicit Output(const std::string& name) {
-    if (name == "-") {
-      file_ = stdout;
-      return;
-    }
-    if (out_.Begin(name).empty()) file_ = out_.Stream();
+    error_ = out_.Begin(name, mirl::files::Destination::kFileOrStream);
+    if (!error_.empty()) return;
+    file_ = out_.Stream();
+    if (file_ == nullptr) error_ = name + ": " + mirl::files::ErrorText(errno);
   }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   bool ok() const { return file_ != nullptr; }
+  // What went wrong: why the output could not be made, or why a write failed.
+  const std::string& error() const { return error_; }
 
   bool Write(const uint8_t* data, size_t length) {
-    return length == 0 || std::fwrite(data, 1, length, file_) == length;
+    if (length == 0 || std::fwrite(data, 1, length, file_) == length) return true;
+    out_.Fail(errno != 0 ? errno : EIO);  // a full disk or a file-size limit: EFBIG
+    return false;
   }
 
-  bool Commit() {
-    if (file_ == stdout) return std::fflush(stdout) == 0;
+  // "" when OUT is complete, else the message ("...: cannot be written: the disk is full").
+  std::string Commit() {
     file_ = nullptr;
-    return out_.Commit().empty();
+    return out_.Commit();
   }
 
   void Discard() {
-    if (file_ != stdout) out_.Abandon();
+    out_.Abandon();
     file_ = nullptr;
   }
 
  private:
   mirl::files::ReplacingFile out_;  // removes the temporary file unless committed
-  std::FILE* file_ = nullptr;
+  std::FILE* file_ = nullptr;       // out_'s stream
+  std::string error_;
 };
 
 // The input: standard input or the file IN, closed on every way out.
@@ -89,7 +96,7 @@ int RunImplode(const std::string& in_name, const std::string& out_name,
   Input in(in_name);
   if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
-  if (!out.ok()) return Fail(out_name + ": cannot create the output file");
+  if (!out.ok()) return Fail(out.error());
   std::vector<uint8_t> packed;
   mirl::dcl::Imploder imploder(options, packed);
   std::vector<uint8_t> buffer(1 << 16);
@@ -102,15 +109,17 @@ int RunImplode(const std::string& in_name, const std::string& out_name,
       break;
     }
     if (packed.size() >= (1 << 16)) {
-      if (!out.Write(packed.data(), packed.size())) return Fail(out_name + ": write failed");
+      if (!out.Write(packed.data(), packed.size())) return Fail(out.Commit());
       packed.clear();
     }
   }
-  if (read_failed) return Fail(in_name + ": read failed");
-  imploder.Finish();
-  if (!out.Write(packed.data(), packed.size()) || !out.Commit()) {
-    return Fail(out_name + ": write failed");
+  if (read_failed) {
+    out.Discard();
+    return Fail(in_name + ": read failed");
   }
+  imploder.Finish();
+  out.Write(packed.data(), packed.size());
+  if (std::string e = out.Commit(); !e.empty()) return Fail(e);
   return 0;
 }
 
@@ -129,15 +138,16 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
   Input in(in_name);
   if (!in.ok()) return Fail(in_name + ": " + in.error());
   Output out(out_name);
-  if (!out.ok()) return Fail(out_name + ": cannot create the output file");
+  if (!out.ok()) return Fail(out.error());
   static mirl::dcl::ExplodeWorkArea work;
   const auto result = mirl::dcl::Explode(ReadSource, in.file(), WriteSink, &out, work);
+  if (result.status == ExplodeStatus::kSinkFailed) return Fail(out.Commit());
   if (result.status != ExplodeStatus::kOk) {
     out.Discard();
     return Fail(in_name + ": " + mirl::dcl::ExplodeStatusText(result.status) + " at input offset " +
                 std::to_string(result.input_offset));
   }
-  if (!out.Commit()) return Fail(out_name + ": write failed");
+  if (std::string e = out.Commit(); !e.empty()) return Fail(e);
   return 0;
 }
 

@@ -8,7 +8,9 @@
 #include "data/screen_layout.h"
 #include "dcl/implode.h"
 #include "error.h"
+#include "files/host_files.h"
 #include "font.h"
+#include "io.h"
 #include "manifest.h"
 #include "markup.h"
 #include "pictures.h"
@@ -52,7 +54,11 @@ class Builder {
   BuiltIssue Run() {
     const std::string manifest_name = Shown("issue.txt");
     Step("checking " + manifest_name);
-    const Bytes manifest_text = ReadFileBytes(dir_ / "issue.txt", manifest_name);
+    int error = 0;
+    folder_ = files::Folder::Open(dir_, error);
+    if (error != 0) Fail(dir_.string(), "cannot be opened: " + files::ErrorText(error));
+    const Bytes manifest_text =
+        ReadSourceFile(folder_, "issue.txt", manifest_name, manifest_name, size_t{256} << 20);
     manifest_ = ParseManifest(AsText(manifest_text), manifest_name);
 
     Step("converting the palette, the font, the backdrop, the title and the icons");
@@ -161,8 +167,11 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
+  // Every source is read below the issue folder's descriptor, never outside it.
   Bytes Read(const SourceFile& file) const {
-    return ReadFileBytes(dir_ / file.path, Shown(file.path), kMaxStreamBytes);
+    const std::string named_in = file.named_in.empty() ? Shown("issue.txt") : file.named_in;
+    return ReadSourceFile(folder_, file.path, Shown(file.path),
+                          Where(named_in, file.line, file.column), kMaxStreamBytes);
   }
 
   void Step(const std::string& stage) const {
@@ -302,6 +311,9 @@ class Builder {
       entry.source.file.path = mention.path;
       entry.source.file.dither = mention.dither;
       entry.source.file.given = true;
+      entry.source.file.line = mention.source_line;
+      entry.source.file.column = mention.source_column;
+      entry.source.file.named_in = toc_name;
       entry.where = Where(toc_name, mention.source_line, mention.source_column);
       if (auto found = given.find(entry.source.slot); found != given.end()) {
         throw PackError(entry.where + ": slot " + std::to_string(entry.source.slot) +
@@ -372,6 +384,7 @@ class Builder {
   }
 
   fs::path dir_;
+  files::Folder folder_;  // the issue folder, held open: every source is read below it
   const BuildProgress& progress_;
   Manifest manifest_;
   std::vector<EntryMention> toc_entries_;
@@ -408,8 +421,11 @@ void WriteBuiltIssue(const BuiltIssue& issue, const std::filesystem::path& out_d
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
   if (error) Fail(out_dir.string(), "cannot be created: " + error.message());
-  WriteFileAtomic(out_dir / "archive.bin", issue.archive);
-  WriteFileAtomic(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  // Both files, or on an error neither: the pair always matches.
+  OutputSet outputs;
+  outputs.Add(out_dir / "archive.bin", issue.archive);
+  outputs.Add(out_dir / "issue_tables.cpp", TablesSource(*issue.tables));
+  outputs.Commit();
 }
 
 }  // namespace mirl::pack

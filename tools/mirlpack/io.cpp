@@ -1,12 +1,17 @@
 #include "io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "error.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 
 namespace mirl::pack {
 
@@ -52,19 +57,118 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
   return data;
 }
 
-void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data) {
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path, error) &&
-      std::filesystem::file_size(path, error) == data.size() && !error) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes old(data.size());
-    if (in && (data.empty() || in.read(reinterpret_cast<char*>(old.data()),
-                                       static_cast<std::streamsize>(old.size())))) {
-      if (std::equal(old.begin(), old.end(), data.begin())) return;
+Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
+                     const std::string& shown_name, const std::string& named_at, size_t max_bytes) {
+  const std::string quoted = "'" + files::ShownText(relative) + "'";
+  if (relative.empty()) Fail(named_at, "a file name is missing");
+  if (relative[0] == '/') {
+    Fail(named_at, quoted + " is an absolute path: sources must lie in the issue folder");
+  }
+  // The names between the slashes: "." and empty ones are dropped, ".." refused.
+  std::string below;
+  for (size_t start = 0; start <= relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string name = relative.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      Fail(named_at, quoted + " goes up out of the issue folder ('..'): sources must lie in it");
     }
+    below += (below.empty() ? "" : "/") + name;
+  }
+  switch (folder.KindOf(below)) {
+    case files::EntryKind::kFolder: Fail(shown_name, "is a folder, not a file");
+    case files::EntryKind::kOther: Fail(shown_name, "is not a regular file");
+    case files::EntryKind::kOutside:
+      Fail(named_at,
+           quoted + " is a link that leads out of the issue folder or nowhere" +
+               (files::Folder::FollowsLinksInside() ? std::string()
+                                                    : " (links are not followed on this system)"));
+    case files::EntryKind::kMissing:
+    case files::EntryKind::kFile: break;
+  }
+  files::Descriptor file;
+  if (const int e = folder.OpenFile(below, files::Access::kRead, file); e != 0) {
+    if (e == EXDEV || e == ELOOP) {
+      Fail(named_at, quoted + " is a link that leads out of the issue folder");
+    }
+    Fail(shown_name, e == files::kNotRegular
+                         ? "is not a regular file"
+                         : "cannot be opened for reading: " + files::ErrorText(e));
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0)
+    Fail(shown_name, "cannot be read: " + files::ErrorText(errno));
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (size > max_bytes) {
+    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
+                         std::to_string(max_bytes) + ")");
+  }
+  Bytes data(static_cast<size_t>(size));
+  int read_error = 0;
+  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
+    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
+  }
+  return data;
+}
+
+namespace {
+
+// Whether `path` is a regular file of its own (no link) holding exactly `data`; its
+// descriptor is left in `out` then.
+bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> data,
+                  files::Descriptor& out) {
+  files::Descriptor file(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) != data.size()) {
+    return false;
+  }
+  Bytes old(data.size());
+  int error = 0;
+  if (!data.empty() && !files::ReadFully(file.get(), old.data(), old.size(), error)) return false;
+  if (!std::equal(old.begin(), old.end(), data.begin())) return false;
+  out = std::move(file);
+  return true;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data, int mode) {
+  files::Descriptor same;
+  if (HoldsAlready(path, data, same)) {
+    struct stat info {};
+    // The permissions are set on the file itself, through its descriptor (never by a name,
+    // which a link could lead elsewhere); a file of another owner is replaced instead.
+    if (mode < 0 ||
+        (::fstat(same.get(), &info) == 0 && (info.st_mode & 07777) == static_cast<mode_t>(mode))) {
+      return;
+    }
+    if (info.st_uid == ::geteuid() && ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) return;
   }
   // A fresh temporary file of a unique name beside `path`, renamed over it when complete.
-  const std::string failed = files::WriteFileReplacing(path, data.data(), data.size());
+  files::ReplacingFile file;
+  if (std::string e = file.Begin(path); !e.empty()) throw PackError(e);
+  if (mode >= 0) file.SetMode(static_cast<unsigned>(mode));
+  file.Write(data.data(), data.size());
+  if (std::string e = file.Commit(); !e.empty()) throw PackError(e);
+}
+
+void OutputSet::Add(const std::filesystem::path& path, std::span<const uint8_t> data) {
+  files::Descriptor same;
+  if (HoldsAlready(path, data, same)) return;
+  files::ReplacingFile file;
+  if (std::string e = file.Begin(path); !e.empty()) throw PackError(e);
+  file.Write(data.data(), data.size());
+  files_.push_back(std::move(file));
+}
+
+void OutputSet::Commit() {
+  std::vector<files::ReplacingFile*> all;
+  for (auto& file : files_) all.push_back(&file);
+  const std::string failed = files::ReplacingFile::CommitTogether(all);
+  files_.clear();
   if (!failed.empty()) throw PackError(failed);
 }
 

@@ -140,6 +140,9 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
     }
     file.path = fields[first];
     file.line = line_number;
+    // The path's column: its first place after the field before it.
+    const size_t before = line.find(fields[first - 1]) + fields[first - 1].size();
+    file.column = line.find(fields[first], before) + 1;
     file.dither = extra == 1;
     file.given = true;
   };

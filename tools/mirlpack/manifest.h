@@ -18,9 +18,11 @@ inline constexpr size_t kIconCount = data::kIconCount;
 
 // A file named by the manifest, with the line that named it (for messages).
 struct SourceFile {
-  std::string path;     // as written, relative to the issue folder
-  size_t line = 0;      // 1-based line of issue.txt
-  bool dither = false;  // pictures: Floyd-Steinberg error diffusion
+  std::string path;      // as written, relative to the issue folder
+  size_t line = 0;       // 1-based line of issue.txt (or of `named_in`)
+  size_t column = 0;     // 1-based column of the path there
+  std::string named_in;  // the file naming it when not issue.txt (toc.txt's {entry ...})
+  bool dither = false;   // pictures: Floyd-Steinberg error diffusion
   bool given = false;
 };
 

@@ -84,13 +84,12 @@ void WriteProgramFile(const fs::path& out, const Bytes& program) {
     Fail(out.string(), "the folder " + folder.string() + " does not exist");
   }
   if (fs::is_directory(out, error)) Fail(out.string(), "is a folder; give the program file's name");
-  WriteFileAtomic(out, program);
-  // rwx for the owner, r-x for the others, less what the umask takes away.
+  // rwx for the owner, r-x for the others, less what the umask takes away; set on the new
+  // file before it takes its name (or on the unchanged file through its own descriptor),
+  // never by a name a link could lead elsewhere.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const auto wanted = static_cast<fs::perms>(0755 & ~mask);
-  fs::permissions(out, wanted, fs::perm_options::replace, error);
-  if (error) Fail(out.string(), "cannot be made executable: " + error.message());
+  WriteFileAtomic(out, program, static_cast<int>(0755 & ~mask));
 }
 
 }  // namespace mirl::pack

@@ -18,9 +18,11 @@ void Put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-std::array<uint8_t, 44> Header(uint64_t frames) {
+// With `streamed`, the sizes are the largest there are (a stream cannot be rewound to fill
+// them in; players take such a header as "to the end of the stream").
+std::array<uint8_t, 44> Header(uint64_t frames, bool streamed = false) {
   std::array<uint8_t, 44> h{};
-  const uint32_t data_bytes = static_cast<uint32_t>(frames * 4);
+  const uint32_t data_bytes = streamed ? 0xFFFFFFFFu - 36 : static_cast<uint32_t>(frames * 4);
   std::memcpy(h.data(), "RIFF", 4);
   Put32(h.data() + 4, 36 + data_bytes);
   std::memcpy(h.data() + 8, "WAVEfmt ", 8);
@@ -42,13 +44,18 @@ WavWriter::~WavWriter() { Close(); }
 
 std::string WavWriter::Open(const std::filesystem::path& path) {
   path_ = path;
-  if (std::string e = out_.Begin(path); !e.empty()) return "cannot create " + e;
+  // Standard output carries the console's text, so "-" is no name for the sound.
+  if (path == "-") return "cannot create -: standard output carries the console text; name a file";
+  // A FIFO or a device (a player reading the sound as it comes) is written as a stream.
+  if (std::string e = out_.Begin(path, files::Destination::kFileOrStream); !e.empty()) {
+    return "cannot create " + e;
+  }
   file_ = out_.Stream();
   if (file_ == nullptr) {
     out_.Abandon();
     return "cannot create " + path.string();
   }
-  const auto h = Header(0);
+  const auto h = Header(0, out_.streaming());
   if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) failed_ = true;
   return {};
 }
@@ -63,7 +70,8 @@ void WavWriter::Append(const int16_t* interleaved, size_t frames) {
 std::string WavWriter::Close() {
   if (file_ == nullptr) return {};
   const auto h = Header(frames_);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size())
+  if (!out_.streaming() && (std::fseek(file_, 0, SEEK_SET) != 0 ||
+                            std::fwrite(h.data(), 1, h.size(), file_) != h.size()))
     failed_ = true;
   file_ = nullptr;
   if (failed_) {

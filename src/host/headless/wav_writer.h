@@ -1,7 +1,8 @@
 #pragma once
 // A 48 kHz 16-bit stereo WAV file written while the headless run goes on; the header's
 // sizes are filled in when it is closed. Written under a temporary name and renamed when
-// closed (files::ReplacingFile).
+// closed (files::ReplacingFile); a FIFO or a character device is written as a stream, with
+// the largest sizes in the header.
 
 #include <cstdint>
 #include <cstdio>

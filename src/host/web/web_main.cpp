@@ -1,7 +1,8 @@
 // main() of the browser edition. The page has, before it calls main: fetched the program
-// file to /d/MIRL#CD.EXE (drive D:), mounted drive C: at /c from IndexedDB, and passed the
-// query string as the one argument. The issue's tables come from the program file, so one
-// built reader serves every issue published for the web.
+// file to /d/MIRL#CD.EXE (drive D:), put the issue's own drive C: at /c from IndexedDB (the
+// store mirl_drive_key names), checked the query string (mirl_query_problem) and passed it as
+// the one argument. The issue's tables come from the program file, so one built reader
+// serves every issue published for the web.
 
 #include <emscripten.h>
 
@@ -14,6 +15,7 @@
 
 #include "control/program.h"
 #include "host/command_line.h"
+#include "host/program_check.h"
 #include "host/web/web_host.h"
 #include "host/web/web_options.h"
 #include "platform/pc.h"
@@ -30,7 +32,30 @@ int Fail(const std::string& text) {
   return 2;
 }
 
+// The name of the issue's own drive C: in the page's IndexedDB (settings, module, exports):
+// the one place where it is chosen. "" is the store every issue shared so far.
+std::string DriveCKey(const mirl::data::IssueTables&) { return ""; }
+
 }  // namespace
+
+// What is wrong with the page's query string ("" when nothing): the page asks before it
+// offers the start, and says it on its cover.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_query_problem(const char* query) {
+  static std::string problem;
+  problem = mirl::host::web::QueryToArguments(query).error;
+  return problem.c_str();
+}
+
+// The name of the drive C: store of the issue in /d/MIRL#CD.EXE; "" for a file without
+// its tables (main then says what is wrong).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_drive_key() {
+  static std::string key;
+  std::ifstream in(kProgram, std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  const auto tables = mirl::host::web::TablesFromProgramFile(file);
+  key = tables.tables ? DriveCKey(*tables.tables) : "";
+  return key.c_str();
+}
 
 int main(int argc, char** argv) {
   const auto query = mirl::host::web::QueryToArguments(argc > 1 ? argv[1] : "");
@@ -44,6 +69,9 @@ int main(int argc, char** argv) {
   if (file.empty()) return Fail("the program file MIRL#CD.EXE could not be read");
   auto tables = mirl::host::web::TablesFromProgramFile(file);
   if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
+  // As on the desktop, one line per item that cannot be unpacked (standard error, which the
+  // page shows).
+  mirl::host::ReportDamagedItems(*tables.tables, kProgram);
 
   static mirl::host::web::WebHost host;  // outlives main: the event handlers point at it
   auto pc =

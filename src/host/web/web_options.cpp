@@ -5,6 +5,8 @@
 
 #include "codepage/cp852.h"
 #include "data/tables_check.h"
+#include "host/command_line.h"
+#include "platform/vga.h"
 
 namespace mirl::host::web {
 
@@ -69,6 +71,25 @@ constexpr NamedKey kNamedKeys[] = {
     {"F10", scan::kF10, 0},
 };
 
+// The values each of the page's options takes, as the page says them when one is wrong.
+std::string AllowedValues(std::string_view name) {
+  if (name == "adapter") {
+    std::string names;
+    for (int i = 0; i < platform::kAdapterFamilyCount; ++i) {
+      if (i > 0) names += i + 1 == platform::kAdapterFamilyCount ? " or " : ", ";
+      names += platform::AdapterFamilyName(static_cast<platform::AdapterFamily>(i));
+    }
+    return "one of the cards " + names;
+  }
+  if (name == "vesa") return "yes, no or readonly";
+  if (name == "gus") return "none, or a hexadecimal port from 200 to 2F0 in steps of 10 (220)";
+  if (name == "mouse" || name == "xms") return "yes or no";
+  if (name == "xms-kb") return "a number of KB from 0 to 65535";
+  return {};
+}
+
+constexpr char kPageOptions[] = "the page takes adapter, vesa, gus, mouse, xms and xms-kb";
+
 }  // namespace
 
 QueryArguments QueryToArguments(std::string_view query) {
@@ -86,24 +107,26 @@ QueryArguments QueryToArguments(std::string_view query) {
       result.error = "the option '" + std::string(pair) + "' is not well encoded";
       return result;
     }
+    const std::string allowed = AllowedValues(name);
+    if (allowed.empty()) {
+      result.error = "unknown option " + name + " (" + kPageOptions + ")";
+      return result;
+    }
     if (eq == std::string_view::npos) {
-      result.error = "the option " + name + " needs a value (" + name + "=...)";
+      result.error = "the option " + name + " needs a value (" + name + "=...): it takes " + allowed;
+      return result;
+    }
+    // The value checked as the desktop checks it, and named with what the option takes.
+    HostOptions scratch;
+    if (!ApplyHostOption(scratch, name, value).empty()) {
+      result.error = name + "=" + value + " is not a value of " + name + ": it takes " + allowed;
       return result;
     }
     if (name == "mouse" || name == "xms") {
-      if (value == "no") {
-        result.args.push_back("--no-" + name);
-      } else if (value != "yes") {
-        result.error = name + " takes yes or no, not '" + value + "'";
-        return result;
-      }
-    } else if (name == "adapter" || name == "vesa" || name == "gus" || name == "xms-kb") {
+      if (value == "no") result.args.push_back("--no-" + name);
+    } else {
       result.args.push_back("--" + name);
       result.args.push_back(value);
-    } else {
-      result.error =
-          "unknown option " + name + " (the page takes adapter, vesa, gus, mouse, xms and xms-kb)";
-      return result;
     }
   }
   return result;

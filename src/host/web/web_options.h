@@ -18,7 +18,9 @@ namespace mirl::host::web {
 // '?') as the desktop command line's arguments ("--adapter", "trident", "--gus", "none",
 // "--no-mouse", "--xms-kb", "100"), which ParseCommandLine then checks as on the desktop.
 // The page takes the options of the virtual PC: adapter, vesa, gus, mouse and xms (yes or
-// no), xms-kb. Values are percent-decoded ('+' is a blank). `error` names what is wrong.
+// no), xms-kb. Values are percent-decoded ('+' is a blank) and checked as the desktop checks
+// them. `error` names the option as the address has it and the values it takes (the page
+// shows it on its cover before the start).
 struct QueryArguments {
   std::vector<std::string> args;
   std::string error;

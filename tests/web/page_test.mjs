@@ -1,0 +1,510 @@
+// The browser edition's page around the reader, in Debian's chromium (headless):
+//   - exports: presses of 10, 100 and 300 ms on an article and on a picture entry in export
+//     mode give exactly one download each, byte for byte as `mirlpack extract` gives the
+//     item, slots of 100 and more too (an issue built here: the sample with a picture entry
+//     and a third page of contents), and the exports as one zip;
+//   - two tabs of one issue keep each other's files on drive C: (saved per file, taken over
+//     at once), and a new tab finds both;
+//   - a full storage quota is said on the page, the exports still download, and the save is
+//     retried until it goes through;
+//   - the end of the program says why (?xms=no: the program's own reason), and a damaged
+//     archive's items are named as the desktop names them;
+//   - a phone (touch, 390x844, no keyboard event at all): the first run on the key strip, the
+//     menu, an article opened by a tap and turned by swipes and by the button, back, an
+//     export, a turn to 844x390 with the screen whole and in proportion, then offline a
+//     reload that reaches the menu again.
+//
+//   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK
+// SITE_DIR is scripts/web.sh's site (its assets/ beside it). Exit 0 when every check passed.
+// MIRL_WEB_SCREENSHOT=FILE also writes the phone's menu as a PNG (the README's picture).
+
+import { spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launch, serve } from './browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [siteArg, programArg, packerArg] = process.argv.slice(2);
+if (!siteArg || !programArg || !packerArg) {
+  console.error('usage: node page_test.mjs SITE_DIR PROGRAM MIRLPACK');
+  process.exit(2);
+}
+const site = resolve(siteArg), program = resolve(programArg), packer = resolve(packerArg);
+const assets = join(dirname(site), 'assets');
+if (!existsSync(join(site, 'index.html')) || !existsSync(join(assets, 'reader.wasm'))) {
+  console.log(`${site} has no site or ${assets} no assets: scripts/web.sh builds them (test skipped)`);
+  process.exit(77);
+}
+const npmTree = resolve(process.env.MIRL_NPM_DIR || join(here, '..', '..', 'build', 'npm', 'web'));
+const { unzipSync } = createRequire(join(npmTree, 'package.json'))('fflate');
+
+let passed = 0, failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${!ok && detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+const work = mkdtempSync(join(tmpdir(), 'mirl-page-test-'));
+function run(file, args, cwd = work) {
+  const r = spawnSync(file, args, { cwd, encoding: 'latin1' });
+  if (r.status !== 0) throw new Error(`${file} ${args.join(' ')}: exit ${r.status}\n${r.stderr}`);
+  return r;
+}
+
+// Screen geometry of the menu and the reader (as the scenario tests have it).
+const RowY = (r) => 100 + 16 * r + 5;
+const ButtonX = (b) => [25, 114, 202, 291, 379, 468, 556][b] + 24;
+const kNext = 1, kBack = 2, kExport = 4, kButtonY = 450;
+const RightColumnX = 400;
+
+// The sample issue with a picture entry on the first page (slot 34) and a third page of
+// contents holding an article (slot 100) and a picture (slot 105).
+function exportIssue() {
+  const dir = join(work, 'issue');
+  cpSync(join(here, '..', '..', 'issue'), dir, { recursive: true });
+  const toc = readFileSync(join(dir, 'toc.txt'), 'utf8').split('\n').slice(0, 80);
+  toc[34] = 'Képes melléklet                     {entry picture art/title.png}';
+  const page3 = ['{hl}TARTALOM (3. oldal)', '-------------------------------', ...Array(18).fill('')];
+  const right = Array(20).fill('');
+  right[0] = 'Harmadik oldal cikke                {entry article articles/29.txt}';
+  right[5] = 'Harmadik oldal képe                 {entry picture art/title.png}';
+  writeFileSync(join(dir, 'toc.txt'), [...toc, ...page3, ...right].join('\n') + '\n');
+  const out = join(work, 'export-site');
+  run(packer, ['publish', '--web', dir, out, '--site', assets]);
+  const extracted = join(work, 'export-extracted');
+  run(packer, ['extract', join(out, 'MIRL#CD.EXE'), extracted]);
+  return { site: out, extracted };
+}
+
+// The headless host's shots of the sample's menu and its first article's two pages.
+function referenceShots() {
+  const dir = join(work, 'headless');
+  mkdirSync(join(dir, 'c'), { recursive: true });
+  const script = [
+    'frames 2', 'key I', 'frames 2', 'key 3', 'frames 120', 'key Space', 'frames 10',
+    `shot ${join(dir, 'menu.png')}`,
+    'key Enter', 'frames 3', `shot ${join(dir, 'p1.png')}`,
+    'key Right', 'frames 3', `shot ${join(dir, 'p2.png')}`,
+  ].join('\n') + '\n';
+  writeFileSync(join(dir, 's.txt'), script);
+  run(program, ['--headless', '--drive-c', join(dir, 'c'), '--script', join(dir, 's.txt')], dir);
+  return new Map(['menu', 'p1', 'p2'].map((n) => [`/__shots/${n}.png`, join(dir, `${n}.png`)]));
+}
+
+const web = (page, f, arg) => page.evaluate(f, arg);
+const until = (page, f, arg, timeout = 15000) => page.waitForFunction(f, arg, { timeout, polling: 50 });
+
+// How many canvas pixels differ from a reference shot, or why they cannot be compared.
+const differing = (page, name) => web(page, async (n) => {
+  const img = new Image();
+  // (A shot kept for the offline part, which cannot fetch it.)
+  img.src = sessionStorage.getItem(`shot-${n}`) || `/__shots/${n}.png`;
+  await img.decode();
+  const screen = document.getElementById('screen');
+  if (screen.width !== img.width || screen.height !== img.height) {
+    return `canvas ${screen.width}x${screen.height}, shot ${img.width}x${img.height}`;
+  }
+  const c = document.createElement('canvas');
+  c.width = img.width;
+  c.height = img.height;
+  const x = c.getContext('2d');
+  x.drawImage(img, 0, 0);
+  const want = x.getImageData(0, 0, c.width, c.height).data;
+  const got = screen.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let count = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) count++;
+  }
+  return count;
+}, name);
+// Waits for the canvas to show the reference state, but for at most `slack` pixels (the
+// mouse pointer, which a tap puts on the screen and the keyboard's shots do not have).
+async function shows(page, name, slack = 0, ms = 10000) {
+  const end = Date.now() + ms;
+  let d;
+  do {
+    d = await differing(page, name);
+    if (typeof d === 'number' && d <= slack) return true;
+    await page.waitForTimeout(100);
+  } while (Date.now() < end);
+  await page.screenshot({ path: join(work, `${name}-page.png`) }).catch(() => {});
+  return `${d} pixels differ`;
+}
+
+// The screen point (x, y) of the virtual 640x480 screen, in the page's CSS pixels.
+async function screenPoint(page, x, y) {
+  const box = await page.locator('#screen').boundingBox();
+  return { x: box.x + ((x + 0.5) * box.width) / 640, y: box.y + ((y + 0.5) * box.height) / 480 };
+}
+
+// The first run with the keyboard (music yes, the ET4000 card), then the menu.
+async function firstRun(page, url) {
+  await page.goto(url);
+  await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+  await page.click('#cover');
+  await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
+  await page.keyboard.press('i');
+  await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
+  await page.keyboard.press('3');
+  await until(page, () => window.mirlWeb.console.includes('Decompressing modul'));
+  await page.waitForTimeout(1500);
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(1500);
+}
+
+// The downloads of `page` while `action` runs and for `settle` ms after it.
+async function downloadsOf(page, action, settle = 1500) {
+  const got = [];
+  const on = (d) => got.push(d);
+  page.on('download', on);
+  try {
+    await action();
+    await page.waitForTimeout(settle);
+  } finally {
+    page.off('download', on);
+  }
+  return Promise.all(got.map(async (d) => ({ name: d.suggestedFilename(), bytes: readFileSync(await d.path()) })));
+}
+
+async function press(page, x, y, ms) {
+  const p = await screenPoint(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await page.waitForTimeout(100);
+  await page.mouse.down();
+  await page.waitForTimeout(ms);
+  await page.mouse.up();
+}
+
+async function exportsTest(browser) {
+  const issue = exportIssue();
+  const server = await serve(issue.site, 'exports');
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  try {
+    await firstRun(page, server.url);
+    await press(page, ButtonX(kExport), kButtonY, 50);
+    await page.waitForTimeout(300);
+    const pressed = async (slot, x, row, name, ms) => {
+      const got = await downloadsOf(page, () => press(page, x, RowY(row), ms));
+      const want = readFileSync(join(issue.extracted, name));
+      check(`a ${ms} ms press on slot ${slot} gives one download ${name}`,
+        got.length === 1 && got[0].name === name, JSON.stringify(got.map((g) => g.name)));
+      check(`the download of slot ${slot} (${ms} ms) equals mirlpack extract's ${name}`,
+        got.length === 1 && Buffer.compare(got[0].bytes, want) === 0,
+        got.length ? `${got[0].bytes.length} bytes, extract ${want.length}` : 'none');
+    };
+    for (const ms of [10, 100, 300]) {
+      await pressed(28, RightColumnX, 8, 'CIKK.028', ms);
+      await pressed(34, RightColumnX, 14, 'MIRL0034.PCX', ms);
+    }
+    // The third page: slots 100 (an article) and 105 (a picture).
+    for (let i = 0; i < 2; i++) {
+      await press(page, ButtonX(kNext), kButtonY, 50);
+      await page.waitForTimeout(500);
+    }
+    await pressed(100, RightColumnX, 0, 'CIKK.100', 100);
+    await pressed(105, RightColumnX, 5, 'MIRL0105.PCX', 100);
+    const names = await web(page, () => window.mirlWeb.downloads.slice());
+    check('every download is counted once', names.length === 8, JSON.stringify(names));
+
+    // The exports since the page opened, as one zip.
+    const [zip] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), page.click('#zip')]);
+    const files = unzipSync(readFileSync(await zip.path()));
+    const inZip = Object.keys(files).sort();
+    check('the zip holds each export once', JSON.stringify(inZip) ===
+      JSON.stringify(['CIKK.028', 'CIKK.100', 'MIRL0034.PCX', 'MIRL0105.PCX']), JSON.stringify(inZip));
+    check('the zip\'s files equal mirlpack extract\'s', inZip.every((n) =>
+      Buffer.compare(Buffer.from(files[n]), readFileSync(join(issue.extracted, n))) === 0));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+async function tabsTest(browser) {
+  const server = await serve(site, 'tabs');
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
+  try {
+    const a = await context.newPage();
+    await firstRun(a, server.url);
+    await until(a, () => window.mirlWeb.syncs > 0 && !window.mirlWeb.syncPending(), null, 10000);
+    const b = await context.newPage();
+    await b.goto(server.url);
+    await until(b, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await b.click('#cover');
+    await b.waitForTimeout(2000);
+    check('a second tab starts with the first tab\'s settings',
+      !(await web(b, () => window.mirlWeb.console)).includes('Akarsz'));
+    await b.keyboard.press('Space');
+    await b.waitForTimeout(1500);
+    for (const [page, row] of [[a, 8], [b, 9]]) {
+      await page.bringToFront();
+      await press(page, ButtonX(kExport), kButtonY, 50);
+      await page.waitForTimeout(300);
+      await downloadsOf(page, () => press(page, RightColumnX, RowY(row), 50));
+      await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
+    }
+    await a.waitForTimeout(500);
+    const has = (files) => 'MIRL#CD/CIKK.028' in files && 'MIRL#CD/CIKK.029' in files;
+    const inA = await web(a, () => window.mirlWeb.driveC());
+    const inB = await web(b, () => window.mirlWeb.driveC());
+    check('each tab takes the other tab\'s export at once', has(inA) && has(inB),
+      `A ${JSON.stringify(Object.keys(inA))}, B ${JSON.stringify(Object.keys(inB))}`);
+    const c = await context.newPage();
+    await c.goto(server.url);
+    await until(c, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const inC = await web(c, () => window.mirlWeb.driveC());
+    check('a new tab finds both tabs\' exports', has(inC), JSON.stringify(Object.keys(inC)));
+    check('a new tab finds the settings and the module',
+      'MIRL#CD/MIRL#CD.MOD' in inC && Object.keys(inC).some((n) => n.endsWith('.CFG')), JSON.stringify(Object.keys(inC)));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+async function quotaTest(browser) {
+  const server = await serve(site, 'quota');
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  try {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: server.origin, quotaSize: 20000 });
+    await firstRun(page, server.url);
+    await until(page, () => window.mirlWeb.storageProblem, null, 10000).catch(() => {});
+    const said = await web(page, () => {
+      const s = document.getElementById('storage');
+      return s.hidden ? '' : s.textContent;
+    });
+    check('a full quota is said on the page', said.includes('Drive C: cannot be saved') && said.includes('full'), said);
+    await press(page, ButtonX(kExport), kButtonY, 50);
+    await page.waitForTimeout(300);
+    const got = await downloadsOf(page, () => press(page, RightColumnX, RowY(8), 50));
+    check('with the quota full an export still downloads', got.length === 1 && got[0].name === 'CIKK.028',
+      JSON.stringify(got.map((g) => g.name)));
+    // Room again: the retry saves drive C:, and the message goes.
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: server.origin });
+    const saved = await until(page, () => !window.mirlWeb.storageProblem && !window.mirlWeb.syncPending(), null, 15000)
+      .then(() => true, () => false);
+    check('the save is retried and goes through once there is room', saved);
+    check('the message goes when the save went through', await web(page, () => document.getElementById('storage').hidden));
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const files = await web(page, () => window.mirlWeb.driveC());
+    check('after the retry a reload finds the settings, the module and the export',
+      'MIRL#CD/CIKK.028' in files && 'MIRL#CD/MIRL#CD.MOD' in files, JSON.stringify(Object.keys(files)));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+async function endingsTest(browser) {
+  // A copy of the site whose program file has 200 bytes flipped inside its archive.
+  const damaged = join(work, 'damaged-site');
+  cpSync(site, damaged, { recursive: true });
+  const file = readFileSync(join(damaged, 'MIRL#CD.EXE'));
+  const at = Math.floor(file.length / 2);
+  for (let i = at; i < at + 200; i++) file[i] ^= 0x5A;
+  writeFileSync(join(damaged, 'MIRL#CD.EXE'), file);
+  const server = await serve(site, 'ends');
+  const damagedServer = await serve(damaged, 'damaged');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url + '?xms=no');
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await page.click('#cover');
+    await until(page, () => window.mirlWeb.phase === 'ended', null, 15000).catch(() => {});
+    const cover = await web(page, () => (document.getElementById('cover').hidden ? '' : document.getElementById('cover').innerText));
+    check('?xms=no ends with the program\'s own reason on the page',
+      cover.includes('Nincs XMS Driver a memóriában!') && cover.includes('The magazine has ended'), cover);
+
+    const bad = await context.newPage();
+    await bad.goto(damagedServer.url);
+    await until(bad, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await bad.click('#cover');
+    await until(bad, () => window.mirlWeb.hostMessages.length > 0, null, 10000).catch(() => {});
+    const lines = await web(bad, () => window.mirlWeb.hostMessages.slice());
+    const notice = await web(bad, () => (document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent));
+    const form = /^MIRL#CD\.EXE: \S+ at archive offset \d+: cannot be unpacked: .+$/;
+    check('a damaged archive\'s items are named on the page as the desktop names them',
+      lines.length > 0 && lines.every((l) => form.test(l)) && lines.every((l) => notice.includes(l)),
+      `${JSON.stringify(lines)} / ${JSON.stringify(notice)}`);
+  } finally {
+    await context.close();
+    await server.close();
+    await damagedServer.close();
+  }
+}
+
+// Real touches through the browser's input (no keyboard event is sent at all).
+async function swipe(cdp, from, to, ms = 200) {
+  const steps = 6;
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from.x, y: from.y }] });
+  for (let i = 1; i <= steps; i++) {
+    await new Promise((r) => setTimeout(r, ms / steps));
+    const x = from.x + ((to.x - from.x) * i) / steps, y = from.y + ((to.y - from.y) * i) / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The canvas whole inside the viewport, at 4:3, filling its room's width or height, and
+// apart from the key strip; every visible control at least 44 CSS pixels each way.
+async function screenWhole(page) {
+  return web(page, () => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const keys = document.getElementById('keys');
+    const k = keys.getBoundingClientRect();
+    const problems = [];
+    if (c.left < -0.5 || c.top < -0.5 || c.right > innerWidth + 0.5 || c.bottom > innerHeight + 0.5) problems.push('outside the viewport');
+    if (Math.abs(c.width / c.height - 4 / 3) > 0.01) problems.push(`aspect ${c.width / c.height}`);
+    if (Math.abs(c.width - stage.width) > 1 && Math.abs(c.height - stage.height) > 1) problems.push('fills neither width nor height');
+    if (!keys.hidden && k.left < c.right - 0.5 && c.left < k.right - 0.5 && k.top < c.bottom - 0.5 && c.top < k.bottom - 0.5) {
+      problems.push('the key strip covers the screen');
+    }
+    for (const b of document.querySelectorAll('button')) {
+      const r = b.getBoundingClientRect();
+      if (r.width > 0 && (r.width < 44 || r.height < 44)) problems.push(`${b.id || b.textContent} ${r.width}x${r.height}`);
+    }
+    if (document.scrollingElement.scrollHeight > innerHeight || scrollY !== 0) problems.push('the page scrolls');
+    return { problems, canvas: [c.width, c.height] };
+  });
+}
+
+async function phoneTest(browser) {
+  const shots = referenceShots();
+  const server = await serve(site, 'phone', shots);
+  const context = await browser.newContext({
+    acceptDownloads: true, viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await page.addInitScript(() => {
+      // The test's own check that no keyboard event comes from outside the page.
+      window.__trustedKeys = 0;
+      addEventListener('keydown', (e) => { if (e.isTrusted) window.__trustedKeys++; }, true);
+    });
+    const cdp = await context.newCDPSession(page);
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    check('the key strip shows on a touch device', await page.locator('#keys').isVisible());
+    await page.locator('#cover').tap();
+    await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
+    await page.locator('#keys button[data-key="i"]').tap();
+    await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
+    await page.locator('#keys button[data-key="3"]').tap();
+    await until(page, () => window.mirlWeb.console.includes('Decompressing modul'));
+    await page.waitForTimeout(1500);
+    await page.locator('#keys button[data-key=" "]').tap();
+    check('the first run is done with taps on the key strip: the menu', await shows(page, 'menu', 400));
+    if (process.env.MIRL_WEB_SCREENSHOT) await page.screenshot({ path: process.env.MIRL_WEB_SCREENSHOT });
+    let whole = await screenWhole(page);
+    check('portrait 390x844: the screen whole, 4:3, filling, clear of the strip, controls of 44 px',
+      whole.problems.length === 0, JSON.stringify(whole));
+
+    // The first entry (slot 27, the menu's selection) opened by a tap.
+    let p = await screenPoint(page, RightColumnX, RowY(7));
+    await page.touchscreen.tap(p.x, p.y);
+    check('a tap opens the article', await shows(page, 'p1', 400));
+    const left = await screenPoint(page, 80, 260), right = await screenPoint(page, 560, 260);
+    await swipe(cdp, right, left);
+    check('a swipe to the left turns to the next page', await shows(page, 'p2', 400));
+    await swipe(cdp, left, right);
+    check('a swipe to the right turns back', await shows(page, 'p1', 400));
+    p = await screenPoint(page, ButtonX(kNext), kButtonY);
+    await page.touchscreen.tap(p.x, p.y);
+    check('a tap on the next-page button turns the page', await shows(page, 'p2', 400));
+    p = await screenPoint(page, ButtonX(kBack), kButtonY);
+    await page.touchscreen.tap(p.x, p.y);
+    check('the back button goes back to the menu', await shows(page, 'menu', 400));
+
+    // An export by taps.
+    p = await screenPoint(page, ButtonX(kExport), kButtonY);
+    await page.touchscreen.tap(p.x, p.y);
+    await page.waitForTimeout(300);
+    p = await screenPoint(page, RightColumnX, RowY(8));
+    const extracted = join(work, 'phone-extracted');
+    run(packer, ['extract', program, extracted]);
+    const got = await downloadsOf(page, () => page.touchscreen.tap(p.x, p.y));
+    check('a tap in export mode gives one download, equal to mirlpack extract\'s CIKK.028',
+      got.length === 1 && got[0].name === 'CIKK.028' && Buffer.compare(got[0].bytes, readFileSync(join(extracted, 'CIKK.028'))) === 0,
+      JSON.stringify(got.map((g) => [g.name, g.bytes.length])));
+    p = await screenPoint(page, ButtonX(kExport), kButtonY);
+    await page.touchscreen.tap(p.x, p.y);
+
+    // Landscape.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(500);
+    whole = await screenWhole(page);
+    check('landscape 844x390: the screen whole, 4:3, filling, clear of the strip, controls of 44 px',
+      whole.problems.length === 0, JSON.stringify(whole));
+    check('full screen and mute stay reachable', await page.locator('#fullscreen').isVisible() &&
+      await page.locator('#music').isVisible());
+    check('no keyboard event reached the page from outside', await web(page, () => window.__trustedKeys) === 0);
+    check('no script error on the phone', errors.length === 0, errors.join('; '));
+
+    // Offline: the service worker keeps the site; a reload reaches the menu.
+    await until(page, async () => (await caches.keys()).some((n) => n.endsWith(' current')) && !!navigator.serviceWorker.controller,
+      null, 15000).catch(() => {});
+    await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
+    await web(page, async () => {
+      const blob = await (await fetch('/__shots/menu.png')).blob();
+      const url = await new Promise((ok) => {
+        const r = new FileReader();
+        r.onload = () => ok(r.result);
+        r.readAsDataURL(blob);
+      });
+      sessionStorage.setItem('shot-menu', url);
+    });
+    await context.setOffline(true);
+    await page.reload();
+    const ready = await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready', null, 15000).then(() => true, () => false);
+    check('offline, a reload loads the edition again, from the service worker',
+      ready && await web(page, () => !!navigator.serviceWorker.controller));
+    if (ready) {
+      await page.locator('#cover').tap();
+      await page.waitForTimeout(2500);
+      await page.locator('#keys button[data-key=" "]').tap();
+      await page.setViewportSize({ width: 390, height: 844 });
+      check('offline, the reloaded edition reaches the menu', await shows(page, 'menu', 400));
+    }
+    await context.setOffline(false);
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+async function main() {
+  const browser = await launch(join(work, 'browser-home'));
+  try {
+    for (const [name, test] of [['exports', exportsTest], ['tabs', tabsTest], ['quota', quotaTest],
+      ['endings', endingsTest], ['phone', phoneTest]]) {
+      if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
+      try {
+        await test(browser);
+      } catch (e) {
+        check(`the ${name} part went through`, false, e.stack || String(e));
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+await main();
+console.log(`${passed} passed, ${failed} failed`);
+if (failed === 0) rmSync(work, { recursive: true, force: true });
+else console.log(`kept for a look: ${work}`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,98 @@
+// The browser edition's service worker: after the first visit the site reads offline, as a
+// CD did. The site's files are kept as one set, named by a digest of all their bytes: a page
+// is served from one set only, so the files of two publishes never mix. Each start of the
+// page (online) fetches the site afresh in the background; when its digest differs (a new
+// publish), the new set is kept whole and serves the next start, and the old one goes.
+
+const FILES = [
+  'index.html', 'page.js', 'page.css', 'drive.js', 'exports.js', 'touch.js', 'reader.js',
+  'reader.wasm', 'MIRL%23CD.EXE', 'manifest.webmanifest', 'music/music.worklet.js',
+  'music/libopenmpt.worklet.js', 'zip/fflate.js', 'icons/mirlcd-32.png', 'icons/mirlcd-128.png',
+  'icons/mirlcd-256.png',
+];
+// Several sites may share an origin (a shelf of issues): each keeps its own sets.
+const SCOPE = self.registration.scope;
+const PREFIX = 'mirlcd ' + SCOPE + ' ';
+const CURRENT = PREFIX + 'current';
+const urlOf = (file) => new URL(file, SCOPE).href;
+const KNOWN = new Map(FILES.map((f) => [urlOf(f), f]));
+
+// Which set each page is being served from.
+const pinned = new Map();
+
+function hex(buffer) {
+  return [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The whole site from the network, with its digest; throws when a file cannot be had.
+async function fetchSite() {
+  const responses = await Promise.all(FILES.map(async (f) => {
+    const r = await fetch(urlOf(f), { cache: 'no-cache' });
+    if (!r.ok) throw new Error(`${f}: ${r.status}`);
+    return r;
+  }));
+  const bodies = await Promise.all(responses.map((r) => r.clone().arrayBuffer()));
+  const digests = await Promise.all(bodies.map((b) => crypto.subtle.digest('SHA-256', b)));
+  const all = new Uint8Array(digests.length * 32);
+  digests.forEach((d, i) => all.set(new Uint8Array(d), i * 32));
+  return { version: hex(await crypto.subtle.digest('SHA-256', all)).slice(0, 16), responses };
+}
+
+async function currentVersion() {
+  const meta = await caches.open(CURRENT);
+  const r = await meta.match(urlOf('.current'));
+  return r ? r.text() : null;
+}
+
+// Fetches the site; keeps it when it is new. The set in use before stays until the one
+// before it is dropped, so that a page that started with it finds it still.
+async function refresh() {
+  const site = await fetchSite();
+  const before = await currentVersion();
+  if (site.version === before) return before;
+  const cache = await caches.open(PREFIX + site.version);
+  await Promise.all(FILES.map((f, i) => cache.put(urlOf(f), site.responses[i])));
+  const meta = await caches.open(CURRENT);
+  await meta.put(urlOf('.current'), new Response(site.version));
+  const keep = new Set([PREFIX + site.version, PREFIX + before, CURRENT]);
+  for (const name of await caches.keys()) {
+    if (name.startsWith(PREFIX) && !keep.has(name)) await caches.delete(name);
+  }
+  for (const client of await self.clients.matchAll()) client.postMessage({ type: 'kept', version: site.version });
+  return site.version;
+}
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(refresh().then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(self.clients.claim());
+});
+
+async function answer(event, file) {
+  let version = (event.clientId && pinned.get(event.clientId)) || null;
+  if (!version) version = await currentVersion();
+  if (event.request.mode === 'navigate') {
+    if (event.resultingClientId && version) pinned.set(event.resultingClientId, version);
+    // The next start gets a new publish, if there is one.
+    event.waitUntil(refresh().catch(() => {}));
+  }
+  if (version) {
+    const cache = await caches.open(PREFIX + version);
+    const kept = await cache.match(urlOf(file));
+    if (kept) return kept;
+  }
+  return fetch(event.request);
+}
+
+self.addEventListener('fetch', (event) => {
+  if (event.request.method !== 'GET') return;
+  const url = new URL(event.request.url);
+  url.search = '';
+  url.hash = '';
+  let file = KNOWN.get(url.href);
+  if (!file && event.request.mode === 'navigate' && url.href === SCOPE) file = 'index.html';
+  if (!file) return;
+  event.respondWith(answer(event, file));
+});
