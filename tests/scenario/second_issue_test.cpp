@@ -80,8 +80,8 @@ TEST(SecondIssue, TheThirdPageOfContentsOpensItsArticleAndPictureAtSlotsOf100And
   EXPECT_FALSE(SameHeader(s.Get("toc1"), s.Get("toc2")));
   EXPECT_FALSE(SameHeader(s.Get("toc2"), toc3));
   EXPECT_EQ(Bars(s.Get("toc1")), std::vector<int>{27});
-  EXPECT_EQ(Bars(s.Get("toc2")), std::vector<int>{4});   // slot 44
-  EXPECT_EQ(Bars(toc3), std::vector<int>{5});            // slot 85
+  EXPECT_EQ(Bars(s.Get("toc2")), std::vector<int>{4});  // slot 44
+  EXPECT_EQ(Bars(toc3), std::vector<int>{5});           // slot 85
   EXPECT_EQ(LookOf(toc3, icons, kNext), 1);
   EXPECT_EQ(LookOf(toc3, icons, kPrev), 0);
   EXPECT_TRUE(SameScreen(toc3, s.Get("toc3-next")));
@@ -95,16 +95,16 @@ TEST(SecondIssue, TheThirdPageOfContentsOpensItsArticleAndPictureAtSlotsOf100And
   EXPECT_TRUE(Bars(article).empty());
   const Placement code = PictureIn(test::SourceDir() / "issue2" / "articles" / "104.txt", "CODE1");
   ASSERT_GE(code.x, 0);
-  EXPECT_TRUE(
-      Shows(article, test::ReadIndexedPng((Extracted(program) / "CODE1.CEL.png").string()),
-            code.x, code.y));
+  EXPECT_TRUE(Shows(article, test::ReadIndexedPng((Extracted(program) / "CODE1.CEL.png").string()),
+                    code.x, code.y));
   EXPECT_EQ(LookOf(article, icons, kPrev), 1);
   EXPECT_EQ(LookOf(article, icons, kNext), 0);
   EXPECT_EQ(LookOf(s.Get("article104-p2"), icons, kNext), 1);
   EXPECT_FALSE(SameRect(article, s.Get("article104-p2"), 0, 96, 640, 320));
 
   // Slot 107: the full-screen picture, pixel for pixel.
-  const IndexedPng picture = test::ReadIndexedPng((Extracted(program) / "MIRL0107.PCX.png").string());
+  const IndexedPng picture =
+      test::ReadIndexedPng((Extracted(program) / "MIRL0107.PCX.png").string());
   ASSERT_TRUE(picture.error.empty()) << picture.error;
   EXPECT_EQ(picture.width, 640);
   EXPECT_TRUE(Shows(s.Get("picture107"), picture, 0, 0));

@@ -113,7 +113,8 @@ QueryArguments QueryToArguments(std::string_view query) {
       return result;
     }
     if (eq == std::string_view::npos) {
-      result.error = "the option " + name + " needs a value (" + name + "=...): it takes " + allowed;
+      result.error =
+          "the option " + name + " needs a value (" + name + "=...): it takes " + allowed;
       return result;
     }
     // The value checked as the desktop checks it, and named with what the option takes.
