@@ -168,8 +168,8 @@ def _shade(o, d, depth):
         return ("floor", dark, 0.2 + 0.7 * lit, fade, p)
     rd = d[0] * n[0] + d[1] * n[1] + d[2] * n[2]
     r = (d[0] - 2 * rd * n[0], d[1] - 2 * rd * n[1], d[2] - 2 * rd * n[2])
-    spec = max(0.0, r[0] * L[0] + r[1] * L[1] + r[2] * L[2]) ** 24
-    return ("ball", what, 0.12 + 0.75 * lit, spec)
+    shine = max(0.0, r[0] * L[0] + r[1] * L[1] + r[2] * L[2]) ** 24
+    return ("ball", what, 0.12 + 0.75 * lit, shine)
 
 
 def make_render():
@@ -187,8 +187,8 @@ def make_render():
                 base = GREY[8:28] if dark else GREY[0:20]
                 c = ramp(base, lit * (1 - fade) + 0.45 * fade)
             else:
-                _, k, lit, spec = s
-                c = WHITE if spec > 0.6 else ramp(SPHERES[k][2], min(1.0, lit + spec))
+                _, k, lit, shine = s
+                c = WHITE if shine > 0.6 else ramp(SPHERES[k][2], min(1.0, lit + shine))
             cv.set(x, y, c)
     s = "A HÓNAP KÉPE: GOLYÓK"
     tw = text_width(s, 2, 1)
