@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "error.h"
@@ -13,14 +14,25 @@ namespace mirl::pack {
 
 namespace {
 
+// An identity text for the tab-separated line: a control character (a crafted record's tab
+// or line end) shown as '?', so that the line keeps its five fields.
+std::string Field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
 int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
   int status = 0;
   // The issue's identity first, in the items' five fields: its name, number, date and key.
   const data::IssueIdentity& identity = program.tables->identity;
-  std::cout << "issue\t" << data::IssueName(identity) << '\t' << data::IssueNumber(identity) << '\t'
-            << data::IssueDate(identity) << '\t' << data::IssueKey(*program.tables) << '\n';
+  std::cout << "issue\t" << Field(data::IssueName(identity)) << '\t'
+            << Field(data::IssueNumber(identity)) << '\t' << Field(data::IssueDate(identity))
+            << '\t' << data::IssueKey(*program.tables) << '\n';
   for (const ListedItem& listed : ListProgram(program)) {
     const ArchiveItem& item = *listed.item;
     if (!listed.ok) {
