@@ -6,18 +6,37 @@
 # links to the named folders or files of src/ under those same paths, and becomes the
 # target's include directory in that scope. The folder is made afresh at every configure,
 # so a path taken off the list is gone from it too (removing it never follows the links).
+# The tree's root, from this file's place: the browser build, a project of its own under
+# src/host/web, takes its headers the same way.
+get_filename_component(MIRL_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 function(mirl_target_headers target scope)
   string(TOLOWER ${scope} scope_name)
   set(root ${CMAKE_BINARY_DIR}/include/${target}-${scope_name})
   file(REMOVE_RECURSE ${root})
   foreach(path IN LISTS ARGN)
-    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${path})
+    if(NOT EXISTS ${MIRL_SOURCE_ROOT}/src/${path})
       message(FATAL_ERROR "mirl_target_headers(${target}): src/${path} does not exist")
     endif()
     get_filename_component(parent ${root}/${path} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${path} ${root}/${path} SYMBOLIC)
+    file(CREATE_LINK ${MIRL_SOURCE_ROOT}/src/${path} ${root}/${path} SYMBOLIC)
   endforeach()
   file(MAKE_DIRECTORY ${root})
   target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# The reader's folders under src/, one subsystem each, every folder using only those after
+# it (state/ holds the program's state, headers only). The reader library and the browser
+# build both take the reader's sources and headers from this list.
+set(MIRL_READER_FOLDERS control text music content display xms state)
+
+# mirl_reader_sources(VAR): the .cpp files of the reader's folders.
+function(mirl_reader_sources var)
+  set(globs "")
+  foreach(folder IN LISTS MIRL_READER_FOLDERS)
+    list(APPEND globs ${MIRL_SOURCE_ROOT}/src/${folder}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()

@@ -4,9 +4,9 @@
 // than ten pages draw their first five and last five.
 
 #include "content/archive.h"
+#include "control/article_reader.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "text/article_reader.h"
 #include "text/glyphs.h"
 
 namespace mirl::fuzz::article {

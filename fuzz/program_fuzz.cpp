@@ -11,9 +11,9 @@
 #include "content/cel_pictures.h"
 #include "content/export.h"
 #include "content/pcx_pictures.h"
+#include "control/article_reader.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "text/article_reader.h"
 #include "text/toc_pages.h"
 
 namespace mirl::fuzz::program {

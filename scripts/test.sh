@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then the same tests
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short fixed-seed run of
-# every fuzz target (clang, libFuzzer).
+# Installs what is missing, builds everything and runs every test; checks that every
+# JavaScript file parses; then the same tests built optimised (the Release preset the
+# benchmarks use) and with AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# fixed-seed run of every fuzz target (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -18,12 +19,20 @@ for tool in node npm; do
 done
 # The C++ sources are formatted with .clang-format (scripts/format.sh formats them).
 scripts/format.sh --check
-scripts/edition-deps.sh
+# The browser tests' npm trees, from their lock files, into each build tree that runs them
+# (npm's cache there too: nothing in the source tree or ~/.npm).
+scripts/edition-deps.sh build
+scripts/edition-deps.sh build-asan
 export MIRL_REQUIRE_BROWSER=1
 jobs=$(nproc)
 cmake --preset default -DMIRL_WERROR=ON
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+scripts/check-js.sh build
+
+cmake --preset release -DMIRL_WERROR=ON
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
 
 cmake --preset asan -DMIRL_WERROR=ON
 cmake --build --preset asan -j "$jobs"

@@ -10,11 +10,13 @@
 
 const DATABASE = 'mirlcd-drive-c';
 const STORE = 'files';
+const META = 'meta';      // 'made': when the store was first opened (the take-over is done)
 const RETRY_MS = 3000;
-// The store Emscripten's IDBFS kept at /c before each issue had its own: its files are taken
-// over, once, by a store that has none.
+// The store Emscripten's IDBFS kept at /c before each issue had its own: its settings and
+// exports are taken over, once, by a store that has none.
 const OLD_DATABASE = '/c';
 const OLD_STORE = 'FILE_DATA';
+const MODULE = 'MIRL#CD/MIRL#CD.MOD';
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -35,6 +37,7 @@ function openDatabase(name) {
   const r = indexedDB.open(name, 1);
   r.onupgradeneeded = () => {
     if (!r.result.objectStoreNames.contains(STORE)) r.result.createObjectStore(STORE);
+    if (!r.result.objectStoreNames.contains(META)) r.result.createObjectStore(META);
   };
   return request(r);
 }
@@ -74,7 +77,13 @@ export class DriveC {
     const name = DATABASE + (key ? '-' + key : '');
     this.db = await openDatabase(name);
     const files = await this.readAll(this.db);
-    if (files.size === 0) await this.takeOver(files);
+    const made = await request(this.db.transaction(META, 'readonly').objectStore(META).get('made'));
+    if (!made) {
+      await this.takeOver(files);
+      const t = this.db.transaction(META, 'readwrite');
+      t.objectStore(META).put(new Date().toISOString(), 'made');
+      await done(t).catch((e) => this.failed(e));
+    }
     const FS = this.FS;
     this.applying = true;
     try {
@@ -100,8 +109,8 @@ export class DriveC {
     return out;
   }
 
-  // The files of the store every issue shared, copied into this empty store (they stay in
-  // the old one for the other issues).
+  // The files of the store every issue shared, copied into this new store (they stay in the
+  // old one for the other issues).
   async takeOver(files) {
     if (!indexedDB.databases) return;
     const known = await indexedDB.databases().catch(() => []);
@@ -118,8 +127,12 @@ export class DriveC {
         const path = String(k);
         if (!path.startsWith(prefix)) return;
         const v = values[i];
+        const rel = path.slice(prefix.length);
+        // The module stays behind: it may be another issue's, and the reader unpacks its own
+        // when the file is missing.
+        if (rel.toUpperCase() === MODULE) return;
         const dir = this.FS.isDir(v.mode);
-        files.set(path.slice(prefix.length), dir ? { dir: true } : { data: new Uint8Array(v.contents) });
+        files.set(rel, dir ? { dir: true } : { data: new Uint8Array(v.contents) });
       });
     } catch (e) {
       console.warn('drive C: the old store could not be read:', e);
@@ -128,6 +141,7 @@ export class DriveC {
       if (old) old.close();
     }
     if (files.size === 0) return;
+    console.info(`drive C: ${files.size} files taken over from the store every issue shared`);
     const t = this.db.transaction(STORE, 'readwrite');
     for (const [rel, v] of files) t.objectStore(STORE).put(v, rel);
     await done(t).catch((e) => this.failed(e));

@@ -44,22 +44,28 @@ async function currentVersion() {
   return r ? r.text() : null;
 }
 
-// Fetches the site; keeps it when it is new. The set in use before stays until the one
-// before it is dropped, so that a page that started with it finds it still.
+// Fetches the site; keeps it when it is new, and tells the pages which set is the current
+// one. The set in use before stays until the one before it is dropped, so that a page that
+// started with it finds it still.
 async function refresh() {
   const site = await fetchSite();
   const before = await currentVersion();
-  if (site.version === before) return before;
+  if (site.version !== before) await keep(site, before);
+  for (const client of await self.clients.matchAll({ includeUncontrolled: true })) {
+    client.postMessage({ type: 'kept', version: site.version });
+  }
+  return site.version;
+}
+
+async function keep(site, before) {
   const cache = await caches.open(PREFIX + site.version);
   await Promise.all(FILES.map((f, i) => cache.put(urlOf(f), site.responses[i])));
   const meta = await caches.open(CURRENT);
   await meta.put(urlOf('.current'), new Response(site.version));
-  const keep = new Set([PREFIX + site.version, PREFIX + before, CURRENT]);
+  const wanted = new Set([PREFIX + site.version, PREFIX + before, CURRENT]);
   for (const name of await caches.keys()) {
-    if (name.startsWith(PREFIX) && !keep.has(name)) await caches.delete(name);
+    if (name.startsWith(PREFIX) && !wanted.has(name)) await caches.delete(name);
   }
-  for (const client of await self.clients.matchAll()) client.postMessage({ type: 'kept', version: site.version });
-  return site.version;
 }
 
 self.addEventListener('install', (event) => {
@@ -71,9 +77,12 @@ self.addEventListener('activate', (event) => {
 });
 
 async function answer(event, file) {
-  let version = (event.clientId && pinned.get(event.clientId)) || null;
+  // A start takes the current set; the page's own requests the set it started with (a
+  // navigation's clientId is the page it leaves).
+  const navigation = event.request.mode === 'navigate';
+  let version = (!navigation && event.clientId && pinned.get(event.clientId)) || null;
   if (!version) version = await currentVersion();
-  if (event.request.mode === 'navigate') {
+  if (navigation) {
     if (event.resultingClientId && version) pinned.set(event.resultingClientId, version);
     // The next start gets a new publish, if there is one.
     event.waitUntil(refresh().catch(() => {}));

@@ -290,6 +290,9 @@ state.driveC = () => {
   return out;
 };
 
+// A file of drive C: as bytes (tests).
+state.readDriveC = (rel) => Array.from(FS.readFile(DRIVE_C + '/' + rel));
+
 // Every file the program writes on drive C: is saved in IndexedDB by itself when it is
 // closed or renamed into place, removed when the program removes it; an export is also
 // offered as a download once it is complete.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/program.h"
+#include "data/picture_reference.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 
@@ -114,17 +115,15 @@ void BuildArticlePageIndex(Program& p) {
 
 int FindPicture(Program& p, const uint8_t* text, size_t size, size_t& pos) {
   auto& name = p.content.PictureNameTemplate;
+  // BUGFIX: at most eight characters of the name are copied (a longer name would overwrite
+  // ".CEL" and run on), and the reading stops at the text's end (fixed).
+  const data::PictureReference ref = data::ReadPictureReference(text, size, pos);
   // 1. Eight blanks; the last four bytes stay ".CEL".
   std::fill(name.begin(), name.begin() + data::kPictureNameChars, ' ');
-  // 2. The text's characters up to the first '.'. BUGFIX: at most eight are copied (a longer
-  // name would overwrite ".CEL" and run on), and the copy stops at the text's end (fixed).
-  size_t n = 0;
-  while (pos < size && text[pos] != '.' && text[pos] != 0) {
-    if (n < data::kPictureNameChars) name[n++] = static_cast<char>(text[pos]);
-    ++pos;
-  }
+  // 2. The text's characters up to the first '.'.
+  std::copy(text + ref.name, text + ref.name + ref.KeptBytes(), name.begin());
   // 4. Past the '.' and the three-character extension, which is not compared.
-  for (int i = 0; i < 4 && pos < size && text[pos] != 0; ++i) ++pos;
+  pos = ref.end;
   // 3. The first directory entry whose 12-byte name is equal, case mattering.
   for (uint32_t e = 0; e < p.issue.picture_count; ++e) {
     if (std::memcmp(p.issue.picture_directory[e].name, name.data(), data::kPictureEntryNameBytes) ==

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "content/archive.h"
-#include "control/program.h"
 #include "data/issue_format.h"
 #include "display/modes.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

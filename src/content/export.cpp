@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "content/archive.h"
-#include "control/program.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

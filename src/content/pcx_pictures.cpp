@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "content/archive.h"
-#include "control/program.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

@@ -1,13 +1,13 @@
 #include "control/button_bar.h"
 
 #include "content/cel_pictures.h"
-#include "control/program.h"
+#include "content/screen_store.h"
 #include "control/startup.h"
 #include "data/issue_format.h"
 #include "display/pointer.h"
-#include "display/screen_store.h"
 #include "music/music.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "text/glyphs.h"
 
 #include "forbidden.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "control/program.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

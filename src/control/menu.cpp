@@ -1,16 +1,16 @@
 #include "control/menu.h"
 
 #include "content/export.h"
+#include "content/screen_store.h"
+#include "control/article_reader.h"
 #include "control/button_bar.h"
 #include "control/menu_keys.h"
-#include "control/program.h"
 #include "control/startup.h"
 #include "control/title_screen.h"
 #include "display/modes.h"
 #include "display/palette.h"
-#include "display/screen_store.h"
 #include "platform/pc.h"
-#include "text/article_reader.h"
+#include "state/program.h"
 #include "text/glyphs.h"
 #include "text/toc_pages.h"
 
@@ -88,7 +88,9 @@ uint8_t SlotKind(const Program& p, uint32_t slot) {
 
 void OpenEntry(Program& p, uint16_t slot) {
   if (SlotKind(p, slot) == kPictureEntry) {
+    p.control.showing = Showing::kPicture;
     ShowFullScreenPicture(p, slot);
+    p.control.showing = Showing::kMenu;
     DrawHighlight(p);
     CapturePointerBackground(p);
     HidePointer(p);
@@ -97,7 +99,9 @@ void OpenEntry(Program& p, uint16_t slot) {
   }
   RestoreScreenBand(p);
   CapturePointerBackground(p);
+  p.control.showing = Showing::kArticle;
   ReadArticle(p, slot);
+  p.control.showing = Showing::kMenu;
   ScreenOff(p);
   CapturePointerBackground(p);
   RestoreScreenBand(p);
@@ -117,6 +121,7 @@ void MenuLoop(Program& p) {
   DrawTocPage(p);
   SelectFirstEntry(p);
   ScreenOn(p);
+  p.control.showing = Showing::kMenu;
   for (;;) {
     const PointerReading r = NextClick(p, ArrowPointer);
     if (OnTable(r.y)) {

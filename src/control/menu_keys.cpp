@@ -1,13 +1,13 @@
 #include "control/menu_keys.h"
 
 #include "content/archive.h"
+#include "content/screen_store.h"
 #include "control/menu.h"
-#include "control/program.h"
 #include "control/startup.h"
 #include "data/screen_layout.h"
 #include "display/pointer.h"
-#include "display/screen_store.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "text/toc_pages.h"
 
 #include "forbidden.h"

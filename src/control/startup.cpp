@@ -5,15 +5,15 @@
 
 #include "content/archive.h"
 #include "content/export.h"
+#include "content/screen_store.h"
 #include "control/menu.h"
-#include "control/program.h"
 #include "control/title_screen.h"
 #include "display/adapter_menu.h"
 #include "display/modes.h"
 #include "display/pointer.h"
-#include "display/screen_store.h"
 #include "music/music.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "xms/xms.h"
 
 #include "forbidden.h"
@@ -23,7 +23,6 @@ namespace mirl {
 namespace {
 
 constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
-constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 constexpr uint8_t kDecompressing[] = "Decompressing modul$";
 constexpr uint8_t kNoXmsDriver[] =
     "Nincs XMS Driver a mem\xA2ri\xA0"

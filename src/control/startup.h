@@ -5,6 +5,9 @@ namespace mirl {
 
 struct Program;
 
+// The settings file the program keeps on drive C: (the adapter, the music switch).
+inline constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
+
 // Returns only when the command-line option "M" is not given.
 void CheckCommandLine(Program& p);
 // Returns only when an XMS driver is present.

@@ -2,12 +2,12 @@
 
 #include "content/archive.h"
 #include "content/pcx_pictures.h"
-#include "control/program.h"
+#include "content/screen_store.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "display/pointer.h"
-#include "display/screen_store.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "text/toc_pages.h"
 
 #include "forbidden.h"
@@ -15,6 +15,7 @@
 namespace mirl {
 
 void ShowTitleScreen(Program& p) {
+  p.control.showing = Showing::kTitle;
   ShowPcxItem(p, p.issue.archive_index.titlePictureOffset);
   FlushKeyboard(p);
   // The clock in units of 1/128 s: T = (256 s + h) >> 1, seconds counted on past the minute.

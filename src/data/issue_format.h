@@ -38,6 +38,10 @@ inline constexpr uint8_t kPictureEntry = 2;
 
 // "TN" opens the archive and the picture section.
 inline constexpr char kSectionMarker[2] = {'T', 'N'};
+// True where the two bytes at `at` are the marker.
+inline constexpr bool IsSectionMarker(const uint8_t* at) {
+  return at[0] == kSectionMarker[0] && at[1] == kSectionMarker[1];
+}
 // ArticleBuffer holds 65,536 bytes: the text and its closing 0.
 inline constexpr size_t kMaxArticleBytes = 65535;
 inline constexpr size_t kArticlePageLines = 20;

@@ -20,8 +20,9 @@ inline constexpr int kHeight = 480;
 inline constexpr int kHeaderTop = 62;
 inline constexpr int kTitleLeft = 125;  // the reader's title: TocText line, 9 px a glyph
 inline constexpr int kTitleGlyphAdvance = 9;
-inline constexpr int kTocHeaderLeft = 260;     // the menu's heading, 8 px a glyph
-inline constexpr int kPageCounterLeft = 480;   // "cc/ll", 8 px a glyph
+inline constexpr int kTocHeaderLeft = 260;  // the menu's heading, 8 px a glyph
+inline constexpr char kTocHeaderText[] = "Mirl CD Magazine      page";  // the menu's heading
+inline constexpr int kPageCounterLeft = 480;                            // "cc/ll", 8 px a glyph
 inline constexpr int kHeaderGlyphAdvance = 8;  // the heading's and the page counter's
 
 // --- The table of contents ------------------------------------------------------------------
@@ -34,6 +35,7 @@ inline constexpr int kTextTop = 100;  // the first line's top, in the menu and t
 inline constexpr int kTocLineHeight = 16;
 inline constexpr int kTocTextLeft[2] = {20, 330};  // the columns' text, 9 px a glyph
 inline constexpr int kTocGlyphAdvance = 9;
+inline constexpr int kTocShadowOffset = 2;  // each glyph's shadow, right of and below it
 
 // The highlight bar: 295 x 14 pixels over the line, recoloured in place.
 inline constexpr int kBarWidth = 295;

@@ -97,6 +97,15 @@ inline std::string ZeroPadded(unsigned value, size_t width) {
   return digits;
 }
 
+// The names of the archive's items, as list and extract show them and the packer reports
+// them: a slot's article or full-screen picture, and the items of fixed name.
+inline std::string SlotItemName(unsigned slot, bool picture) {
+  return picture ? "MIRL0" + ZeroPadded(slot, 3) + ".PCX" : "CIKK." + ZeroPadded(slot, 3);
+}
+inline constexpr char kMenuPictureItem[] = "MENU.PCX";
+inline constexpr char kTitlePictureItem[] = "TITLE.PCX";
+inline constexpr char kModuleItem[] = "MIRL#CD.MOD";
+
 // The directory name of a picture entry without its padding ("LOGO" of "LOGO    .CEL").
 inline std::string PictureEntryName(const PictureDirectoryEntry& entry) {
   std::string name(entry.name, kPictureNameChars);
@@ -114,19 +123,18 @@ inline std::vector<ArchiveItemRef> ListArchiveItems(const IssueTables& t) {
     const uint8_t kind = t.toc_slot_kinds[slot];
     if (kind == kNoEntry) continue;
     const bool picture = kind == kPictureEntry;
-    items.push_back(
-        {picture ? ArchiveItemKind::kPcx : ArchiveItemKind::kArticle,
-         picture ? "MIRL0" + ZeroPadded(slot, 3) + ".PCX" : "CIKK." + ZeroPadded(slot, 3),
-         t.toc_slot_offsets[slot], static_cast<int>(slot), -1});
+    items.push_back({picture ? ArchiveItemKind::kPcx : ArchiveItemKind::kArticle,
+                     SlotItemName(slot, picture), t.toc_slot_offsets[slot], static_cast<int>(slot),
+                     -1});
   }
-  items.push_back({ArchiveItemKind::kPcx, "MENU.PCX", index.menuPictureOffset, -1, -1});
+  items.push_back({ArchiveItemKind::kPcx, kMenuPictureItem, index.menuPictureOffset, -1, -1});
   for (unsigned i = 0; i < t.picture_count; ++i) {
     const PictureDirectoryEntry& entry = t.picture_directory[i];
     items.push_back({ArchiveItemKind::kCel, PictureEntryName(entry) + ".CEL",
                      uint64_t{index.pictureSectionOffset} + entry.offset, -1, static_cast<int>(i)});
   }
-  items.push_back({ArchiveItemKind::kPcx, "TITLE.PCX", index.titlePictureOffset, -1, -1});
-  items.push_back({ArchiveItemKind::kModule, "MIRL#CD.MOD", index.moduleOffset, -1, -1});
+  items.push_back({ArchiveItemKind::kPcx, kTitlePictureItem, index.titlePictureOffset, -1, -1});
+  items.push_back({ArchiveItemKind::kModule, kModuleItem, index.moduleOffset, -1, -1});
   return items;
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/program.h"
 #include "display/modes.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

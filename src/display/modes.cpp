@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "control/program.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

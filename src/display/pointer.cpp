@@ -1,9 +1,9 @@
 #include "display/pointer.h"
 
-#include "control/program.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

@@ -35,7 +35,7 @@ constexpr OptionInfo kOptions[] = {
     {"mouse", true, true},      {"xms", true, true},         {"xms-kb", false, true},
     {"clock", false, false},    {"audio-wav", false, false}, {"scale", false, true},
     {"fullscreen", true, true}, {"mute", true, true},        {"setup", true, false},
-    {"demo", true, false},
+    {"demo", true, false},      {"place", false, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {
@@ -111,6 +111,8 @@ std::string ApplyHostOption(HostOptions& o, std::string_view name, std::string_v
   if (v.empty()) return "needs a value";
   if (name == "script") {
     o.script = v;
+  } else if (name == "place") {
+    o.place = std::filesystem::path(v);
   } else if (name == "drive-c") {
     o.drive_c = std::filesystem::path(v);
   } else if (name == "adapter") {
@@ -336,6 +338,7 @@ std::string UsageText() {
          "  --clock HH:MM:SS.hh   headless: time of day at start (default 12:00:00.00)\n"
          "  --audio-wav FILE      headless: write the sound output as a 48 kHz 16-bit stereo WAV\n"
          "  --demo                run the host's demonstration program instead of the reader\n"
+         "  --place FILE          keep the reader's place in FILE and start where it was\n"
          "  --print-config        print the settings in effect, in the settings file's format\n"
          "  --version, -h/--help  print the version or this help\n"
          "\n"

@@ -37,10 +37,11 @@ struct HostOptions {
   std::filesystem::path audio_wav;
   int scale = 0;  // 0: fit (sharp, aspect kept); N: exactly N times
   bool fullscreen = false;
-  bool mute = false;         // window: start with the sound off
-  bool setup = false;        // ask the first-run questions again
-  bool demo = false;         // run the host's demonstration program
-  std::string command_tail;  // " M" for the arguments "M"
+  bool mute = false;            // window: start with the sound off
+  bool setup = false;           // ask the first-run questions again
+  bool demo = false;            // run the host's demonstration program
+  std::filesystem::path place;  // the reader's place, kept here and gone back to at start
+  std::string command_tail;     // " M" for the arguments "M"
 };
 
 // Applies one option, `name` without dashes. A flag takes "yes" or "no" (also "true",

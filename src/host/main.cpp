@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "control/program.h"
+#include "control/startup.h"
 #include "files/host_files.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
@@ -17,18 +17,20 @@
 #include "host/headless/headless_host.h"
 #include "host/issue_drive.h"
 #include "host/program_check.h"
+#include "host/reader_place.h"
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace {
 
 using mirl::host::HostOptions;
 
-int RunOnPc(mirl::platform::Pc& pc, bool demo) {
+int RunOnPc(mirl::platform::Pc& pc, mirl::Program& program, bool demo) {
   try {
     if (demo) mirl::host::RunDemoProgram(pc);
-    mirl::RunProgram(pc);
+    mirl::RunProgram(program);
   } catch (const mirl::platform::ProgramExit& e) {
     return e.code;
   }
@@ -38,27 +40,28 @@ int RunOnPc(mirl::platform::Pc& pc, bool demo) {
 volatile std::sig_atomic_t g_close_signal = 0;
 extern "C" void OnCloseSignal(int) { g_close_signal = 1; }
 
-// Wraps a host so that a signal becomes a close request.
+// Wraps a host so that a signal becomes a close request; with a place keeper (--place)
+// the place is kept at every wait (the headless host keeps it at every frame instead).
 class SignalAwareHost : public mirl::platform::HostPort {
  public:
   explicit SignalAwareHost(mirl::platform::HostPort& inner) : inner_(inner) {}
+  void KeepPlace(mirl::host::PlaceKeeper* keeper) { keeper_ = keeper; }
   uint64_t NowUs() override { return inner_.NowUs(); }
   void WaitUntil(mirl::platform::Pc& pc, uint64_t deadline_us,
                  mirl::platform::WaitReason r) override {
     if (g_close_signal) pc.RequestClose();
+    if (keeper_ != nullptr) keeper_->Step(pc, 0);
     inner_.WaitUntil(pc, deadline_us, r);
     if (g_close_signal) pc.RequestClose();
+    if (keeper_ != nullptr) keeper_->Step(pc, 0);
   }
   void ConsoleOutput(std::string_view utf8) override { inner_.ConsoleOutput(utf8); }
   void VideoModeChanged(mirl::platform::Pc& pc) override { inner_.VideoModeChanged(pc); }
 
  private:
   mirl::platform::HostPort& inner_;
+  mirl::host::PlaceKeeper* keeper_ = nullptr;
 };
-
-// The settings file the reader keeps on drive C:; --setup has it read as absent until the
-// first run's questions have written a complete new one.
-constexpr char kReaderSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
@@ -141,7 +144,9 @@ int Run(int argc, char** argv) {
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
   auto config = mirl::host::MakePcConfig(o, drive_c, program);
-  if (o.setup) config.fresh_file = kReaderSettingsFile;
+  // --setup has the reader's settings file read as absent until the first run's questions
+  // have written a complete new one.
+  if (o.setup) config.fresh_file = mirl::kSettingsFile;
 
   if (o.headless) {
     mirl::host::ParsedScript script;
@@ -162,9 +167,21 @@ int Run(int argc, char** argv) {
     }
     SignalAwareHost guarded(host);
     auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
+    auto reader = std::make_unique<mirl::Program>(*pc, mirl::data::kIssueTables);
+    std::unique_ptr<mirl::host::PlaceKeeper> keeper;
+    if (!o.place.empty()) {
+      keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
+      host.ResumeAfterLine(keeper->resume_line());
+    }
+    // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
+    host.SetFrameHook([&keeper](mirl::platform::Pc& machine, int line) {
+      if (g_close_signal) machine.RequestClose();
+      return keeper != nullptr && keeper->Step(machine, line);
+    });
     host.Start(*pc);
-    const int code = RunOnPc(*pc, o.demo);
-    const std::string e = host.Finish();
+    const int code = RunOnPc(*pc, *reader, o.demo);
+    std::string e = host.Finish();
+    if (e.empty() && keeper != nullptr) e = keeper->error();
     if (!e.empty()) {
       HostMessage(e);
       return 2;
@@ -180,8 +197,14 @@ int Run(int argc, char** argv) {
   mirl::host::SdlHost host(sdl_options);
   SignalAwareHost guarded(host);
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
+  auto reader = std::make_unique<mirl::Program>(*pc, mirl::data::kIssueTables);
+  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
+  if (!o.place.empty()) {
+    keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
+    guarded.KeepPlace(keeper.get());
+  }
   host.AttachAudio(*pc);
-  const int code = RunOnPc(*pc, o.demo);
+  const int code = RunOnPc(*pc, *reader, o.demo);
   host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
   return host.failed() ? 2 : code;
 }

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "content/export.h"
-#include "control/program.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

@@ -6,10 +6,10 @@
 
 #include "content/archive.h"
 #include "content/cel_pictures.h"
-#include "control/program.h"
 #include "data/screen_layout.h"
 #include "display/modes.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 
@@ -17,7 +17,6 @@ namespace mirl {
 
 namespace {
 constexpr uint8_t kColourCycle[4] = {4, 104, 138, 75};
-constexpr char kTocHeader[] = "Mirl CD Magazine      page";
 
 // The 8 pixels of a glyph row as byte lanes of a 64-bit word in screen order: bit 7, the
 // leftmost pixel, is the byte at the lowest address.
@@ -186,7 +185,7 @@ void DrawArticleText(Program& p, uint16_t start) {
   while (pos < size) {
     const uint8_t b = text[pos++];
     switch (b) {
-      case 0x1A:
+      case data::kEndOfText:
       case 0x00: FinishTails(p, tails, selected); return;
       case 0x0A: break;
       case MarkPicture: {
@@ -242,8 +241,8 @@ void DrawPageCounter(Program& p, uint16_t current, uint16_t last) {
 
 void DrawTocHeader(Program& p) {
   int selected = kNoBankSelected;
-  for (int i = 0; i < 26; ++i)
-    DrawGlyphInRun(p, static_cast<uint8_t>(kTocHeader[i]), p.text.TextColour,
+  for (int i = 0; i < static_cast<int>(sizeof screen::kTocHeaderText) - 1; ++i)
+    DrawGlyphInRun(p, static_cast<uint8_t>(screen::kTocHeaderText[i]), p.text.TextColour,
                    static_cast<uint16_t>(screen::kTocHeaderLeft + screen::kHeaderGlyphAdvance * i),
                    screen::kHeaderTop, selected);
   DrawPageCounter(p, static_cast<uint16_t>(p.text.TocPage + 1),

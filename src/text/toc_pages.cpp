@@ -2,8 +2,8 @@
 
 #include "content/archive.h"
 #include "content/cel_pictures.h"
-#include "control/program.h"
 #include "data/screen_layout.h"
+#include "state/program.h"
 #include "text/glyphs.h"
 
 #include "forbidden.h"
@@ -36,8 +36,8 @@ size_t DrawTocColumn(Program& p, size_t pos, uint16_t left) {
       x = left;
       y = static_cast<uint16_t>(y + screen::kTocLineHeight);
     } else {
-      DrawGlyphInRun(p, b, kShadowColour, static_cast<uint16_t>(x + 2),
-                     static_cast<uint16_t>(y + 2), selected);
+      DrawGlyphInRun(p, b, kShadowColour, static_cast<uint16_t>(x + screen::kTocShadowOffset),
+                     static_cast<uint16_t>(y + screen::kTocShadowOffset), selected);
       DrawGlyphInRun(p, b, colour, x, y, selected);
       x = static_cast<uint16_t>(x + screen::kTocGlyphAdvance);
       if (x > screen::kWidth)

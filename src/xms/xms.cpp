@@ -1,7 +1,7 @@
 #include "xms/xms.h"
 
-#include "control/program.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 #include "forbidden.h"
 

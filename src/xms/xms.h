@@ -2,17 +2,11 @@
 // The thin layer over the XMS driver: find it, allocate one block, move between the block
 // and the video window, free it. Results pass through as the driver gives them.
 
-#include <array>
 #include <cstdint>
 
 namespace mirl {
 
 struct Program;
-
-struct XmsState {
-  uint32_t XmsEntry = 0;  // segment << 16 | offset; 0 until a driver is found
-  std::array<uint8_t, 16> XmsMoveRecord{};
-};
 
 // FFFFh when no driver is installed; otherwise the driver's version.
 uint16_t XmsDetect(Program& p);

@@ -9,8 +9,12 @@
 #                 host's folder, no SDL
 #   host/headless the headless host: not another host's folder, no SDL
 #   host/sdl      the window host: not another host's folder
-#   host/web      the browser host (its main() runs the reader, so it sees control/ and
-#                 data/): not another host's folder, no SDL
+#   host/web      the browser host (its main() runs the reader, so it sees control/,
+#                 state/ and data/): not another host's folder, no SDL
+# The reader's folders, each above the ones it uses and below the ones that use it:
+#   control -> text, music -> content -> display -> xms -> state (the program's state),
+# and all of them over the virtual PC, the issue's data and the codec; standard library
+# headers only, and forbidden.h last.
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
 # standard library, which names them without an extension or a folder (<cstdint>).
@@ -23,7 +27,14 @@ set(rules
   "host|host/ platform/ codepage/ files/|host/headless/ host/sdl/ host/web/|SDL|"
   "host/headless|host/ platform/ codepage/ files/|host/sdl/ host/web/|SDL|"
   "host/sdl|host/ platform/ codepage/ files/|host/headless/ host/web/||"
-  "host/web|host/ platform/ codepage/ files/ control/ data/|host/headless/ host/sdl/|SDL|")
+  "host/web|host/ platform/ codepage/ files/ control/ state/ data/|host/headless/ host/sdl/|SDL|"
+  "state|state/ data/ dcl/|||standard"
+  "xms|xms/ state/ platform/ data/ forbidden.h|||standard"
+  "display|display/ xms/ state/ platform/ data/ forbidden.h|||standard"
+  "content|content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
+  "music|music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
+  "text|text/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
+  "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" fields "${rule}")

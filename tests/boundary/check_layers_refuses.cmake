@@ -11,10 +11,13 @@ set(clean_files
   "src/host/main.cpp|#include \"host/headless/headless_host.h\"\n#include \"host/sdl/sdl_host.h\"\n"
   "src/host/headless/headless_host.cpp|#include \"host/png_writer.h\"\n#include \"platform/pc.h\"\n"
   "src/host/sdl/sdl_host.cpp|#include \"host/sdl/sdl_host.h\"\n#include <SDL.h>\n"
-  "src/host/web/web_host.cpp|#include \"host/web/web_host.h\"\n#include \"control/program.h\"\n#include <emscripten.h>\n")
+  "src/host/web/web_host.cpp|#include \"host/web/web_host.h\"\n#include \"state/program.h\"\n#include <emscripten.h>\n"
+  "src/state/program.h|#include \"state/text_state.h\"\n#include \"data/issue_tables.h\"\n#include <array>\n"
+  "src/display/modes.cpp|#include \"display/modes.h\"\n#include \"state/program.h\"\n#include \"forbidden.h\"\n"
+  "src/text/glyphs.cpp|#include \"text/glyphs.h\"\n#include \"content/archive.h\"\n#include \"forbidden.h\"\n")
 # file | include line added | what the refusal names
 set(crossings
-  "src/platform/pc.cpp|#include \"control/program.h\"|control/program.h"
+  "src/platform/pc.cpp|#include \"state/program.h\"|state/program.h"
   "src/platform/pc.cpp|#include \"host/png_writer.h\"|host/png_writer.h"
   "src/platform/pc.cpp|#include <SDL.h>|SDL.h"
   "src/dcl/explode.cpp|#include \"platform/pc.h\"|platform/pc.h"
@@ -26,7 +29,10 @@ set(crossings
   "src/host/sdl/sdl_host.cpp|#include \"host/headless/png_writer.h\"|host/headless/png_writer.h"
   "src/host/sdl/sdl_host.cpp|#include \"host/web/web_host.h\"|host/web/web_host.h"
   "src/host/web/web_host.cpp|#include \"host/sdl/sdl_host.h\"|host/sdl/sdl_host.h"
-  "src/host/web/web_host.cpp|#include <SDL.h>|SDL.h")
+  "src/host/web/web_host.cpp|#include <SDL.h>|SDL.h"
+  "src/state/program.h|#include \"control/menu.h\"|control/menu.h"
+  "src/display/modes.cpp|#include \"content/archive.h\"|content/archive.h"
+  "src/text/glyphs.cpp|#include \"control/menu.h\"|control/menu.h")
 
 function(write_tree extra_file extra_line)
   foreach(entry IN LISTS clean_files)

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "display/modes.h"
 #include "platform/pc.h"
 #include "reader_fixture.h"
+#include "state/program.h"
 #include "support/run_program.h"
 
 namespace mirl::test {

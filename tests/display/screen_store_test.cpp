@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/screen_store.h"
 #include "display/palette.h"
-#include "display/screen_store.h"
 #include "display_support.h"
 
 #ifdef MIRL_HAVE_SAMPLE_ISSUE

@@ -20,6 +20,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 
 const args = Object.fromEntries(
@@ -42,11 +43,16 @@ function skip(why) {
   console.log(`SKIP: ${why}`);
   process.exit(77);
 }
+// The npm packages come from the tree scripts/edition-deps.sh installs in the build tree
+// (CTest names it in MIRL_NPM_DIR).
+const npmTree = path.resolve(process.env.MIRL_NPM_DIR ||
+  path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'build', 'npm', 'edition'));
+const fromTree = async (name) => createRequire(path.join(npmTree, 'package.json'))(name);
 let chromium, PNG, HtmlValidate;
 try {
-  ({ chromium } = await import('playwright-core'));
-  ({ PNG } = await import('pngjs'));
-  ({ HtmlValidate } = await import('html-validate'));
+  ({ chromium } = await fromTree('playwright-core'));
+  ({ PNG } = await fromTree('pngjs'));
+  ({ HtmlValidate } = await fromTree('html-validate'));
 } catch (error) {
   skip(`npm packages missing (scripts/edition-deps.sh installs them): ${error.message}`);
 }
@@ -157,7 +163,7 @@ const musicSite = path.join(work, 'site-music');
 {
   const player = path.join(musicSite, 'olvaso', 'music');
   fs.mkdirSync(player, { recursive: true });
-  const from = path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules', 'chiptune3');
+  const from = path.join(npmTree, 'node_modules', 'chiptune3');
   for (const f of ['chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']) fs.copyFileSync(path.join(from, f), path.join(player, f));
   fs.writeFileSync(path.join(musicSite, 'olvaso', 'index.html'), '<!DOCTYPE html>\n<html lang="hu"><title>Olvasó</title></html>\n');
   run(args.mirlpack, ['html', args.program, musicSite, '--reader-site', 'olvaso/']);

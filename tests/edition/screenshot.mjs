@@ -3,9 +3,14 @@
 //
 //   node screenshot.mjs SITE_DIR PAGE OUT.png      (PAGE for example cikk027.html#p1)
 
-import { chromium } from 'playwright-core';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+// playwright-core from the tree scripts/edition-deps.sh installs (build/npm/edition).
+const npmTree = path.resolve(process.env.MIRL_NPM_DIR ||
+  path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'build', 'npm', 'edition'));
+const { chromium } = createRequire(path.join(npmTree, 'package.json'))('playwright-core');
 
 const [site, page, out] = process.argv.slice(2);
 if (!out) {

@@ -22,11 +22,11 @@
 #include "content/cel_pictures.h"
 #include "content/export.h"
 #include "content/pcx_pictures.h"
+#include "control/article_reader.h"
 #include "control/startup.h"
 #include "display/modes.h"
 #include "music/music.h"
 #include "reader_fixture.h"
-#include "text/article_reader.h"
 
 namespace mirl::test {
 namespace {

@@ -71,6 +71,14 @@ TEST(Script, CommandsAreCompactAndTheSizeIsCapped) {
   EXPECT_EQ(at_the_cap.error, "");
 }
 
+TEST(Script, HoldIsACommandOfItsOwn) {
+  const auto s = Parse("frames 2\nhold\nshot after.png\n");
+  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.commands.size(), 3u);
+  EXPECT_EQ(s.commands[1].kind, Kind::kHold);
+  EXPECT_EQ(s.commands[1].line, 2);
+}
+
 TEST(Script, ErrorsNameTheLine) {
   struct Case {
     const char* text;
@@ -86,6 +94,7 @@ TEST(Script, ErrorsNameTheLine) {
       {"press\n", "script line 1: press takes"},
       {"shot\n", "script line 1: shot takes"},
       {"\n\nrelease now\n", "script line 3: release takes nothing"},
+      {"frames 1\nhold 5\n", "script line 2: hold takes nothing"},
   };
   for (const auto& c : cases) {
     const auto s = Parse(c.text);

@@ -30,22 +30,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A built program file cut short (inside the archive, or so far that the image's section
+// A built program file cut short (inside the archive, into the image so that its section
 // headers went too) or with bytes added: list, verify and extract each say so in one line,
 // with the number of bytes, and extract writes nothing.
 TEST(ProgramFileLength, ACutOrLengthenedFileIsOneLineSayingByHowMuch) {
-  if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+  ASSERT_TRUE(fs::exists(TestProgram())) << TestProgram() << " is missing (built with the tests)";
   const Bytes whole = testing::ReadBytes(TestProgram());
-  const size_t archive = whole.size() - LoadProgram(TestProgram()).archive_offset;
+  const ProgramFile program = LoadProgram(TestProgram());
+  const size_t archive = whole.size() - program.archive_offset;
+  // Where the build puts the tables decides whether a cut into the image leaves room behind
+  // them for the archive; the message is the same either way.
+  const size_t behind_tables = program.record_offset + sizeof(data::IssueTables) + 100;
   struct Case {
     const char* name;
     long change;  // bytes added (negative: cut)
     const char* expected;
   };
-  const std::string cut_far = std::to_string(archive + 10000);
   const Case cases[] = {
       {"cut by 10", -10, "the file is 10 bytes shorter than its tables describe"},
       {"cut into the image", -static_cast<long>(archive + 10000),
+       "bytes shorter than its tables describe"},
+      {"cut just behind the tables", -static_cast<long>(whole.size() - behind_tables),
        "bytes shorter than its tables describe"},
       {"3 bytes added", 3, "the file is 3 bytes longer than its tables describe"},
   };
@@ -74,7 +79,7 @@ TEST(ProgramFileLength, ACutOrLengthenedFileIsOneLineSayingByHowMuch) {
 // extract --source makes its folder beside the one named and puts it in its place: also
 // when the name ends in a slash, and with nothing left beside it.
 TEST(ProgramFileLength, ExtractSourceTakesTheNamedFolderWithOrWithoutASlash) {
-  if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+  ASSERT_TRUE(fs::exists(TestProgram())) << TestProgram() << " is missing (built with the tests)";
   testing::TempDir temp;
   for (const std::string name : {"plain", "slashed/"}) {
     SCOPED_TRACE(name);

@@ -44,7 +44,7 @@ Files ChangedIssue() {
 class Publish : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+    ASSERT_TRUE(fs::exists(TestProgram())) << TestProgram() << " is missing (built with the tests)";
     reader_ = testing::ReadBytes(TestProgram());
   }
   Bytes reader_;
@@ -337,6 +337,50 @@ TEST_F(Publish, ExtractSourceWantsANewOrEmptyFolder) {
   EXPECT_FALSE(fs::exists(temp.path() / "issue.txt"));
 }
 
+// publish --web prints the summary publish prints, the site's size after it.
+TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", ChangedIssue());
+  size_t asset_bytes = 0;
+  fs::create_directories(temp.path() / "assets");
+  for (const char* name : {"index.html", "page.js", "reader.js", "reader.wasm"}) {
+    const std::string text = std::string("asset ") + name;
+    testing::WriteBytes(temp.path() / "assets" / name, Bytes(text.begin(), text.end()));
+    asset_bytes += text.size();
+  }
+  const fs::path out = temp.path() / "out.exe";
+  const auto run = testing::RunMirlpack({"publish", (temp.path() / "issue").string(), out.string(),
+                                         "--reader", TestProgram().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path site = temp.path() / "site";
+  const auto web =
+      testing::RunMirlpack({"publish", "--web", (temp.path() / "issue").string(), site.string(),
+                            "--site", (temp.path() / "assets").string()});
+  ASSERT_EQ(web.status, 0) << web.err;
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      found.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return found;
+  };
+  const auto published = lines(run.out), shown = lines(web.out);
+  ASSERT_EQ(published.size(), 4u) << run.out;
+  ASSERT_EQ(shown.size(), 5u) << web.out;
+  // The items and the warnings as publish says them; the program file is the tables record
+  // and the archive.
+  EXPECT_EQ(shown[0].substr(shown[0].find(':')), published[0].substr(published[0].find(':')));
+  EXPECT_EQ(shown[1], published[1]);
+  EXPECT_EQ(shown[3], published[3]);
+  const auto program = testing::ReadBytes(site / "MIRL#CD.EXE").size();
+  EXPECT_EQ(
+      shown[2].rfind("  program file " + std::to_string(program) + " bytes (tables record ", 0), 0u)
+      << shown[2];
+  EXPECT_EQ(shown[4], "  site " + std::to_string(program + asset_bytes) + " bytes in 5 files");
+}
+
 // --- preview ------------------------------------------------------------------------
 
 // Sets an environment variable for one test and puts the old value back.
@@ -373,19 +417,34 @@ TEST(Preview, FolderIsPerIssueUnderTheCacheHome) {
             temp.path() / "home" / ".cache" / "mirlcd" / "preview");
 }
 
-TEST(Preview, SnapshotSeesAChangedAddedOrRemovedSource) {
+// A watch looks at the files the issue names, and only at those: a change of one of them,
+// a named file that comes or goes, not a file the issue does not name.
+TEST(Preview, SnapshotSeesTheNamedSourcesOnly) {
   TempDir temp;
-  testing::WriteIssue(temp.path(), testing::SmallIssue());
+  Files files = testing::SmallIssue();
+  files["issue.txt"] += "entry 15 article articles/later.txt\n";
+  testing::WriteIssue(temp.path(), files);
+  for (int i = 0; i < 200; ++i) {
+    testing::WriteBytes(temp.path() / "notes" / ("n" + std::to_string(i) + ".txt"), {'n'});
+  }
+  const std::vector<std::string> watched = WatchedFiles(temp.path());
+  // issue.txt, palette, font, backdrop, title, module, toc, 14 icons, 2 pictures and the
+  // three articles (one not there yet).
+  EXPECT_EQ(watched.size(), 26u);
+  for (const char* name : {"issue.txt", "toc.txt", "articles/a25.txt", "articles/later.txt"}) {
+    EXPECT_NE(std::find(watched.begin(), watched.end(), name), watched.end()) << name;
+  }
   const SourceSnapshot first = TakeSnapshot(temp.path());
-  EXPECT_EQ(first.size(), testing::SmallIssue().size());
+  EXPECT_EQ(first.size(), watched.size());
   EXPECT_EQ(TakeSnapshot(temp.path()), first);
-  const fs::path article = temp.path() / "articles" / "a25.txt";
-  testing::WriteBytes(article, {'x', '\n'});
-  EXPECT_NE(TakeSnapshot(temp.path()), first);
+  testing::WriteBytes(temp.path() / "notes" / "new.txt", {'n'});
+  EXPECT_EQ(TakeSnapshot(temp.path()), first);
+  testing::WriteBytes(temp.path() / "articles" / "a25.txt", {'x', '\n'});
   const SourceSnapshot second = TakeSnapshot(temp.path());
-  testing::WriteBytes(temp.path() / "articles" / "new.txt", {'n'});
+  EXPECT_NE(second, first);
+  testing::WriteBytes(temp.path() / "articles" / "later.txt", {'n'});
   EXPECT_NE(TakeSnapshot(temp.path()), second);
-  fs::remove(temp.path() / "articles" / "new.txt");
+  fs::remove(temp.path() / "articles" / "later.txt");
   EXPECT_EQ(TakeSnapshot(temp.path()), second);
 }
 
@@ -607,6 +666,185 @@ TEST_F(Publish, WatchEndsOnATerminationRequest) {
     ::kill(preview.pid(), signal);
     EXPECT_EQ(preview.Status(), 128 + signal) << preview.Errors();
   }
+}
+
+// Lines "WORD 1" to "WORD 30": an article of two pages.
+std::string TwoPageArticle(const std::string& word) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += word + " " + std::to_string(i) + "\n";
+  return text;
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  testing::WriteBytes(file, Bytes(text.begin(), text.end()));
+}
+
+// Whether `file` comes to exist before the deadline (a minute).
+bool Appears(const fs::path& file) {
+  for (int i = 0; i < 3000; ++i) {
+    if (fs::exists(file)) return true;
+    ::usleep(20'000);
+  }
+  return false;
+}
+
+// Drive C: with the first-run answers given: no music, the et4000.
+void AnsweredDriveC(const fs::path& c) {
+  fs::create_directories(c / "MIRL#CD");
+  testing::WriteBytes(c / "MIRL#CD" / "MIRL#CD.CFG", Bytes{0x03, 0x00, 0x2e, 0x00});
+}
+
+// The reader comes back where it was after a rebuild: the script opens the article of slot
+// 25 at its second page and holds; the article changes; the restarted reader shows the
+// second page of the new text, with no key in the script after the hold.
+TEST_F(Publish, WatchBringsTheReaderBackToTheSamePageAfterARebuild) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  Files files = ChangedIssue();
+  files["articles/a25.txt"] = TwoPageArticle("Régi");
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, files);
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path before = temp.path() / "before.png", after = temp.path() / "after.png";
+  // Past the title, right to slot 25, open it, its second page.
+  const std::string keys =
+      "frames 30\nkey Space\nframes 60\nkey Right\nframes 10\nkey Enter\nframes 30\nkey "
+      "Right\nframes 30\n";
+  WriteText(temp.path() / "script.txt",
+            keys + "shot " + before.string() + "\nhold\nframes 10\nshot " + after.string() + "\n");
+  PreviewProcess preview({dir.string(), "--watch", "--reader", TestProgram().string(), "--headless",
+                          "--gus", "none", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(before)) << preview.Errors();
+  EXPECT_FALSE(fs::exists(after));
+  WriteText(dir / "articles" / "a25.txt", TwoPageArticle("Új"));
+  ASSERT_EQ(preview.Status(), 0) << preview.Errors();
+  ASSERT_TRUE(fs::exists(after)) << preview.Errors();
+
+  // What the new build shows at the second page of slot 25, reached by keys.
+  const fs::path reference = temp.path() / "reference.png";
+  WriteText(temp.path() / "reference.txt", keys + "shot " + reference.string() + "\n");
+  const fs::path program = PreviewFolder(dir) / "MIRL#CD.EXE";
+  const std::string command = "'" + program.string() + "' --headless --gus none --drive-c '" +
+                              (temp.path() / "c").string() + "' --script '" +
+                              (temp.path() / "reference.txt").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testing::ReadBytes(after), testing::ReadBytes(reference));
+  EXPECT_NE(testing::ReadBytes(after), testing::ReadBytes(before));
+}
+
+// Two previews of one issue folder would share a cache folder: the second one is refused
+// with a message while the first runs, and starts once the first has ended.
+TEST_F(Publish, ASecondPreviewOfOneFolderIsRefusedWhileTheFirstRuns) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  Files files = ChangedIssue();
+  files["toc.txt"] += "x{\n";
+  testing::WriteIssue(temp.path() / "issue", files);
+  {
+    PreviewProcess first(
+        {(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string()},
+        temp.path() / "errors.txt");
+    ASSERT_TRUE(first.Says("waiting for the sources to change")) << first.Errors();
+    const auto second = testing::RunMirlpack({"preview", (temp.path() / "issue").string(),
+                                              "--watch", "--reader", TestProgram().string()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("another mirlpack preview of this issue folder is running"),
+              std::string::npos)
+        << second.err;
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.Status(), 128 + SIGTERM);
+  }
+  const auto after = testing::RunMirlpack(
+      {"preview", (temp.path() / "issue").string(), "--reader", TestProgram().string()});
+  EXPECT_EQ(after.status, 1);  // the broken toc, not the lock
+  EXPECT_EQ(after.err.find("another mirlpack preview"), std::string::npos) << after.err;
+}
+
+// Whether process `pid` has ended (gone, or a zombie) before the deadline.
+bool Ends(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    const std::string stat = testing::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (stat.empty() || paren == std::string::npos || stat.substr(paren + 2, 1) == "Z") return true;
+    ::usleep(20'000);
+  }
+  return false;
+}
+
+// A SIGKILL gives the preview no chance to end its reader: the reader ends by itself.
+TEST_F(Publish, TheReaderEndsWhenThePreviewIsKilled) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  testing::WriteIssue(temp.path() / "issue", ChangedIssue());
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path shot = temp.path() / "shot.png";
+  WriteText(temp.path() / "script.txt", "frames 2\nshot " + shot.string() + "\nhold\n");
+  PreviewProcess preview(
+      {(temp.path() / "issue").string(), "--watch", "--reader", TestProgram().string(),
+       "--headless", "--gus", "none", "--drive-c", (temp.path() / "c").string(), "--script",
+       (temp.path() / "script.txt").string()},
+      temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(shot)) << preview.Errors();
+  const std::string children =
+      testing::ReadText("/proc/" + std::to_string(preview.pid()) + "/task/" +
+                        std::to_string(preview.pid()) + "/children");
+  const pid_t reader = static_cast<pid_t>(std::atoi(children.c_str()));
+  ASSERT_GT(reader, 0) << "no reader among the preview's children";
+  ::kill(preview.pid(), SIGKILL);
+  EXPECT_EQ(preview.Status(), 128 + SIGKILL);
+  EXPECT_TRUE(Ends(reader));
+}
+
+// --setup asks the first-run questions at the preview's first start only: the restarted
+// reader comes back to the menu without asking them again.
+TEST_F(Publish, WatchAsksTheFirstRunQuestionsOnce) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, ChangedIssue());
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path before = temp.path() / "before.png", after = temp.path() / "after.png";
+  // No music, the et4000; past the title to the menu.
+  WriteText(temp.path() / "script.txt",
+            "frames 2\nkey n\nframes 2\nkey 3\nframes 30\nkey "
+            "Space\nframes 60\nshot " +
+                before.string() + "\nhold\nframes 10\nshot " + after.string() + "\n");
+  PreviewProcess preview({dir.string(), "--watch", "--reader", TestProgram().string(), "--headless",
+                          "--setup", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(before)) << preview.Errors();
+  WriteText(dir / "articles" / "a25.txt", "Újra.\n");
+  ASSERT_EQ(preview.Status(), 0) << preview.Errors();
+  ASSERT_TRUE(fs::exists(after)) << preview.Errors();
+  EXPECT_EQ(testing::ReadBytes(after), testing::ReadBytes(before));
+}
+
+// The menu comes back with the same entry selected: the script selects slot 25 (not the
+// first entry) and holds; after a rebuild the restarted reader shows the same menu.
+TEST_F(Publish, WatchBringsTheMenuBackAtTheSameEntry) {
+  TempDir temp;
+  ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
+  const fs::path dir = temp.path() / "issue";
+  testing::WriteIssue(dir, ChangedIssue());
+  AnsweredDriveC(temp.path() / "c");
+  const fs::path first = temp.path() / "first.png", before = temp.path() / "before.png",
+                 after = temp.path() / "after.png";
+  WriteText(temp.path() / "script.txt", "frames 30\nkey Space\nframes 60\nshot " + first.string() +
+                                            "\nkey Right\nframes 30\nshot " + before.string() +
+                                            "\nhold\nframes 10\nshot " + after.string() + "\n");
+  PreviewProcess preview({dir.string(), "--watch", "--reader", TestProgram().string(), "--headless",
+                          "--gus", "none", "--drive-c", (temp.path() / "c").string(), "--script",
+                          (temp.path() / "script.txt").string()},
+                         temp.path() / "errors.txt");
+  ASSERT_TRUE(Appears(before)) << preview.Errors();
+  WriteText(dir / "articles" / "a5.txt", "Új első cikk.\n");
+  ASSERT_EQ(preview.Status(), 0) << preview.Errors();
+  ASSERT_TRUE(fs::exists(after)) << preview.Errors();
+  EXPECT_EQ(testing::ReadBytes(after), testing::ReadBytes(before));
+  EXPECT_NE(testing::ReadBytes(after), testing::ReadBytes(first));  // not the first entry
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using testing::TestProgram;
 
 TEST(RealProgram, BuiltProgramVerifiesAndListsTheFullScreenPicture) {
-  if (!fs::exists(TestProgram())) GTEST_SKIP() << "no program image target in this build";
+  ASSERT_TRUE(fs::exists(TestProgram())) << TestProgram() << " is missing (built with the tests)";
   const auto verify = testing::RunMirlpack({"verify", TestProgram().string()});
   EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
   const ProgramFile program = LoadProgram(TestProgram());

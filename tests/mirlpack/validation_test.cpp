@@ -112,6 +112,8 @@ const Case kCases[] = {
     {"PictureNameTwice", [](Files& f) { f["issue.txt"] += "picture MIRL pictures/svga1.png\n"; },
      "issue.txt:27: picture MIRL is already named on line 22"},
     {"MissingFile", [](Files& f) { f.erase("music/test.mod"); },
+     "issue.txt:7:11: " /* the place that names it */},
+    {"MissingFileNamesTheFile", [](Files& f) { f.erase("music/test.mod"); },
      "music/test.mod: cannot be opened for reading"},
     // More than a stream may unpack to: an issue that list and extract would refuse.
     {"ModuleTooLarge", [](Files& f) { f["music/test.mod"].resize((size_t{16} << 20) + 1); },
@@ -194,13 +196,69 @@ const Case kCases[] = {
      },
      "toc.txt:4:1: picture MIRL (40x340) at x 20, y 148 runs past the screen's bottom"},
     // Articles.
+    // A character code page 852 lacks: shown, named, and its plain substitute.
     {"ArticleUnmappableCharacter",
      [](Files& f) { Replace(f, "articles/a25.txt", "Második", "Másodi€"); },
-     "articles/a25.txt:2:7: character U+20AC has no code page 852 byte"},
+     "articles/a25.txt:2:7: character € (U+20AC EURO SIGN) has no code page 852 byte; write EUR "
+     "instead"},
+    {"ArticleTypographicQuote",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második", "„Második”"); },
+     "articles/a25.txt:2:1: character „ (U+201E DOUBLE LOW-9 QUOTATION MARK) has no code page 852 "
+     "byte; write \" instead"},
+    {"ArticleSingleQuote", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "sor’s"); },
+     "articles/a25.txt:2:12: character ’ (U+2019 RIGHT SINGLE QUOTATION MARK) has no code page "
+     "852 byte; write ' instead"},
+    {"ArticleEnDash", [](Files& f) { Replace(f, "articles/a25.txt", "vége-jel", "vége–jel"); },
+     "articles/a25.txt:1:17: character – (U+2013 EN DASH) has no code page 852 byte; write - "
+     "instead"},
+    {"TocEmDash", [](Files& f) { TocLine(f, 6, "Rovat — hírek"); },
+     "toc.txt:7:7: character — (U+2014 EM DASH) has no code page 852 byte; write - instead"},
+    {"ArticleEllipsis", [](Files& f) { Replace(f, "articles/a25.txt", "sor.", "sor…"); },
+     "articles/a25.txt:2:12: character … (U+2026 HORIZONTAL ELLIPSIS) has no code page 852 byte; "
+     "write ... instead"},
+    {"ArticleNarrowNoBreakSpace",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második sor", "Második\u202Fsor"); },
+     "articles/a25.txt:2:8: character (U+202F NARROW NO-BREAK SPACE) has no code page 852 byte; "
+     "write a space instead"},
+    {"ArticleUnnamedCharacter",
+     [](Files& f) { Replace(f, "articles/a25.txt", "Második", "Másodi中"); },
+     "articles/a25.txt:2:7: character 中 (U+4E2D) has no code page 852 byte"},
+    // A file in another encoding: which one it looks like, and to save it as UTF-8.
     {"ArticleMalformedUtf8", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\xC3(r"); },
-     "articles/a25.txt:2:10: malformed UTF-8"},
-    {"ArticleControlCharacter", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\tor"); },
-     "articles/a25.txt:2:10: control character U+0009"},
+     "articles/a25.txt:2:10: malformed UTF-8: the file is not UTF-8 text"},
+    {"ArticleLatin2OrWindows1250",
+     [](Files& f) { f["articles/a25.txt"] = "R\xF6vid cikk\nM\xE1sodik sor.\n"; },
+     "articles/a25.txt:1:2: malformed UTF-8: the file is not UTF-8 text; it looks like "
+     "Windows-1250 or ISO 8859-2 (the byte F6h here is ö). Save it as UTF-8"},
+    {"ArticleWindows1250",
+     [](Files& f) { f["articles/a25.txt"] = "\x84Id\xE9zet\x94 sz\xF6veg\n"; },
+     "articles/a25.txt:1:1: malformed UTF-8: the file is not UTF-8 text; it looks like "
+     "Windows-1250 (the byte 84h here is „). Save it as UTF-8"},
+    {"ArticleCodePage852",
+     [](Files& f) { f["articles/a25.txt"] = "R\x94vid cikk\nM\xA0sodik sor, \x82s \x8B\n"; },
+     "articles/a25.txt:1:2: malformed UTF-8: the file is not UTF-8 text; it looks like code page "
+     "852 (the byte 94h here is ö). Save it as UTF-8"},
+    {"ArticleUtf16WithMark",
+     [](Files& f) { f["articles/a25.txt"] = std::string("\xFF\xFEM\0\xE1\0s\0o\0d\0\n\0", 14); },
+     "articles/a25.txt:1:1: the file is UTF-16 (little-endian, with a byte-order mark: Notepad's "
+     "\"Unicode\"), not UTF-8. Save it as UTF-8"},
+    {"TocUtf16WithoutMark",
+     [](Files& f) {
+       std::string utf16;
+       for (const char c : std::string("Tartalom\nCikk\n")) utf16 += std::string{c, '\0'};
+       f["toc.txt"] = utf16;
+     },
+     "toc.txt:1:1: the file is UTF-16 (little-endian, without a byte-order mark), not UTF-8"},
+    {"ArticleUtf16BigEndian",
+     [](Files& f) { f["articles/a25.txt"] = std::string("\0M\0\xE1\0s\0o\0d\0\n", 12); },
+     "articles/a25.txt:1:1: the file is UTF-16 (big-endian, without a byte-order mark)"},
+    // A tab: the reader has no tab stops.
+    {"ArticleTab", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\tor"); },
+     "articles/a25.txt:2:10: a tab: the reader has no tab stops; use spaces"},
+    {"TocTab", [](Files& f) { TocLine(f, 5, "Első cikk:\tÁÉÍ"); },
+     "toc.txt:6:11: a tab: the reader has no tab stops; use spaces"},
+    {"ArticleControlCharacter", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "s\x07or"); },
+     "articles/a25.txt:2:10: control character U+0007 (write it as {xHH})"},
     {"ArticleMarkupLookalike", [](Files& f) { Replace(f, "articles/a25.txt", "sor", "Čor"); },
      "articles/a25.txt:2:9: the character Č (U+010C) cannot be written in an article: code page "
      "852 gives it the byte ACh, which the reader takes as the markup {n}"},
@@ -248,9 +306,17 @@ const Case kCases[] = {
     {"TocEntryDitherOnArticle",
      [](Files& f) { TocLine(f, 6, "Cím {entry article articles/a25.txt dither}"); },
      "unexpected 'dither'"},
+    // A missing file, named with the place that names it.
     {"TocEntryFileMissing",
+     [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); }, "toc.txt:7:5: "},
+    {"TocEntryFileMissingNamesTheFile",
      [](Files& f) { TocLine(f, 6, "Cím {entry article articles/nope.txt}"); },
-     "articles/nope.txt: cannot be opened"},
+     "articles/nope.txt: cannot be opened for reading"},
+    {"TocEntryPictureMissing", [](Files& f) { TocLine(f, 6, "Kép {entry picture art/nope.png}"); },
+     "toc.txt:7:5: "},
+    {"IssueEntryFileMissing",
+     [](Files& f) { Replace(f, "issue.txt", "articles/a5.txt", "articles/gone.txt"); },
+     "issue.txt:25:19: "},
     {"TocEntryAfterLastBlock",
      [](Files& f) { f["toc.txt"] += "Pótlap {entry article articles/a25.txt}\n"; },
      "toc.txt:41:8: entry 40: the line is after the last complete block (40 lines are shown)"},

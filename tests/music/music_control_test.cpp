@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "control/program.h"
 #include "control/startup.h"
 #include "music/mod_builder.h"
 #include "reader_fixture.h"
+#include "state/program.h"
 #include "support/run_program.h"
 
 namespace mirl::test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "dcl/implode.h"
 #include "fake_host.h"
+#include "state/program.h"
 
 namespace mirl::test {
 

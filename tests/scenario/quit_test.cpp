@@ -8,10 +8,10 @@
 #include <memory>
 #include <sstream>
 
-#include "control/program.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "support/run_program.h"
 
 namespace mirl::scenario {

@@ -3,6 +3,8 @@
 //     mode give exactly one download each, byte for byte as `mirlpack extract` gives the
 //     item, slots of 100 and more too (an issue built here: the sample with a picture entry
 //     and a third page of contents), and the exports as one zip;
+//   - each issue has its own drive C: (named by the issue's key), and the store every issue
+//     shared before is taken over;
 //   - two tabs of one issue keep each other's files on drive C: (saved per file, taken over
 //     at once), and a new tab finds both;
 //   - a full storage quota is said on the page, the exports still download, and the save is
@@ -12,7 +14,8 @@
 //   - a phone (touch, 390x844, no keyboard event at all): the first run on the key strip, the
 //     menu, an article opened by a tap and turned by swipes and by the button, back, an
 //     export, a turn to 844x390 with the screen whole and in proportion, then offline a
-//     reload that reaches the menu again.
+//     reload that reaches the menu again;
+//   - a new publish at the same address replaces the kept site whole, at the next start.
 //
 //   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK
 // SITE_DIR is scripts/web.sh's site (its assets/ beside it). Exit 0 when every check passed.
@@ -65,7 +68,9 @@ const RightColumnX = 400;
 
 // The sample issue with a picture entry on the first page (slot 34) and a third page of
 // contents holding an article (slot 100) and a picture (slot 105).
+let builtIssue = null;
 function exportIssue() {
+  if (builtIssue) return builtIssue;
   const dir = join(work, 'issue');
   cpSync(join(here, '..', '..', 'issue'), dir, { recursive: true });
   const toc = readFileSync(join(dir, 'toc.txt'), 'utf8').split('\n').slice(0, 80);
@@ -75,11 +80,15 @@ function exportIssue() {
   right[0] = 'Harmadik oldal cikke                {entry article articles/29.txt}';
   right[5] = 'Harmadik oldal képe                 {entry picture art/title.png}';
   writeFileSync(join(dir, 'toc.txt'), [...toc, ...page3, ...right].join('\n') + '\n');
+  // An issue of its own: its own key, so its own drive C:.
+  const manifest = readFileSync(join(dir, 'issue.txt'), 'utf8').replace(/^name .*$/m, 'name Mirl CD Teszt');
+  writeFileSync(join(dir, 'issue.txt'), manifest);
   const out = join(work, 'export-site');
   run(packer, ['publish', '--web', dir, out, '--site', assets]);
   const extracted = join(work, 'export-extracted');
   run(packer, ['extract', join(out, 'MIRL#CD.EXE'), extracted]);
-  return { site: out, extracted };
+  builtIssue = { site: out, extracted };
+  return builtIssue;
 }
 
 // The headless host's shots of the sample's menu and its first article's two pages.
@@ -221,6 +230,79 @@ async function exportsTest(browser) {
       JSON.stringify(['CIKK.028', 'CIKK.100', 'MIRL0034.PCX', 'MIRL0105.PCX']), JSON.stringify(inZip));
     check('the zip\'s files equal mirlpack extract\'s', inZip.every((n) =>
       Buffer.compare(Buffer.from(files[n]), readFileSync(join(issue.extracted, n))) === 0));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+// Two issues on one origin each have their own drive C:; the store every issue shared
+// before is taken over (settings and exports, not its module) by an issue's new store.
+async function issuesTest(browser) {
+  const issue = exportIssue();
+  const run = join(work, 'run');
+  cpSync(site, join(run, 'a'), { recursive: true });
+  cpSync(issue.site, join(run, 'b'), { recursive: true });
+  const server = await serve(run, 'run');
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
+  try {
+    const a = await context.newPage();
+    await firstRun(a, server.url + 'a/');
+    await press(a, ButtonX(kExport), kButtonY, 50);
+    await a.waitForTimeout(300);
+    await downloadsOf(a, () => press(a, RightColumnX, RowY(8), 50));
+    await until(a, () => !window.mirlWeb.syncPending(), null, 10000);
+    const b = await context.newPage();
+    await b.goto(server.url + 'b/');
+    await until(b, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const keys = [await web(a, () => window.mirlWeb.driveKey), await web(b, () => window.mirlWeb.driveKey)];
+    check('each issue has its own drive C: store, named by its key',
+      keys[0] === 'mirl-cd-magazin-1995-3' && keys[1] === 'mirl-cd-teszt-1995-3', JSON.stringify(keys));
+    const inB = await web(b, () => window.mirlWeb.driveC());
+    check('another issue\'s drive C: holds none of the first issue\'s files', Object.keys(inB).length === 0,
+      JSON.stringify(Object.keys(inB)));
+    await b.click('#cover');
+    const asked = await until(b, () => window.mirlWeb.console.includes('Akarsz zen'), null, 10000).then(() => true, () => false);
+    check('another issue asks its own first-run questions', asked);
+
+    // The store of before (Emscripten's IDBFS at /c), with the first issue's files.
+    const cfg = Object.keys(await web(a, () => window.mirlWeb.driveC())).find((n) => n.endsWith('.CFG'));
+    const files = {};
+    for (const name of [cfg, 'MIRL#CD/CIKK.028', 'MIRL#CD/MIRL#CD.MOD']) {
+      files[name] = await web(a, (n) => window.mirlWeb.readDriveC(n), name);
+    }
+    const old = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+    try {
+      const page = await old.newPage();
+      await page.goto(server.url + 'no-such-page');
+      await web(page, (f) => new Promise((ok, fail) => {
+        const r = indexedDB.open('/c', 21);
+        r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+        r.onerror = () => fail(r.error);
+        r.onsuccess = () => {
+          const t = r.result.transaction('FILE_DATA', 'readwrite');
+          const s = t.objectStore('FILE_DATA');
+          s.put({ timestamp: new Date(), mode: 0o40777 }, '/c/MIRL#CD');
+          for (const [n, bytes] of Object.entries(f)) {
+            s.put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, '/c/' + n);
+          }
+          t.oncomplete = () => ok();
+          t.onerror = () => fail(t.error);
+        };
+      }), files);
+      await page.goto(server.url + 'b/');
+      await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+      const taken = await web(page, () => window.mirlWeb.driveC());
+      check('the store of before is taken over: settings and exports, not its module',
+        cfg in taken && 'MIRL#CD/CIKK.028' in taken && !('MIRL#CD/MIRL#CD.MOD' in taken), JSON.stringify(Object.keys(taken)));
+      await page.click('#cover');
+      await until(page, () => window.mirlWeb.console.includes('Decompressing modul'), null, 10000).catch(() => {});
+      const text = await web(page, () => window.mirlWeb.console);
+      check('with the settings taken over no question is asked, and the issue unpacks its own module',
+        !text.includes('Akarsz') && text.includes('Decompressing modul'), JSON.stringify(text.slice(0, 300)));
+    } finally {
+      await old.close();
+    }
   } finally {
     await context.close();
     await server.close();
@@ -455,8 +537,7 @@ async function phoneTest(browser) {
     check('no script error on the phone', errors.length === 0, errors.join('; '));
 
     // Offline: the service worker keeps the site; a reload reaches the menu.
-    await until(page, async () => (await caches.keys()).some((n) => n.endsWith(' current')) && !!navigator.serviceWorker.controller,
-      null, 15000).catch(() => {});
+    await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000).catch(() => {});
     await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
     await web(page, async () => {
       const blob = await (await fetch('/__shots/menu.png')).blob();
@@ -486,11 +567,99 @@ async function phoneTest(browser) {
   }
 }
 
+// A long press is a right click: on the menu's next-page button, the last page of the table
+// of contents (the issue built here has three), where a tap turns one page.
+async function longPressTest(browser) {
+  const issue = exportIssue();
+  const server = await serve(issue.site, 'long');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  try {
+    const cdp = await context.newCDPSession(page);
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await page.locator('#cover').tap();
+    await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
+    await page.locator('#keys button[data-key="n"]').tap();
+    await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
+    await page.locator('#keys button[data-key="3"]').tap();
+    await page.waitForTimeout(2500);
+    await page.locator('#keys button[data-key=" "]').tap();
+    await page.waitForTimeout(1500);
+    const screen = () => web(page, () => document.getElementById('screen').toDataURL());
+    const next = await screenPoint(page, ButtonX(kNext), kButtonY), prev = await screenPoint(page, ButtonX(0), kButtonY);
+    const tap = async (p) => {
+      await page.touchscreen.tap(p.x, p.y);
+      await page.waitForTimeout(700);
+    };
+    await tap(next);
+    const second = await screen();
+    await tap(prev);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: next.x, y: next.y }] });
+    await page.waitForTimeout(800);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForTimeout(700);
+    const long = await screen();
+    // The third page reached by taps, for comparison.
+    await tap(prev);
+    await tap(next);
+    const third = await screen();
+    check('a long press on the next-page button goes to the last page (a right click)',
+      long !== second && long === third && (await web(page, () => window.mirlWeb.gestures)).includes('long'));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+// A new publish at the same address: the page that is open keeps the set it started with,
+// the next start gets the new publish whole, and the old set is dropped.
+async function republishTest(browser) {
+  const issue = exportIssue();
+  const served = join(work, 'republished');
+  cpSync(site, served, { recursive: true });
+  const server = await serve(served, 'republish');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  const sets = () => web(page, async () => (await caches.keys()).filter((n) => !n.endsWith(' current')).length);
+  // The service worker has kept a whole set and controls the page.
+  const kept = () => until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+  try {
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await kept();
+    const first = await web(page, () => window.mirlWeb.driveKey);
+    const firstSet = await web(page, () => window.mirlWeb.offlineKept);
+    // The other issue published over it.
+    cpSync(join(issue.site, 'MIRL#CD.EXE'), join(served, 'MIRL#CD.EXE'));
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const during = await web(page, () => window.mirlWeb.driveKey);
+    check('the start after a new publish is served whole from the set it found', during === first, `${first} / ${during}`);
+    // The new publish is kept in the background.
+    await until(page, (v) => window.mirlWeb.offlineKept && window.mirlWeb.offlineKept !== v, firstSet, 15000).catch(() => {});
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const after = await web(page, () => window.mirlWeb.driveKey);
+    check('the next start gets the new publish', first === 'mirl-cd-magazin-1995-3' && after === 'mirl-cd-teszt-1995-3',
+      `${first} / ${after}`);
+    // A third start: the set before the last is dropped.
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await page.waitForTimeout(1000);
+    check('at most the set in use and the one before are kept', await sets() <= 2, String(await sets()));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
-    for (const [name, test] of [['exports', exportsTest], ['tabs', tabsTest], ['quota', quotaTest],
-      ['endings', endingsTest], ['phone', phoneTest]]) {
+    for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
+      ['endings', endingsTest], ['phone', phoneTest], ['long-press', longPressTest],
+      ['republish', republishTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The browser edition's end-to-end test as CTest runs it: builds the reader and the site
 # inside the build tree (BUILD_DIR/web, with scripts/web.sh; nothing installed from here and
-# nothing written into the source tree), then drives it in Debian's chromium (site_test.mjs).
+# nothing written into the source tree), then drives it in Debian's chromium: site_test.mjs
+# (the reader's screens, music and settings) and page_test.mjs (exports, tabs, a full quota,
+# the program's end, a phone).
 #   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK
 # The npm tree is BUILD_DIR/npm/web, which scripts/edition-deps.sh BUILD_DIR installs from
 # web/package-lock.json (scripts/test.sh does). Exits 77 (skipped) when Emscripten, chromium,
@@ -31,4 +33,7 @@ fi
 MIRL_WEB_INSTALL=0 MIRL_WEB_DIR="$build/web" MIRL_NPM_DIR="$npm_dir" MIRL_PACKER="$packer" \
   MIRL_PROGRAM="$program" JOBS=${JOBS:-4} MIRL_WERROR=${MIRL_WERROR:-ON} "$root/scripts/web.sh"
 export MIRL_NPM_DIR="$npm_dir"
-exec node "$here/site_test.mjs" "$build/web/site" "$program" "$packer"
+status=0
+node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
+node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" || [ "$status" -ne 0 ] || status=$?
+exit "$status"

@@ -241,12 +241,20 @@ async function main() {
 
     // Host options from the query string, checked as on the desktop: a bad one is named.
     const other = await context.newPage();
-    await other.goto(server.url + '?adapter=nonsense');
-    await other.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'ready', null, { timeout: 15000 });
-    await other.click('#cover');
-    await other.waitForFunction(() => window.mirlWeb.phase === 'failed', null, { timeout: 5000 }).catch(() => {});
-    const said = await other.evaluate(() => document.getElementById('message').textContent);
-    check('a bad query option stops the start and is named on the page', said.includes('nonsense'), said);
+    // A bad one is said on the cover before any click, with the values the option takes.
+    for (const [query, named, allowed] of [
+      ['?adapter=nonsense', 'adapter=nonsense', 'et4000'],
+      ['?gus=999', 'gus=999', 'none, or a hexadecimal port'],
+      ['?mouse=maybe', 'mouse=maybe', 'yes or no'],
+      ['?colour=red', 'unknown option colour', 'the page takes adapter, vesa, gus, mouse, xms and xms-kb'],
+    ]) {
+      await other.goto(server.url + query);
+      await other.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase !== 'loading', null, { timeout: 15000 });
+      const said = await other.evaluate(() => (document.getElementById('cover').hidden ? '' : document.getElementById('cover').innerText));
+      check(`${query} is said on the cover before the start, with what ${named.split('=')[0]} takes`,
+        said.includes(named) && said.includes(allowed) && !said.includes('--help') &&
+        await other.evaluate(() => window.mirlWeb.phase === 'failed'), said);
+    }
     await other.goto(server.url + '?mouse=no&gus=none');
     await other.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'ready', null, { timeout: 15000 });
     await other.click('#cover');

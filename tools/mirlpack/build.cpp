@@ -6,6 +6,7 @@
 
 #include "data/issue_format.h"
 #include "data/screen_layout.h"
+#include "data/tables_check.h"
 #include "dcl/implode.h"
 #include "error.h"
 #include "files/host_files.h"
@@ -106,14 +107,12 @@ class Builder {
     for (const auto& [slot, item] : items) {
       tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
       tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.kind);
-      const std::string number = std::to_string(1000 + slot).substr(1);
-      Pack(archive, item.data,
-           item.kind == EntryKind::kPicture ? "MIRL0" + number + ".PCX" : "CIKK." + number,
+      Pack(archive, item.data, data::SlotItemName(slot, item.kind == EntryKind::kPicture),
            item.source);
     }
     auto& index = tables->archive_index;
     index.menuPictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, backdrop, "MENU.PCX", manifest_.backdrop.path);
+    Pack(archive, backdrop, data::kMenuPictureItem, manifest_.backdrop.path);
     index.pictureSectionOffset = static_cast<uint32_t>(archive.size());
     archive.push_back(data::kSectionMarker[0]);
     archive.push_back(data::kSectionMarker[1]);
@@ -127,9 +126,9 @@ class Builder {
       Pack(archive, cels[i], manifest_.pictures[i].name + ".CEL", manifest_.pictures[i].file.path);
     }
     index.titlePictureOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, title, "TITLE.PCX", manifest_.title.path);
+    Pack(archive, title, data::kTitlePictureItem, manifest_.title.path);
     index.moduleOffset = static_cast<uint32_t>(archive.size());
-    Pack(archive, module, "MIRL#CD.MOD", manifest_.module.path);
+    Pack(archive, module, data::kModuleItem, manifest_.module.path);
     if (archive.size() > 0x7FFFFFFF) Fail(manifest_name, "the archive would exceed 2 GB");
     index.negatedSize = -static_cast<int32_t>(archive.size());
 
@@ -167,11 +166,18 @@ class Builder {
   std::string Shown(const std::string& path) const { return (dir_ / path).generic_string(); }
 
   // No source may be larger than a stream may unpack to (what list and extract take).
-  // Every source is read below the issue folder's descriptor, never outside it.
+  // Every source is read below the issue folder's descriptor, never outside it. A file that
+  // cannot be read is named with the place that names it.
   Bytes Read(const SourceFile& file) const {
     const std::string named_in = file.named_in.empty() ? Shown("issue.txt") : file.named_in;
-    return ReadSourceFile(folder_, file.path, Shown(file.path),
-                          Where(named_in, file.line, file.column), kMaxStreamBytes);
+    const std::string named_at = Where(named_in, file.line, file.column);
+    try {
+      return ReadSourceFile(folder_, file.path, Shown(file.path), named_at, kMaxStreamBytes);
+    } catch (const PackError& e) {
+      const std::string what = e.what();
+      if (file.line == 0 || what.rfind(named_at, 0) == 0) throw;
+      throw PackError(named_at + ": " + what);
+    }
   }
 
   void Step(const std::string& stage) const {

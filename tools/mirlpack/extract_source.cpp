@@ -51,7 +51,7 @@ class SourceWriter {
     Unpack();
     Staging staging(out_dir);
     folder_ = staging.path();
-    const DecodedPicture menu = Pcx(Item("MENU.PCX"));
+    const DecodedPicture menu = Pcx(Item(data::kMenuPictureItem));
     Palette(menu.palette);
     std::string manifest = "# Issue folder written by `mirlpack extract --source` from " +
                            fs::path(program_.shown_name).filename().string() +
@@ -76,9 +76,9 @@ class SourceWriter {
     manifest += "font      font/font.bin\n";
     AddPng("art/menu.png", menu);
     manifest += "backdrop  art/menu.png\n";
-    AddPcx("art/title.png", Item("TITLE.PCX"));
+    AddPcx("art/title.png", Item(data::kTitlePictureItem));
     manifest += "title     art/title.png\n";
-    Add("music/module.mod", Item("MIRL#CD.MOD").data);
+    Add("music/module.mod", Item(data::kModuleItem).data);
     manifest += "module    music/module.mod\n";
     Icons(manifest);
     Pictures(manifest);

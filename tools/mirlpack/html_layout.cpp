@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/picture_reference.h"
+
 namespace mirl::pack {
 
 namespace {
@@ -9,15 +11,12 @@ namespace {
 using data::kEndOfText, data::kMarkEmphasis, data::kMarkHighlight, data::kMarkNormal,
     data::kMarkPicture;
 
-// FindPicture's reading of a name: the bytes up to the first '.' (at most eight are kept),
-// then the '.' and the three-character extension are stepped over.
+// The picture's name as the reader looks it up (data/picture_reference.h), without its
+// padding; `pos` moves behind the reference.
 std::string ReadPictureName(const uint8_t* text, size_t size, size_t& pos) {
-  std::string name;
-  while (pos < size && text[pos] != '.' && text[pos] != 0) {
-    if (name.size() < data::kPictureNameChars) name += static_cast<char>(text[pos]);
-    ++pos;
-  }
-  for (int i = 0; i < 4 && pos < size && text[pos] != 0; ++i) ++pos;
+  const data::PictureReference ref = data::ReadPictureReference(text, size, pos);
+  pos = ref.end;
+  std::string name(reinterpret_cast<const char*>(text + ref.name), ref.KeptBytes());
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
 }

@@ -23,8 +23,7 @@ inline constexpr int kTitleX = screen::kTitleLeft;   // DrawTitleLine
 inline constexpr int kTitleStep = screen::kTitleGlyphAdvance;
 inline constexpr int kCounterX = screen::kPageCounterLeft;  // DrawPageCounter: "cc/ll"
 inline constexpr int kTocHeaderX = screen::kTocHeaderLeft;  // DrawTocHeader
-// DrawTocHeader's fixed text (the reader keeps it beside its drawing code).
-inline constexpr const char* kTocHeaderText = "Mirl CD Magazine      page";
+inline constexpr const char* kTocHeaderText = screen::kTocHeaderText;
 inline constexpr int kTextTop = screen::kTextTop;
 inline constexpr int kArticleLeft = screen::kArticleLeft;
 inline constexpr int kArticleLineStep = screen::kArticleLineHeight;
@@ -32,7 +31,7 @@ inline constexpr int kArticleGlyphStep = screen::kArticleGlyphAdvance;
 inline constexpr const int (&kTocLeft)[2] = screen::kTocTextLeft;
 inline constexpr int kTocLineStep = screen::kTocLineHeight,
                      kTocGlyphStep = screen::kTocGlyphAdvance;
-inline constexpr int kTocShadowOffset = 2;  // DrawTocPage's shadow
+inline constexpr int kTocShadowOffset = screen::kTocShadowOffset;
 inline constexpr int kLinesPerPage = static_cast<int>(data::kArticlePageLines);
 inline constexpr int kTocColumnLines = static_cast<int>(data::kTocColumnLines);
 inline constexpr int kTocPageSlots = static_cast<int>(data::kTocPageSlots);
@@ -72,7 +71,7 @@ struct TextPage {
 std::vector<TextPage> LayOutArticle(const Bytes& text);
 
 // The table of contents' pages: each of two complete 20-line blocks, left column at
-// x = 20, right at x = 330, lines 16 pixels apart, glyphs 9 apart; 0xAB highlights the
+// x = 20, right at x = 330, lines 16 pixels apart, glyphs 9 apart; kMarkHighlight highlights the
 // rest of its line. `slot` of each line is 40 page + 20 column + row.
 struct TocLine {
   int slot = 0;

@@ -165,7 +165,7 @@ std::string SlotTitle(const IssueTables& t, int slot) {
   // A slot beyond the pages the menu shows: its bytes without markup.
   Bytes bytes;
   for (uint8_t b : TitleBytes(t, slot)) {
-    if (b != 0xAB) bytes.push_back(b);
+    if (b != data::kMarkHighlight) bytes.push_back(b);
   }
   return Trim(Utf8(bytes));
 }
@@ -225,7 +225,7 @@ Edition Collect(const ProgramFile& program) {
         const std::string file = "pic/" + stem + ".png";
         // The backdrop is shown with the menu palette, as every menu and reader screen is;
         // the title and the full-screen pictures bring their own.
-        const bool backdrop = item.name == "MENU.PCX";
+        const bool backdrop = item.name == data::kMenuPictureItem;
         e.files.emplace_back(file,
                              EncodeIndexedPng(picture.width, picture.height, picture.pixels,
                                               backdrop ? e.menu_palette : picture.palette, false));

@@ -1,18 +1,19 @@
 #include "markup.h"
 
+#include <algorithm>
+
 #include "codepage/cp852.h"
 #include "data/issue_format.h"
+#include "data/picture_reference.h"
 #include "error.h"
+#include "text_advice.h"
 
 namespace mirl::pack {
 
 namespace {
 
-inline constexpr uint8_t kMarkHighlight = 0xAB;
-inline constexpr uint8_t kMarkNormal = 0xAC;
-inline constexpr uint8_t kMarkEmphasis = 0xAD;
-inline constexpr uint8_t kMarkPicture = 0xFD;
-inline constexpr uint8_t kEndOfText = 0x1A;
+using data::kEndOfText, data::kMarkEmphasis, data::kMarkHighlight, data::kMarkNormal,
+    data::kMarkPicture;
 
 bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -72,15 +73,21 @@ class Converter {
         }
         Error(column_, "a single '}' (write }} for a brace)");
       }
+      const size_t at = pos;
       const auto code_point = codepage::DecodeUtf8(source_, pos);
-      if (!code_point) Error(column_, "malformed UTF-8");
+      if (!code_point) {
+        Error(column_, "malformed UTF-8: the file is not UTF-8 text; " +
+                           EightBitGuess(source_, at) +
+                           ". Save it as UTF-8 (in the editor's Save As, encoding UTF-8)");
+      }
+      if (*code_point == '\t') {
+        Error(column_, "a tab: the reader has no tab stops; use spaces to line text up");
+      }
       if (*code_point < 0x20 || *code_point == 0x7F) {
         Error(column_, "control character U+" + Hex4(*code_point) + " (write it as {xHH})");
       }
       const auto byte = codepage::UnicodeToCp852(*code_point);
-      if (!byte) {
-        Error(column_, "character U+" + Hex4(*code_point) + " has no code page 852 byte");
-      }
+      if (!byte) Error(column_, NoByteMessage(*code_point));
       if (IsMarkupByte(*byte, kind_)) {
         std::string letter;
         codepage::AppendUtf8(letter, *code_point);
@@ -102,6 +109,30 @@ class Converter {
  private:
   [[noreturn]] void Error(size_t column, const std::string& what) {
     Fail(file_, line_, column, what);
+  }
+
+  // "character „ (U+201E DOUBLE LOW-9 QUOTATION MARK) has no code page 852 byte; write "
+  // instead". Characters that change how a terminal shows text are named, not shown.
+  static std::string NoByteMessage(char32_t code_point) {
+    const CharacterAdvice advice = AdviceFor(code_point);
+    const bool invisible = (code_point >= 0x80 && code_point < 0xA0) ||
+                           (code_point >= 0x2000 && code_point <= 0x200F) ||
+                           (code_point >= 0x2028 && code_point <= 0x202F) ||
+                           (code_point >= 0x2060 && code_point <= 0x206F) || code_point == 0xFEFF;
+    std::string shown;
+    if (!invisible) {
+      codepage::AppendUtf8(shown, code_point);
+      shown += ' ';
+    }
+    std::string text = "character " + shown + "(U+" + Hex4(code_point) +
+                       (advice.name.empty() ? "" : " " + advice.name) +
+                       ") has no code page 852 byte";
+    if (!advice.name.empty()) {
+      text += advice.substitute.empty()  ? "; delete it"
+              : advice.substitute == " " ? "; write a space instead"
+                                         : "; write " + advice.substitute + " instead";
+    }
+    return text;
   }
 
   static std::string HexByte(uint8_t byte) {
@@ -290,6 +321,11 @@ bool IsPictureName(std::string_view name) {
 }
 
 ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name) {
+  if (const auto utf16 = Utf16Name(source)) {
+    Fail(shown_name, 1, 1,
+         "the file is " + *utf16 +
+             ", not UTF-8. Save it as UTF-8 (in the editor's Save As, encoding UTF-8)");
+  }
   return Converter(WithoutByteOrderMark(source), kind, shown_name).Run();
 }
 
@@ -310,15 +346,15 @@ std::string TextToSource(const uint8_t* text, size_t length, TextKind kind) {
     } else if (article && byte == kEndOfText && i + 1 == length) {
       out += "{eof}";
     } else if (byte == kMarkPicture) {
-      // FDh, 1 to 8 name characters, '.', 3 extension characters.
-      size_t dot = i + 1;
-      while (dot < length && dot - i <= 9 && text[dot] != '.') ++dot;
-      const std::string_view name(reinterpret_cast<const char*>(text + i + 1),
-                                  dot < length ? dot - i - 1 : 0);
-      const bool whole = dot < length && text[dot] == '.' && length - dot > 3 &&
-                         IsPictureName(name) && IsNameChar(static_cast<char>(text[dot + 1])) &&
-                         IsNameChar(static_cast<char>(text[dot + 2])) &&
-                         IsNameChar(static_cast<char>(text[dot + 3]));
+      // {pic NAME} stands for kMarkPicture, 1 to 8 name characters, '.' and 3 extension
+      // characters; a longer name is never written so, so the reading needs go no further.
+      const data::PictureReference ref = data::ReadPictureReference(
+          text, std::min(length, i + 1 + data::kPictureNameChars + 4), i + 1);
+      const auto* at = reinterpret_cast<const char*>(text);
+      const std::string_view name(at + ref.name, ref.name_bytes);
+      const size_t dot = ref.Extension() - 1;
+      const bool whole = ref.whole && IsPictureName(name) && IsNameChar(at[dot + 1]) &&
+                         IsNameChar(at[dot + 2]) && IsNameChar(at[dot + 3]);
       if (!whole) {
         AppendHex(out, byte);
         continue;

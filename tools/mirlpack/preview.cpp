@@ -1,10 +1,14 @@
 #include "preview.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +18,10 @@
 
 #include "build.h"
 #include "error.h"
+#include "manifest.h"
+#include "markup.h"
 #include "publish.h"
+#include "toc_shift.h"
 
 namespace mirl::pack {
 
@@ -47,17 +54,51 @@ fs::path PreviewFolder(const fs::path& issue_dir) {
   return cache / "mirlcd" / "preview" / key;
 }
 
+std::vector<std::string> WatchedFiles(const fs::path& issue_dir) {
+  std::vector<std::string> files = {"issue.txt"};
+  const auto text_of = [&](const std::string& name) {
+    const Bytes bytes = ReadFileBytes(issue_dir / name, name, size_t{16} << 20);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  Manifest manifest;
+  try {
+    manifest = ParseManifest(text_of("issue.txt"), "issue.txt");
+  } catch (const PackError&) {
+    return files;  // the manifest is what is being mended
+  }
+  for (const SourceFile* file : {&manifest.palette, &manifest.font, &manifest.backdrop,
+                                 &manifest.title, &manifest.module, &manifest.toc}) {
+    files.push_back(file->path);
+  }
+  for (const auto& icon : manifest.icons) files.push_back(icon.path);
+  for (const auto& picture : manifest.pictures) files.push_back(picture.file.path);
+  for (const auto& entry : manifest.entries) files.push_back(entry.file.path);
+  try {
+    const ConvertedText toc =
+        ConvertText(text_of(manifest.toc.path), TextKind::kTableOfContents, manifest.toc.path);
+    for (const auto& entry : toc.entries) files.push_back(entry.path);
+  } catch (const PackError&) {
+    // The table of contents itself is watched; its entries are known again once it converts.
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
 SourceSnapshot TakeSnapshot(const fs::path& issue_dir) {
   SourceSnapshot snapshot;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(issue_dir, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code file_error;
-    if (!it->is_regular_file(file_error)) continue;
+  for (const auto& name : WatchedFiles(issue_dir)) {
     SourceStamp stamp;
-    stamp.size = it->file_size(file_error);
-    stamp.time = it->last_write_time(file_error);
-    if (!file_error) snapshot.emplace(it->path(), stamp);
+    struct stat info {};
+    // The entry itself, not what a link names: the build refuses links anyway.
+    if (::lstat((issue_dir / name).c_str(), &info) == 0) {
+      stamp.exists = true;
+      stamp.size = static_cast<uintmax_t>(info.st_size);
+      stamp.time = fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(
+          std::chrono::seconds(info.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    }
+    snapshot.emplace(name, stamp);
   }
   return snapshot;
 }
@@ -68,16 +109,44 @@ PreviewBuilds::PreviewBuilds(const PreviewOptions& options, Bytes reader, std::s
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw PackError(folder.string() + ": cannot be created: " + error.message());
+  // One preview of a folder at a time: a second would replace the first one's program
+  // file under its running reader.
+  lock_ = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock_ < 0) {
+    throw PackError((folder / "lock").string() + ": cannot be opened: " + std::strerror(errno));
+  }
+  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock_);
+    lock_ = -1;
+    throw PackError(options.issue_dir.string() +
+                    ": another mirlpack preview of this issue folder is running (its cache "
+                    "folder " +
+                    folder.string() + " is in use); end that one first");
+  }
   // The reader opens its program file as MIRL#CD.EXE: the preview keeps that name.
   program_ = folder / "MIRL#CD.EXE";
   next_ = folder / "next.exe";
+  // A new preview starts at the title: the place of an earlier one is forgotten.
+  place_ = folder / "place.txt";
+  fs::remove(place_, error);
 }
 
-bool PreviewBuilds::Build(const fs::path& out) const {
+PreviewBuilds::~PreviewBuilds() {
+  if (lock_ >= 0) ::close(lock_);
+}
+
+bool PreviewBuilds::Build(const fs::path& out) {
   try {
-    const BuiltIssue issue = BuildIssue(options_.issue_dir);
+    BuiltIssue issue = BuildIssue(options_.issue_dir);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    if (last_good_) {
+      if (const auto shift = TocShiftWarning(*last_good_, *issue.tables, "the last good build",
+                                             TocFileName(options_.issue_dir))) {
+        std::cerr << *shift << '\n';
+      }
+    }
     WriteProgramFile(out, PublishProgram(issue, reader_, reader_name_));
+    last_good_ = std::move(issue.tables);
     return true;
   } catch (const PackError& problem) {
     std::cerr << "mirlpack: " << problem.what() << '\n';
@@ -147,15 +216,21 @@ class StopSignals {
   std::array<struct sigaction, 3> old_{};
 };
 
-// Starts the reader with fork and execv: the arguments go to it as they are, no shell.
-pid_t Start(const fs::path& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> strings = {program.string()};
+// Starts the reader with fork and execv: the arguments go to it as they are, no shell,
+// behind the option that keeps its place. The reader is told to end when the preview is
+// gone, however the preview ended (a SIGKILL too).
+pid_t Start(const fs::path& program, const fs::path& place,
+            const std::vector<std::string>& arguments) {
+  std::vector<std::string> strings = {program.string(), "--place", place.string()};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the preview ended meanwhile
     ::execv(argv[0], argv.data());
     std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", argv[0], std::strerror(errno));
     ::_exit(127);
@@ -197,7 +272,7 @@ int RunPreview(const PreviewOptions& options) {
   const bool built = builds.BuildFirst();
   if (!options.watch) {
     if (!built) return 1;
-    const pid_t child = Start(builds.program(), options.reader_arguments);
+    const pid_t child = Start(builds.program(), builds.place(), options.reader_arguments);
     if (child < 0) return 1;
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0) {
@@ -208,7 +283,17 @@ int RunPreview(const PreviewOptions& options) {
     return StatusOf(wait_status);
   }
 
-  pid_t child = built ? Start(builds.program(), options.reader_arguments) : -1;
+  // The first-run questions are asked once a preview: a restart does not ask them again.
+  // (Words after "--" are the DOS command tail, passed as they are.)
+  std::vector<std::string> restart_arguments;
+  bool tail = false;
+  for (const auto& argument : options.reader_arguments) {
+    tail = tail || argument == "--";
+    const bool setup = argument == "--setup" || argument.rfind("--setup=", 0) == 0;
+    if (tail || !setup) restart_arguments.push_back(argument);
+  }
+  pid_t child = built ? Start(builds.program(), builds.place(), options.reader_arguments) : -1;
+  bool started = built;
   if (!built) std::cerr << "mirlpack: waiting for the sources to change\n";
   for (;;) {
     std::this_thread::sleep_for(options.poll_interval);
@@ -223,7 +308,9 @@ int RunPreview(const PreviewOptions& options) {
     if (builds.Poll() != PreviewBuilds::Change::kRebuilt) continue;
     if (child > 0) Stop(child);
     builds.Install();
-    child = Start(builds.program(), options.reader_arguments);
+    child = Start(builds.program(), builds.place(),
+                  started ? restart_arguments : options.reader_arguments);
+    started = true;
   }
 }
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/issue_tables.h"
 #include "io.h"
 
 namespace mirl::pack {
@@ -18,20 +20,28 @@ namespace mirl::pack {
 // folder by its name and a hash of its absolute path.
 std::filesystem::path PreviewFolder(const std::filesystem::path& issue_dir);
 
-// What a watch compares: every file under the issue folder, with its size and time.
+// The files a watch looks at: issue.txt, every file it names, and the entries of the table
+// of contents (relative to the issue folder). Whatever else the folder holds is never
+// looked at, so a watch costs the same in a folder of 100,000 other files. A manifest or a
+// table of contents that does not parse names what could be read of it.
+std::vector<std::string> WatchedFiles(const std::filesystem::path& issue_dir);
+
+// What a watch compares: each watched file's size and time (a missing file as missing).
 struct SourceStamp {
+  bool exists = false;
   uintmax_t size = 0;
   std::filesystem::file_time_type time{};
   bool operator==(const SourceStamp&) const = default;
 };
-using SourceSnapshot = std::map<std::filesystem::path, SourceStamp>;
+using SourceSnapshot = std::map<std::string, SourceStamp>;
 SourceSnapshot TakeSnapshot(const std::filesystem::path& issue_dir);
 
 struct PreviewOptions {
   std::filesystem::path issue_dir;
   std::filesystem::path reader;  // empty: the default reader
   bool watch = false;
-  std::vector<std::string> reader_arguments;  // passed to the reader as they are
+  std::vector<std::string> reader_arguments;  // passed to the reader as they are (--setup
+                                              // only to the first start)
   std::chrono::milliseconds poll_interval{300};
 };
 
@@ -42,8 +52,14 @@ class PreviewBuilds {
  public:
   PreviewBuilds(const PreviewOptions& options, Bytes reader, std::string reader_name);
 
+  ~PreviewBuilds();
+  PreviewBuilds(const PreviewBuilds&) = delete;
+  PreviewBuilds& operator=(const PreviewBuilds&) = delete;
+
   // The program file the reader runs: FOLDER/MIRL#CD.EXE.
   const std::filesystem::path& program() const { return program_; }
+  // Where the reader keeps its place (--place): FOLDER/place.txt, removed at the start.
+  const std::filesystem::path& place() const { return place_; }
 
   // Takes the sources' snapshot and builds the program file; false when the build failed.
   bool BuildFirst();
@@ -59,12 +75,14 @@ class PreviewBuilds {
   void Install();
 
  private:
-  bool Build(const std::filesystem::path& out) const;
+  bool Build(const std::filesystem::path& out);
 
   PreviewOptions options_;
   Bytes reader_;
   std::string reader_name_;
-  std::filesystem::path program_, next_;
+  std::filesystem::path program_, next_, place_;
+  int lock_ = -1;                                 // FOLDER/lock, locked while the preview runs
+  std::unique_ptr<data::IssueTables> last_good_;  // the tables of the last good build
   SourceSnapshot built_from_, pending_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -76,10 +77,6 @@ std::map<uint32_t, std::vector<const ArchiveItem*>> StreamsOf(const ProgramFile&
   return streams;
 }
 
-bool MarkerAt(const uint8_t* at) {
-  return at[0] == data::kSectionMarker[0] && at[1] == data::kSectionMarker[1];
-}
-
 }  // namespace detail
 
 using namespace detail;
@@ -141,29 +138,64 @@ uint64_t ElfImageBytes(const Bytes& file, bool& exact) {
   return end;
 }
 
-// The archive lies where the tables place it (its length back from the file's end) and
-// opens with its "TN", or the file was cut short or had bytes added: one message saying so,
-// instead of every stream failing one by one.
-void CheckFileLength(const ProgramFile& program) {
-  if (MarkerAt(program.Archive())) return;
+// The archive's length that the record at `record` gives (ArchiveIndex.negatedSize).
+int64_t ArchiveBytesAt(const Bytes& file, size_t record) {
+  int32_t negated = 0;
+  std::memcpy(&negated, file.data() + record + data::layout::kArchiveIndex, sizeof negated);
+  return -int64_t{negated};
+}
+
+// Throws when the file is longer or shorter than its program image and an archive of
+// `archive` bytes: one message saying by how much. Nothing when they agree or the file is
+// no image whose length can be told.
+void CheckLengthAgainstImage(const Bytes& file, const std::string& shown_name, uint64_t archive) {
   bool exact = false;
-  const uint64_t image = ElfImageBytes(program.file, exact);
-  const uint64_t archive = program.ArchiveSize();
+  const uint64_t image = ElfImageBytes(file, exact);
   const uint64_t described = image + archive;
-  const uint64_t actual = program.file.size();
+  const uint64_t actual = file.size();
   if (image != 0 && described != actual && (exact || actual < described)) {
     const bool shorter = actual < described;
-    throw PackError(program.shown_name + ": the file is " + (exact ? "" : "at least ") +
+    throw PackError(shown_name + ": the file is " + (exact ? "" : "at least ") +
                     std::to_string(shorter ? described - actual : actual - described) + " bytes " +
                     (shorter ? "shorter" : "longer") + " than its tables describe (a program of " +
                     (exact ? "" : "at least ") + std::to_string(image) +
                     " bytes and an archive of " + std::to_string(archive) + "): " +
                     (shorter ? "cut short, by a download or a copy?" : "bytes added to it?"));
   }
+}
+
+// The archive lies where the tables place it (its length back from the file's end) and
+// opens with its "TN", or the file was cut short or had bytes added: one message saying so,
+// instead of every stream failing one by one.
+void CheckFileLength(const ProgramFile& program) {
+  if (data::IsSectionMarker(program.Archive())) return;
+  CheckLengthAgainstImage(program.file, program.shown_name, program.ArchiveSize());
   throw PackError(program.shown_name + ": " + At(program.archive_offset) +
                   ": no \"TN\" marker where the tables place the archive (" +
-                  std::to_string(archive) +
+                  std::to_string(program.ArchiveSize()) +
                   " bytes back from the end): the file was cut short or has bytes added");
+}
+
+// The tables record of a program file with its archive behind it. A file cut into its
+// image can leave too little room behind the tables for the archive, depending on where the
+// build placed them: where the tables themselves are whole, the file's length says what
+// happened, the same wherever they lie.
+size_t ProgramRecord(const Bytes& file, const std::string& shown_name) {
+  std::exception_ptr problem;
+  try {
+    return FindTablesRecord(file, shown_name, true);
+  } catch (const PackError&) {
+    problem = std::current_exception();
+  }
+  size_t record = 0;
+  try {
+    record = FindTablesRecord(file, shown_name, false);
+  } catch (const PackError&) {
+    std::rethrow_exception(problem);
+  }
+  const int64_t archive = ArchiveBytesAt(file, record);
+  if (archive > 0) CheckLengthAgainstImage(file, shown_name, static_cast<uint64_t>(archive));
+  std::rethrow_exception(problem);
 }
 
 // Windows opens these as devices under any extension ("CON.CEL" is the console).
@@ -276,7 +308,7 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   ProgramFile program;
   program.shown_name = shown_name;
   program.file = std::move(file);
-  program.record_offset = FindTablesRecord(program.file, shown_name, true);
+  program.record_offset = ProgramRecord(program.file, shown_name);
   program.tables = std::make_unique<IssueTables>();
   program.record_bytes =
       data::CopyTablesRecord(program.file.data() + program.record_offset,
@@ -342,12 +374,11 @@ void AppendArchive(const fs::path& image_path, const fs::path& archive_path, con
   Bytes image = ReadFileBytes(image_path, image_path.string(), kMaxProgramBytes);
   const Bytes archive = ReadFileBytes(archive_path, archive_path.string(), kMaxProgramBytes);
   const size_t record = FindTablesRecord(image, image_path.string(), false);
-  int32_t negated = 0;
-  std::memcpy(&negated, image.data() + record + data::layout::kArchiveIndex, sizeof negated);
-  if (-int64_t{negated} != static_cast<int64_t>(archive.size())) {
+  const int64_t described = ArchiveBytesAt(image, record);
+  if (described != static_cast<int64_t>(archive.size())) {
     throw PackError(image_path.string() + ": its tables describe an archive of " +
-                    std::to_string(-int64_t{negated}) + " bytes, but " + archive_path.string() +
-                    " has " + std::to_string(archive.size()));
+                    std::to_string(described) + " bytes, but " + archive_path.string() + " has " +
+                    std::to_string(archive.size()));
   }
   image.insert(image.end(), archive.begin(), archive.end());
   WriteFileAtomic(out, image);

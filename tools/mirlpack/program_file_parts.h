@@ -73,7 +73,4 @@ class OutputBudget {
 // The streams of a program file in archive order, each with the items that start there.
 std::map<uint32_t, std::vector<const ArchiveItem*>> StreamsOf(const ProgramFile& program);
 
-// True where the section marker "TN" stands.
-bool MarkerAt(const uint8_t* at);
-
 }  // namespace mirl::pack::detail

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "data/picture_reference.h"
 #include "manifest.h"
 #include "pictures.h"
 #include "program_file.h"
@@ -29,8 +30,8 @@ void CheckMarkers(const ProgramFile& program, Problems& problems) {
   const uint8_t* archive = program.Archive();
   const size_t size = program.ArchiveSize();
   const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-  if (!MarkerAt(archive)) ArchiveProblem(problems, 0, "no \"TN\" marker");
-  if (section + 2 > size || !MarkerAt(archive + section)) {
+  if (!data::IsSectionMarker(archive)) ArchiveProblem(problems, 0, "no \"TN\" marker");
+  if (section + 2 > size || !data::IsSectionMarker(archive + section)) {
     ArchiveProblem(problems, section, "no \"TN\" marker at the picture section");
   }
   const auto streams = StreamsOf(program);
@@ -42,35 +43,36 @@ void CheckMarkers(const ProgramFile& program, Problems& problems) {
   }
 }
 
-// The picture names a text mentions: FDh, the name up to '.', the '.' and 3 characters.
-std::vector<std::pair<size_t, std::string>> MentionedPictures(const uint8_t* text, size_t size) {
-  std::vector<std::pair<size_t, std::string>> names;
+// The picture names a text mentions, each with where its kMarkPicture byte stands, read as
+// the reader reads them (data/picture_reference.h).
+std::vector<std::pair<size_t, data::PictureReference>> MentionedPictures(const uint8_t* text,
+                                                                         size_t size) {
+  std::vector<std::pair<size_t, data::PictureReference>> references;
   for (size_t i = 0; i < size; ++i) {
-    if (text[i] != 0xFD) continue;
-    std::string name;
-    size_t j = i + 1;
-    while (j < size && text[j] != '.' && name.size() < 9) name += static_cast<char>(text[j++]);
-    names.emplace_back(i, name);
-    i = std::min(size, j + 3);
+    if (text[i] != data::kMarkPicture) continue;
+    const data::PictureReference ref = data::ReadPictureReference(text, size, i + 1);
+    references.emplace_back(i, ref);
+    i = ref.end - 1;
   }
-  return names;
+  return references;
 }
 
-// Every picture a text mentions is in the picture directory (as FindPicture compares:
-// at most 8 characters, padded with blanks, then ".CEL").
+// Every picture a text mentions is in the picture directory (as FindPicture compares: the
+// first 8 characters of its name, padded with blanks, then ".CEL").
 void CheckPictureNames(const IssueTables& t, const std::string& text_name, const uint8_t* text,
                        size_t size, Problems& problems) {
   std::set<std::string> directory;
   for (unsigned i = 0; i < t.picture_count; ++i) {
     directory.insert(std::string(t.picture_directory[i].name, data::kPictureEntryNameBytes));
   }
-  for (const auto& [position, picture] : MentionedPictures(text, size)) {
-    std::string key = picture.substr(0, std::min<size_t>(picture.size(), data::kPictureNameChars));
-    key.resize(data::kPictureNameChars, ' ');
-    key.append(data::kPictureExtension, sizeof data::kPictureExtension);
-    if (directory.count(key) == 0) {
-      problems.push_back(text_name + ": byte " + std::to_string(position) + ": picture '" +
-                         picture + "' is not in the picture directory");
+  for (const auto& [position, ref] : MentionedPictures(text, size)) {
+    char key[data::kPictureEntryNameBytes];
+    data::PictureEntryKey(text, ref, key);
+    if (directory.count(std::string(key, sizeof key)) == 0) {
+      problems.push_back(
+          text_name + ": byte " + std::to_string(position) + ": picture '" +
+          std::string(reinterpret_cast<const char*>(text + ref.name), ref.KeptBytes()) +
+          "' is not in the picture directory");
     }
   }
 }

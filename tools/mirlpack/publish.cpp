@@ -20,9 +20,8 @@ ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
     ProgramFile program = ParseProgram(reader, shown_name);
     const uint8_t* archive = program.Archive();
     const uint32_t section = program.tables->archive_index.pictureSectionOffset;
-    const bool marked = archive[0] == 'T' && archive[1] == 'N' &&
-                        section + 2 <= program.ArchiveSize() && archive[section] == 'T' &&
-                        archive[section + 1] == 'N';
+    const bool marked = data::IsSectionMarker(archive) && section + 2 <= program.ArchiveSize() &&
+                        data::IsSectionMarker(archive + section);
     if (!marked) throw PackError("no archive");
     out.record_offset = program.record_offset;
     out.record_bytes = program.record_bytes;

@@ -12,8 +12,11 @@
 
 #include "build.h"
 #include "commands.h"
+#include "program_file.h"
 #include "publish.h"
 #include "publish_web.h"
+#include "summary.h"
+#include "toc_shift.h"
 
 namespace mirl::pack {
 
@@ -51,36 +54,11 @@ class TerminalProgress {
   bool open_line_ = false;
 };
 
-std::string Percent(size_t part, size_t whole) {
-  if (whole == 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%",
-                100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return text;
-}
-
-void PrintSummary(const std::string& out, const BuiltIssue& issue, size_t program_bytes) {
-  size_t unpacked = 0, articles = 0, pictures = 0;
-  for (const auto& item : issue.items) {
-    unpacked += item.unpacked;
-    if (item.name.rfind("CIKK.", 0) == 0) ++articles;
-    if (item.name.size() > 4 && item.name.substr(item.name.size() - 4) == ".CEL") ++pictures;
-  }
-  const size_t packed = issue.archive.size();
-  std::cout << out << ": " << issue.items.size() << " items (" << articles << " articles, "
-            << pictures << " pictures)\n"
-            << "  items " << unpacked << " bytes, packed " << packed << " bytes ("
-            << Percent(packed, unpacked) << " of unpacked)\n"
-            << "  program file " << program_bytes << " bytes (reader " << program_bytes - packed
-            << ", archive " << packed << ")\n"
-            << "  " << issue.warnings.size() << " warning(s)\n";
-}
-
 }  // namespace
 
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
-    std::string issue_dir, out, reader, site;
+    std::string issue_dir, out, reader, site, compare;
     bool web = false;
   };
   auto options = std::make_shared<Options>();
@@ -108,9 +86,17 @@ void AddPublishCommand(CLI::App& app, int& status) {
                    "with --web: where the page's assets are (default: beside mirlpack)")
       ->needs(web);
   reader_option->excludes(web);
+  publish
+      ->add_option("--compare", options->compare,
+                   "an earlier program file of the issue: warn when the entries of the table "
+                   "of contents have moved against it (a line inserted or removed)")
+      ->excludes(web);
   publish->callback([options, &status] {
     if (options->web) {
-      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"));
+      WebSite site;
+      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"), &site);
+      PrintSummary(std::cout, options->out, site.issue, site.program_bytes, "tables record");
+      std::cout << "  site " << site.bytes << " bytes in " << site.files << " files\n";
       status = 0;
       return;
     }
@@ -118,13 +104,24 @@ void AddPublishCommand(CLI::App& app, int& status) {
     const std::filesystem::path reader_path =
         options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);
     const Bytes reader = ReadFileBytes(reader_path, reader_path.string());
-    const BuiltIssue issue = BuildIssue(options->issue_dir, std::ref(progress));
+    // The earlier program file is read first: a bad one is said before the build.
+    std::unique_ptr<ProgramFile> earlier;
+    if (!options->compare.empty()) {
+      earlier = std::make_unique<ProgramFile>(LoadProgram(options->compare));
+    }
+    BuiltIssue issue = BuildIssue(options->issue_dir, std::ref(progress));
+    if (earlier) {
+      if (auto shift = TocShiftWarning(*earlier->tables, *issue.tables, options->compare,
+                                       TocFileName(options->issue_dir))) {
+        issue.warnings.push_back(std::move(*shift));
+      }
+    }
     progress("writing " + options->out + " (reader " + reader_path.string() + ")");
     const Bytes program = PublishProgram(issue, reader, reader_path.string());
     WriteProgramFile(options->out, program);
     progress.Finish();
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
-    PrintSummary(options->out, issue, program.size());
+    PrintSummary(std::cout, options->out, SummaryOf(issue), program.size(), "reader");
     status = 0;
   });
 }

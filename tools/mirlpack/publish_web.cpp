@@ -29,15 +29,17 @@ bool HoldsAssets(const fs::path& dir) {
 
 }  // namespace
 
-Bytes WebProgramFile(const fs::path& source) {
+Bytes WebProgramFile(const fs::path& source, IssueSummary* summary) {
   std::error_code ec;
   if (fs::is_directory(source, ec)) {
     const BuiltIssue issue = BuildIssue(source);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    if (summary != nullptr) *summary = SummaryOf(issue);
     return RecordAndArchive(issue);
   }
   // The record in today's layout (a record made before the identity gains an empty one).
   const ProgramFile program = LoadProgram(source);
+  if (summary != nullptr) *summary = SummaryOf(program);
   Bytes out = TablesBytes(*program.tables);
   out.insert(out.end(), program.Archive(), program.Archive() + program.ArchiveSize());
   return out;
@@ -69,8 +71,10 @@ fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
                   "\n(build them with scripts/web.sh, or name them with --site DIR)");
 }
 
-void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets) {
-  const Bytes program = WebProgramFile(source);
+void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets,
+                WebSite* site) {
+  WebSite written;
+  const Bytes program = WebProgramFile(source, &written.issue);
   std::error_code ec;
   fs::create_directories(out_dir, ec);
   if (!fs::is_directory(out_dir)) throw PackError(out_dir.string() + ": cannot make the folder");
@@ -81,10 +85,17 @@ void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path&
     if (it->is_directory()) {
       fs::create_directories(out_dir / rel);
     } else if (it->is_regular_file() && rel != kProgramName) {
-      WriteFileAtomic(out_dir / rel, ReadFileBytes(it->path(), it->path().string()));
+      const Bytes asset = ReadFileBytes(it->path(), it->path().string());
+      WriteFileAtomic(out_dir / rel, asset);
+      written.bytes += asset.size();
+      ++written.files;
     }
   }
   WriteFileAtomic(out_dir / kProgramName, program);
+  written.program_bytes = program.size();
+  written.bytes += program.size();
+  ++written.files;
+  if (site != nullptr) *site = written;
 }
 
 }  // namespace mirl::pack

@@ -8,12 +8,22 @@
 #include <string>
 
 #include "io.h"
+#include "summary.h"
 
 namespace mirl::pack {
 
 // The program file of the web edition: from an issue folder (built as `build` does) or
 // from a built program file (its tables and archive). Throws PackError on bad sources.
-Bytes WebProgramFile(const std::filesystem::path& source);
+// `summary`, when given, receives the summary of the issue.
+Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr);
+
+// What a site holds, for the summary `publish --web` prints.
+struct WebSite {
+  IssueSummary issue;
+  uint64_t program_bytes = 0;  // MIRL#CD.EXE of the site
+  uint64_t bytes = 0;          // every file written, MIRL#CD.EXE included
+  size_t files = 0;
+};
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
@@ -25,6 +35,6 @@ std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
 // Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE. The program file is made
 // (and every source checked) before anything is written.
 void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
-                const std::filesystem::path& assets);
+                const std::filesystem::path& assets, WebSite* site = nullptr);
 
 }  // namespace mirl::pack

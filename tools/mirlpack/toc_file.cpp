@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/issue_format.h"
+#include "data/picture_reference.h"
 #include "error.h"
 
 namespace mirl::pack {
@@ -25,14 +26,13 @@ LineLook LookOf(const Bytes& line) {
   bool picture = false, heading = false, rule = false, text = false, first = true;
   for (size_t i = 0; i < line.size(); ++i) {
     const uint8_t byte = line[i];
-    if (byte == 0xFD) {  // FDh NAME '.' EXT: drawn as a picture, not as glyphs
+    if (byte == data::kMarkPicture) {  // drawn as a picture, not as glyphs
       picture = true;
-      while (i + 1 < line.size() && line[i + 1] != '.') ++i;
-      i = std::min(line.size(), i + 4);
+      i = data::ReadPictureReference(line.data(), line.size(), i + 1).end - 1;
       continue;
     }
     if (byte == ' ') continue;
-    if (byte == 0xAB) {
+    if (byte == data::kMarkHighlight) {
       if (first) heading = true;
       first = false;
       continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "host/console_output.h"
 #include "host/png_writer.h"
@@ -18,7 +19,25 @@ HeadlessHost::HeadlessHost(ParsedScript script)
 
 std::string HeadlessHost::CaptureAudio(const std::filesystem::path& wav) { return wav_.Open(wav); }
 
+void HeadlessHost::ResumeAfterLine(int line) {
+  while (next_ < script_.commands.size() && script_.commands[next_].line <= line) ++next_;
+  line_ = line;
+}
+
 void HeadlessHost::Start(platform::Pc& pc) { RunDueCommands(pc); }
+
+void HeadlessHost::PaceHold() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!holding_) return;
+  if (!hold_started_) {
+    hold_started_ = true;
+    hold_frame_ = frame_;
+    hold_start_ = now;
+    return;
+  }
+  const auto due = hold_start_ + std::chrono::microseconds(FrameStartUs(frame_ - hold_frame_));
+  if (due > now) std::this_thread::sleep_until(due);
+}
 
 std::string HeadlessHost::Finish() {
   const std::string wav_error = wav_.Close();
@@ -37,6 +56,7 @@ void HeadlessHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::W
     }
     AdvanceTo(pc, boundary);
     ++frame_;
+    PaceHold();
     RunDueCommands(pc);
     // A blocking key read returns as soon as a key arrived.
     if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;
@@ -57,9 +77,14 @@ void HeadlessHost::AdvanceTo(platform::Pc& pc, uint64_t t_us) {
 }
 
 void HeadlessHost::RunDueCommands(platform::Pc& pc) {
+  if (hook_ && hook_(pc, line_)) {
+    resume_frame_ = std::max(resume_frame_, frame_ + 1);
+    return;
+  }
   const std::vector<ScriptCommand>& commands = script_.commands;
-  while (next_ < commands.size() && frame_ >= resume_frame_) {
+  while (next_ < commands.size() && frame_ >= resume_frame_ && !holding_) {
     const ScriptCommand& c = commands[next_++];
+    line_ = c.line;
     switch (c.kind) {
       case Kind::kFrames: resume_frame_ = frame_ + c.frames; break;
       case Kind::kKey: pc.keyboard.Push(c.key); break;
@@ -103,6 +128,11 @@ void HeadlessHost::RunDueCommands(platform::Pc& pc) {
         break;
       }
       case Kind::kQuit: pc.RequestClose(); break;
+      case Kind::kHold:
+        // Never done: the run goes on in real time until something ends it.
+        --next_;
+        holding_ = true;
+        break;
     }
   }
   // The script has ended (its last wait has passed): one frame later, so that the program

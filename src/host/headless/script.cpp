@@ -254,13 +254,13 @@ ParsedScript ParseScriptText(std::string_view script) {
       ScriptCommand c;
       c.kind = Kind::kShot;
       add_text(c, args[0]);
-    } else if (command == "quit") {
+    } else if (command == "quit" || command == "hold") {
       if (!args.empty()) {
-        fail("quit takes nothing");
+        fail(command + " takes nothing");
         return result;
       }
       ScriptCommand c;
-      c.kind = Kind::kQuit;
+      c.kind = command == "quit" ? Kind::kQuit : Kind::kHold;
       add(c);
     } else {
       {

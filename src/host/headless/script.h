@@ -11,6 +11,9 @@
 //   click X Y [left|right|both]   move, press, 2 frames, release, 2 frames
 //   shot FILE                PNG of what the screen shows now
 //   quit                     the host's close request
+//   hold                     wait here in real time until the run is ended (a signal, or
+//                            `mirlpack preview --watch` restarting the reader, whose next
+//                            run goes on after this line)
 
 #include <cstdint>
 #include <istream>
@@ -26,7 +29,7 @@ namespace mirl::host {
 // held once in the script's text store, and a `click` is one command that the host plays
 // out, so a script costs a few times its own size in memory at most.
 struct ScriptCommand {
-  enum class Kind : uint8_t { kFrames, kKey, kType, kMove, kClick, kButtons, kShot, kQuit };
+  enum class Kind : uint8_t { kFrames, kKey, kType, kMove, kClick, kButtons, kShot, kQuit, kHold };
   Kind kind = Kind::kFrames;
   uint8_t buttons = 0;        // kButtons, kClick: bit 0 left, bit 1 right
   platform::KeyStroke key{};  // kKey

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
 #include "host/web/web_options.h"
 #include "platform/pc.h"
+#include "state/program.h"
 
 namespace {
 
@@ -33,8 +33,10 @@ int Fail(const std::string& text) {
 }
 
 // The name of the issue's own drive C: in the page's IndexedDB (settings, module, exports):
-// the one place where it is chosen. "" is the store every issue shared so far.
-std::string DriveCKey(const mirl::data::IssueTables&) { return ""; }
+// the issue's key, which a republished issue keeps.
+std::string DriveCKey(const mirl::data::IssueTables& tables) {
+  return mirl::data::IssueKey(tables);
+}
 
 }  // namespace
 

@@ -9,6 +9,10 @@
 
 namespace mirl {
 
+// What the program shows, kept for the host alone: a host can report the reader's place
+// (the preview brings it back after a rebuild). The program sets it and never reads it.
+enum class Showing : uint8_t { kStarting, kTitle, kMenu, kArticle, kPicture };
+
 struct ControlState {
   uint16_t PspSegment = 0;
   // The SettingsRecord fields, kept for the whole run.
@@ -24,6 +28,8 @@ struct ControlState {
   std::array<uint8_t, screen::kBarWidth * screen::kBarHeight> HighlightSave{};
   uint16_t LastPointerX = 0;
   uint16_t LastPointerY = 0;
+
+  Showing showing = Showing::kStarting;
 };
 
 }  // namespace mirl

@@ -6,13 +6,13 @@
 #include <array>
 #include <cstdint>
 
-#include "content/content_state.h"
-#include "control/control_state.h"
 #include "data/issue_tables.h"
-#include "display/display_state.h"
-#include "music/music_state.h"
-#include "text/text_state.h"
-#include "xms/xms.h"
+#include "state/content_state.h"
+#include "state/control_state.h"
+#include "state/display_state.h"
+#include "state/music_state.h"
+#include "state/text_state.h"
+#include "state/xms_state.h"
 
 namespace mirl::platform {
 class Pc;

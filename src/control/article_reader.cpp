@@ -1,12 +1,12 @@
-#include "text/article_reader.h"
+#include "control/article_reader.h"
 
 #include "content/archive.h"
+#include "content/screen_store.h"
 #include "control/button_bar.h"
 #include "control/menu.h"
-#include "control/program.h"
 #include "display/pointer.h"
-#include "display/screen_store.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "text/glyphs.h"
 
 #include "forbidden.h"

@@ -1,10 +1,10 @@
-#include "display/screen_store.h"
+#include "content/screen_store.h"
 
 #include "content/pcx_pictures.h"
-#include "control/program.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "platform/pc.h"
+#include "state/program.h"
 #include "xms/xms.h"
 
 #include "forbidden.h"
