@@ -7,6 +7,7 @@
 // long as its counts say, its archive fits the program file, and every offset it holds
 // points into that archive. Whether the streams unpack is not a question of the record.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -157,6 +158,57 @@ inline std::string OffsetsProblem(const IssueTables& t) {
     problem = outside(item.offset, what);
   }
   return problem;
+}
+
+// The one check of a record found in a file, in one order: its layout (RecordLayoutProblem),
+// then that its archive fits the `room` bytes of the file behind the record
+// (ArchiveSizeProblem), then that its offsets point into that archive (OffsetsProblem).
+// "" when the record is sound.
+inline std::string RecordProblem(const IssueTables& t, uint64_t room) {
+  std::string problem = RecordLayoutProblem(t);
+  if (problem.empty()) problem = ArchiveSizeProblem(t, room);
+  if (problem.empty()) problem = OffsetsProblem(t);
+  return problem;
+}
+
+// What a record is looked for in: a program file (the record and the archive behind it),
+// or a reader image without its archive (only the record's layout can be checked).
+enum class RecordIn : uint8_t { kProgramFile, kReaderImage };
+
+struct FoundRecord {
+  bool found = false;
+  size_t offset = 0;  // of the record's signature
+  size_t bytes = 0;   // the record's length in the file (CopyTablesRecord)
+  // When none is sound: what is wrong with the first record that carries the signature (at
+  // `offset`; `t` then holds no sound record), or "" when no signature stands in the file.
+  std::string problem;
+};
+
+// The first record in `file` whose signature is followed by a sound record (the signature
+// may also stand elsewhere: in the reader's own code or data, or in a record left damaged).
+// The record found is copied into `t`. Every reader of a program file finds its record this
+// way: the reader's host, the browser, mirlpack.
+inline FoundRecord FindTablesRecord(const uint8_t* file, size_t size, RecordIn in, IssueTables& t) {
+  const auto* signature = reinterpret_cast<const uint8_t*>(kIssueTablesSignature);
+  FoundRecord first;
+  for (const uint8_t* at = file; size > 0;) {
+    at = std::search(at, file + size, signature, signature + sizeof kIssueTablesSignature);
+    if (at == file + size) break;
+    const auto offset = static_cast<size_t>(at - file);
+    ++at;
+    const size_t bytes = CopyTablesRecord(file + offset, size - offset, t);
+    std::string problem;
+    if (bytes == 0) {
+      problem = "tables record cut off by the end of the file";
+    } else if (in == RecordIn::kReaderImage) {
+      problem = RecordLayoutProblem(t);
+    } else {
+      problem = RecordProblem(t, size - offset - bytes);
+    }
+    if (problem.empty()) return {true, offset, bytes, {}};
+    if (first.problem.empty()) first = {false, offset, bytes, problem};
+  }
+  return first;
 }
 
 }  // namespace mirl::data

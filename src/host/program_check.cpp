@@ -11,6 +11,7 @@
 #include "data/tables_check.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "host/console_output.h"
 
 namespace mirl::host {
@@ -31,18 +32,16 @@ int CountBytes(void* context, const uint8_t*, unsigned length) {
 
 std::string CheckIssueTables(const data::IssueTables& tables,
                              const std::filesystem::path& program_file) {
-  const std::string where = program_file.string() + ": the issue tables are damaged: ";
-  if (std::string problem = data::RecordLayoutProblem(tables); !problem.empty())
-    return where + problem;
   files::Descriptor file;
   uint64_t size = 0;
+  // Without the file, the archive's size is not checked against it.
+  uint64_t room = UINT64_MAX;
   if (files::OpenForReading(program_file, file, size) == 0) {
-    const uint64_t room = size > sizeof(data::IssueTables) ? size - sizeof(data::IssueTables) : 0;
-    if (std::string problem = data::ArchiveSizeProblem(tables, room); !problem.empty())
-      return where + problem;
+    room = size > sizeof(data::IssueTables) ? size - sizeof(data::IssueTables) : 0;
   }
-  if (std::string problem = data::OffsetsProblem(tables); !problem.empty()) return where + problem;
-  return {};
+  const std::string problem = data::RecordProblem(tables, room);
+  if (problem.empty()) return {};
+  return program_file.string() + ": the issue tables are damaged: " + problem;
 }
 
 int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::path& program_file) {
@@ -75,7 +74,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
       }
     }
     if (known->second.empty()) continue;
-    HostMessage(item.name + " at archive offset " + std::to_string(item.offset) +
+    // A picture's name comes from the file: its control bytes are shown escaped.
+    HostMessage(files::ShownText(item.name) + " at archive offset " + std::to_string(item.offset) +
                 ": cannot be unpacked: " + known->second);
     ++damaged;
   }

@@ -9,6 +9,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "platform/module_engine.h"
+#include "platform/module_format.h"
 
 namespace mirl::platform {
 
@@ -17,6 +18,8 @@ namespace {
 class OpenmptEngine final : public ModuleEngine {
  public:
   bool Load(std::vector<uint8_t> file) override {
+    // Only what every edition plays (module_format.h): libopenmpt would take far more.
+    if (CheckModule(file.data(), file.size()).channels == 0) return false;
     std::unique_ptr<openmpt::module> module;
     try {
       module = std::make_unique<openmpt::module>(file, quiet_log_);

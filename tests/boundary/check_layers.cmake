@@ -49,7 +49,7 @@ foreach(rule IN LISTS rules)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     # The top of src/host holds main() as well, which sees every layer.
-    if(dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output|screen_state)\\.(h|cpp)$")
+    if(dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output|screen_state|input_policy)\\.(h|cpp)$")
       continue()
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")

@@ -77,9 +77,13 @@ Files SmallIssue() {
   files["art/title.png"] = IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
     return static_cast<uint8_t>((x * 7 + y * 3) ^ (x >> 3));
   });
+  // An 8-channel MOD as the reader plays them: 31 empty samples, one position, one pattern
+  // with a note in every row.
   std::string module = "test module";
-  module.resize(1084, '\x01');
+  module.resize(1084 + 64 * 8 * 4, '\0');
+  module[950] = 1;  // song length
   module.replace(1080, 4, "8CHN");
+  for (size_t row = 0; row < 64; ++row) module[1084 + row * 32 + 2] = '\x01';
   files["music/test.mod"] = module;
   for (int i = 0; i < 14; ++i) {
     files["icons/" + std::to_string(i) + ".png"] =

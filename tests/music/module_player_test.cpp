@@ -80,6 +80,10 @@ TEST(ModulePlayerDetect, FindsTheCardAtEachPortThroughItsMemory) {
 
 TEST(ModulePlayerLoad, FailsWithoutCardFileOrModule) {
   const auto good = BuildMod(OneNote("M.K.", 4, 0, true));
+  // libopenmpt plays these; the browser's engine does not, so neither plays them here.
+  const auto two_channels = BuildMod(OneNote("2CHN", 2, 0, true));
+  auto cut = good;
+  cut.resize(cut.size() - 1);
   struct Case {
     const char* name;
     uint16_t card;
@@ -94,6 +98,8 @@ TEST(ModulePlayerLoad, FailsWithoutCardFileOrModule) {
       {"no file", 0x220, false, {}, kModulePath, false},
       {"empty file", 0x220, true, {}, kModulePath, false},
       {"not a module", 0x220, true, std::vector<uint8_t>(3000, 'x'), kModulePath, false},
+      {"a MOD of two channels", 0x220, true, two_channels, kModulePath, false},
+      {"a module cut short by a byte", 0x220, true, cut, kModulePath, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -563,6 +563,47 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   EXPECT_EQ(fs::last_write_time(cfg), mtime);
 }
 
+// Without a sound device the reader runs silent and says so on one line of standard error;
+// the sound libraries' own complaints (ALSA's "Unknown PCM ...") do not show.
+TEST_F(WindowHost, NoSoundDeviceIsOneLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    const char* names;  // what the line names
+  };
+  const Case cases[] = {
+      {"ALSA with a device it does not know",
+       {"SDL_AUDIODRIVER=alsa", "AUDIODEV=mirl-no-such-device"},
+       "alsa's device 'mirl-no-such-device' cannot be opened"},
+      {"an audio driver SDL does not have",
+       {"SDL_AUDIODRIVER=mirl-no-such-driver"},
+       "no sound output could be started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto dir = test::FreshFolder("sdl-nosound");
+    MakeDriveC(dir / "c");  // the music is on
+    std::vector<std::string> env = WindowEnv(x_->name(), dir / "audio.raw");
+    std::erase_if(env, [](const std::string& v) { return v.rfind("SDL_AUDIODRIVER=", 0) == 0; });
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Child program = Child::Start({Program().string(), "--drive-c", (dir / "c").string()}, env,
+                                 dir / "out.txt", dir / "err.txt");
+    ASSERT_TRUE(x_->FindWindow(20s)) << test::ReadHostFile(dir / "err.txt");
+    // The title screen loads the module and opens the device within a frame.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (test::ReadHostFile(dir / "err.txt").empty() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    ::kill(program.pid, SIGTERM);
+    ASSERT_TRUE(program.Wait(10s));
+    EXPECT_EQ(program.ExitCode(), 0);
+    const std::string err = test::ReadHostFile(dir / "err.txt");
+    EXPECT_EQ(err.rfind("MIRL#CD.EXE: no sound device: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.names), std::string::npos) << err;
+    EXPECT_NE(err.find("; the reader runs silent\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  }
+}
+
 TEST_F(WindowHost, TheUnpackOptionOpensNoWindow) {
   const auto dir = test::FreshFolder("sdl-m");
   MakeDriveC(dir / "c");

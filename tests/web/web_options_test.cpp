@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "data/issue_tables.h"
+#include "data/tables_check.h"
+#include "error.h"
 #include "host/command_line.h"
+#include "program_file.h"
 #include "publish_web.h"
 #include "support/files.h"
 #include "support/run_program.h"
@@ -98,6 +101,8 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
   };
   const auto a = platform::KeyStrokeForCharacter('a');
   const auto space = platform::KeyStrokeForCharacter(' ');
+  // The scan code is the US layout's for the character, as on the desktop.
+  const auto at = platform::KeyStrokeForCharacter('@');
   const Case cases[] = {
       {"Enter", false, false, false, true, 0x1C, 0x0D},
       {"Escape", false, false, false, true, 0x01, 0x1B},
@@ -108,11 +113,11 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
       {"a", false, false, false, true, a.scan, a.character},
       {" ", false, false, false, true, space.scan, space.character},
       // Hungarian letters as their code page 852 bytes, whatever layout typed them.
-      {"\xC5\x91", false, false, false, true, 0, 0x8B},  // o double acute
-      {"\xC5\x90", false, false, false, true, 0, 0x8A},  // O double acute
-      {"\xC5\xB1", false, false, false, true, 0, 0xFB},  // u double acute
-      {"\xC3\xA1", false, false, false, true, 0, 0xA0},  // a acute
-      {"@", true, true, false, true, 0x03, '@'},         // AltGr (Ctrl+Alt) types text
+      {"\xC5\x91", false, false, false, true, 0, 0x8B},       // o double acute
+      {"\xC5\x90", false, false, false, true, 0, 0x8A},       // O double acute
+      {"\xC5\xB1", false, false, false, true, 0, 0xFB},       // u double acute
+      {"\xC3\xA1", false, false, false, true, 0, 0xA0},       // a acute
+      {"@", true, true, false, true, at.scan, at.character},  // AltGr (Ctrl+Alt) types text
       // Not the program's: browser shortcuts, modifiers alone, what cp852 lacks.
       {"a", true, false, false, false, 0, 0},
       {"Enter", false, false, true, false, 0, 0},
@@ -126,10 +131,6 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
     const bool reaches = KeyStrokeForKey(c.key, c.ctrl, c.alt, c.meta, k);
     EXPECT_EQ(reaches, c.reaches) << c.key << " ctrl " << c.ctrl << " alt " << c.alt;
     if (!reaches || !c.reaches) continue;
-    if (std::string(c.key) == "@") {
-      EXPECT_EQ(k.character, '@');  // the scan code is the US layout's, as on the desktop
-      continue;
-    }
     EXPECT_EQ(k.scan, c.scan) << c.key;
     EXPECT_EQ(k.character, c.character) << c.key;
   }
@@ -186,6 +187,69 @@ TEST(WebTables, NamesWhatIsWrong) {
     const auto r = TablesFromProgramFile(c.file);
     EXPECT_EQ(r.tables, nullptr) << c.what;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+  }
+}
+
+// Two signatures in one file: the browser, mirlpack and the reader's own start-up check
+// take the same record, the first one that is sound, and refuse the same damage.
+TEST(WebTables, TwoSignaturesInOneFileGiveTheSameRecordEverywhere) {
+  const std::vector<uint8_t> web = WebProgram();
+  ASSERT_GT(web.size(), sizeof(data::IssueTables));
+  auto real = std::make_unique<data::IssueTables>();
+  std::memcpy(real.get(), web.data(), sizeof(data::IssueTables));
+  const auto bytes_of = [](const data::IssueTables& t) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&t);
+    return std::vector<uint8_t>(p, p + sizeof t);
+  };
+  auto outside = std::make_unique<data::IssueTables>(*real);
+  outside->archive_index.pictureSectionOffset = 0x7FFFFFF0;  // points past its archive
+  auto other_version = std::make_unique<data::IssueTables>(*real);
+  other_version->record_bytes += 4;
+  std::vector<uint8_t> signature_alone(data::kIssueTablesSignature,
+                                       data::kIssueTablesSignature + 16);
+  signature_alone.resize(100, 0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> before;  // put in front of the record and archive
+    bool first_taken;             // the record in front is the one taken
+  };
+  const Case cases[] = {
+      {"a record whose offsets point outside its archive", bytes_of(*outside), false},
+      {"a record of another version", bytes_of(*other_version), false},
+      {"a signature with no record behind it", signature_alone, false},
+      {"a sound record", bytes_of(*real), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = c.before;
+    file.insert(file.end(), web.begin(), web.end());
+    const size_t expected = c.first_taken ? 0 : c.before.size();
+    auto found_tables = std::make_unique<data::IssueTables>();
+    const data::FoundRecord found = data::FindTablesRecord(
+        file.data(), file.size(), data::RecordIn::kProgramFile, *found_tables);
+    ASSERT_TRUE(found.found) << found.problem;
+    EXPECT_EQ(found.offset, expected);
+    // The browser.
+    const auto browser = TablesFromProgramFile(file);
+    ASSERT_EQ(browser.error, "");
+    EXPECT_EQ(std::memcmp(browser.tables.get(), file.data() + expected, sizeof(data::IssueTables)),
+              0);
+    // mirlpack (list, verify, extract read the file this way).
+    const pack::Bytes packed(file.begin(), file.end());
+    EXPECT_EQ(pack::FindTablesRecord(packed, "MIRL#CD.EXE", true), expected);
+    EXPECT_EQ(pack::ParseProgram(packed, "MIRL#CD.EXE").record_offset, expected);
+  }
+  // The record in front alone, with no sound one behind: each says what is wrong with it.
+  std::vector<uint8_t> damaged = bytes_of(*outside);
+  damaged.insert(damaged.end(), web.begin() + sizeof(data::IssueTables), web.end());
+  const std::string problem = data::RecordProblem(*outside, damaged.size() - sizeof(*outside));
+  ASSERT_NE(problem, "");
+  EXPECT_EQ(TablesFromProgramFile(damaged).error, "the issue tables are damaged: " + problem);
+  try {
+    pack::FindTablesRecord(pack::Bytes(damaged.begin(), damaged.end()), "MIRL#CD.EXE", true);
+    ADD_FAILURE() << "mirlpack took a damaged record";
+  } catch (const pack::PackError& e) {
+    EXPECT_EQ(std::string(e.what()), "MIRL#CD.EXE: offset 0: " + problem);
   }
 }
 

@@ -470,7 +470,7 @@ std::string IndexHtml(Site& site, const std::string& name, const std::string& da
   for (int p = 0; p < last; ++p) {
     html += "<section id=\"t" + std::to_string(p + 1) + "\" class=\"screen toc\" aria-label=\"" +
             "Tartalomjegyzék, " + std::to_string(p + 1) + ". oldal\">\n";
-    html += "<div class=\"hd m\">" + Escape(layout::kTocHeaderText) + "</div><div class=\"hd c\">" +
+    html += "<div class=\"hd m\">" + Escape(screen::kTocHeaderText) + "</div><div class=\"hd c\">" +
             PageCounter(p + 1, last) + "</div>\n";
     for (const TocLine& entry : pages[p].lines) {
       const int column = entry.slot % layout::kTocPageSlots / layout::kTocColumnLines;
@@ -529,32 +529,32 @@ std::string Stylesheet(const Edition& e) {
   std::string css = "/* The archival edition: the reader's screen, pixel for pixel. */\n";
   css += std::string("@font-face{font-family:\"Mirl 8x16\";src:url(") + kFontFile +
          ") format(\"truetype\");font-display:block}\n";
-  css += ":root{--text:" + Rgb(e.menu_palette, layout::kTextColour) +
-         ";--hl:" + Rgb(e.menu_palette, layout::kHighlightColour) +
-         ";--em:" + Rgb(e.menu_palette, layout::kEmphasisColour) +
-         ";--shadow:" + Rgb(e.menu_palette, layout::kShadowColour) + "}\n";
+  css += ":root{--text:" + Rgb(e.menu_palette, screen::kFirstTextColour) +
+         ";--hl:" + Rgb(e.menu_palette, screen::kHighlightColour) +
+         ";--em:" + Rgb(e.menu_palette, screen::kEmphasisColour) +
+         ";--shadow:" + Rgb(e.menu_palette, screen::kShadowColour) + "}\n";
   css += std::string(".screen{background-image:url(") + kBackdropFile + ")}\n";
   css += kEditionCss;
-  for (int r = 0; r < layout::kLinesPerPage; ++r) {
+  for (int r = 0; r < layout::kArticlePageLines; ++r) {
     css += ".article .r" + std::to_string(r) +
-           "{top:" + std::to_string(layout::kTextTop + layout::kArticleLineStep * r) + "px}";
+           "{top:" + std::to_string(screen::kTextTop + screen::kArticleLineHeight * r) + "px}";
     css += ".toc .r" + std::to_string(r) +
-           "{top:" + std::to_string(layout::kTextTop + layout::kTocLineStep * r) + "px}\n";
+           "{top:" + std::to_string(screen::kTextTop + screen::kTocLineHeight * r) + "px}\n";
   }
-  css += ".article .l{left:" + std::to_string(layout::kArticleLeft) + "px}";
-  css += ".toc .c0{left:" + std::to_string(layout::kTocLeft[0]) + "px}";
-  css += ".toc .c1{left:" + std::to_string(layout::kTocLeft[1]) + "px}\n";
-  css += ".hd{top:" + std::to_string(layout::kHeaderY) +
-         "px}.hd.t{left:" + std::to_string(layout::kTitleX) +
-         "px}.hd.c{left:" + std::to_string(layout::kCounterX) +
-         "px}.hd.m{left:" + std::to_string(layout::kTocHeaderX) + "px}\n";
+  css += ".article .l{left:" + std::to_string(screen::kArticleLeft) + "px}";
+  css += ".toc .c0{left:" + std::to_string(screen::kTocTextLeft[0]) + "px}";
+  css += ".toc .c1{left:" + std::to_string(screen::kTocTextLeft[1]) + "px}\n";
+  css += ".hd{top:" + std::to_string(screen::kHeaderTop) +
+         "px}.hd.t{left:" + std::to_string(screen::kTitleLeft) +
+         "px}.hd.c{left:" + std::to_string(screen::kPageCounterLeft) +
+         "px}.hd.m{left:" + std::to_string(screen::kTocHeaderLeft) + "px}\n";
   // Glyph cells are 8 pixels wide; the table of contents and the title set them 9 apart.
   const auto px = [](int v) { return std::to_string(v) + "px"; };
-  css += ".toc .l{letter-spacing:" + px(layout::kTocGlyphStep - 8) +
-         ";text-shadow:" + px(layout::kTocShadowOffset) + " " + px(layout::kTocShadowOffset) +
+  css += ".toc .l{letter-spacing:" + px(screen::kTocGlyphAdvance - 8) +
+         ";text-shadow:" + px(screen::kTocShadowOffset) + " " + px(screen::kTocShadowOffset) +
          " 0 var(--shadow)}";
-  css += ".hd.t{letter-spacing:" + px(layout::kTitleStep - 8) + "}\n";
-  css += ".bar img{top:" + px(layout::kButtonBarY) + "}";
+  css += ".hd.t{letter-spacing:" + px(screen::kTitleGlyphAdvance - 8) + "}\n";
+  css += ".bar img{top:" + px(screen::kButtonTop) + "}";
   for (size_t b = 0; b < screen::kButtonCount; ++b) {
     css += ".bar .b" + std::to_string(b) + "{left:" + px(screen::kButtonBar[b].look_x) + "}";
   }

@@ -8,35 +8,28 @@
 
 #include "commands.h"
 #include "error.h"
+#include "files/shown_text.h"
 #include "program_file.h"
 
 namespace mirl::pack {
 
 namespace {
 
-// An identity text for the tab-separated line: a control character (a crafted record's tab
-// or line end) shown as '?', so that the line keeps its five fields.
-std::string Field(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
 int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
   int status = 0;
-  // The issue's identity first, in the items' five fields: its name, number, date and key.
+  // The issue's identity first, in the items' five fields: its name, number, date and key
+  // (a crafted record's control bytes shown as \xHH, so that the line keeps its fields).
   const data::IssueIdentity& identity = program.tables->identity;
-  std::cout << "issue\t" << Field(data::IssueName(identity)) << '\t'
-            << Field(data::IssueNumber(identity)) << '\t' << Field(data::IssueDate(identity))
-            << '\t' << data::IssueKey(*program.tables) << '\n';
+  std::cout << "issue\t" << files::ShownText(data::IssueName(identity)) << '\t'
+            << files::ShownText(data::IssueNumber(identity)) << '\t'
+            << files::ShownText(data::IssueDate(identity)) << '\t'
+            << data::IssueKey(*program.tables) << '\n';
   for (const ListedItem& listed : ListProgram(program)) {
     const ArchiveItem& item = *listed.item;
     if (!listed.ok) {
-      std::cerr << path << ": " << listed.problem << '\n';
+      std::cerr << path << ": " << files::ShownLines(listed.problem) << '\n';
       status = 1;
       continue;
     }
@@ -49,7 +42,9 @@ int RunList(const std::string& path) {
 int RunVerify(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   const auto problems = VerifyProgram(program);
-  for (const auto& problem : problems) std::cout << path << ": " << problem << '\n';
+  for (const auto& problem : problems) {
+    std::cout << path << ": " << files::ShownLines(problem) << '\n';
+  }
   if (!problems.empty()) {
     std::cout << path << ": " << problems.size() << " problem(s)\n";
     return 1;

@@ -9,6 +9,7 @@
 #include "dcl/explode.h"
 #include "error.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "markup.h"
 #include "program_file_parts.h"
 
@@ -228,8 +229,8 @@ std::vector<ArchiveItem> NamedItems(const IssueTables& t, std::vector<std::strin
         const std::string replacement =
             "PIC" + data::ZeroPadded(static_cast<unsigned>(ref.picture), 3);
         notes.push_back("picture entry " + std::to_string(ref.picture) + " has the name '" +
-                        std::string(entry.name, data::kPictureEntryNameBytes) + "', listed as " +
-                        replacement);
+                        files::ShownText(std::string(entry.name, data::kPictureEntryNameBytes)) +
+                        "', listed as " + replacement);
         used_names.insert(replacement);
         item.name = replacement + ".CEL";
       }
@@ -267,37 +268,15 @@ const char* ItemKindName(ItemKind kind) {
 }
 
 size_t FindTablesRecord(const Bytes& file, const std::string& shown_name, bool with_archive) {
-  const auto* signature = reinterpret_cast<const uint8_t*>(data::kIssueTablesSignature);
-  std::string first_problem;
-  size_t first_offset = 0;
-  auto at = file.begin();
-  for (;;) {
-    at = std::search(at, file.end(), signature, signature + sizeof data::kIssueTablesSignature);
-    if (at == file.end()) break;
-    const auto offset = static_cast<size_t>(at - file.begin());
-    ++at;
-    std::string problem;
-    auto tables = std::make_unique<IssueTables>();
-    const size_t record_bytes =
-        data::CopyTablesRecord(file.data() + offset, file.size() - offset, *tables);
-    if (record_bytes == 0) {
-      problem = "tables record cut off by the end of the file";
-    } else {
-      problem = data::RecordLayoutProblem(*tables);
-      if (problem.empty() && with_archive) {
-        problem = data::ArchiveSizeProblem(*tables, file.size() - offset - record_bytes);
-      }
-    }
-    if (problem.empty()) return offset;
-    if (first_problem.empty()) {
-      first_problem = problem;
-      first_offset = offset;
-    }
-  }
-  if (first_problem.empty()) {
+  auto tables = std::make_unique<IssueTables>();
+  const data::FoundRecord found = data::FindTablesRecord(
+      file.data(), file.size(),
+      with_archive ? data::RecordIn::kProgramFile : data::RecordIn::kReaderImage, *tables);
+  if (found.found) return found.offset;
+  if (found.problem.empty()) {
     throw PackError(shown_name + ": no issue tables found (not a program file built by mirlpack)");
   }
-  throw PackError(shown_name + ": " + At(first_offset) + ": " + first_problem);
+  throw PackError(shown_name + ": " + At(found.offset) + ": " + found.problem);
 }
 
 ProgramFile LoadProgram(const fs::path& path) {
@@ -317,9 +296,6 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   const auto size = static_cast<uint32_t>(data::ArchiveBytes(t));
   program.archive_offset = program.file.size() - size;
   CheckFileLength(program);
-  if (const std::string problem = data::OffsetsProblem(t); !problem.empty()) {
-    throw PackError(shown_name + ": " + At(program.record_offset) + ": " + problem);
-  }
   program.items = NamedItems(t, program.name_notes);
   if (program.items.size() * kMinStreamBytes > size) {
     throw PackError(shown_name + ": " + At(program.record_offset) + ": the tables describe " +

@@ -12,6 +12,7 @@
 
 #include "build.h"
 #include "commands.h"
+#include "io.h"
 #include "program_file.h"
 #include "publish.h"
 #include "publish_web.h"
@@ -100,6 +101,7 @@ void AddPublishCommand(CLI::App& app, int& status) {
       status = 0;
       return;
     }
+    CheckOutputName(options->out);  // before the work, not after it
     TerminalProgress progress;
     const std::filesystem::path reader_path =
         options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "host/input_policy.h"
+
 namespace mirl::host {
 
 struct PictureRect {
@@ -23,18 +25,6 @@ struct PictureRect {
   int frame_w = 640, frame_h = 480;      // the screen's own pixels
   int prescale_x = 1, prescale_y = 1;    // fit: the whole-factor step before the linear one
 };
-
-// The size a screen of `frame_w` x `frame_h` pixels is shown at before scaling: mode 13h's
-// 320x200 as 640x480 (4:3, as the monitor showed it), every other mode at its own size.
-inline void DisplaySize(int frame_w, int frame_h, int& w, int& h) {
-  if (frame_w == 320) {
-    w = 640;
-    h = 480;
-  } else {
-    w = frame_w;
-    h = frame_h;
-  }
-}
 
 // The largest integer factor at which `display_w` x `display_h` fits into `room_w` x
 // `room_h` (at least 1).
@@ -106,9 +96,6 @@ inline bool ScaleFitsScreen(int asked, int room_w, int room_h, int display_w, in
 }
 // A window point (what mouse events give) as a drawable pixel: on HiDPI displays a point
 // is several pixels.
-struct Point {
-  int x = 0, y = 0;
-};
 inline Point PointToPixel(Point p, int window_w, int window_h, int drawable_w, int drawable_h) {
   if (window_w <= 0 || window_h <= 0) return p;
   return {static_cast<int>(static_cast<long long>(p.x) * drawable_w / window_w),
@@ -125,16 +112,11 @@ inline bool OnPicture(const PictureRect& r, Point pixel) {
   return pixel.x >= r.x && pixel.x < r.x + r.w && pixel.y >= r.y && pixel.y < r.y + r.h;
 }
 
-// The mouse driver's coordinates are twice the display pixels (the reader's ranges make
-// them so). Outside the picture the result lies outside the screen; the driver clamps it.
+// The drawable pixel as the mouse driver's coordinates (ShownToDriver). Outside the picture
+// the result lies outside the screen; the driver clamps it.
 inline Point PixelToDriver(const PictureRect& r, Point pixel) {
-  auto floor_div = [](long long a, long long b) {
-    return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
-  };
   if (r.w <= 0 || r.h <= 0) return {0, 0};
-  const int sx = floor_div(static_cast<long long>(pixel.x - r.x) * r.display_w, r.w);
-  const int sy = floor_div(static_cast<long long>(pixel.y - r.y) * r.display_h, r.h);
-  return {2 * sx, 2 * sy};
+  return ShownToDriver(pixel.x - r.x, pixel.y - r.y, r.w, r.h, r.frame_w, r.frame_h);
 }
 
 // The drawable pixel at the centre of the display pixel that driver position (x, y) names.

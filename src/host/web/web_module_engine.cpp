@@ -4,10 +4,8 @@
 
 #include <emscripten.h>
 
-#include <cstring>
-#include <string_view>
-
 #include "platform/module_engine.h"
+#include "platform/module_format.h"
 
 namespace mirl::platform {
 
@@ -17,22 +15,10 @@ EM_JS(void, PageMusicStart, (const uint8_t* bytes, int n),
       { Module.mirlMusicStart(HEAPU8.slice(bytes, bytes + n)); });
 EM_JS(void, PageMusicStop, (), { Module.mirlMusicStop(); });
 
-// The channels of a MOD by its signature at offset 1080 ("M.K." and its kin: 4).
-int ModChannels(const std::vector<uint8_t>& file) {
-  if (file.size() < 1084 + 1024) return 0;
-  char tag[5] = {};
-  std::memcpy(tag, file.data() + 1080, 4);
-  const std::string_view t(tag, 4);
-  if (t == "M.K." || t == "M!K!" || t == "FLT4" || t == "4CHN") return 4;
-  if (t == "6CHN") return 6;
-  if (t == "8CHN" || t == "FLT8" || t == "CD81" || t == "OKTA") return 8;
-  return 0;
-}
-
 class PageEngine final : public ModuleEngine {
  public:
   bool Load(std::vector<uint8_t> file) override {
-    const int n = ModChannels(file);
+    const int n = CheckModule(file.data(), file.size()).channels;  // what every edition plays
     if (n == 0) return false;
     file_ = std::move(file);
     channels_ = n;

@@ -6,6 +6,7 @@
 #include "codepage/cp852.h"
 #include "data/tables_check.h"
 #include "host/command_line.h"
+#include "host/input_policy.h"
 #include "platform/vga.h"
 
 namespace mirl::host::web {
@@ -145,53 +146,25 @@ bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
   // Text: one character. Ctrl with Alt is AltGr on some systems, which types letters.
   if (meta || (ctrl && !alt)) return false;
   size_t pos = 0;
-  const auto c = codepage::DecodeUtf8(key, pos);
-  if (!c || pos != key.size()) return false;
-  if (*c >= 0x20 && *c < 0x7F) {
-    out = platform::KeyStrokeForCharacter(static_cast<uint8_t>(*c));
-    return true;
-  }
-  if (*c >= 0x80) {
-    if (const auto b = codepage::UnicodeToCp852(*c); b && *b >= 0x80) {
-      out = {0, *b};
-      return true;
-    }
-  }
-  return false;
+  if (!codepage::DecodeUtf8(key, pos) || pos != key.size()) return false;
+  const auto keys = TextToKeyStrokes(key);
+  if (keys.size() != 1) return false;
+  out = keys.front();
+  return true;
 }
-
-namespace {
-
-// What is wrong with the record at `offset`, or empty: the checks the desktop host makes.
-std::string RecordProblem(const std::vector<uint8_t>& file, size_t offset, data::IssueTables& t) {
-  const size_t record_bytes = data::CopyTablesRecord(file.data() + offset, file.size() - offset, t);
-  if (record_bytes == 0) return "the issue tables are cut off";
-  std::string problem = data::RecordLayoutProblem(t);
-  if (problem.empty()) problem = data::ArchiveSizeProblem(t, file.size() - offset - record_bytes);
-  if (problem.empty()) problem = data::OffsetsProblem(t);
-  return problem.empty() ? "" : "the issue tables are damaged: " + problem;
-}
-
-}  // namespace
 
 TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file) {
   TablesResult result;
-  const auto* sig = reinterpret_cast<const uint8_t*>(data::kIssueTablesSignature);
   auto tables = std::make_unique<data::IssueTables>();
-  // The first record that holds together (the signature may also stand elsewhere).
-  for (auto at = file.begin();; ++at) {
-    at = std::search(at, file.end(), sig, sig + sizeof data::kIssueTablesSignature);
-    if (at == file.end()) break;
-    const std::string problem =
-        RecordProblem(file, static_cast<size_t>(at - file.begin()), *tables);
-    if (problem.empty()) {
-      result.tables = std::move(tables);
-      result.error.clear();
-      return result;
-    }
-    if (result.error.empty()) result.error = problem;
+  const data::FoundRecord found =
+      data::FindTablesRecord(file.data(), file.size(), data::RecordIn::kProgramFile, *tables);
+  if (found.found) {
+    result.tables = std::move(tables);
+  } else if (found.problem.empty()) {
+    result.error = "the program file holds no issue tables";
+  } else {
+    result.error = "the issue tables are damaged: " + found.problem;
   }
-  if (result.error.empty()) result.error = "the program file holds no issue tables";
   return result;
 }
 
