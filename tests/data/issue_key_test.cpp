@@ -37,8 +37,9 @@ TEST(IssueKey, ReadableNamesAndNumbersGiveReadableKeys) {
       {"Čtení ze Žďáru", "1", "cteni-ze-zdaru-1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IssueKeyOf(c.name, c.number), c.key) << c.name;
-    EXPECT_TRUE(IsSafeKey(c.key));
+    const std::string key = IssueKeyOf(c.name, c.number);
+    EXPECT_EQ(key, c.key) << c.name;
+    EXPECT_TRUE(IsSafeKey(key)) << key;
   }
 }
 
