@@ -33,6 +33,25 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
+namespace {
+
+// The `size` bytes of the open `file`, refused beyond `max_bytes`.
+Bytes ReadOpened(const files::Descriptor& file, uint64_t size, const std::string& shown_name,
+                 size_t max_bytes) {
+  if (size > max_bytes) {
+    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
+                         std::to_string(max_bytes) + ")");
+  }
+  Bytes data(static_cast<size_t>(size));
+  int read_error = 0;
+  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
+    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
+  }
+  return data;
+}
+
+}  // namespace
+
 Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_name,
                     size_t max_bytes) {
   std::error_code error;
@@ -45,16 +64,7 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
                          ? "is not a regular file"
                          : "cannot be opened for reading: " + files::ErrorText(e));
   }
-  if (size > max_bytes) {
-    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
-                         std::to_string(max_bytes) + ")");
-  }
-  Bytes data(static_cast<size_t>(size));
-  int read_error = 0;
-  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
-    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
-  }
-  return data;
+  return ReadOpened(file, size, shown_name, max_bytes);
 }
 
 Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
@@ -102,16 +112,7 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
   if (::fstat(file.get(), &info) != 0)
     Fail(shown_name, "cannot be read: " + files::ErrorText(errno));
   const auto size = static_cast<uint64_t>(info.st_size);
-  if (size > max_bytes) {
-    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
-                         std::to_string(max_bytes) + ")");
-  }
-  Bytes data(static_cast<size_t>(size));
-  int read_error = 0;
-  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
-    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
-  }
-  return data;
+  return ReadOpened(file, size, shown_name, max_bytes);
 }
 
 namespace {
