@@ -2,7 +2,8 @@
 // scripts/web.sh builds, served from 127.0.0.1 by the page test's static server:
 //   - page load to the title picture: from the navigation to the first lit frame of the title,
 //     less the time the page stood ready waiting for the cover's click; with nothing in the
-//     browser's cache (cold) and with its cache (warm), drive C: holding the settings;
+//     browser's cache or the service worker's (cold, a first visit) and with them (warm, a
+//     returning reader), drive C: holding the settings;
 //   - the bytes transferred by a cold load;
 //   - page turns inside the page: the reader's busy time (WebAssembly) from a Right key to
 //     its next wait for a key, over the 40 turns of the longest article (slot 70);
@@ -100,7 +101,12 @@ async function load(cold) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
-  if (cold) await cdp.send('Network.clearBrowserCache');   // drive C: (IndexedDB) stays
+  // Cold: nothing kept but drive C: (IndexedDB): the browser's cache, the service worker and
+  // the site it keeps are cleared, as for a first visit.
+  if (cold) {
+    await cdp.send('Network.clearBrowserCache');
+    await cdp.send('Storage.clearDataForOrigin', { origin: server.origin, storageTypes: 'cache_storage,service_workers' });
+  }
   server.resetBytes();
   await page.goto(server.url);
   await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');

@@ -9,4 +9,11 @@ target_compile_options(mirl_warnings INTERFACE
   -Wno-missing-field-initializers)
 if(MIRL_WERROR)
   target_compile_options(mirl_warnings INTERFACE -Werror)
+  # GCC 12 at -O3 (the release preset) takes the standard library's own vector inserts and
+  # string concatenations for accesses out of bounds or overlapping copies: false alarms of
+  # that compiler, which stay warnings there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(mirl_warnings INTERFACE
+      $<$<CONFIG:Release>:-Wno-error=array-bounds$<SEMICOLON>-Wno-error=restrict>)
+  endif()
 endif()

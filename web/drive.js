@@ -17,6 +17,7 @@ const RETRY_MS = 3000;
 const OLD_DATABASE = '/c';
 const OLD_STORE = 'FILE_DATA';
 const MODULE = 'MIRL#CD/MIRL#CD.MOD';
+const TEMPORARY = /\.\$\$\$$/;
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -207,8 +208,11 @@ export class DriveC {
     const rel = this.relative(path);
     if (rel === null || this.applying) return;
     const FS = this.FS;
-    // A folder renamed moves its files: each of them is saved.
     const info = FS.analyzePath(path);
+    // The program's temporary files (written whole, then renamed into place) are saved under
+    // the name they get.
+    if (info.exists && TEMPORARY.test(rel)) return;
+    // A folder renamed moves its files: each of them is saved.
     if (info.exists && FS.isDir(info.object.mode)) {
       for (const name of FS.readdir(path)) {
         if (name !== '.' && name !== '..') this.changed(path + '/' + name);

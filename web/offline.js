@@ -1,8 +1,9 @@
 // The browser edition's service worker: after the first visit the site reads offline, as a
 // CD did. The site's files are kept as one set, named by a digest of all their bytes: a page
 // is served from one set only, so the files of two publishes never mix. Each start of the
-// page (online) fetches the site afresh in the background; when its digest differs (a new
-// publish), the new set is kept whole and serves the next start, and the old one goes.
+// page (online) asks the server in the background whether the files changed (HEAD); when
+// they did, it fetches the site afresh, and when its digest differs (a new publish), the new
+// set is kept whole and serves the next start, and the old one goes.
 
 const FILES = [
   'index.html', 'page.js', 'page.css', 'drive.js', 'exports.js', 'touch.js', 'reader.js',
@@ -24,10 +25,12 @@ function hex(buffer) {
   return [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// The whole site from the network, with its digest; throws when a file cannot be had.
-async function fetchSite() {
+// The whole site, with its digest; throws when a file cannot be had. `cache` is the
+// browser's cache mode: at the first visit the files the page has just loaded may come from
+// the browser's cache; later a changed site is fetched afresh.
+async function fetchSite(cache) {
   const responses = await Promise.all(FILES.map(async (f) => {
-    const r = await fetch(urlOf(f), { cache: 'no-cache' });
+    const r = await fetch(urlOf(f), { cache });
     if (!r.ok) throw new Error(`${f}: ${r.status}`);
     return r;
   }));
@@ -36,6 +39,25 @@ async function fetchSite() {
   const all = new Uint8Array(digests.length * 32);
   digests.forEach((d, i) => all.set(new Uint8Array(d), i * 32));
   return { version: hex(await crypto.subtle.digest('SHA-256', all)).slice(0, 16), responses };
+}
+
+// What the server says of the site's files without sending them (HEAD: each file's ETag or
+// Last-Modified and length), or null when it does not say enough: a start fetches the whole
+// site only when this changed.
+async function siteSignature() {
+  try {
+    const heads = await Promise.all(FILES.map((f) => fetch(urlOf(f), { method: 'HEAD', cache: 'no-store' })));
+    const parts = [];
+    for (const r of heads) {
+      const stamp = r.headers.get('etag') || r.headers.get('last-modified');
+      const length = r.headers.get('content-length');
+      if (!r.ok || !stamp || !length) return null;
+      parts.push(stamp + ' ' + length);
+    }
+    return parts.join('\n');
+  } catch (e) {
+    return null;
+  }
 }
 
 async function currentVersion() {
@@ -47,14 +69,21 @@ async function currentVersion() {
 // Fetches the site; keeps it when it is new, and tells the pages which set is the current
 // one. The set in use before stays until the one before it is dropped, so that a page that
 // started with it finds it still.
-async function refresh() {
-  const site = await fetchSite();
-  const before = await currentVersion();
-  if (site.version !== before) await keep(site, before);
-  for (const client of await self.clients.matchAll({ includeUncontrolled: true })) {
-    client.postMessage({ type: 'kept', version: site.version });
+async function refresh(cache = 'no-cache') {
+  const meta = await caches.open(CURRENT);
+  const signature = await siteSignature();
+  const known = await meta.match(urlOf('.signature'));
+  let version = await currentVersion();
+  if (!version || signature === null || !known || (await known.text()) !== signature) {
+    const site = await fetchSite(cache);
+    if (site.version !== version) await keep(site, version);
+    version = site.version;
+    if (signature !== null) await meta.put(urlOf('.signature'), new Response(signature));
   }
-  return site.version;
+  for (const client of await self.clients.matchAll({ includeUncontrolled: true })) {
+    client.postMessage({ type: 'kept', version });
+  }
+  return version;
 }
 
 async function keep(site, before) {
@@ -69,7 +98,7 @@ async function keep(site, before) {
 }
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(refresh().then(() => self.skipWaiting()));
+  event.waitUntil(refresh('default').then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

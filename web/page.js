@@ -302,7 +302,8 @@ function watchDriveC() {
     const path = stream && stream.path;
     const written = stream && (stream.flags & 3) !== 0;
     const result = close.apply(this, arguments);
-    if (written && drive && drive.relative(path) !== null) {
+    // (A file another tab saved, being put in, is neither saved again nor offered.)
+    if (written && drive && !drive.applying && drive.relative(path) !== null) {
       exports.written(path);
       drive.changed(path);
     }
@@ -316,7 +317,7 @@ function watchDriveC() {
       if (wasDir) drive.removedTree(from);
       else drive.changed(from);
       drive.changed(to);
-      if (drive.relative(to) !== null) exports.written(to);
+      if (!drive.applying && drive.relative(to) !== null) exports.written(to);
     }
     return result;
   };
@@ -370,11 +371,11 @@ document.getElementById('forget').addEventListener('click', async () => {
 
 // --- Controls ------------------------------------------------------------------------
 
-// Full screen takes the picture and the key strip.
-const reader = document.getElementById('reader');
+// Full screen takes the whole page: the picture, the key strip and the controls, so that the
+// music button and the way back stay at hand.
 document.getElementById('fullscreen').addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (reader.requestFullscreen) reader.requestFullscreen().catch(() => {});
+  else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
   canvas.focus();
 });
 state.gestures = [];
@@ -487,6 +488,8 @@ async function load() {
     return fail('Drive C: could not be read from IndexedDB: ' + (e && e.message ? e.message : e));
   }
   watchDriveC();
+  const title = module.ccall('mirl_issue_title', 'string', [], []);
+  if (title) document.title = title;
   state.phase = 'ready';
   state.timing.ready = performance.now();
   coverText.textContent = 'Click to start';

@@ -89,6 +89,9 @@ class Folder {
   int CreateUnique(const std::string& folder, const std::string& prefix, const std::string& suffix,
                    std::string& name, Descriptor& out) const;
   int MakeFolder(const std::string& relative) const;
+  // Opens the folder `relative` below this one as a Folder of its own, never following a
+  // link at its last name (ELOOP) and refusing an entry that is not a folder (ENOTDIR).
+  Folder OpenFolder(const std::string& relative, int& error) const;
   // Removes the entry itself (a link, not where it leads); never a folder.
   int Remove(const std::string& relative) const;
   // Renames the entry itself; EEXIST when `to` exists (never replaced).
@@ -151,6 +154,10 @@ class ReplacingFile {
   // Creates the temporary file for `target` (or opens the stream, see Destination). "" on
   // success, else what went wrong, naming the file.
   std::string Begin(const std::filesystem::path& target, Destination where = Destination::kFile);
+  // A temporary file for the file `name` directly in `folder`, which is held open already:
+  // nothing on the way to it is looked up again by its path (a folder swapped for a link
+  // meanwhile changes nothing).
+  std::string Begin(const Folder& folder, const std::string& name);
   int fd() const { return file_.get(); }
   const std::filesystem::path& target() const { return target_; }
   // Whether the output is a stream (standard output, a device, a FIFO), not a file.

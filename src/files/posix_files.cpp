@@ -316,6 +316,24 @@ int Folder::MakeFolder(const std::string& relative) const {
   return ::mkdirat(parent.get(), last.c_str(), 0777) == 0 ? 0 : errno;
 }
 
+Folder Folder::OpenFolder(const std::string& relative, int& error) const {
+  Folder folder;
+  error = OpenBelow(relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, folder.fd_);
+  if (error == ENOTDIR) {
+    // O_DIRECTORY answers a link with ENOTDIR: say that it is a link.
+    Descriptor parent;
+    std::string last;
+    struct stat info {};
+    if (OpenParent(relative, parent, last) == 0 &&
+        ::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      error = ELOOP;
+    }
+  }
+  folder.path_ = relative.empty() ? path_ : path_ / relative;
+  return folder;
+}
+
 int Folder::Remove(const std::string& relative) const {
   Descriptor parent;
   std::string last;
@@ -515,6 +533,26 @@ std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
   if (error != 0) {
     temp_name_.clear();
     return (parent / (name + ".*.part")).string() + ": cannot be created: " + ErrorText(error);
+  }
+  return {};
+}
+
+std::string ReplacingFile::Begin(const Folder& folder, const std::string& name) {
+  Abandon();
+  target_ = folder.path() / name;
+  error_ = 0;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return target_.string() + ": not a file name";
+  }
+  folder_ = Folder();
+  folder_.fd_ = Descriptor(::fcntl(folder.fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!folder_.valid()) return folder.path().string() + ": " + ErrorText(errno);
+  folder_.path_ = folder.path();
+  const int error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
+  if (error != 0) {
+    temp_name_.clear();
+    return (folder.path() / (name + ".*.part")).string() +
+           ": cannot be created: " + ErrorText(error);
   }
   return {};
 }

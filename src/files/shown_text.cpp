@@ -1,5 +1,6 @@
 #include "files/shown_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace mirl::files {
@@ -68,6 +69,17 @@ std::string ShownText(std::string_view text) {
       out.append(text.substr(at, length));
       at += length;
     }
+  }
+  return out;
+}
+
+std::string ShownLines(std::string_view text) {
+  std::string out;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    out += ShownText(text.substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
   }
   return out;
 }

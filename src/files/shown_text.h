@@ -11,5 +11,7 @@
 namespace mirl::files {
 
 std::string ShownText(std::string_view text);
+// The same for a message of several lines: its line ends ('\n') stay.
+std::string ShownLines(std::string_view text);
 
 }  // namespace mirl::files

@@ -1,8 +1,11 @@
 #include "host/command_line.h"
 
 #include <charconv>
-#include <fstream>
+#include <cstdlib>
 #include <iterator>
+
+#include "files/host_files.h"
+#include "files/shown_text.h"
 
 namespace mirl::host {
 
@@ -15,7 +18,14 @@ bool ParseUnsigned(std::string_view text, int base, uint32_t& out) {
   return ec == std::errc() && ptr == end;
 }
 
-std::string Quoted(std::string_view v) { return "'" + std::string(v) + "'"; }
+// A value as the user wrote it, its control bytes shown escaped (a crafted settings file may
+// hold terminal escapes, a NUL).
+std::string Quoted(std::string_view v) {
+  std::string out = "'";
+  out += files::ShownText(v);
+  out += '\'';
+  return out;
+}
 
 std::optional<bool> ParseYesNo(std::string_view v) {
   if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
@@ -53,6 +63,28 @@ std::string_view Trim(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> ExpandHome(std::string_view value, const char* home,
+                                                std::string& error) {
+  if (value.empty() || value[0] != '~') return std::filesystem::path(value);
+  if (value.size() > 1 && value[1] != '/') {
+    error = Quoted(value) +
+            ": only '~' alone or '~/' is expanded (from HOME); give the folder "
+            "in full";
+    return std::nullopt;
+  }
+  if (home == nullptr || home[0] != '/') {
+    error = Quoted(value) +
+            ": HOME is not set to a full path, so '~' cannot be expanded; give "
+            "the folder in full";
+    return std::nullopt;
+  }
+  std::string folder = home;
+  const std::string_view rest = value.substr(1);
+  if (!rest.empty() && folder.back() == '/') folder.pop_back();  // "/" + "/c" is "/c"
+  folder += rest;
+  return std::filesystem::path(folder);
+}
 
 std::optional<uint32_t> ParseClock(std::string_view text) {
   // HH:MM:SS.hh, every field two digits.
@@ -114,7 +146,10 @@ std::string ApplyHostOption(HostOptions& o, std::string_view name, std::string_v
   } else if (name == "place") {
     o.place = std::filesystem::path(v);
   } else if (name == "drive-c") {
-    o.drive_c = std::filesystem::path(v);
+    std::string error;
+    const std::optional<std::filesystem::path> folder = ExpandHome(v, std::getenv("HOME"), error);
+    if (!folder) return error;
+    o.drive_c = *folder;
   } else if (name == "adapter") {
     if (!platform::AdapterFamilyFromName(v)) {
       return "unknown adapter " + Quoted(v) + " (see --help for the names)";
@@ -232,6 +267,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const HostOpt
 
 std::string ApplySettingsText(HostOptions& options, std::string_view text,
                               const std::filesystem::path& file) {
+  // Editors may begin a UTF-8 file with a byte-order mark: it is no part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t line_number = 0;
   while (!text.empty()) {
     ++line_number;
@@ -239,7 +276,8 @@ std::string ApplySettingsText(HostOptions& options, std::string_view text,
     const std::string_view line = Trim(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = file.string() + ":" + std::to_string(line_number) + ": ";
+    const std::string where =
+        files::ShownText(file.string()) + ":" + std::to_string(line_number) + ": ";
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
       return where + "expected 'name = value', not " + Quoted(line);
@@ -265,17 +303,23 @@ std::string ApplySettingsText(HostOptions& options, std::string_view text,
 
 std::string ApplySettingsFile(HostOptions& options, const std::filesystem::path& file) {
   std::error_code ec;
+  const std::string shown = files::ShownText(file.string());
   if (!std::filesystem::exists(file, ec)) return {};
-  if (!std::filesystem::is_regular_file(file, ec)) return file.string() + ": not a regular file";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return file.string() + ": cannot be read";
-  std::string text;
+  // Opened without waiting on a FIFO or a device put in its place.
+  files::Descriptor in;
+  uint64_t size = 0;
+  if (const int e = files::OpenForReading(file, in, size); e != 0) {
+    return shown + (e == files::kNotRegular ? ": not a regular file"
+                                            : ": cannot be read: " + files::ErrorText(e));
+  }
   // A settings file is a few lines; anything much larger is not one.
   constexpr size_t kMaxBytes = 64 * 1024;
-  text.resize(kMaxBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kMaxBytes) return file.string() + ": larger than 64 KB, not a settings file";
+  if (size > kMaxBytes) return shown + ": larger than 64 KB, not a settings file";
+  std::string text(static_cast<size_t>(size), '\0');
+  int error = 0;
+  if (size > 0 && !files::ReadFully(in.get(), text.data(), text.size(), error)) {
+    return shown + ": cannot be read: " + files::ErrorText(error);
+  }
   return ApplySettingsText(options, text, file);
 }
 

@@ -47,6 +47,10 @@ struct HostOptions {
 // Applies one option, `name` without dashes. A flag takes "yes" or "no" (also "true",
 // "false", "on", "off", "1", "0"). Returns what is wrong (without the option's name, for
 // example "takes fit or a whole number from 1 to 16, not 'x'"), or empty when it was taken.
+// A folder value with '~' or '~/...' at its start expanded from `home` (HOME). Refused, with
+// `error` set, for '~user' and when `home` is not a full path.
+std::optional<std::filesystem::path> ExpandHome(std::string_view value, const char* home,
+                                                std::string& error);
 std::string ApplyHostOption(HostOptions& options, std::string_view name, std::string_view value);
 
 // Whether `name` is an option at all, a flag (no value on the command line), and one that

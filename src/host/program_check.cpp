@@ -11,6 +11,7 @@
 #include "data/tables_check.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "host/console_output.h"
 
 namespace mirl::host {
@@ -73,7 +74,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
       }
     }
     if (known->second.empty()) continue;
-    HostMessage(item.name + " at archive offset " + std::to_string(item.offset) +
+    // A picture's name comes from the file: its control bytes are shown escaped.
+    HostMessage(files::ShownText(item.name) + " at archive offset " + std::to_string(item.offset) +
                 ": cannot be unpacked: " + known->second);
     ++damaged;
   }

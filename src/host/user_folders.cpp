@@ -25,14 +25,8 @@ std::filesystem::path Home() {
 
 // The per-user data folder, "mirlcd" in it.
 std::filesystem::path DataFolder() {
-#if defined(_WIN32)
-  auto base = EnvFolder("APPDATA");
-#elif defined(__APPLE__)
-  auto base = Home() / "Library" / "Application Support";
-#else
   auto base = EnvFolder("XDG_DATA_HOME");
   if (base.empty()) base = Home() / ".local" / "share";
-#endif
   if (base.empty()) base = std::filesystem::temp_directory_path();
   return base / "mirlcd";
 }
@@ -52,15 +46,9 @@ std::filesystem::path ProgramFile(const char* argv0) {
 std::filesystem::path DefaultDriveC() { return DataFolder() / "C"; }
 
 std::filesystem::path SettingsFile() {
-#if defined(_WIN32)
-  return DataFolder() / "mirlcd.conf";
-#elif defined(__APPLE__)
-  return Home() / "Library" / "Preferences" / "mirlcd" / "mirlcd.conf";
-#else
   auto base = EnvFolder("XDG_CONFIG_HOME");
   if (base.empty()) base = Home() / ".config";
   return base / "mirlcd" / "mirlcd.conf";
-#endif
 }
 
 std::filesystem::path ScreenshotFolder() {

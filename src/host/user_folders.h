@@ -1,5 +1,7 @@
 #pragma once
-// Where the program lives and where its per-user folders are on each desktop system.
+// Where the program lives and where its per-user folders are, by the XDG base directory
+// rules (the one desktop system built today; the README's table lists the folders a macOS
+// or Windows build would use).
 
 #include <filesystem>
 
@@ -9,19 +11,16 @@ namespace mirl::host {
 std::filesystem::path ProgramFile(const char* argv0);
 
 // The default drive C: folder: a per-user data folder with "C" under it
-// (Linux: $XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C; macOS:
-// ~/Library/Application Support/mirlcd/C; Windows: %APPDATA%\mirlcd\C).
+// ($XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C).
 std::filesystem::path DefaultDriveC();
 
-// The host settings file (Linux: $XDG_CONFIG_HOME/mirlcd/mirlcd.conf or
-// ~/.config/mirlcd/mirlcd.conf; macOS: ~/Library/Preferences/mirlcd/mirlcd.conf;
-// Windows: %APPDATA%\mirlcd\mirlcd.conf).
+// The host settings file ($XDG_CONFIG_HOME/mirlcd/mirlcd.conf or
+// ~/.config/mirlcd/mirlcd.conf).
 std::filesystem::path SettingsFile();
 
 // Where window screenshots go, whatever drive C: is: $XDG_PICTURES_DIR/mirlcd when that is
 // set, otherwise "screenshots" in the per-user data folder ($XDG_DATA_HOME/mirlcd/screenshots
-// or ~/.local/share/mirlcd/screenshots; the same folder beside the default drive C: on
-// macOS and Windows).
+// or ~/.local/share/mirlcd/screenshots).
 std::filesystem::path ScreenshotFolder();
 
 }  // namespace mirl::host

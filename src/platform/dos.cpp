@@ -311,9 +311,10 @@ DosResult Dos::CreateUniqueFile(char* path, size_t capacity, uint16_t /*attribut
     // Locked at once; a start-up sweep of another reader may have taken the fresh file for
     // a stray one in between, so it must still be there under its name.
     lock = files::Descriptor(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    // Where the host has no such locks, the file is simply not held (and never swept).
+    if (!lock.valid() || ::flock(lock.get(), LOCK_EX) != 0) break;
     files::Descriptor again;
-    if (lock.valid() && ::flock(lock.get(), LOCK_EX) == 0 &&
-        drive->OpenFile(relative, files::Access::kRead, again) == 0 &&
+    if (drive->OpenFile(relative, files::Access::kRead, again) == 0 &&
         SameFile(fd.get(), again.get())) {
       break;
     }

@@ -3,8 +3,9 @@
 //
 // The virtual PC never blocks on its own: whenever the program has to wait (for the
 // retrace, for a key, for time to pass while it polls the clock or the mouse) the PC calls
-// WaitUntil, and the host presents frames, delivers input and sleeps (window host) or moves
-// virtual time on (headless host). Both hosts implement this interface completely.
+// WaitUntil, and the host presents frames, delivers input and sleeps (the window host),
+// waits for the page's next animation frame or timer (the browser host) or moves virtual
+// time on (the headless host). Every host implements this interface completely.
 
 #include <cstdint>
 #include <string_view>

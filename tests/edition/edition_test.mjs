@@ -22,6 +22,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
+import vm from 'node:vm';
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, arg, i, all) => {
@@ -201,7 +202,7 @@ async function checkSite(dir) {
       }
     }
     const text = fs.readFileSync(path.join(dir, name), 'utf8');
-    check(/<html lang="hu">/.test(text), `${name} has no lang="hu"`);
+    check(/<html lang="hu"[ >]/.test(text), `${name} has no lang="hu"`);
     check(!/alt=""/.test(text), `${name} has an empty alt text`);
     const least = name.startsWith('cikk') ? 20 : name.startsWith('kep') ? 4 : 0;
     if (least) check(new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text), `${name} has no description`);
@@ -246,6 +247,46 @@ function picturePlaces(source) {
     }
   });
   return places;
+}
+
+// The issue's name and number as its issue.txt gives them ("Mirl CD Magazin 1995/3").
+function issueName(dir) {
+  const text = fs.readFileSync(path.join(dir, 'issue.txt'), 'utf8');
+  const field = (name) => (text.match(new RegExp(`^${name}\\s+([^#\\n]*?)\\s*(#|$)`, 'm')) || [])[1] || '';
+  return [field('name'), field('number')].filter(Boolean).join(' ');
+}
+
+// A run of two issues: the sample and a second issue made from its sources with another
+// number and date and a word of its own in its first article.
+const runSite = path.join(work, 'run');
+const secondIssue = path.join(work, 'issue2');
+const runBase = 'https://example.org/mirl/';
+const secondWord = 'Különszámunk';
+{
+  fs.cpSync(args.issue, secondIssue, { recursive: true });
+  const manifest = path.join(secondIssue, 'issue.txt');
+  fs.writeFileSync(manifest, fs.readFileSync(manifest, 'utf8')
+    .replace(/^number\s.*$/m, 'number    1995/4').replace(/^date\s.*$/m, 'date      1995-06-15'));
+  const first = path.join(secondIssue, 'articles', fs.readdirSync(path.join(secondIssue, 'articles')).sort()[0]);
+  fs.writeFileSync(first, fs.readFileSync(first, 'utf8').replace(/\n/, `\n${secondWord} tartalmából.\n`));
+  run(args.mirlpack, ['html', args.program, secondIssue, runSite, '--base-url', runBase]);
+}
+function listPages(dir) {
+  return fs.readdirSync(dir, { recursive: true }).filter((n) => n.endsWith('.html')).sort();
+}
+
+// The site's own word rule (search/meta.js) and splitting (words.js), run here as the
+// pages run them: the test has no copy of the rule.
+function siteWords(dir) {
+  const sandbox = { window: {} };
+  vm.createContext(sandbox);
+  vm.runInContext(fs.readFileSync(path.join(dir, 'search', 'meta.js'), 'utf8'), sandbox);
+  vm.runInContext(fs.readFileSync(path.join(dir, 'words.js'), 'utf8'), sandbox);
+  const meta = sandbox.window.MIRL_SEARCH_META, W = sandbox.window.MIRL_WORDS;
+  return {
+    words: (text) => W.words(text, meta.rule).map((t) => text.slice(t.start, t.end)),
+    fold: (word) => W.words(word, meta.rule).map((t) => t.word).join(' '),
+  };
 }
 
 // --- The browser ----------------------------------------------------------------------------
@@ -302,8 +343,8 @@ try {
   check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
     `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
   check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
-  if (check(await page.$eval('img[src="pic/TITLE.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
-    compareShots(PNG.sync.read(await page.locator('img[src="pic/TITLE.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
+  if (check(await page.$eval('img[src="pic/_title.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
+    compareShots(PNG.sync.read(await page.locator('img[src="pic/_title.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
       { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
   }
 
@@ -394,26 +435,39 @@ try {
     await zoomed.close();
   }
 
-  // The search: a word found in one article only lands on that article's page with it.
+  // The search: a word with accents found in one article only, asked for without its
+  // accents and in capitals, lands on that article's page with the hit marked.
   {
+    const rule = siteWords(site);
     const words = new Map();
     for (const name of articles) {
-      const text = plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8')).toLowerCase();
-      for (const w of new Set(text.match(/[0-9a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]{7,}/g) || [])) {
-        words.set(w, words.has(w) ? null : name);
+      const text = plainText(fs.readFileSync(path.join(extract, `${name}.txt`), 'utf8'));
+      for (const w of rule.words(text).filter((t) => t.length >= 7)) {
+        const folded = rule.fold(w);
+        const seen = words.get(folded);
+        if (!seen) words.set(folded, { word: w, owner: name });
+        else if (seen.owner !== name) seen.owner = null;
       }
     }
-    const [word, owner] = [...words].find(([, name]) => name && name !== articles[0]);
+    const accented = [...words.values()].find((w) => w.owner && w.owner !== articles[0] && /[^A-Za-z0-9]/.test(w.word));
+    if (!check(accented, 'no word with accents of one article only')) throw new Error('no word to search');
+    const { word, owner } = accented;
+    const query = rule.fold(word).toUpperCase();
     await page.goto(fileUrl('index.html'));
-    await page.fill('#q', word);
+    await page.fill('#q', query);
     await page.press('#q', 'Enter');
     await page.waitForSelector('#results a');
+    const snippet = await page.$eval('#results li', (li) => ({ issue: li.querySelector('.issue')?.textContent,
+      marked: li.querySelector('.snippet mark')?.textContent }));
+    check(snippet.issue === issueName(args.issue), `the result does not name the issue ${issueName(args.issue)}: ${JSON.stringify(snippet)}`);
+    check(rule.fold(snippet.marked || '') === rule.fold(word), `the snippet marks ${snippet.marked}, not ${word}`);
     await page.click('#results a');
     const target = `cikk${owner.slice(5)}.html`;
     await page.waitForURL((url) => url.pathname.endsWith(target));
+    await page.waitForFunction(() => document.documentElement.dataset.marked !== undefined);
     const anchor = new URL(page.url()).hash;
-    const found = await page.$eval(anchor, (s) => s.textContent.toLowerCase());
-    check(found.includes(word), `search for "${word}" landed on ${page.url()}, whose section lacks the word`);
+    const found = await page.$eval(anchor, (s) => s.querySelector('mark.hit.first')?.textContent);
+    check(rule.fold(found || '') === rule.fold(word), `search for "${query}" landed on ${page.url()}, whose section marks ${found}, not ${word}`);
   }
 
   // The plain look: one click, remembered; without script the reader's look.
@@ -504,6 +558,149 @@ try {
       const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
       const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
       check(prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    }
+  }
+  // The run: the shelf of two issues newest first, each followed to its table of contents,
+  // a search without accents across both landing on the marked hit in the second issue.
+  {
+    const rule = siteWords(runSite);
+    const runUrl = (name) => pathToFileURL(path.join(runSite, name)).href;
+    await page.goto(runUrl('index.html'));
+    const shelf = await page.$$eval('ol.shelf a', (as) => as.map((a) => ({ href: a.getAttribute('href'),
+      text: a.textContent, title: a.querySelector('img') && a.querySelector('img').complete && a.querySelector('img').naturalWidth })));
+    check(shelf.length === 2, `the shelf holds ${shelf.length} issues`);
+    check(shelf[0] && shelf[0].text.includes('1995/4') && shelf[0].text.includes('1995-06-15') && shelf[1].text.includes('1995/3'),
+      `the shelf is not newest first with number and date: ${JSON.stringify(shelf)}`);
+    check(shelf.every((e) => e.title === 640), 'a title picture on the shelf is not loaded');
+    for (const [k, entry] of shelf.entries()) {
+      await page.goto(runUrl('index.html'));
+      await page.locator('ol.shelf a').nth(k).click();
+      await page.waitForURL((url) => url.href.endsWith(entry.href));
+      check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), `${entry.href} does not show its issue`);
+      const links = await page.$eval('nav.top', (n) => ({ older: n.querySelector('a.older')?.getAttribute('href') ?? '',
+        newer: n.querySelector('a.newer')?.getAttribute('href') ?? '', shelf: n.querySelector('a.shelf')?.getAttribute('href') }));
+      const other = '../' + shelf[1 - k].href;
+      check(links.shelf === '../index.html' && (k === 0 ? links.older === other && !links.newer : links.newer === other && !links.older),
+        `${entry.href}: the links between issues are ${JSON.stringify(links)}`);
+      const toc = await page.$$eval('section.toc a.l', (ls) => ls.length);
+      check(toc === articles.length, `${entry.href} links ${toc} entries`);
+    }
+    await page.goto(runUrl('index.html'));
+    const query = rule.fold(secondWord);
+    await page.fill('#q', query);
+    await page.press('#q', 'Enter');
+    await page.waitForSelector('#results a');
+    const result = await page.$eval('#results li', (li) => ({ issue: li.querySelector('.issue').textContent,
+      link: li.querySelector('a').getAttribute('href'), marked: li.querySelector('.snippet mark')?.textContent }));
+    check(result.issue === issueName(secondIssue) && result.marked === secondWord && result.link.startsWith(shelf[0].href.split('/')[0] + '/'),
+      `the search across the run found ${JSON.stringify(result)}`);
+    await page.click('#results a');
+    await page.waitForFunction(() => document.documentElement.dataset.marked !== undefined);
+    const hit = await page.$eval(new URL(page.url()).hash, (s) => s.querySelector('mark.hit.first')?.textContent);
+    check(hit === secondWord, `the search's page marks ${hit}, not ${secondWord}`);
+
+    // Every page's metadata: description and OpenGraph, a favicon and a picture that are
+    // there, JSON-LD of the issue or the article in Hungarian, and the sitemap over the run.
+    const sitemap = fs.readFileSync(path.join(runSite, 'sitemap.xml'), 'utf8');
+    const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
+    const fileOf = (page, address) => address.startsWith(runBase) ? path.join(runSite, address.slice(runBase.length))
+      : path.join(runSite, path.dirname(page), address);
+    const validator = new HtmlValidate(JSON.parse(fs.readFileSync(new URL('htmlvalidate.json', import.meta.url), 'utf8')));
+    for (const name of listPages(runSite)) {
+      const report = await validator.validateFile(path.join(runSite, name));
+      if (!check(report.valid, `${runSite}/${name} is not valid HTML`)) {
+        for (const m of report.results.flatMap((r) => r.messages)) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
+      }
+      const text = fs.readFileSync(path.join(runSite, name), 'utf8');
+      const meta = (property) => (text.match(new RegExp(`<meta (?:property|name)="${property}" content="([^"]*)">`)) || [])[1];
+      const icon = (text.match(/<link rel="icon" type="image\/png" href="([^"]*)">/) || [])[1];
+      check(meta('description') && meta('og:title') !== undefined, `${name}: no description or og:title`);
+      check(icon && fs.existsSync(fileOf(name, icon)), `${name}: no favicon (${icon})`);
+      if (name === 'search.html') continue;
+      check(meta('og:locale') === 'hu_HU' && meta('og:description'), `${name}: no og:locale or og:description`);
+      const image = meta('og:image');
+      check(image && image.startsWith(runBase) && fs.existsSync(fileOf(name, image)), `${name}: og:image ${image} is not a picture of the site`);
+      const ld = JSON.parse((text.match(/<script type="application\/ld\+json">(.*?)<\/script>/s) || [, 'null'])[1]);
+      const kind = name === 'index.html' ? 'Periodical' : /\/index\.html$/.test(name) ? 'PublicationIssue' : /\/cikk/.test(name) ? 'Article' : 'ImageObject';
+      check(ld && ld['@type'] === kind && ld.inLanguage === 'hu', `${name}: JSON-LD ${JSON.stringify(ld)?.slice(0, 200)} is not a ${kind} in hu`);
+      if (kind === 'Article') {
+        check(ld.headline && /^1995-0[56]-15$/.test(ld.datePublished) && ld.isPartOf && ld.isPartOf['@type'] === 'PublicationIssue' &&
+          ld.isPartOf.issueNumber, `${name}: the article's JSON-LD lacks its date or its issue: ${JSON.stringify(ld)}`);
+      }
+      if (kind === 'PublicationIssue') check(ld.issueNumber && ld.datePublished, `${name}: the issue's JSON-LD lacks number or date`);
+      check(locs.includes(runBase + name), `the sitemap lacks ${name}`);
+    }
+  }
+
+  // On a phone (390 px, touch): every page fits the width in both looks; the plain look is
+  // the first one there, reflowed (paragraphs flow, fixed lines stay, pictures scale); the
+  // reader's look scales down to the width. Then the choice is remembered.
+  {
+    const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    const p = await phone.newPage();
+    const pages = listPages(site);
+    await p.goto(fileUrl(pages[0]));
+    check(await p.evaluate(() => document.documentElement.classList.contains('plain')), 'a narrow screen does not start in the plain look');
+    for (const look of ['plain', 'reader']) {
+      await p.evaluate((l) => localStorage.setItem('mirl-edition-look', l), look);
+      for (const name of pages) {
+        await p.goto(fileUrl(name));
+        const fit = await p.evaluate(() => ({ scroll: document.documentElement.scrollWidth, width: window.innerWidth,
+          plain: document.documentElement.classList.contains('plain') }));
+        check(fit.plain === (look === 'plain'), `${name} at 390 px: the ${look} look was chosen, the page shows ${fit.plain ? 'plain' : 'reader'}`);
+        check(fit.scroll <= fit.width, `${name} at 390 px in the ${look} look: scrollWidth ${fit.scroll} > ${fit.width}`);
+        if (look === 'plain' && name.startsWith('cikk')) {
+          const flow = await p.evaluate(() => {
+            const prose = [...document.querySelectorAll('.g.p')].find((g) => g.querySelectorAll('.l').length >= 2);
+            const fixed = document.querySelector('.g.f .l');
+            const img = document.querySelector('.l img');
+            return { prose: prose ? [...prose.querySelectorAll('.l')].every((l) => getComputedStyle(l).display === 'inline') : null,
+              paragraphs: prose ? prose.getClientRects().length : 0,
+              fixed: fixed ? getComputedStyle(fixed).whiteSpace : null, picture: img ? img.getBoundingClientRect().right : 0 };
+          });
+          if (flow.prose !== null) check(flow.prose && flow.paragraphs === 1, `${name}: a paragraph's lines do not flow as one paragraph`);
+          if (flow.fixed !== null) check(flow.fixed === 'pre', `${name}: a fixed line is ${flow.fixed}, not preformatted`);
+          check(flow.picture <= 390, `${name}: a picture reaches ${flow.picture} px`);
+        }
+        if (look === 'reader' && name.startsWith('cikk')) {
+          const box = await p.$eval('section.article', (s) => s.getBoundingClientRect().width);
+          check(Math.abs(box - 390) < 2, `${name}: the reader's look is ${box} px wide at 390 px, not scaled to the width`);
+        }
+      }
+      const nav = await p.$eval('nav.top', (n) => { const r = n.getBoundingClientRect(); return { bottom: r.bottom, top: r.top }; });
+      check(nav.bottom >= 840 && nav.top > 844 / 2, `the navigation is not at the thumb (${JSON.stringify(nav)})`);
+    }
+    await phone.close();
+  }
+
+  // Copying a page of the reader's look: its lines with their line breaks, no padding blanks,
+  // no picture names, the highlights as plain text.
+  {
+    const withPicture = articles.find((a) => picturePlaces(fs.readFileSync(path.join(extract, `${a}.txt`), 'utf8')).some((pl) => pl.page === 0));
+    if (check(withPicture, 'no article has a picture on its first page')) {
+      const source = fs.readFileSync(path.join(extract, `${withPicture}.txt`), 'utf8');
+      const names = picturePlaces(source).filter((pl) => pl.page === 0).map((pl) => pl.name);
+      const expected = plainText(source.replace(/\{pic [^}]*\}/g, '\u0001')).split('\n').slice(0, 20)
+        .map((line) => line.replace(/ *\u0001 */g, (m, at, all) => (at > 0 && at + m.length < all.length ? ' ' : '')).replace(/\u0001/g, '').replace(/ +$/, ''));
+      while (expected.length && expected[expected.length - 1] === '') expected.pop();
+      await page.goto(fileUrl(`cikk${withPicture.slice(5)}.html`));
+      await page.evaluate(() => localStorage.setItem('mirl-edition-look', 'reader'));
+      await page.reload();
+      await page.evaluate(() => {
+        window.addEventListener('copy', (e) => { window.copied = e.clipboardData.getData('text/plain'); });
+        const range = document.createRange();
+        range.selectNodeContents(document.getElementById('p1'));
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+      });
+      await page.keyboard.press('Control+C');
+      const copied = await page.evaluate(() => window.copied);
+      const lines = (copied || '').split('\n');
+      check(lines.length >= 2 && /^\d\d\/\d\d$/.test(lines[1]), `the copy does not start with the header line: ${JSON.stringify(lines.slice(0, 2))}`);
+      const body = lines.slice(2);
+      while (body.length && body[body.length - 1] === '') body.pop();
+      check(JSON.stringify(body) === JSON.stringify(expected), `copying cikk${withPicture.slice(5)}.html#p1 gives\n${body.join('\n')}\ninstead of\n${expected.join('\n')}`);
+      check(names.every((n) => !copied.includes(n)), `the copy holds a picture's name (${names})`);
     }
   }
 } catch (error) {

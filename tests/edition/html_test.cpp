@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "error.h"
 #include "html_font.h"
 #include "html_layout.h"
+#include "html_reflow.h"
+#include "html_search.h"
 #include "html_site.h"
+#include "html_text.h"
 #include "mirlpack/pack_fixture.h"
 #include "png_io.h"
 
@@ -274,11 +279,16 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
   EXPECT_NE(article.find("rel=\"next\" href=\"kep007.html\""), std::string::npos);
   EXPECT_NE(article.find("<meta name=\"description\" content=\"Bevezető és kiemelés árvíztűrő"),
             std::string::npos);
-  EXPECT_NE(Read("kep007.html").find("<img src=\"pic/MIRL0007.png\" width=\"640\" height=\"480\""),
+  EXPECT_NE(Read("kep007.html").find("<img src=\"pic/_kep007.png\" width=\"640\" height=\"480\""),
             std::string::npos);
   EXPECT_NE(Read("sitemap.xml").find("<loc>https://example.org/mirl/kep007.html</loc>"),
             std::string::npos);
-  EXPECT_NE(Read("search-index.js").find("\\ntükörfúrógép 00\\n"), std::string::npos);
+  // The search's dictionary and postings: folded words, the one page (0) of shard 0.
+  EXPECT_NE(Read("search/w/tu.js").find("\"tukorfurogep 0\\n"), std::string::npos)
+      << Read("search/w/tu.js");
+  EXPECT_NE(Read("search/p/0/tu.js").find("tukorfurogep 0\\n"), std::string::npos);
+  EXPECT_NE(Read("search/t/0/0.js").find("\"u\":\"cikk005.html\",\"i\":\"MIRL CD MAGAZINE"),
+            std::string::npos);
 
   // Pictures drawn with colour 0 left out are transparent there; the rest take the menu palette.
   const PngPicture logo =
@@ -286,8 +296,9 @@ TEST_F(EditionSite, HoldsEveryEntryWithItsPicturesAndLinks) {
   ASSERT_EQ(logo.width, 40u);
   EXPECT_EQ(logo.rgba[3], 0u);        // (0, 0): index 0
   EXPECT_EQ(logo.rgba[4 + 3], 255u);  // (1, 0): index 101
-  for (const char* file : {"pic/MENU.png", "pic/TITLE.png", "pic/ICON13.png", "mirl8x16.ttf",
-                           "mirlcd.mod", "edition.css", "edition.js", "search.js", "search.html"}) {
+  for (const char* file : {"pic/_menu.png", "pic/_title.png", "pic/_icon13.png", "pic/_icon.png",
+                           "mirl8x16.ttf", "mirlcd.mod", "edition.css", "edition.js", "search.js",
+                           "search.html", "words.js", "search/meta.js"}) {
     EXPECT_TRUE(fs::is_regular_file(dir_.path() / "site" / file)) << file;
   }
 }
@@ -333,10 +344,9 @@ TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
   }
 }
 
-// Past 36 x 36 pages the search index's page numbers take a third digit: an issue of 14
-// articles of 100 pages (at slots 10 to 23, between the small issue's two) and the two short
-// ones.
-TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
+// The hundredth page of a long article: its anchor p100, its counter two digits each as the
+// reader draws it; its pages numbered in the search after those of the articles before it.
+TEST_F(EditionSite, LongArticlesKeepTheirPagesInTheSearch) {
   testing::Files files = testing::SmallIssue();
   std::string long_text;
   for (int line = 0; line < 1990; ++line) long_text += "sor\n";
@@ -348,17 +358,12 @@ TEST_F(EditionSite, SearchesIssuesOfMoreThan1296Pages) {
   }
   testing::WriteIssue(dir_.path() / "big", files);
   WriteHtmlEdition(LoadIssueModel(dir_.path() / "big"), dir_.path() / "site", {});
-  const std::string index = Read("search-index.js");
-  EXPECT_NE(index.find("\"k\":3,"), std::string::npos);
-  // Slot 5's one page is page 0, slot 25's page 1 + 14 x 100 = 1401 = 1 * 1296 + 2 * 36 + 33.
-  EXPECT_NE(index.find("[\"cikk025.html\",\"Második: áéíóöőúüű\",1401]"), std::string::npos)
-      << index.substr(0, 400);
-  EXPECT_NE(index.find("\\nmásodik 12x\\n"), std::string::npos);
-  EXPECT_NE(index.find("\\nvége 00012x\\n"), std::string::npos);
-  const size_t sor = index.find("\\nsor ");
-  ASSERT_NE(sor, std::string::npos);
-  EXPECT_EQ(index.substr(sor + 6, 6), "001002");
-  // The hundredth page: its anchor p100, its counter two digits each as the reader draws it.
+  // Slot 5's one page is page 0, slot 25's page 1 + 14 x 100 = 1401 (43 x 32 + 25: "x" "H" "p" in
+  // the code).
+  EXPECT_NE(Read("search/w/ma.js").find("masodik 0\\n"), std::string::npos);
+  EXPECT_NE(Read("search/p/0/ma.js").find("masodik xHp\\n"), std::string::npos)
+      << Read("search/p/0/ma.js");
+  EXPECT_NE(Read("search/t/1/401.js").find("\"u\":\"cikk025.html\""), std::string::npos);
   const std::string last = Read("cikk023.html");
   EXPECT_NE(last.find("<section id=\"p100\""), std::string::npos);
   EXPECT_NE(last.find("<div class=\"hd c\">00/00</div>"), std::string::npos);
@@ -385,6 +390,281 @@ TEST_F(EditionSite, CommandLineWritesTheSameSiteFromTheFolderAndReportsBadInput)
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("nothing.exe"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "b"));
+}
+
+// The search's word rule: each word character stands for its folded form, so that a query
+// without accents or in another case finds the words; the table the site carries is the
+// same rule.
+TEST(EditionSearch, WordsAreFoldedToLowerCaseWithoutAccents) {
+  const struct {
+    const char* glyphs;  // code page 852 bytes
+    std::vector<std::string> words;
+  } cases[] = {
+      {"\xE9jS\xB5G hangk\xA0rtya", {"hangkartya", "ujsag"}},  // ÚjSÁG hangkártya
+      {"\x8B\x8A\xFB\xEB", {"oouu"}},                          // őŐűŰ
+      {"Zs\xE1r 1995/3", {"1995", "3", "zssr"}},               // ß folds to "s"
+      {"a-b\x07"
+       "c",
+       {"a", "b", "c"}},  // no word character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.glyphs);
+    std::set<std::string> words;
+    std::string word;
+    CollectWords(B(c.glyphs), words, word);
+    CollectWords(B(" "), words, word);
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.end()), c.words);
+  }
+  const std::string rule = WordRuleJson();
+  EXPECT_NE(rule.find("\"Ú\":\"u\""), std::string::npos);
+  EXPECT_NE(rule.find("\"ő\":\"o\""), std::string::npos);
+  EXPECT_NE(rule.find("\"Z\":\"z\""), std::string::npos);
+  EXPECT_EQ(rule.find("\"×\""), std::string::npos);  // not a letter
+}
+
+// Postings across shards: each shard's line starts from the shard's first page, the gaps
+// after it less one; the dictionary names the shards that hold the word.
+TEST(EditionSearch, PostingsAreSplitIntoShardsOfFixedSize) {
+  std::string code;
+  for (uint32_t v : {0u, 31u, 32u, 1401u}) {
+    SearchIndex::Encode(v, code);
+    code += ' ';
+  }
+  EXPECT_EQ(code, "0 v x0 xHp ");
+  EXPECT_EQ(SearchIndex::KeyOf("ujsag"), "uj");
+  EXPECT_EQ(SearchIndex::KeyOf("a"), "a_");
+  SearchIndex index;
+  const int pages = SearchIndex::kShardPages + 3;
+  for (int p = 0; p < pages; ++p) {
+    std::set<std::string> words = {"minden"};
+    if (p == 2 || p == 5 || p == SearchIndex::kShardPages + 1) words.insert("ritka");
+    index.Add({"cikk001.html", "Szám", "Cikk", p + 1, "szöveg"}, words);
+  }
+  std::map<std::string, std::string> files;
+  for (auto& [name, text] : index.Files()) files[name] = text;
+  EXPECT_NE(files["meta.js"].find("\"shards\":2,"), std::string::npos);
+  EXPECT_NE(files["w/ri.js"].find("\"ritka 0,1\\n\""), std::string::npos) << files["w/ri.js"];
+  EXPECT_NE(files["p/0/ri.js"].find("\"ritka 22\\n\""), std::string::npos) << files["p/0/ri.js"];
+  EXPECT_NE(files["p/1/ri.js"].find("\"ritka 1\\n\""), std::string::npos) << files["p/1/ri.js"];
+  EXPECT_EQ(files.count("t/4/98.js"), 1u);  // the last page, 4098
+  EXPECT_EQ(files.count("t/4/99.js"), 0u);
+}
+
+// How the plain look reflows: a table of article lines and what each is.
+TEST(EditionReflow, ParagraphsFlowAndTablesCodeAndListsKeepTheirLines) {
+  const struct {
+    const char* what;
+    std::string text;  // one line, the source's bytes
+    LineFlow flow;
+  } cases[] = {
+      {"prose", "A hangk\xA0rtya ara csokken, es", LineFlow::kProse},
+      {"blank", "", LineFlow::kBlank},
+      {"only blanks", "     ", LineFlow::kBlank},
+      {"table row: runs of inner blanks", "Sound Blaster     12 900 Ft", LineFlow::kFixed},
+      {"code: indented", "  MOV AX, 13h", LineFlow::kFixed},
+      {"box characters", "\xC9\xCD\xCD\xBB", LineFlow::kFixed},  // ╔══╗
+      {"list item", "- a hangkartya", LineFlow::kItem},
+      {"numbered item", "12. sor", LineFlow::kItem},
+      {"a year is no item", "1995-ben", LineFlow::kProse},
+      {"the blanks around a picture make room for it",
+       "ujabb       \xFDHWNEWS1.CEL     arcsokkentest", LineFlow::kProse},
+      {"a picture alone", "\xFDHWNEWS1.CEL", LineFlow::kProse},
+      {"trailing blanks", "vege.      ", LineFlow::kProse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto pages = LayOutArticle(B(c.text + "\r\n"));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(FlowOf(pages[0].lines[0]), c.flow);
+  }
+}
+
+// The page groups the lines as the cases above say: one paragraph of prose lines, each
+// list item a paragraph, the table's lines together, a blank line outside any group.
+TEST_F(EditionSite, ArticlePagesGroupTheirLinesForThePlainLook) {
+  testing::Files files = testing::SmallIssue();
+  files["articles/a25.txt"] =
+      "Első sor\nmásodik sor\n\n- egy\n- kettő\nfolytatás\nNév     Ár\nEgy     12\nvége\n";
+  testing::WriteIssue(dir_.path() / "flow", files);
+  WriteHtmlEdition(LoadIssueModel(dir_.path() / "flow"), dir_.path() / "site", {});
+  std::string groups;  // "p(0 1) b f(6 7)": each group with its lines' rows
+  const std::string page = Read("cikk025.html");
+  for (size_t at = page.find("<div class=\""); at != std::string::npos;
+       at = page.find("<div class=\"", at + 1)) {
+    const std::string cls = page.substr(at + 12, page.find('"', at + 12) - at - 12);
+    if (cls == "g p" || cls == "g f")
+      groups += std::string(groups.empty() ? "" : " ") + cls[2] + ":";
+    if (cls.rfind("l r", 0) == 0) groups += cls.substr(3) + ",";
+  }
+  EXPECT_EQ(groups.substr(0, groups.find("p:8")), "p:0,1,2 b, p:3, p:4,5, f:6,7, ");
+}
+
+// Pictures of a valid name are written beside the edition's own files, never over them: the
+// backdrop, the title, the icons and the full-screen pictures keep their places.
+TEST_F(EditionSite, PicturesNamedLikeTheEditionsOwnFilesKeepTheirPlace) {
+  testing::Files files = testing::SmallIssue();
+  for (const char* name : {"MENU", "TITLE", "ICON00", "MIRL0007"}) {
+    files["pictures/" + std::string(name) + ".png"] =
+        testing::IndexedPng(24, 8, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
+    files["issue.txt"] += std::string("picture ") + name + " pictures/" + name + ".png\n";
+  }
+  files["art/full.png"] =
+      testing::IndexedPng(640, 480, [](uint32_t, uint32_t) { return uint8_t{7}; });
+  testing::SetTocLine(files, 7, "Teljes képernyős kép");
+  files["issue.txt"] += "entry 7 picture art/full.png\n";
+  files["articles/a25.txt"] = "{pic TITLE} {pic MENU} {pic ICON00} {pic MIRL0007}\n";
+  testing::WriteIssue(dir_.path() / "names", files);
+  WriteHtmlEdition(LoadIssueModel(dir_.path() / "names"), dir_.path() / "site", {});
+  const auto size = [&](const std::string& file) {
+    const PngPicture png = DecodePng(testing::ReadBytes(dir_.path() / "site" / file), file);
+    return std::to_string(png.width) + "x" + std::to_string(png.height);
+  };
+  EXPECT_EQ(size("pic/_menu.png"), "640x480");
+  EXPECT_EQ(size("pic/_title.png"), "640x480");
+  EXPECT_EQ(size("pic/_kep007.png"), "640x480");
+  EXPECT_EQ(size("pic/_icon00.png"), "49x49");
+  for (const char* name : {"MENU", "TITLE", "ICON00", "MIRL0007"}) {
+    EXPECT_EQ(size(std::string("pic/") + name + ".png"), "24x8") << name;
+    EXPECT_NE(Read("cikk025.html").find(std::string("src=\"pic/") + name + ".png\" width=\"24\""),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_NE(Read("index.html").find("<img src=\"pic/_title.png\" width=\"640\""),
+            std::string::npos);
+  EXPECT_NE(Read("edition.css").find("background-image:url(pic/_menu.png)"), std::string::npos);
+}
+
+// A link planted in the site's folder is never written through: a link at a folder of the
+// site is refused before anything is written there (the linked folder keeps what it had),
+// a link at a file's name is replaced by the file.
+TEST_F(EditionSite, LinksPlantedInTheSiteAreNeverWrittenThrough) {
+  const ProgramFile model = LoadIssueModel(dir_.path() / "issue");
+  const fs::path outside = dir_.path() / "outside";
+  const struct {
+    const char* link;     // below the site
+    bool folder;          // a link to the outside folder (else to a file in it)
+    const char* refused;  // a word of the message, or nullptr: written
+  } cases[] = {
+      {"pic", true, "is a link"},      {"search", true, "is a link"},
+      {"search/w", true, "is a link"}, {"pic/_menu.png", false, nullptr},
+      {"index.html", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove_all(outside);
+    testing::WriteIssue(outside, {{"_menu.png", "kept"}, {"index.html", "kept"}, {"0.js", "kept"}});
+    const fs::path site = dir_.path() / "planted";
+    fs::remove_all(site);
+    fs::create_directories((site / c.link).parent_path());
+    fs::create_symlink(c.folder ? outside : outside / fs::path(c.link).filename(), site / c.link);
+    if (c.refused != nullptr) {
+      try {
+        WriteHtmlEdition(model, site, {});
+        ADD_FAILURE() << "written through " << c.link;
+      } catch (const PackError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.link), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(fs::is_symlink(site / c.link));
+      EXPECT_FALSE(fs::exists(site / "cikk005.html"));  // what was written went again
+    } else {
+      WriteHtmlEdition(model, site, {});
+      EXPECT_FALSE(fs::is_symlink(site / c.link));
+      EXPECT_TRUE(fs::is_regular_file(site / c.link));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outside))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0.js", "_menu.png", "index.html"}));
+    for (const char* name : {"_menu.png", "index.html", "0.js"}) {
+      EXPECT_EQ(testing::ReadText(outside / name), "kept") << name;
+    }
+  }
+}
+
+// A run: the shelf of the issues, newest first, each issue in the folder of its key, linked
+// to the issues before and after it; one search and one sitemap over all; the metadata of
+// every page. Two issues of one key are refused.
+TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
+  testing::Files newer = testing::SmallIssue();
+  newer["issue.txt"] += "name Mirl CD\nnumber 1996/2\ndate 1996-02-01\n";
+  newer["articles/a25.txt"] = "Újság a polcon.\n";
+  testing::WriteIssue(dir_.path() / "newer", newer);
+  testing::Files older = testing::SmallIssue();
+  older["issue.txt"] += "name Mirl CD\nnumber 1995/11\ndate 1995-11-01\n";
+  testing::WriteIssue(dir_.path() / "older", older);
+  const ProgramFile a = LoadIssueModel(dir_.path() / "older");
+  const ProgramFile b = LoadIssueModel(dir_.path() / "newer");
+  const auto summaries =
+      WriteHtmlRun({&a, &b}, dir_.path() / "site", {"", "https://example.org/mirl"});
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0].folder, "mirl-cd-1996-2/");
+  EXPECT_EQ(summaries[1].folder, "mirl-cd-1995-11/");
+  const std::string shelf = Read("index.html");
+  const size_t first = shelf.find("href=\"mirl-cd-1996-2/index.html\"");
+  const size_t second = shelf.find("href=\"mirl-cd-1995-11/index.html\"");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);  // newest first
+  EXPECT_NE(shelf.find("<img src=\"mirl-cd-1996-2/pic/_title.png\""), std::string::npos);
+  EXPECT_NE(shelf.find("<span class=\"number\">1996/2</span>"), std::string::npos);
+  EXPECT_NE(shelf.find("<time datetime=\"1995-11-01\">"), std::string::npos);
+  EXPECT_NE(shelf.find("\"@type\":\"Periodical\""), std::string::npos);
+  const std::string newest = Read("mirl-cd-1996-2/index.html");
+  EXPECT_NE(newest.find("class=\"older\" href=\"../mirl-cd-1995-11/index.html\""),
+            std::string::npos);
+  EXPECT_EQ(newest.find("class=\"newer\""), std::string::npos);
+  EXPECT_NE(newest.find("<a class=\"shelf\" href=\"../index.html\">"), std::string::npos);
+  EXPECT_NE(newest.find("\"@type\":\"PublicationIssue\""), std::string::npos);
+  EXPECT_NE(newest.find("\"issueNumber\":\"1996/2\",\"datePublished\":\"1996-02-01\""),
+            std::string::npos);
+  EXPECT_NE(newest.find("<meta property=\"og:image\" content=\"https://example.org/mirl/"
+                        "mirl-cd-1996-2/pic/_title.png\">"),
+            std::string::npos);
+  EXPECT_NE(Read("mirl-cd-1995-11/index.html")
+                .find("class=\"newer\" href=\"../mirl-cd-1996-2/index.html\""),
+            std::string::npos);
+  // An article: Article, part of its issue, in Hungarian, dated; its first picture.
+  const std::string article = Read("mirl-cd-1995-11/cikk005.html");
+  EXPECT_NE(article.find("\"@type\":\"Article\",\"headline\":\"Első cikk: ÁÉÍÓÖŐÚÜŰ\""),
+            std::string::npos);
+  EXPECT_NE(article.find("\"inLanguage\":\"hu\",\"datePublished\":\"1995-11-01\""),
+            std::string::npos);
+  EXPECT_NE(article.find("\"isPartOf\":{\"@type\":\"PublicationIssue\""), std::string::npos);
+  EXPECT_NE(article.find("og:image\" content=\"https://example.org/mirl/"
+                         "mirl-cd-1995-11/pic/SVGA1.png\""),
+            std::string::npos);
+  EXPECT_NE(article.find("<link rel=\"icon\" type=\"image/png\" href=\"pic/_icon.png\">"),
+            std::string::npos);
+  EXPECT_NE(article.find("<html lang=\"hu\" data-root=\"../\">"), std::string::npos);
+  // The search and the sitemap at the top, over both issues; the newest issue's pages first.
+  EXPECT_NE(Read("search/t/0/0.js").find("\"u\":\"mirl-cd-1996-2/cikk005.html\""),
+            std::string::npos);
+  EXPECT_NE(Read("search/w/uj.js").find("ujsag 0"), std::string::npos);
+  const std::string sitemap = Read("sitemap.xml");
+  for (const char* page :
+       {"index.html", "mirl-cd-1996-2/cikk025.html", "mirl-cd-1995-11/index.html"}) {
+    EXPECT_NE(sitemap.find(std::string("<loc>https://example.org/mirl/") + page + "</loc>"),
+              std::string::npos)
+        << page;
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "site" / "mirl-cd-1996-2" / "search"));
+
+  // The run's browser editions, each in the folder of its key (as publish --web writes a run).
+  WriteHtmlRun({&a, &b}, dir_.path() / "linked", {"olvaso/", ""});
+  EXPECT_NE(testing::ReadText(dir_.path() / "linked" / "mirl-cd-1995-11" / "cikk005.html")
+                .find("<a class=\"reader\" href=\"../olvaso/mirl-cd-1995-11/\">"),
+            std::string::npos);
+
+  try {
+    WriteHtmlRun({&a, &a}, dir_.path() / "twice", {});
+    ADD_FAILURE() << "one issue twice made a run";
+  } catch (const PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("the same issue (mirl-cd-1995-11)"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "twice"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Writes the README's picture of the archival edition: an article page of a site written
-// by `mirlpack html`, in Debian's chromium at zoom 1.
+// Writes the README's pictures of the archival edition: an article page of a site written
+// by `mirlpack html`, in Debian's chromium at zoom 1; with --phone LOOK the screen of a
+// phone (390x844, touch) in that look (plain or reader).
 //
-//   node screenshot.mjs SITE_DIR PAGE OUT.png      (PAGE for example cikk027.html#p1)
+//   node screenshot.mjs [--phone plain|reader] SITE_DIR PAGE OUT.png   (PAGE: cikk027.html#p1)
 
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -12,7 +13,9 @@ const npmTree = path.resolve(process.env.MIRL_NPM_DIR ||
   path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'build', 'npm', 'edition'));
 const { chromium } = createRequire(path.join(npmTree, 'package.json'))('playwright-core');
 
-const [site, page, out] = process.argv.slice(2);
+const argv = process.argv.slice(2);
+const phone = argv[0] === '--phone' ? argv.splice(0, 2)[1] : null;
+const [site, page, out] = argv;
 if (!out) {
   console.error('usage: node screenshot.mjs SITE_DIR PAGE OUT.png');
   process.exit(2);
@@ -22,6 +25,20 @@ const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-ba
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
 try {
+  if (phone) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1,
+      isMobile: true, hasTouch: true });
+    const tab = await context.newPage();
+    const [file, anchor] = page.split('#');
+    const url = pathToFileURL(path.resolve(site, file)).href;
+    await tab.goto(url);
+    await tab.evaluate((look) => localStorage.setItem('mirl-edition-look', look), phone);
+    await tab.goto(url + (anchor ? `#${anchor}` : ''));
+    await tab.reload();
+    await tab.evaluate(() => document.fonts.ready);
+    await tab.screenshot({ path: out });
+    process.exit(0);
+  }
   const tab = await browser.newPage({ viewport: { width: 680, height: 720 }, deviceScaleFactor: 1 });
   const [file, anchor] = page.split('#');
   await tab.goto(pathToFileURL(path.resolve(site, file)).href + (anchor ? `#${anchor}` : ''));

@@ -19,16 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The test's folder with an "out" folder in it; it goes when the test ends (or is kept when
+// the test failed).
 struct Scratch {
   Scratch() : dir(test::FreshFolder("files")) { fs::create_directories(dir / "out"); }
-  ~Scratch() {
-    if (::testing::Test::HasFailure()) {
-      std::fprintf(stderr, "kept %s\n", dir.string().c_str());
-    } else {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  }
   fs::path dir;
 };
 

@@ -211,11 +211,60 @@ TEST(SettingsFile, AMalformedLineNamesFileLineAndProblem) {
       {"xms-kb =\n", "f.conf:1: xms-kb needs a value"},
       {" = 3\n", "f.conf:1: a setting's name is missing"},
       {"scale = 17\n", "f.conf:1: scale takes fit or a whole number from 1 to 16, not '17'"},
+      // Control bytes of a crafted file are shown escaped, NUL included.
+      {"colour\x1B[31m = red\n", "f.conf:1: unknown setting 'colour\\x1B[31m'"},
+      {std::string("scale \0 3\n", 10), "f.conf:1: expected 'name = value', not 'scale \\x00 3'"},
+      {"adapter = \x1B]0;x\x07\n", "f.conf:1: adapter unknown adapter '\\x1B]0;x\\x07'"},
+      {"drive-c = ~bob/c\n", "f.conf:1: drive-c '~bob/c': only '~' alone or '~/' is expanded"},
   };
   for (const auto& c : cases) {
     HostOptions o;
     const std::string e = ApplySettingsText(o, c.text, "f.conf");
     EXPECT_EQ(e.rfind(c.message, 0), 0u) << e;
+  }
+}
+
+// A byte-order mark at the start of the file (as some editors write UTF-8) is no part of
+// the first setting's name.
+TEST(SettingsFile, AByteOrderMarkIsSkipped) {
+  HostOptions o;
+  ASSERT_EQ(ApplySettingsText(o, "\xEF\xBB\xBFscale = 2\nmute = yes\n", "f.conf"), "");
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_TRUE(o.mute);
+  // Only at the very start: elsewhere it stays part of the text and is refused, escaped.
+  EXPECT_EQ(ApplySettingsText(o, "mute = yes\n\xEF\xBB\xBFscale = 2\n", "f.conf"),
+            "f.conf:2: unknown setting '\xEF\xBB\xBFscale'");
+}
+
+// drive-c = ~/folder: '~' is HOME; '~user' and a missing HOME are refused with the reason.
+TEST(SettingsFile, ATildeInTheDriveFolderIsHome) {
+  struct Case {
+    const char* value;
+    const char* home;
+    const char* folder;  // nullptr: refused
+    const char* error;
+  };
+  const Case cases[] = {
+      {"~/mirl-c", "/home/u", "/home/u/mirl-c", ""},
+      {"~", "/home/u", "/home/u", ""},
+      {"~/mirl-c", "/home/u/", "/home/u/mirl-c", ""},
+      {"~/c", "/", "/c", ""},
+      {"/srv/~/c", "/home/u", "/srv/~/c", ""},
+      {"~bob/c", "/home/u", nullptr, "'~bob/c': only '~' alone or '~/' is expanded"},
+      {"~/c", nullptr, nullptr, "'~/c': HOME is not set to a full path"},
+      {"~/c", "relative", nullptr, "'~/c': HOME is not set to a full path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string error;
+    const auto folder = ExpandHome(c.value, c.home, error);
+    if (c.folder != nullptr) {
+      ASSERT_TRUE(folder.has_value()) << error;
+      EXPECT_EQ(folder->string(), c.folder);
+    } else {
+      EXPECT_FALSE(folder.has_value());
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
   }
 }
 

@@ -18,12 +18,19 @@ void WriteFile(const std::filesystem::path& p, const std::string& text) {
   f << text;
 }
 
+// Runs the demonstration program headless in `dir` with its drive C: there, on `script` (a
+// file of `dir`, or "-" for `input` on standard input).
+test::RunResult RunDemo(const std::filesystem::path& dir, const std::string& script,
+                        const std::string& input = "") {
+  return test::RunProgram(
+      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", script},
+      dir, input);
+}
+
 TEST(HeadlessDemo, ShotShowsTheGradientInTheDacPalette) {
   const auto dir = test::FreshFolder("demo-shot");
   WriteFile(dir / "s.txt", "frames 2\nshot demo.png\nkey Esc\n");
-  const auto r = test::RunProgram(
-      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "s.txt"},
-      dir);
+  const auto r = RunDemo(dir, "s.txt");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_NE(r.output.find("mirlcd demo: 640x480, 256 colours"), std::string::npos) << r.output;
 
@@ -50,33 +57,38 @@ TEST(HeadlessDemo, ShotShowsTheGradientInTheDacPalette) {
   }
 }
 
+// How a run ends: the key that ends it, the end of the script, a script error, a missing
+// script; the exit code and what the errors name.
 TEST(HeadlessDemo, ExitCodesAndTheEndOfTheScript) {
+  struct Case {
+    const char* name;
+    const char* script;  // a file name, or "-" for standard input
+    const char* text;    // the file's text, or the input (nullptr: no file is written)
+    int exit_code;
+    const char* said;  // in the errors ("" for nothing in particular)
+  };
+  const Case cases[] = {
+      {"another key than Esc", "a.txt", "frames 1\nkey a\n", 1, ""},
+      {"the script ends while the program waits: the host closes it", "b.txt", "frames 5\n", 0, ""},
+      {"the script from standard input", "-", "key x\n", 1, ""},
+      {"a script error", "bad.txt", "frames 1\nshot\n", 2, "script line 2"},
+      {"a missing script", "missing.txt", nullptr, 2, "missing.txt"},
+  };
   const auto dir = test::FreshFolder("demo-exit");
-  // Another key: exit code 1.
-  WriteFile(dir / "a.txt", "frames 1\nkey a\n");
-  auto r = test::RunProgram(
-      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "a.txt"},
-      dir);
-  EXPECT_EQ(r.exit_code, 1) << r.errors;
-  // The script ends while the program waits for a key: the host closes it, exit 0.
-  WriteFile(dir / "b.txt", "frames 5\n");
-  r = test::RunProgram(
-      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "b.txt"},
-      dir);
-  EXPECT_EQ(r.exit_code, 0) << r.errors;
-  // The script from standard input.
-  r = test::RunProgram(Program(),
-                       {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "-"},
-                       dir, "key x\n");
-  EXPECT_EQ(r.exit_code, 1) << r.errors;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool from_input = std::string(c.script) == "-";
+    if (c.text != nullptr && !from_input) WriteFile(dir / c.script, c.text);
+    const auto r = RunDemo(dir, c.script, from_input ? c.text : "");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.errors;
+    EXPECT_NE(r.errors.find(c.said), std::string::npos) << r.errors;
+  }
 }
 
 TEST(HeadlessDemo, AShotThatCannotBeWrittenIsReportedOnceWithItsLineAndStatus2) {
   const auto dir = test::FreshFolder("demo-shot-unwritable");
   WriteFile(dir / "s.txt", "frames 2\nshot missing/folder/x.png\nshot also/missing.png\nkey Esc\n");
-  const auto r = test::RunProgram(
-      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "s.txt"},
-      dir);
+  const auto r = RunDemo(dir, "s.txt");
   EXPECT_EQ(r.exit_code, 2) << r.errors;
   const std::string expected = "script line 2: cannot create";
   const size_t at = r.errors.find(expected);
@@ -84,20 +96,9 @@ TEST(HeadlessDemo, AShotThatCannotBeWrittenIsReportedOnceWithItsLineAndStatus2) 
   EXPECT_EQ(r.errors.find("cannot create", at + expected.size()), std::string::npos) << r.errors;
 }
 
-TEST(HeadlessDemo, ScriptErrorsStopWithTheLineAndStatus2) {
+TEST(HeadlessDemo, AnUnknownOptionStopsWithItsNameAndStatus2) {
   const auto dir = test::FreshFolder("demo-error");
-  WriteFile(dir / "bad.txt", "frames 1\nshot\n");
-  auto r = test::RunProgram(
-      Program(), {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "bad.txt"},
-      dir);
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.errors.find("script line 2"), std::string::npos) << r.errors;
-  r = test::RunProgram(
-      Program(),
-      {"--headless", "--demo", "--drive-c", (dir / "c").string(), "--script", "missing.txt"}, dir);
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.errors.find("missing.txt"), std::string::npos) << r.errors;
-  r = test::RunProgram(Program(), {"--headless", "--bogus"}, dir);
+  const auto r = test::RunProgram(Program(), {"--headless", "--bogus"}, dir);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.errors.find("--bogus"), std::string::npos) << r.errors;
 }

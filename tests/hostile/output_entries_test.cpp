@@ -123,8 +123,8 @@ TEST(OutputEntries, NoWriterReplacesAFifoADeviceOrALinkToOne) {
       } else {
         EXPECT_NE(run.exit_code, 0) << "refused";
         const bool fifo = entry != Entry::kLinkToNull;
-        const char* said = writer.streams && fifo ? "is a FIFO without a reader"
-                                                  : "is not a regular file";
+        const char* said =
+            writer.streams && fifo ? "is a FIFO without a reader" : "is not a regular file";
         EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find(out.filename().string()), std::string::npos) << run.errors;
       }

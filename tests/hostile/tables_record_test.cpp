@@ -95,5 +95,25 @@ TEST(TablesRecord, AnItemThatCannotBeUnpackedIsNamedOnStandardError) {
                           ": cannot be unpacked: bad header (literal mode or dictionary size)\n");
 }
 
+// A picture whose name carries a terminal escape and whose stream is damaged: the line that
+// names it shows the escape's bytes escaped.
+TEST(TablesRecord, ANameWithControlBytesIsShownEscaped) {
+  const fs::path dir = test::FreshFolder("hostile-escape");
+  const auto r = RunChanged(dir, [&](std::string& b, size_t record) {
+    const auto archive = static_cast<uint32_t>(
+        -static_cast<int32_t>(Get32(b, record + data::layout::kArchiveIndex)));
+    const uint32_t section = Get32(b, record + data::layout::kArchiveIndex + 8);
+    const size_t entry = record + data::layout::kPictureDirectory;
+    b.replace(entry, 8, std::string("M\x1B[8m\0RL", 8));
+    const uint32_t offset = section + Get32(b, entry + 12);
+    b[b.size() - archive + offset + 1] = 0x09;  // no dictionary size of the format
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.errors.find("MIRL#CD.EXE: M\\x1B[8m\\x00RL.CEL at archive offset "),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find('\x1B'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace mirl::hostile

@@ -7,6 +7,7 @@
 
 #include "build.h"
 #include "dcl/explode.h"
+#include "error.h"
 #include "markup.h"
 #include "mirlpack/pack_fixture.h"
 #include "pictures.h"
@@ -113,6 +114,42 @@ TEST(MirlpackBuild, ArchiveHasTheLayoutAndTheTablesPointAtEachStream) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.toc_text) + 3 * 33, 33),
             "\xFDMIRL.CEL                      \r\n");
   EXPECT_EQ(t.toc_text[40 * 33], 0);
+}
+
+// A picture (or article) named by many entries is converted and stored once: the slots
+// share one stream, the archive is as large as with one entry, and the program verifies.
+TEST(MirlpackBuild, AFileNamedByManyEntriesIsStoredOnce) {
+  TempDir temp;
+  const size_t lines[] = {8, 9, 10, 11, 12, 15, 16, 17};
+  Files many = testing::SmallIssue();
+  for (size_t line : lines) {
+    testing::SetTocLine(many, line,
+                        "Kép " + std::to_string(line) + " {entry picture art/title.png}");
+  }
+  testing::SetTocLine(many, 18, "Újra {entry article articles/a25.txt}");
+  Files one = testing::SmallIssue();
+  testing::SetTocLine(one, 8, "Kép 8 {entry picture art/title.png}");
+  const BuiltIssue shared = BuildFiles(many, temp.path() / "many");
+  const BuiltIssue single = BuildFiles(one, temp.path() / "one");
+  EXPECT_EQ(shared.archive.size(), single.archive.size());
+  for (size_t line : lines) {
+    EXPECT_EQ(shared.tables->toc_slot_offsets[line], shared.tables->toc_slot_offsets[8]) << line;
+    EXPECT_EQ(shared.tables->toc_slot_kinds[line], 2) << line;
+  }
+  EXPECT_EQ(shared.tables->toc_slot_offsets[18], shared.tables->toc_slot_offsets[25]);
+  EXPECT_EQ(shared.tables->toc_slot_kinds[18], 1);
+  const ProgramFile program = ParseProgram(RecordAndArchive(shared), "shared");
+  EXPECT_EQ(VerifyProgram(program), std::vector<std::string>{});
+  // A slot's own checks still hold for every entry naming the file.
+  testing::SetTocLine(many, 13, "{entry picture art/title.png}");
+  try {
+    BuildFiles(many, temp.path() / "blank");
+    FAIL() << "no error";
+  } catch (const PackError& error) {
+    EXPECT_NE(std::string(error.what()).find("toc.txt:14:1: entry 13: the line is blank"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 TEST(MirlpackBuild, SameSourcesGiveTheSameBytes) {

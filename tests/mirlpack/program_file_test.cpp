@@ -200,6 +200,12 @@ TEST_F(ProgramFileTest, VerifyFindsWhatTheTablesGetWrong) {
       {"odd picture name",
        [](data::IssueTables& t) { std::memcpy(t.picture_directory[0].name, "../x", 4); },
        "picture entry 0 has the name '../x    .CEL', listed as PIC000"},
+      {"control bytes in a picture name",
+       [](data::IssueTables& t) { std::memcpy(t.picture_directory[0].name, "MIRL\x1B[8m", 8); },
+       "picture entry 0 has the name 'MIRL\\x1B[8m.CEL', listed as PIC000"},
+      {"a NUL in a picture name",
+       [](data::IssueTables& t) { std::memcpy(t.picture_directory[0].name, "MI\0L", 4); },
+       "picture entry 0 has the name 'MI\\x00L    .CEL', listed as PIC000"},
   };
   for (const auto& c : cases) {
     auto tables = std::make_unique<data::IssueTables>(*tables_);
@@ -249,6 +255,27 @@ TEST_F(ProgramFileTest, ExtractKeepsItemNamesInsideTheFolder) {
   }
   EXPECT_FALSE(fs::exists(dir_->path() / "ev.CEL"));
   EXPECT_FALSE(fs::exists(dir_->path() / "nest" / "ev.CEL"));
+}
+
+// A picture name patched with a terminal escape and a NUL: list, verify and extract name it
+// with the bytes escaped, and nothing they print holds a control byte.
+TEST_F(ProgramFileTest, ListingsAndNotesShowControlBytesEscaped) {
+  auto tables = std::make_unique<data::IssueTables>(*tables_);
+  std::memcpy(tables->picture_directory[0].name, "M\0RL\x1B[8m", 8);
+  const fs::path path = Write(testing::SyntheticProgram(TablesBytes(*tables), archive_), "esc");
+  const fs::path out = dir_->path() / "esc-out";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", path.string()},
+                                               {"verify", path.string()},
+                                               {"extract", path.string(), out.string()}}) {
+    SCOPED_TRACE(args[0]);
+    const auto run = testing::RunMirlpack(args);
+    const std::string all = run.out + run.err;
+    EXPECT_NE(all.find("'M\\x00RL\\x1B[8m.CEL', listed as PIC000"), std::string::npos) << all;
+    for (char byte : all) {
+      EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\n' && byte != '\t')
+          << "a control byte reaches the terminal";
+    }
+  }
 }
 
 TEST_F(ProgramFileTest, AppendChecksThatImageAndArchiveBelongTogether) {

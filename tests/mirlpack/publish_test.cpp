@@ -378,7 +378,10 @@ TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
   EXPECT_EQ(
       shown[2].rfind("  program file " + std::to_string(program) + " bytes (tables record ", 0), 0u)
       << shown[2];
-  EXPECT_EQ(shown[4], "  site " + std::to_string(program + asset_bytes) + " bytes in 5 files");
+  // The assets, the program file and issue.json (the issue's key, name, number and date).
+  const auto issue = testing::ReadBytes(site / "issue.json").size();
+  EXPECT_EQ(shown[4],
+            "  site " + std::to_string(program + issue + asset_bytes) + " bytes in 6 files");
 }
 
 // --- preview ------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <zlib.h>
+
 #include "build.h"
 #include "error.h"
 #include "mirlpack/pack_fixture.h"
@@ -42,6 +44,35 @@ struct Case {
   // Called with the issue folder once its files are written (for links).
   std::function<void(const fs::path&)> plant = nullptr;
 };
+
+// A small PNG whose header claims a `width` x `height` indexed picture: a palette and a
+// few bytes of image data, far fewer than the size needs.
+std::string HugePngHeader(uint32_t width, uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1A\n";
+  auto chunk = [&](const char* type, const std::string& data) {
+    const auto length = static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(length >> shift);
+    const std::string body = type + data;
+    png += body;
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(crc >> shift);
+  };
+  std::string header;
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(value >> shift);
+  }
+  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8-bit indexed, not interlaced
+  chunk("IHDR", header);
+  chunk("PLTE", std::string(6, '\x40'));
+  const std::string zeros(4096, '\0');
+  std::vector<Bytef> packed(compressBound(zeros.size()));
+  uLongf packed_size = packed.size();
+  compress(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+  chunk("IDAT", std::string(packed.begin(), packed.begin() + static_cast<long>(packed_size)));
+  chunk("IEND", "");
+  return png;
+}
 
 // Replaces the issue's file `name` with a link to `target`.
 void LinkIn(const fs::path& issue, const std::string& name, const fs::path& target) {
@@ -364,6 +395,19 @@ const Case kCases[] = {
      "articles/a25.txt: the article is 65536 bytes, at most 65535"},
     {"ArticleTooManyLines", [](Files& f) { f["articles/a25.txt"] = Lines(2000); },
      "articles/a25.txt: the article has 2000 lines, fewer than 2000 fit"},
+    // Control bytes from the sources are shown escaped in every message, NUL included.
+    {"ControlBytesInAFileName",
+     [](Files& f) { Replace(f, "issue.txt", "articles/a25.txt", "articles/a\x1B[31m.txt"); },
+     "articles/a\\x1B[31m.txt: cannot be opened for reading"},
+    {"ControlBytesInAMarkup", [](Files& f) { f["articles/a25.txt"] = "{\x1B]0;owned\x07}\n"; },
+     "\\x1B]0;owned\\x07"},
+    {"NulInADirective", [](Files& f) { f["issue.txt"] += std::string("colo\0r 4\n", 9); },
+     "issue.txt:27: unknown directive 'colo\\x00r'"},
+    // A picture's size is checked from its header, before it is decoded.
+    {"PictureHeaderHuge", [](Files& f) { f["pictures/mirl.png"] = HugePngHeader(16384, 16384); },
+     "pictures/mirl.png: picture is 16384x16384, at most 640x480"},
+    {"BackdropHeaderHuge", [](Files& f) { f["art/menu.png"] = HugePngHeader(640, 1000000); },
+     "art/menu.png: picture is 640x1000000, at most 640x480"},
     // Nothing outside the issue folder is read: absolute paths, '..' and links leading out.
     {"ModuleAbsolutePath",
      [](Files& f) { Replace(f, "issue.txt", "music/test.mod", "/etc/hostname"); },
@@ -423,6 +467,10 @@ TEST_P(BuildValidation, FailsWithItsMessageAndWritesNothing) {
   const auto run = testing::RunMirlpack({"build", issue.string(), out.string()});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find(c.message), std::string::npos) << "message: " << run.err;
+  for (char byte : run.err) {
+    EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\n')
+        << "a control byte reaches the terminal: " << run.err;
+  }
   EXPECT_FALSE(fs::exists(out));
 }
 
@@ -470,7 +518,9 @@ TEST(BuildValidation, AnOutputThatCannotBeWrittenLeavesBothAsTheyWere) {
 TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
   testing::TempDir temp;
   Files files = testing::SmallIssue();
-  Replace(files, "articles/a25.txt", "Második sor.", std::string(79, 'w'));
+  // A program line as an article quotes it, 83 glyphs where 78 fit.
+  Replace(files, "articles/a25.txt", "Második sor.",
+          "     WriteLn(T, Nev:30, ' | ', Telefon:15, ' | ', Varos:20, ' | ', Kor:3, ' év |');");
   // Line 12 of the page: y = 280; 280 + 140 = 420 reaches into the button bar.
   files["pictures/svga1.png"] =
       testing::IndexedPng(16, 140, [](uint32_t, uint32_t) -> uint8_t { return 9; });
@@ -479,13 +529,24 @@ TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
   const auto run = testing::RunMirlpack(
       {"build", (temp.path() / "issue").string(), (temp.path() / "out").string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("articles/a25.txt:2: warning: line of 79 glyphs"), std::string::npos)
+  EXPECT_NE(run.err.find("articles/a25.txt:2: warning: line of 83 glyphs runs past the screen's "
+                         "right edge (78 fit)"),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("articles/a5.txt:13:1: warning: picture SVGA1 (16x140) at x 10, y 280 "
                          "reaches into the button bar"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::exists(temp.path() / "out" / "archive.bin"));
+}
+
+// The sample issue warns about nothing of its own, so that an editor's copy of it shows
+// the editor's warnings alone.
+TEST(BuildValidation, TheSampleIssueBuildsWithoutAWarning) {
+  const BuiltIssue issue = BuildIssue(std::filesystem::path(MIRL_SOURCE_DIR) / "issue");
+  std::string all;
+  for (const std::string& warning : issue.warnings) all += warning + "\n";
+  EXPECT_TRUE(issue.warnings.empty()) << all;
 }
 
 TEST(BuildValidation, SeventyEightGlyphsAndMarkupGiveNoWarning) {

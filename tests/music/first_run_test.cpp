@@ -95,37 +95,24 @@ struct MenuCase {
   int header_row;
 };
 
+// The menu's twelve rows as the program prints them, each ended by LF CR, then the Esc line.
 std::string List() {
-  static const std::array<const char*, 23> entries = {"0. WD PARADiSE",
-                                                      "1. VESA",
-                                                      "2. TRiDENT",
-                                                      "3. ET-4000 COMPATiBLES",
-                                                      "4. ViDEO 7",
-                                                      "5. ATi",
-                                                      "6. AHEAD A",
-                                                      "7. AHEAD B",
-                                                      "8. DiAMOND SPEEDSTAR 24",
-                                                      "9. STB",
-                                                      "A. NCR",
-                                                      "B. ET-3000 COMPATiBLES",
-                                                      "C. EVEREX",
-                                                      "D. OAK",
-                                                      "E. CHiPS & TECH OLD",
-                                                      "F. REALTEK",
-                                                      "G. S3 805/801/865/911",
-                                                      "H. CiRRUS LOGiC, AVGA",
-                                                      "i. MX-68010",
-                                                      "J. PRiMUS P-2000",
-                                                      "K. AVANCE AL-2101",
-                                                      "L. OLD COMPAQ",
-                                                      "M. MX-86010 v2.0"};
+  const char* const rows[] = {
+      " 0. WD PARADiSE             C. EVEREX            ",
+      "                   1. VESA                    D. OAK               ",
+      "                   2. TRiDENT                 E. CHiPS & TECH OLD  ",
+      "                   3. ET-4000 COMPATiBLES     F. REALTEK           ",
+      "                   4. ViDEO 7                 G. S3 805/801/865/911",
+      "                   5. ATi                     H. CiRRUS LOGiC, AVGA",
+      "                   6. AHEAD A                 i. MX-68010          ",
+      "                   7. AHEAD B                 J. PRiMUS P-2000     ",
+      "                   8. DiAMOND SPEEDSTAR 24    K. AVANCE AL-2101    ",
+      "                   9. STB                     L. OLD COMPAQ        ",
+      "                   A. NCR                     M. MX-86010 v2.0     ",
+      "                   B. ET-3000 COMPATiBLES                          ",
+  };
   std::string s;
-  for (size_t k = 0; k < 12; ++k) {
-    std::string left = entries[k], right = k < 11 ? entries[k + 12] : "";
-    left.resize(27, ' ');
-    right.resize(21, ' ');
-    s += std::string(k == 0 ? 1 : 19, ' ') + left + right + "\n\r";
-  }
+  for (const char* row : rows) s += std::string(row) + "\n\r";
   return s + "\n\r\n\r" + std::string(46, ' ') + "ESC. QUiTS NOW\n\r";
 }
 

@@ -43,6 +43,15 @@ class FakeHost : public platform::HostPort {
   std::deque<platform::KeyStroke> typed;
 };
 
+// A machine with the card of `family` and its VESA BIOS.
+inline platform::PcConfig Card(platform::AdapterFamily family,
+                               platform::VesaSupport vesa = platform::VesaSupport::kReadWrite) {
+  platform::PcConfig config;
+  config.adapter = family;
+  config.vesa = vesa;
+  return config;
+}
+
 // Host files for the drive tests.
 // A fresh PC over a fresh fake host. Drive folders the test does not give are empty
 // folders in a temporary folder that goes with the TestPc (never a folder the test gave).

@@ -17,12 +17,7 @@
 namespace mirl::platform {
 namespace {
 
-PcConfig Card(AdapterFamily family, VesaSupport vesa = VesaSupport::kReadWrite) {
-  PcConfig config;
-  config.adapter = family;
-  config.vesa = vesa;
-  return config;
-}
+using test::Card;
 
 using F = AdapterFamily;
 

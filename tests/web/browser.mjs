@@ -51,7 +51,7 @@ export async function serve(root, prefix = '', extra = new Map()) {
       res.end('not found');
       return;
     }
-    bytes += size;
+    if (req.method !== 'HEAD') bytes += size;
     res.writeHead(200, {
       'content-type': TYPES[extname(file)] || 'application/octet-stream',
       'content-length': size,

@@ -255,6 +255,9 @@ async function issuesTest(browser) {
     const b = await context.newPage();
     await b.goto(server.url + 'b/');
     await until(b, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const titles = [await a.title(), await b.title()];
+    check('each issue\'s page has the issue\'s name and number as its title',
+      titles[0] === 'Mirl CD Magazin 1995/3' && titles[1] === 'Mirl CD Teszt 1995/3', JSON.stringify(titles));
     const keys = [await web(a, () => window.mirlWeb.driveKey), await web(b, () => window.mirlWeb.driveKey)];
     check('each issue has its own drive C: store, named by its key',
       keys[0] === 'mirl-cd-magazin-1995-3' && keys[1] === 'mirl-cd-teszt-1995-3', JSON.stringify(keys));
@@ -338,6 +341,9 @@ async function tabsTest(browser) {
     const inB = await web(b, () => window.mirlWeb.driveC());
     check('each tab takes the other tab\'s export at once', has(inA) && has(inB),
       `A ${JSON.stringify(Object.keys(inA))}, B ${JSON.stringify(Object.keys(inB))}`);
+    const offered = [await web(a, () => window.mirlWeb.downloads), await web(b, () => window.mirlWeb.downloads)];
+    check('a tab offers its own exports only, not those it takes from the other',
+      JSON.stringify(offered) === JSON.stringify([['CIKK.028'], ['CIKK.029']]), JSON.stringify(offered));
     const c = await context.newPage();
     await c.goto(server.url);
     await until(c, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
@@ -531,8 +537,17 @@ async function phoneTest(browser) {
     whole = await screenWhole(page);
     check('landscape 844x390: the screen whole, 4:3, filling, clear of the strip, controls of 44 px',
       whole.problems.length === 0, JSON.stringify(whole));
-    check('full screen and mute stay reachable', await page.locator('#fullscreen').isVisible() &&
+    check('full screen and mute are at hand', await page.locator('#fullscreen').isVisible() &&
       await page.locator('#music').isVisible());
+    await page.locator('#fullscreen').tap();
+    await until(page, () => !!document.fullscreenElement, null, 5000).catch(() => {});
+    check('in full screen the music button stays at hand', await web(page, () => !!document.fullscreenElement) &&
+      await page.locator('#music').isVisible() && await page.locator('#keys').isVisible());
+    await page.locator('#music').tap();
+    check('the music button mutes in full screen', await web(page, () => window.mirlWeb.muted));
+    await page.locator('#music').tap();
+    await page.locator('#fullscreen').tap();
+    await until(page, () => !document.fullscreenElement, null, 5000).catch(() => {});
     check('no keyboard event reached the page from outside', await web(page, () => window.__trustedKeys) === 0);
     check('no script error on the phone', errors.length === 0, errors.join('; '));
 

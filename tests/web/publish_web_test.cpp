@@ -113,5 +113,108 @@ TEST(PublishWeb, FindsTheAssetsOrSaysWhereItLooked) {
   ::unsetenv("MIRLCD_WEB_ASSETS");
 }
 
+// A link planted at a folder of the edition (OUT_DIR/music sent the music files into the
+// linked folder) is refused and never written through; what the edition had written goes
+// again. A link at a file's name is replaced by the file.
+TEST(PublishWeb, LinksPlantedInTheEditionAreNeverWrittenThrough) {
+  const fs::path work = test::FreshFolder("publish-web-links");
+  const fs::path assets = MakeAssets(work / "assets");
+  const fs::path outside = work / "outside";
+  test::WriteHostFile(outside / "chiptune3.js", "kept");
+  test::WriteHostFile(outside / "index.html", "kept");
+  const fs::path out = work / "site";
+  fs::create_directories(out);
+  fs::create_symlink(outside, out / "music");
+  try {
+    PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
+    ADD_FAILURE() << "written through the link at music";
+  } catch (const PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("music: is a link"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(test::ReadHostFile(outside / "chiptune3.js"), "kept");
+  EXPECT_TRUE(fs::is_symlink(out / "music"));
+  EXPECT_FALSE(fs::exists(out / "index.html"));  // written before the refusal, removed again
+  EXPECT_FALSE(fs::exists(out / "MIRL#CD.EXE"));
+  fs::remove(out / "music");
+  fs::create_symlink(outside / "index.html", out / "index.html");
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
+  EXPECT_FALSE(fs::is_symlink(out / "index.html"));
+  EXPECT_EQ(test::ReadHostFile(out / "index.html"), "asset index.html");
+  EXPECT_EQ(test::ReadHostFile(outside / "index.html"), "kept");
+}
+
+// An OUT_DIR inside the assets' folder would copy itself without end; one that holds the
+// assets' folder would take them in: both are refused before anything is written, also
+// where a link leads there. A link inside the assets that leads out of them is not read.
+TEST(PublishWeb, AnOutDirInsideTheAssetsOrHoldingThemIsRefused) {
+  const fs::path work = test::FreshFolder("publish-web-inside");
+  const fs::path assets = MakeAssets(work / "assets");
+  fs::create_directories(assets / "deeper");
+  fs::create_symlink(assets / "deeper", work / "into-assets");
+  const struct {
+    fs::path out;
+    const char* words;
+  } cases[] = {
+      {assets, "is inside the assets' folder"},
+      {assets / "site", "is inside the assets' folder"},
+      {assets / "music" / "site", "is inside the assets' folder"},
+      {work / "into-assets" / "site", "is inside the assets' folder"},
+      {work, "holds the assets' folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    try {
+      PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", c.out, assets);
+      ADD_FAILURE() << "published into " << c.out;
+    } catch (const PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(assets / "MIRL#CD.EXE"));
+    EXPECT_FALSE(fs::exists(assets / "site"));
+    EXPECT_FALSE(fs::exists(assets / "deeper" / "site"));
+    EXPECT_FALSE(fs::exists(work / "MIRL#CD.EXE"));
+  }
+  test::WriteHostFile(work / "secret.txt", "secret");
+  fs::create_symlink(work / "secret.txt", assets / "secret.txt");
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", work / "out", assets);
+  EXPECT_TRUE(fs::exists(work / "out" / "reader.wasm"));
+  EXPECT_FALSE(fs::exists(work / "out" / "secret.txt"));
+}
+
+// A run of issues: the shelf, newest first, and each issue with its assets, its program
+// file and its issue.json in the folder of its key; one issue gives the single edition.
+TEST(PublishWeb, ARunHasAShelfAndEachIssueItsFolder) {
+  const fs::path work = test::FreshFolder("publish-web-run");
+  const fs::path assets = MakeAssets(work / "assets");
+  const fs::path second = work / "issue2";
+  fs::copy(test::SourceDir() / "issue", second, fs::copy_options::recursive);
+  std::string manifest = test::ReadHostFile(second / "issue.txt");
+  manifest.replace(manifest.find("1995/3"), 6, "1995/4");
+  manifest.replace(manifest.find("1995-05-15"), 10, "1995-06-15");
+  test::WriteHostFile(second / "issue.txt", manifest);
+  const fs::path out = work / "run";
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", second}, out, assets);
+  const std::string shelf = test::ReadHostFile(out / "index.html");
+  const size_t newer = shelf.find("href=\"mirl-cd-magazin-1995-4/index.html\"");
+  const size_t older = shelf.find("href=\"mirl-cd-magazin-1995-3/index.html\"");
+  ASSERT_NE(newer, std::string::npos) << shelf;
+  ASSERT_NE(older, std::string::npos) << shelf;
+  EXPECT_LT(newer, older);
+  EXPECT_NE(shelf.find("<img src=\"mirl-cd-magazin-1995-4/shelf-title.png\""), std::string::npos);
+  for (const char* key : {"mirl-cd-magazin-1995-3", "mirl-cd-magazin-1995-4"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(test::ReadHostFile(out / key / "reader.wasm"), "asset reader.wasm");
+    EXPECT_NE(test::ReadHostFile(out / key / "issue.json").find(std::string("{\"key\":\"") + key),
+              std::string::npos);
+  }
+  EXPECT_TRUE(test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "MIRL#CD.EXE") ==
+              SampleWebProgram());
+  // One issue: the single edition, with its issue.json.
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE"}, work / "one", assets);
+  EXPECT_TRUE(fs::exists(work / "one" / "MIRL#CD.EXE"));
+  EXPECT_NE(test::ReadHostFile(work / "one" / "issue.json").find("\"number\":\"1995/3\""),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace mirl::pack

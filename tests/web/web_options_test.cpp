@@ -101,6 +101,8 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
   };
   const auto a = platform::KeyStrokeForCharacter('a');
   const auto space = platform::KeyStrokeForCharacter(' ');
+  // The scan code is the US layout's for the character, as on the desktop.
+  const auto at = platform::KeyStrokeForCharacter('@');
   const Case cases[] = {
       {"Enter", false, false, false, true, 0x1C, 0x0D},
       {"Escape", false, false, false, true, 0x01, 0x1B},
@@ -111,11 +113,11 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
       {"a", false, false, false, true, a.scan, a.character},
       {" ", false, false, false, true, space.scan, space.character},
       // Hungarian letters as their code page 852 bytes, whatever layout typed them.
-      {"\xC5\x91", false, false, false, true, 0, 0x8B},  // o double acute
-      {"\xC5\x90", false, false, false, true, 0, 0x8A},  // O double acute
-      {"\xC5\xB1", false, false, false, true, 0, 0xFB},  // u double acute
-      {"\xC3\xA1", false, false, false, true, 0, 0xA0},  // a acute
-      {"@", true, true, false, true, 0x03, '@'},         // AltGr (Ctrl+Alt) types text
+      {"\xC5\x91", false, false, false, true, 0, 0x8B},       // o double acute
+      {"\xC5\x90", false, false, false, true, 0, 0x8A},       // O double acute
+      {"\xC5\xB1", false, false, false, true, 0, 0xFB},       // u double acute
+      {"\xC3\xA1", false, false, false, true, 0, 0xA0},       // a acute
+      {"@", true, true, false, true, at.scan, at.character},  // AltGr (Ctrl+Alt) types text
       // Not the program's: browser shortcuts, modifiers alone, what cp852 lacks.
       {"a", true, false, false, false, 0, 0},
       {"Enter", false, false, true, false, 0, 0},
@@ -129,10 +131,6 @@ TEST(WebKeys, NamedKeysTextAndHungarianLetters) {
     const bool reaches = KeyStrokeForKey(c.key, c.ctrl, c.alt, c.meta, k);
     EXPECT_EQ(reaches, c.reaches) << c.key << " ctrl " << c.ctrl << " alt " << c.alt;
     if (!reaches || !c.reaches) continue;
-    if (std::string(c.key) == "@") {
-      EXPECT_EQ(k.character, '@');  // the scan code is the US layout's, as on the desktop
-      continue;
-    }
     EXPECT_EQ(k.scan, c.scan) << c.key;
     EXPECT_EQ(k.character, c.character) << c.key;
   }

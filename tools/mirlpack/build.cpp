@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <tuple>
 
 #include "data/issue_format.h"
 #include "data/screen_layout.h"
@@ -90,13 +92,22 @@ class Builder {
     Step("converting " + std::to_string(entries_.size()) + " entries");
     struct SlotItem {
       EntryKind kind;
-      Bytes data;
+      std::shared_ptr<const Bytes> data;
       std::string source;
     };
     std::map<unsigned, SlotItem> items;  // by slot: archive order
+    // A file named by several entries (of one kind, dithered alike) is converted and stored
+    // once: their slots share its stream, as the reader opens each slot at its offset.
+    std::map<std::tuple<EntryKind, std::string, bool>, std::shared_ptr<const Bytes>> converted;
     for (const auto& entry : entries_) {
-      auto [kind, data] = Entry(entry, toc_lines);
-      items[entry.source.slot] = {kind, std::move(data), entry.source.file.path};
+      const SourceFile& file = entry.source.file;
+      auto& data = converted[{entry.source.kind, file.path, file.dither}];
+      if (data == nullptr) {
+        data = std::make_shared<const Bytes>(Entry(entry, toc_lines).second);
+      } else {
+        Entry(entry, toc_lines, false);  // the slot's own checks
+      }
+      items[entry.source.slot] = {entry.source.kind, data, file.path};
     }
     CheckPages(SlotsWithEntries(), Shown(manifest_.toc.path));
     for (std::string& warning :
@@ -110,10 +121,14 @@ class Builder {
     BuiltIssue built;
     Bytes& archive = built.archive;
     archive = {data::kSectionMarker[0], data::kSectionMarker[1]};
+    std::map<const Bytes*, uint32_t> stored;  // each converted file's stream
     for (const auto& [slot, item] : items) {
-      tables->toc_slot_offsets[slot] = static_cast<uint32_t>(archive.size());
       tables->toc_slot_kinds[slot] = static_cast<uint8_t>(item.kind);
-      Pack(archive, item.data, data::SlotItemName(slot, item.kind == EntryKind::kPicture),
+      const auto [at, fresh] =
+          stored.try_emplace(item.data.get(), static_cast<uint32_t>(archive.size()));
+      tables->toc_slot_offsets[slot] = at->second;
+      if (!fresh) continue;
+      Pack(archive, *item.data, data::SlotItemName(slot, item.kind == EntryKind::kPicture),
            item.source);
     }
     auto& index = tables->archive_index;
@@ -161,6 +176,8 @@ class Builder {
     std::memcpy(identity.number, manifest_.number.text.data(), manifest_.number.text.size());
     std::memcpy(identity.date, manifest_.date.text.data(), manifest_.date.text.size());
     built.tables = std::move(tables);
+    // Warnings quote names and lines of the sources: their control bytes are shown escaped.
+    for (std::string& warning : warnings_) warning = files::ShownLines(warning);
     built.warnings = std::move(warnings_);
     built.items = std::move(packed_);
     return built;
@@ -336,7 +353,9 @@ class Builder {
     }
   }
 
-  std::pair<EntryKind, Bytes> Entry(const SlotEntry& slot_entry, const std::vector<Bytes>& toc) {
+  // The entry's slot checked and its file converted (without `convert`, the checks alone).
+  std::pair<EntryKind, Bytes> Entry(const SlotEntry& slot_entry, const std::vector<Bytes>& toc,
+                                    bool convert = true) {
     const EntrySource& entry = slot_entry.source;
     const std::string& where = slot_entry.where;
     const std::string slot = "entry " + std::to_string(entry.slot);
@@ -357,6 +376,7 @@ class Builder {
                       "), so nothing a reader can see opens the entry (has a line been inserted "
                       "or deleted above it?)");
     }
+    if (!convert) return {entry.kind, {}};
     if (entry.kind == EntryKind::kPicture) return {entry.kind, FullScreenPcx(entry.file, true)};
     const std::string name = Shown(entry.file.path);
     ConvertedText text = ConvertText(AsText(Read(entry.file)), TextKind::kArticle, name);

@@ -7,6 +7,7 @@
 
 #include "build.h"
 #include "commands.h"
+#include "io.h"
 #include "program_file.h"
 
 namespace mirl::pack {
@@ -21,6 +22,9 @@ void AddBuildCommand(CLI::App& app, int& status) {
   build->add_option("ISSUE_DIR", options->issue_dir)->required();
   build->add_option("OUT_DIR", options->out_dir)->required();
   build->callback([options, &status] {
+    for (const char* name : {"archive.bin", "issue_tables.cpp"}) {
+      CheckOutputName(std::filesystem::path(options->out_dir) / name);
+    }
     const BuiltIssue issue = BuildIssue(options->issue_dir);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
     WriteBuiltIssue(issue, options->out_dir);

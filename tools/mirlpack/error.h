@@ -7,11 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "files/shown_text.h"
+
 namespace mirl::pack {
 
+// Its text's control bytes (which crafted files may bring into a name or a quoted line:
+// terminal escapes, a NUL) are shown escaped, the line ends kept (files::ShownLines).
 class PackError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PackError(const std::string& what) : std::runtime_error(files::ShownLines(what)) {}
 };
 
 // "FILE:LINE:COLUMN: WHAT" (line and column from 1; 0 leaves them out).

@@ -36,6 +36,9 @@ void AddExtractCommand(CLI::App& app, int& status) {
       ->excludes(utf8);
   extract->callback([options, &status] {
     const ProgramFile program = LoadProgram(options->program);
+    // The names given in place of unfit picture names (their bytes shown escaped).
+    for (const auto& note : program.name_notes)
+      std::cerr << options->program << ": " << note << '\n';
     if (options->source) {
       ExtractSource(program, options->out_dir);
       // Say at once whether the folder publishes back to what the program file holds.

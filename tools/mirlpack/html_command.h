@@ -4,19 +4,20 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace mirl::pack {
 
 struct HtmlCommand {
   CLI::App* command = nullptr;
-  std::string source;  // PROGRAM or ISSUE_DIR
-  std::string out_dir;
+  // PROGRAM or ISSUE_DIR, one or more, and OUT_DIR last.
+  std::vector<std::string> arguments;
   std::string reader_site;
   std::string base_url;
   int Run() const;
 };
 
-// Adds `html PROGRAM|ISSUE_DIR OUT_DIR [--reader-site URL] [--base-url URL]` to `app`.
+// Adds `html PROGRAM|ISSUE_DIR... OUT_DIR [--reader-site URL] [--base-url URL]` to `app`.
 // The object must stay where it is until the command line is parsed.
 void AddHtmlCommand(CLI::App& app, HtmlCommand& html);
 

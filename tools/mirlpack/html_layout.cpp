@@ -43,8 +43,8 @@ void AddPicture(PageLine& line, std::string name, int x) {
 TextPage ArticlePage(const uint8_t* text, size_t size, size_t pos) {
   using namespace layout;
   TextPage page;
-  PageLine line{kArticleLeft, kTextTop, {}, false};
-  int x = kArticleLeft;
+  PageLine line{screen::kArticleLeft, screen::kTextTop, {}, false};
+  int x = screen::kArticleLeft;
   Ink ink = Ink::kNormal;  // every page starts in TextColour
   while (pos < size) {
     const uint8_t b = text[pos++];
@@ -61,14 +61,14 @@ TextPage ArticlePage(const uint8_t* text, size_t size, size_t pos) {
       ink = Ink::kEmphasis;
     } else if (b == 0x0D) {
       line.ended = true;
-      const int next_y = line.y + kArticleLineStep;
+      const int next_y = line.y + screen::kArticleLineHeight;
       page.lines.push_back(std::move(line));
-      if (static_cast<int>(page.lines.size()) == kLinesPerPage) return page;
-      line = PageLine{kArticleLeft, next_y, {}, false};
-      x = kArticleLeft;
+      if (static_cast<int>(page.lines.size()) == kArticlePageLines) return page;
+      line = PageLine{screen::kArticleLeft, next_y, {}, false};
+      x = screen::kArticleLeft;
     } else {
       AddGlyph(line, ink, b, x);
-      x = std::min(x + kArticleGlyphStep, kScreenWidth);
+      x = std::min(x + screen::kArticleGlyphAdvance, screen::kWidth);
     }
   }
   page.lines.push_back(std::move(line));
@@ -86,7 +86,7 @@ std::vector<TextPage> LayOutArticle(const Bytes& text) {
   std::vector<size_t> starts = {0};
   int lines = 0;
   for (size_t pos = 0; pos < end; ++pos) {
-    if (text[pos] != 0x0D || ++lines < kLinesPerPage) continue;
+    if (text[pos] != 0x0D || ++lines < kArticlePageLines) continue;
     lines = 0;
     if (starts.size() >= static_cast<size_t>(kMaxArticlePages)) break;
     starts.push_back(std::min(pos + 2, end));
@@ -118,8 +118,8 @@ std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
     TocPage page;
     size_t pos = blocks[2 * p];
     for (int column = 0; column < 2; ++column) {
-      const int left = kTocLeft[column];
-      int x = left, y = kTextTop, row = 0;
+      const int left = screen::kTocTextLeft[column];
+      int x = left, y = screen::kTextTop, row = 0;
       Ink ink = Ink::kNormal;
       PageLine line{left, y, {}, false};
       auto close = [&](bool ended) {
@@ -139,11 +139,11 @@ std::vector<TocPage> LayOutToc(const uint8_t* toc_text, size_t toc_bytes) {
           ink = Ink::kNormal;
           if (++row == kTocColumnLines) break;
           x = left;
-          y += kTocLineStep;
+          y += screen::kTocLineHeight;
           line = PageLine{left, y, {}, false};
         } else {
           AddGlyph(line, ink, b, x);
-          x = std::min(x + kTocGlyphStep, kScreenWidth);
+          x = std::min(x + screen::kTocGlyphAdvance, screen::kWidth);
         }
       }
       if (row < kTocColumnLines) close(false);

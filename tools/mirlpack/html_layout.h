@@ -15,33 +15,15 @@
 
 namespace mirl::pack {
 
-// Geometry and colours of the reader's screen, in pixels: the reader's own values.
+// The reader's text limits as the edition's layout counts them (ints), under the names
+// they have in data/issue_format.h; the geometry and the colours are screen_layout.h's own
+// (screen::kTextTop, screen::kButtonTop, ...).
 namespace layout {
-inline constexpr int kScreenWidth = screen::kWidth, kScreenHeight = screen::kHeight;
-inline constexpr int kHeaderY = screen::kHeaderTop;  // title, counters
-inline constexpr int kTitleX = screen::kTitleLeft;   // DrawTitleLine
-inline constexpr int kTitleStep = screen::kTitleGlyphAdvance;
-inline constexpr int kCounterX = screen::kPageCounterLeft;  // DrawPageCounter: "cc/ll"
-inline constexpr int kTocHeaderX = screen::kTocHeaderLeft;  // DrawTocHeader
-inline constexpr const char* kTocHeaderText = screen::kTocHeaderText;
-inline constexpr int kTextTop = screen::kTextTop;
-inline constexpr int kArticleLeft = screen::kArticleLeft;
-inline constexpr int kArticleLineStep = screen::kArticleLineHeight;
-inline constexpr int kArticleGlyphStep = screen::kArticleGlyphAdvance;
-inline constexpr const int (&kTocLeft)[2] = screen::kTocTextLeft;
-inline constexpr int kTocLineStep = screen::kTocLineHeight,
-                     kTocGlyphStep = screen::kTocGlyphAdvance;
-inline constexpr int kTocShadowOffset = screen::kTocShadowOffset;
-inline constexpr int kLinesPerPage = static_cast<int>(data::kArticlePageLines);
+inline constexpr int kArticlePageLines = static_cast<int>(data::kArticlePageLines);
 inline constexpr int kTocColumnLines = static_cast<int>(data::kTocColumnLines);
 inline constexpr int kTocPageSlots = static_cast<int>(data::kTocPageSlots);
 inline constexpr int kMaxArticlePages = static_cast<int>(data::kMaxArticlePages);
 inline constexpr size_t kMaxArticleBytes = data::kMaxArticleBytes;
-inline constexpr int kButtonBarY = screen::kButtonTop;
-inline constexpr uint8_t kHighlightColour = screen::kHighlightColour;
-inline constexpr uint8_t kEmphasisColour = screen::kEmphasisColour;
-inline constexpr uint8_t kShadowColour = screen::kShadowColour;
-inline constexpr uint8_t kTextColour = screen::kFirstTextColour;  // TextColour at start
 }  // namespace layout
 
 enum class Ink : uint8_t { kNormal, kHighlight, kEmphasis };

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "error.h"
+#include "files/shown_text.h"
 #include "program_file.h"
 
 namespace mirl::pack {
@@ -24,7 +25,7 @@ int RunList(const std::string& path) {
   for (const ListedItem& listed : ListProgram(program)) {
     const ArchiveItem& item = *listed.item;
     if (!listed.ok) {
-      std::cerr << path << ": " << listed.problem << '\n';
+      std::cerr << path << ": " << files::ShownLines(listed.problem) << '\n';
       status = 1;
       continue;
     }
@@ -37,7 +38,9 @@ int RunList(const std::string& path) {
 int RunVerify(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   const auto problems = VerifyProgram(program);
-  for (const auto& problem : problems) std::cout << path << ": " << problem << '\n';
+  for (const auto& problem : problems) {
+    std::cout << path << ": " << files::ShownLines(problem) << '\n';
+  }
   if (!problems.empty()) {
     std::cout << path << ": " << problems.size() << " problem(s)\n";
     return 1;

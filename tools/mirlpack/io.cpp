@@ -59,7 +59,9 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
 
 Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
                      const std::string& shown_name, const std::string& named_at, size_t max_bytes) {
-  const std::string quoted = "'" + files::ShownText(relative) + "'";
+  std::string quoted = "'";
+  quoted += files::ShownText(relative);
+  quoted += '\'';
   if (relative.empty()) Fail(named_at, "a file name is missing");
   if (relative[0] == '/') {
     Fail(named_at, quoted + " is an absolute path: sources must lie in the issue folder");
@@ -153,6 +155,15 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
   if (mode >= 0) file.SetMode(static_cast<unsigned>(mode));
   file.Write(data.data(), data.size());
   if (std::string e = file.Commit(); !e.empty()) throw PackError(e);
+}
+
+void CheckOutputName(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;                          // a new name
+  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return;  // leads nowhere
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return;  // a folder: said when written
+  Fail(path.string(),
+       "is not a regular file (a device, FIFO or socket, or a link to one); it is not replaced");
 }
 
 void OutputSet::Add(const std::filesystem::path& path, std::span<const uint8_t> data) {

@@ -39,6 +39,11 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data,
                      int mode = -1);
 
+// Refuses at once, before any work, an output name where a device, FIFO or socket stands
+// (or a link to one): no writer of the packer replaces such an entry (WriteFileAtomic and
+// OutputSet refuse it again when they write).
+void CheckOutputName(const std::filesystem::path& path);
+
 // The output files of one command, written each to its temporary file and put in place
 // together (files::ReplacingFile::CommitTogether): all of them, or on an error none. A file
 // that already holds its bytes is left alone, as by WriteFileAtomic.

@@ -14,11 +14,13 @@ namespace mirl::pack {
 
 namespace {
 
-inline constexpr uint32_t kMaxSide = 16384;
-
 struct ReadContext {
   const Bytes* file = nullptr;
   size_t position = 0;
+  uint32_t max_width = 0, max_height = 0;
+  // The header's size, and whether it is beyond the limits (nothing decoded then).
+  uint32_t width = 0, height = 0;
+  bool too_large = false;
   char message[256] = {};
   std::jmp_buf jump;
 };
@@ -60,8 +62,15 @@ bool DecodeInto(ReadContext& context, PngPicture& picture, Rows& rows) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    png_error(png, "picture size out of range");
+  if (width == 0 || height == 0) png_error(png, "picture size out of range");
+  // The header's size is checked before any pixel is decoded or room made for one, so a
+  // small file claiming a huge picture costs nothing.
+  if (width > context.max_width || height > context.max_height) {
+    context.width = width;
+    context.height = height;
+    context.too_large = true;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
   }
   const int colour_type = png_get_color_type(png, info);
   picture.width = width;
@@ -169,16 +178,24 @@ bool EncodeInto(WriteContext& context, uint32_t width, uint32_t height, const ui
 
 }  // namespace
 
-PngPicture DecodePng(const Bytes& file, const std::string& shown_name) {
+PngPicture DecodePng(const Bytes& file, const std::string& shown_name, uint32_t max_width,
+                     uint32_t max_height) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) {
     Fail(shown_name, "is not a PNG file");
   }
   ReadContext context;
   context.file = &file;
+  context.max_width = max_width;
+  context.max_height = max_height;
   PngPicture picture;
   Rows rows;
   if (!DecodeInto(context, picture, rows)) {
+    if (context.too_large) {
+      Fail(shown_name, "picture is " + std::to_string(context.width) + "x" +
+                           std::to_string(context.height) + ", at most " +
+                           std::to_string(max_width) + "x" + std::to_string(max_height));
+    }
     Fail(shown_name, std::string("is not a valid PNG file: ") + context.message);
   }
   return picture;

@@ -24,8 +24,11 @@ struct PngPicture {
 };
 
 // Decodes a PNG of any colour type and bit depth (16-bit samples are scaled to 8 bits).
-// Throws PackError naming `shown_name` for a file that is not a valid PNG.
-PngPicture DecodePng(const Bytes& file, const std::string& shown_name);
+// Throws PackError naming `shown_name` for a file that is not a valid PNG, or whose header
+// gives a picture larger than `max_width` x `max_height` (checked before decoding: every
+// picture of an issue fits the 640x480 screen).
+PngPicture DecodePng(const Bytes& file, const std::string& shown_name, uint32_t max_width = 640,
+                     uint32_t max_height = 480);
 
 // An 8-bit indexed PNG of `pixels` (width * height palette indices) with a 256-entry
 // palette; with `zero_transparent`, palette entry 0 is transparent (the archival edition's

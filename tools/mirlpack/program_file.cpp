@@ -9,6 +9,7 @@
 #include "dcl/explode.h"
 #include "error.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "markup.h"
 #include "program_file_parts.h"
 
@@ -228,8 +229,8 @@ std::vector<ArchiveItem> NamedItems(const IssueTables& t, std::vector<std::strin
         const std::string replacement =
             "PIC" + data::ZeroPadded(static_cast<unsigned>(ref.picture), 3);
         notes.push_back("picture entry " + std::to_string(ref.picture) + " has the name '" +
-                        std::string(entry.name, data::kPictureEntryNameBytes) + "', listed as " +
-                        replacement);
+                        files::ShownText(std::string(entry.name, data::kPictureEntryNameBytes)) +
+                        "', listed as " + replacement);
         used_names.insert(replacement);
         item.name = replacement + ".CEL";
       }

@@ -9,9 +9,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "build.h"
 #include "commands.h"
+#include "io.h"
 #include "program_file.h"
 #include "publish.h"
 #include "publish_web.h"
@@ -58,6 +60,7 @@ class TerminalProgress {
 
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
+    std::vector<std::string> arguments;  // ISSUE_DIR OUT_FILE; with --web SOURCE... OUT_DIR
     std::string issue_dir, out, reader, site, compare;
     bool web = false;
   };
@@ -67,13 +70,12 @@ void AddPublishCommand(CLI::App& app, int& status) {
       "issue folder -> a runnable program file (any name, any folder); with --web "
       "the browser edition in a folder");
   publish
-      ->add_option("ISSUE_DIR", options->issue_dir,
-                   "the issue folder (holding issue.txt); with --web also a program file")
-      ->required();
-  publish
-      ->add_option("OUT_FILE", options->out,
-                   "the program file to write; with --web the folder of the browser edition")
-      ->required();
+      ->add_option("ISSUE_DIR OUT_FILE", options->arguments,
+                   "the issue folder (holding issue.txt) and the program file to write; with "
+                   "--web one or more issue folders or program files, then the folder of the "
+                   "browser edition (several issues: a shelf, each issue in a folder of its own)")
+      ->required()
+      ->expected(2, -1);
   auto* reader_option = publish->add_option(
       "--reader", options->reader,
       "the reader program file to start from (default: MIRL#CD.EXE beside mirlpack, in "
@@ -92,14 +94,30 @@ void AddPublishCommand(CLI::App& app, int& status) {
                    "of contents have moved against it (a line inserted or removed)")
       ->excludes(web);
   publish->callback([options, &status] {
+    options->out = options->arguments.back();
     if (options->web) {
-      WebSite site;
-      PublishWeb(options->issue_dir, options->out, FindWebAssets(options->site, "mirlpack"), &site);
-      PrintSummary(std::cout, options->out, site.issue, site.program_bytes, "tables record");
-      std::cout << "  site " << site.bytes << " bytes in " << site.files << " files\n";
+      const std::vector<std::filesystem::path> sources(options->arguments.begin(),
+                                                       options->arguments.end() - 1);
+      std::vector<WebSite> sites;
+      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites);
+      for (const WebSite& site : sites) {
+        PrintSummary(std::cout, (std::filesystem::path(options->out) / site.folder).string(),
+                     site.issue, site.program_bytes, "tables record");
+        std::cout << "  site " << site.bytes << " bytes in " << site.files << " files\n";
+      }
+      if (sites.size() > 1) {
+        std::cout << options->out << ": index.html, the shelf of " << sites.size()
+                  << " issues, newest first\n";
+      }
       status = 0;
       return;
     }
+    if (options->arguments.size() != 2) {
+      throw CLI::ValidationError(
+          "publish", "takes one ISSUE_DIR and OUT_FILE (several issues only with --web)");
+    }
+    options->issue_dir = options->arguments.front();
+    CheckOutputName(options->out);  // before the work, not after it
     TerminalProgress progress;
     const std::filesystem::path reader_path =
         options->reader.empty() ? DefaultReader() : std::filesystem::path(options->reader);

@@ -1,11 +1,15 @@
 #pragma once
-// `mirlpack publish --web SOURCE OUT_DIR [--site DIR]`: the browser edition of an issue, with
-// no compiler. The page and its WebAssembly reader are the same for every issue (built once
-// by scripts/web.sh); the issue is the program file the page fetches, MIRL#CD.EXE, which
-// here holds only what the reader reads of its own file: the tables record and the archive.
+// `mirlpack publish --web SOURCE... OUT_DIR [--site DIR]`: the browser edition of one issue or
+// of a run, with no compiler. The page and its WebAssembly reader are the same for every
+// issue (built once by scripts/web.sh); the issue is the program file the page fetches,
+// MIRL#CD.EXE, which here holds only what the reader reads of its own file: the tables
+// record and the archive. Beside it, issue.json names the issue (its key, name, number and
+// date) for the page. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
+// issue the folder of its key, OUT_DIR/KEY/, a stable address to share.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "io.h"
 #include "summary.h"
@@ -23,6 +27,7 @@ struct WebSite {
   uint64_t program_bytes = 0;  // MIRL#CD.EXE of the site
   uint64_t bytes = 0;          // every file written, MIRL#CD.EXE included
   size_t files = 0;
+  std::string folder;  // the issue's folder in a run's site: "KEY/", or "" for one issue
 };
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
@@ -32,9 +37,15 @@ struct WebSite {
 std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
                                     const std::filesystem::path& packer);
 
-// Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE. The program file is made
-// (and every source checked) before anything is written.
+// Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE and OUT_DIR/issue.json. The
+// program file is made (and every source checked) before anything is written; an OUT_DIR
+// inside the assets' folder (or holding it) is refused; on an error nothing new stays.
 void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
                 const std::filesystem::path& assets, WebSite* site = nullptr);
+// The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/ (newest first in
+// `sites`). One source writes what PublishWeb writes.
+void PublishWebRun(const std::vector<std::filesystem::path>& sources,
+                   const std::filesystem::path& out_dir, const std::filesystem::path& assets,
+                   std::vector<WebSite>* sites = nullptr);
 
 }  // namespace mirl::pack

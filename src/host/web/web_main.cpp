@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/command_line.h"
@@ -30,6 +31,19 @@ constexpr char kDriveC[] = "/c", kProgram[] = "/d/MIRL#CD.EXE";
 int Fail(const std::string& text) {
   PageFailed(text.c_str());
   return 2;
+}
+
+// The program file's bytes ("" when it cannot be read) and the tables found in them.
+struct ProgramRead {
+  std::vector<uint8_t> file;
+  mirl::host::web::TablesResult tables;
+};
+ProgramRead ReadProgram() {
+  ProgramRead out;
+  std::ifstream in(kProgram, std::ios::binary);
+  out.file.assign(std::istreambuf_iterator<char>(in), {});
+  if (!out.file.empty()) out.tables = mirl::host::web::TablesFromProgramFile(out.file);
+  return out;
 }
 
 // The name of the issue's own drive C: in the page's IndexedDB (settings, module, exports):
@@ -52,11 +66,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_query_problem(const char* query
 // its tables (main then says what is wrong).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_drive_key() {
   static std::string key;
-  std::ifstream in(kProgram, std::ios::binary);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-  const auto tables = mirl::host::web::TablesFromProgramFile(file);
-  key = tables.tables ? DriveCKey(*tables.tables) : "";
+  const ProgramRead program = ReadProgram();
+  key = program.tables.tables ? DriveCKey(*program.tables.tables) : "";
   return key.c_str();
+}
+
+// The issue's name and number ("Mirl CD Magazin 1995/3"; "" for an issue without a name):
+// the page's title.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_issue_title() {
+  static std::string title;
+  const ProgramRead program = ReadProgram();
+  title.clear();
+  if (program.tables.tables) {
+    const auto& identity = program.tables.tables->identity;
+    title = std::string(mirl::data::IssueName(identity));
+    const std::string_view number = mirl::data::IssueNumber(identity);
+    if (!title.empty() && !number.empty()) title += " " + std::string(number);
+  }
+  return title.c_str();
 }
 
 int main(int argc, char** argv) {
@@ -66,10 +93,9 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) return Fail(parsed.error);
   const mirl::host::HostOptions& o = parsed.options;
 
-  std::ifstream in(kProgram, std::ios::binary);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-  if (file.empty()) return Fail("the program file MIRL#CD.EXE could not be read");
-  auto tables = mirl::host::web::TablesFromProgramFile(file);
+  ProgramRead read = ReadProgram();
+  if (read.file.empty()) return Fail("the program file MIRL#CD.EXE could not be read");
+  auto& tables = read.tables;
   if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
   // As on the desktop, one line per item that cannot be unpacked (standard error, which the
   // page shows).
