@@ -195,7 +195,8 @@ TEST(ToolCommandLines, UsageVersionHelpAndMistakes) {
   }
   const auto levels = test::RunProgram(test::BinaryDir() / "dcl", {"implode", "--help"}, dir);
   EXPECT_NE(levels.output.find("0 fastest"), std::string::npos) << levels.output;
-  EXPECT_NE(levels.output.find("3 to 9 choose the shortest coding"), std::string::npos);
+  EXPECT_NE(levels.output.find("5 to 9 the fewest bits there are"), std::string::npos)
+      << levels.output;
 }
 
 }  // namespace
