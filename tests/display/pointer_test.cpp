@@ -234,7 +234,9 @@ TEST(Pointer, AnUnmovedPointerOverAnUnchangedCardIsNotDrawnAgain) {
     const uint64_t handouts = card.memory_handouts(), changes = card.state_changes();
     DrawPointer(fx.p(), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), *c.shape);
     EXPECT_EQ(card.memory_handouts() != handouts, c.drawn);
-    if (!c.drawn) EXPECT_EQ(card.state_changes(), changes);
+    if (!c.drawn) {
+      EXPECT_EQ(card.state_changes(), changes);
+    }
     ExpectPointerAt(fx, c.x, c.y, *c.shape);
   }
 }
