@@ -3,6 +3,7 @@
 // refused, component by component with openat and O_NOFOLLOW.
 
 #include "files/host_files.h"
+#include "files/shown_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -473,8 +474,10 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
   return *this;
 }
 
+// The output's name in a message, its control bytes escaped (a crafted script or program
+// file may name an output with terminal escapes).
 std::string ReplacingFile::Shown() const {
-  return target_ == "-" ? std::string("standard output") : target_.string();
+  return target_ == "-" ? std::string("standard output") : ShownText(target_.string());
 }
 
 std::string ReplacingFile::Refusal(const std::string& why) const { return Shown() + ": " + why; }
