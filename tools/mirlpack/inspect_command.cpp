@@ -18,10 +18,13 @@ int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
   int status = 0;
-  // The issue's identity first, in the items' five fields: its name, number, date and key.
+  // The issue's identity first, in the items' five fields: its name, number, date and key
+  // (a crafted file's control bytes shown escaped).
   const data::IssueIdentity& identity = program.tables->identity;
-  std::cout << "issue\t" << data::IssueName(identity) << '\t' << data::IssueNumber(identity) << '\t'
-            << data::IssueDate(identity) << '\t' << data::IssueKey(*program.tables) << '\n';
+  std::cout << "issue\t" << files::ShownText(data::IssueName(identity)) << '\t'
+            << files::ShownText(data::IssueNumber(identity)) << '\t'
+            << files::ShownText(data::IssueDate(identity)) << '\t'
+            << data::IssueKey(*program.tables) << '\n';
   for (const ListedItem& listed : ListProgram(program)) {
     const ArchiveItem& item = *listed.item;
     if (!listed.ok) {
