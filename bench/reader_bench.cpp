@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -205,11 +207,15 @@ void Kinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ExplodeItems)->Apply(Kinds);
 BENCHMARK(BM_InflateItems)->Apply(Kinds);
 
-// Every item of the kind imploded as the packer does it (binary literals, 4 KB), at the
-// default level and at the packer's (the best) level.
+// Every item of the kind imploded with binary literals and 4 KB at the default level (as
+// `dcl implode` packs by default) and at the best level, and as the packer does it (the
+// best level, each item's header chosen: header 1).
 void BM_ImplodeItems(benchmark::State& state) {
   const auto& items = ItemsOf(static_cast<int>(state.range(0)));
-  const dcl::ImplodeOptions options{dcl::LiteralMode::kBinary, 4, static_cast<int>(state.range(1))};
+  const dcl::ImplodeOptions options =
+      state.range(2) != 0
+          ? dcl::kSmallestStream
+          : dcl::ImplodeOptions{dcl::LiteralMode::kBinary, 4, static_cast<int>(state.range(1))};
   size_t unpacked = 0, packed = 0;
   for (auto _ : state) {
     unpacked = packed = 0;
@@ -228,22 +234,24 @@ void BM_ImplodeItems(benchmark::State& state) {
 }
 
 void KindsAndLevels(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"kind", "level"});
+  b->ArgNames({"kind", "level", "header"});
   for (int k = 0; k < kKindCount; ++k) {
-    for (int level : {dcl::ImplodeOptions{}.level, dcl::kBestLevel}) b->Args({k, level});
+    b->Args({k, dcl::ImplodeOptions{}.level, 0});
+    b->Args({k, dcl::kBestLevel, 0});
+    b->Args({k, dcl::kBestLevel, 1});
   }
 }
 BENCHMARK(BM_ImplodeItems)->Apply(KindsAndLevels)->Unit(benchmark::kMillisecond);
 
-// The packer's share of building the issue: all 78 items imploded at its level, one core.
+// The packer's share of building the issue: all 78 items imploded as it packs them (the
+// best level, each item's header chosen), one core.
 void BM_PackIssue(benchmark::State& state) {
   size_t packed = 0, count = 0;
   for (auto _ : state) {
     packed = count = 0;
     for (int kind = 0; kind < kKindCount; ++kind) {
       for (const auto& item : ItemsOf(kind)) {
-        packed +=
-            dcl::Implode(item.unpacked, {dcl::LiteralMode::kBinary, 4, dcl::kBestLevel}).size();
+        packed += dcl::Implode(item.unpacked, dcl::kSmallestStream).size();
         ++count;
       }
     }
@@ -252,6 +260,35 @@ void BM_PackIssue(benchmark::State& state) {
   state.counters["packed"] = static_cast<double>(packed);
 }
 BENCHMARK(BM_PackIssue)->Unit(benchmark::kMillisecond);
+
+// The floor the format allows for the sample's items, for the packed size to be measured
+// against: each item packed with the exact parse (the best level with its header fixed)
+// under each of the six headers in turn, the smallest kept. This does not go through the
+// packer's choice of header, which prices the six at once. Also the floor with binary
+// literals and 4 KB on every item (the header every stream of the original issue has).
+void BM_ExactOptimum(benchmark::State& state) {
+  size_t optimum = 0, usual = 0;
+  for (auto _ : state) {
+    optimum = usual = 0;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      for (const auto& item : ItemsOf(kind)) {
+        size_t smallest = SIZE_MAX;
+        for (const auto literals : {dcl::LiteralMode::kBinary, dcl::LiteralMode::kAscii}) {
+          for (const unsigned dictionary_kb : {1u, 2u, 4u}) {
+            const size_t size =
+                dcl::Implode(item.unpacked, {literals, dictionary_kb, dcl::kBestLevel}).size();
+            smallest = std::min(smallest, size);
+            if (literals == dcl::LiteralMode::kBinary && dictionary_kb == 4) usual += size;
+          }
+        }
+        optimum += smallest;
+      }
+    }
+  }
+  state.counters["optimum"] = static_cast<double>(optimum);
+  state.counters["optimum_00_06"] = static_cast<double>(usual);
+}
+BENCHMARK(BM_ExactOptimum)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------------------
 // The reader on the virtual PC.

@@ -74,8 +74,20 @@ void FuzzOne(const uint8_t* data, size_t size) {
   static constexpr unsigned kDictionaries[] = {1, 2, 4, 4};
   options.dictionary_kb = kDictionaries[(data[0] >> 1) & 3];
   options.level = (data[0] >> 3) % 6;
+  // At the best level, the header chosen in part or whole (the packer chooses it whole).
+  options.choose_literals = (((data[0] >> 3) / 6) & 1) != 0;
+  options.choose_dictionary = (((data[0] >> 3) / 6) & 2) != 0;
   const std::span<const uint8_t> payload(data + 1, size - 1);
   const std::vector<uint8_t> packed = Implode(payload, options);
+  // The header: the one asked for, where it was not left to the choice.
+  const bool best = options.level >= kBestLevel;
+  if (packed.size() < 4 || packed[0] > 1 || packed[1] < 4 || packed[1] > 6) std::abort();
+  if (!(best && options.choose_literals) && packed[0] != static_cast<uint8_t>(options.literals)) {
+    std::abort();
+  }
+  if (!(best && options.choose_dictionary) && (1u << (packed[1] - 4)) != options.dictionary_kb) {
+    std::abort();
+  }
   Run run;
   run.input = packed;
   const ExplodeResult result = Explode(run);

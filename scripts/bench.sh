@@ -6,9 +6,9 @@
 #   BENCH_CORE=5 BENCH_REPETITIONS=9 scripts/bench.sh
 # The idle figures need Xvfb and xdotool (bench/idle_cpu.sh, pinned to the same core with
 # the Xvfb it starts); BENCH_IDLE=0 leaves them out.
-# Start-up and peak memory of the whole process (bench/startup_bench.sh, memory_bench.sh)
-# and the time of `mirlpack build` on the sample issue come last; BENCH_PROCESS=0 leaves
-# them out.
+# Start-up and peak memory of the whole process (bench/startup_bench.sh, memory_bench.sh),
+# the time of `mirlpack publish` of the sample issue and the archive size of the build's
+# MIRL#CD.EXE come last; BENCH_PROCESS=0 leaves them out.
 set -eu
 cd "$(dirname "$0")/.."
 core=${BENCH_CORE:-2}
@@ -41,10 +41,12 @@ if [ "$process" = 1 ]; then
   echo "start-up and peak memory of the whole process ..." >&2
   taskset -c "$core" bench/startup_bench.sh "$build/MIRL#CD.EXE" 2>/dev/null | grep -v '^Warning' >>"$work/process.txt"
   bench/memory_bench.sh "$build/MIRL#CD.EXE" >>"$work/process.txt" 2>&1
-  mkdir "$work/pack"
-  /usr/bin/time -f "mirlpack build of the sample issue, one core: %e s wall, %U s user" \
-    taskset -c "$core" "$build/mirlpack" build issue "$work/pack" 2>&1 >/dev/null |
-    grep '^mirlpack build' >>"$work/process.txt"
+  /usr/bin/time -f "mirlpack publish of the sample issue, one core: %e s wall, %U s user" \
+    taskset -c "$core" "$build/mirlpack" publish issue "$work/published.exe" 2>&1 >/dev/null |
+    grep '^mirlpack publish' >>"$work/process.txt"
+  "$build/mirlpack" verify "$build/MIRL#CD.EXE" |
+    sed -n 's/^OK: \([0-9]*\) items, archive of \([0-9]*\) bytes.*/archive of build-release\/MIRL#CD.EXE: \2 bytes (\1 items)/p' \
+    >>"$work/process.txt"
 fi
 
 python3 - "$work/dcl.json" "$work/reader.json" "$work/idle.txt" "$core" "$repetitions" "$work/process.txt" <<'EOF'
@@ -112,14 +114,33 @@ for i, name in enumerate(inputs):
     d = dcl[f"BM_Deflate/input:{i}"]
     cells.append(f"{mbps(d):.1f} MB/s, {int(d['packed']):,} B")
     row(*cells)
+def items(k, level, header):
+    return reader[f"BM_ImplodeItems/kind:{k}/level:{level}/header:{header}"]
+
 for k, name in enumerate(kinds):
-    d = reader[f"BM_ImplodeItems/kind:{k}/level:2"]
-    b = reader[f"BM_ImplodeItems/kind:{k}/level:5"]
+    d = items(k, 2, 0)
+    b = items(k, 5, 0)
+    c = items(k, 5, 1)
     row(f"sample issue: {name}", "", f"{mbps(d):.1f} MB/s, {int(d['packed']):,} B", "", "",
-        f"{mbps(b):.1f} MB/s, {int(b['packed']):,} B", "")
+        f"{mbps(b):.1f} MB/s, {int(b['packed']):,} B; header chosen: {mbps(c):.1f} MB/s, {int(c['packed']):,} B", "")
 print()
 
 pack = reader["BM_PackIssue"]
+optimum = reader["BM_ExactOptimum/iterations:1"]
+floor = optimum["optimum"]
+level2 = sum(items(k, 2, 0)["packed"] for k in range(5))
+print("The sample issue's 78 items packed, beside the exact optimum (BM_ExactOptimum: each item")
+print("packed with the exact parse under each of the six headers in turn, the smallest kept):")
+print()
+row("packing", "bytes", "/ exact optimum")
+row(*["---"] * 3)
+row("the packer (BM_PackIssue: the best level, each item's header chosen)", f"{int(pack['packed']):,}",
+    f"{pack['packed'] / floor:.4f}")
+row("exact optimum, each item's best header", f"{int(floor):,}", "1.0000")
+row("exact optimum with binary literals and 4 KB on every item", f"{int(optimum['optimum_00_06']):,}",
+    f"{optimum['optimum_00_06'] / floor:.4f}")
+row("level 2 (default), binary literals and 4 KB", f"{int(level2):,}", f"{level2 / floor:.4f}")
+print()
 small16 = dcl["BM_ImplodeSmall/bytes:16"]
 small1k = dcl["BM_ImplodeSmall/bytes:1024"]
 lin = reader["BM_LinearBlitTextPage"]
@@ -127,7 +148,8 @@ text = reader["BM_PageTurnTextOnly"]
 pics = reader["BM_PageTurnMostPictures"]
 menu = reader["BM_MenuReturn"]
 best_min = min(mbps(dcl[f"BM_Implode/input:{i}/level:5"]) for i in range(4))
-best_min = min([best_min] + [mbps(reader[f"BM_ImplodeItems/kind:{k}/level:5"]) for k in range(5)])
+best_min = min([best_min] + [mbps(items(k, 5, 0)) for k in range(5)])
+chosen_min = min(mbps(items(k, 5, 1)) for k in range(5))
 default_min = min(mbps(dcl[f"BM_Implode/input:{i}/level:2"]) for i in range(4))
 prose = mbps(dcl["BM_Explode/input:1/level:5"]) / mbps(dcl["BM_Inflate/input:1"])
 articles = mbps(reader["BM_ExplodeItems/kind:0"]) / mbps(reader["BM_InflateItems/kind:0"])
@@ -136,11 +158,14 @@ print("Targets:")
 print()
 row("what is measured", "figure", "target", "met")
 row(*["---"] * 4)
-row("the sample issue's 78 items packed at the best level (BM_PackIssue)",
-    f"{int(pack['packed']):,} B in {cpu_us(pack) / 1e3:.0f} ms", "<= 335,000 B, < 1 s",
-    met(pack["packed"] <= 335000 and cpu_us(pack) < 1e6))
+row("the sample issue's 78 items packed as the packer does (BM_PackIssue)",
+    f"{int(pack['packed']):,} B ({pack['packed'] / floor:.4f} x the exact optimum) in {cpu_us(pack) / 1e3:.0f} ms",
+    "<= 334,600 B", met(pack["packed"] <= 334600))
 row("implode, default level, slowest input", f"{default_min:.1f} MB/s", ">= 40 MB/s", met(default_min >= 40))
-row("implode, best level, slowest input kind", f"{best_min:.1f} MB/s", ">= 5 MB/s", met(best_min >= 5))
+row("implode, best level (exact), header fixed, slowest input kind", f"{best_min:.1f} MB/s", ">= 5 MB/s",
+    met(best_min >= 5))
+row("implode, best level, header chosen (the packer), slowest kind of the sample's items",
+    f"{chosen_min:.1f} MB/s", ">= 5 MB/s", met(chosen_min >= 5))
 row("implode fixed cost: one call on 16 bytes (1 KB)", f"{cpu_us(small16):.2f} us ({cpu_us(small1k):.1f} us)",
     "<= 3 us", met(cpu_us(small16) <= 3))
 row("explode / inflate on prose (generated text; the sample's articles)", f"{prose:.2f} ({articles:.2f})",
@@ -162,6 +187,14 @@ if m_off and m_on:
     row("idle window menu under Xvfb, music on", f"{m_on.group(1)} % of one core", "< 1.2 %",
         met(float(m_on.group(1)) < 1.2))
 process = open(sys.argv[6]).read().strip()
+m_publish = re.search(r"mirlpack publish.*?([0-9.]+) s wall", process)
+m_archive = re.search(r"archive of build-release/MIRL#CD.EXE: ([0-9]+) bytes", process)
+if m_publish:
+    row("`mirlpack publish` of the sample issue, one core (wall)", f"{m_publish.group(1)} s", "< 1 s",
+        met(float(m_publish.group(1)) < 1))
+if m_archive:
+    row("archive of build-release/MIRL#CD.EXE (the items and two \"TN\" markers)",
+        f"{int(m_archive.group(1)):,} B", "<= 334,600 B", met(int(m_archive.group(1)) <= 334600))
 if process:
     print()
     print("Whole processes: start-up, peak memory (bench/startup_bench.sh, bench/memory_bench.sh), packing:")

@@ -10,7 +10,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 check() {   # check FILE SHOWN_NAME
-  node --check "$1" || { echo "check-js.sh: $2 does not parse" >&2; failed=1; }
+  # The page's scripts are ES modules in .js files: node is told so (left to guess, it
+  # passes a module with a syntax error).
+  local kind=()
+  case "$1" in web/*.js) kind=(--experimental-default-type=module) ;; esac
+  node "${kind[@]}" --check "$1" || { echo "check-js.sh: $2 does not parse" >&2; failed=1; }
 }
 while IFS= read -r -d '' file; do
   check "$file" "$file"

@@ -22,6 +22,7 @@ scripts/format.sh --check
 # The browser tests' npm trees, from their lock files, into each build tree that runs them
 # (npm's cache there too: nothing in the source tree or ~/.npm).
 scripts/edition-deps.sh build
+scripts/edition-deps.sh build-release
 scripts/edition-deps.sh build-asan
 export MIRL_REQUIRE_BROWSER=1
 jobs=$(nproc)

@@ -1,7 +1,8 @@
 // The browser edition's page: loads the reader (WebAssembly), the program file (drive D:)
-// and drive C: (IndexedDB), shows the "click to start" cover, and then runs the reader with
-// the page's canvas, keys, mouse and music. window.mirlWeb shows its state to tests and
-// benchmarks.
+// and the drive C: (IndexedDB, drive.js), shows the "click to start" cover, and then
+// runs the reader with the page's canvas, keys, mouse, touch (touch.js) and music; exports
+// become downloads (exports.js); the service worker (offline.js) keeps the site for reading
+// offline. window.mirlWeb shows its state to tests and benchmarks.
 
 import { DriveC } from './drive.js';
 import { Exports } from './exports.js';
@@ -11,7 +12,6 @@ const canvas = document.getElementById('screen');
 const stage = document.getElementById('stage');
 const cover = document.getElementById('cover');
 const coverText = document.getElementById('cover-text');
-const message = document.getElementById('message');
 const musicButton = document.getElementById('music');
 const context2d = canvas.getContext('2d', { alpha: false });
 
@@ -34,6 +34,9 @@ const state = {
   storageProblem: null,  // why drive C: cannot be saved, while it cannot
   hostMessages: [],      // the host's lines on standard error (damaged items)
   driveKey: null,        // the drive C: store
+  gestures: [],          // the touch gestures taken on the canvas
+  offline: null,         // the service worker's registration: 'registered' or why not
+  offlineKept: null,     // the set of the site's files the service worker keeps
   musicPlaying: false,
   musicReady: false,     // the music worklet is loaded
   muted: false,
@@ -46,8 +49,6 @@ window.mirlWeb = state;
 function fail(text) {
   state.phase = 'failed';
   state.error = text;
-  message.textContent = text;
-  message.hidden = false;
   coverText.textContent = 'The magazine cannot start.';
   coverDetail.textContent = text;
   coverDetail.hidden = false;
@@ -378,7 +379,6 @@ document.getElementById('fullscreen').addEventListener('click', () => {
   else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
   canvas.focus();
 });
-state.gestures = [];
 setUpTouch({
   canvas, stage, strip: document.getElementById('keys'), toggle: document.getElementById('keys-button'),
   onChange: layout, onGesture: (g) => state.gestures.push(g),

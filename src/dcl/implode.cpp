@@ -8,7 +8,7 @@
 //   level 0     greedy, short chains over 3-byte prefixes;
 //   level 1, 2  lazy matching (a match is put off by one byte when the next one is longer),
 //               longer chains at level 2;
-//   level 3+    optimal parse: a shortest path over blocks of positions, where every match
+//   level 3, 4  optimal parse: a shortest path over blocks of positions, where every match
 //               length up to the longest found at a position is a candidate edge. The chains
 //               run over 6-byte prefixes, and tables of the latest position of every 3-byte
 //               and every 4-byte prefix give the nearest (so cheapest) matches of those
@@ -17,12 +17,20 @@
 //               also where longer matches exist.
 //               A chain walk stops at a match of `good` bytes; a match of `nice` bytes is
 //               taken whole, the positions it covers are not searched.
+//   level 5+    exact: the fewest bits any stream with the header can take. Binary trees
+//               (instead of chains) give the nearest match of every length at every
+//               position, with no limit (FindSteps); the shortest path over them, in exact
+//               bits, runs over the whole stream (blocks of 1 MB for longer ones) and
+//               relaxes only the edges that a shortest path needs (ShortestPath says why
+//               that loses nothing). With the header to be chosen, the six headers' paths
+//               are priced at once over the same matches and the cheapest one is written
+//               (ChooseHeader); a stream longer than a block keeps the first block's choice.
 // Input is kept in one buffer that holds the dictionary behind the cursor and the
 // lookahead in front of it; it slides down when the consumed part grows large. Positions
 // in the hash tables are absolute (32 bits); candidates are checked by distance and by
 // their bytes, so a stale entry can only cost a missed match.
 //
-// The tables (about 670 KB) are not cleared for every stream: an encoder takes them from
+// The tables (about 800 KB) are not cleared for every stream: an encoder takes them from
 // a per-thread pool and numbers its positions from past the last position the previous
 // user of the tables reached, so every entry left behind lies before its first position,
 // and the distance test rejects it exactly as it would reject an empty entry. A stream
@@ -64,6 +72,86 @@ constexpr auto kLengthPrice = [] {
   return table;
 }();
 
+// The last length of the bucket of lengths that share a length code (and so a cost).
+constexpr auto kBucketEnd = [] {
+  std::array<uint16_t, kMaxMatch + 1> table{};
+  for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
+    const unsigned symbol = kLengthSymbol[length];
+    table[length] = static_cast<uint16_t>(
+        std::min(kMaxMatch, kLengthBase[symbol] + (1u << kLengthExtra[symbol]) - 1));
+  }
+  return table;
+}();
+
+// The six headers, in the order the best level prefers them when they cost the same: binary
+// literals with 4, 2, 1 KB, then coded literals with 4, 2, 1 KB.
+constexpr unsigned kHeaders = 6;
+constexpr unsigned HeaderLiterals(unsigned header) { return header / 3; }
+constexpr unsigned HeaderDictionaryBits(unsigned header) { return kMaxDictionaryBits - header % 3; }
+
+// The best level's block: positions parsed as one shortest path (a stream up to this long
+// is parsed whole).
+constexpr size_t kExactBlock = size_t{1} << 20;
+
+// The best level's choice of header prices the six at once, one lane each (two more lanes
+// make the vector a whole number of registers).
+constexpr unsigned kLanes = 8;
+struct alignas(32) Lanes {
+  int32_t v[kLanes];
+};
+inline Lanes Add(const Lanes& a, const Lanes& b) {
+  Lanes sum;
+  for (unsigned lane = 0; lane < kLanes; ++lane) sum.v[lane] = a.v[lane] + b.v[lane];
+  return sum;
+}
+inline Lanes Add(const Lanes& a, int32_t b) {
+  Lanes sum;
+  for (unsigned lane = 0; lane < kLanes; ++lane) sum.v[lane] = a.v[lane] + b;
+  return sum;
+}
+inline Lanes Min(const Lanes& a, const Lanes& b) {
+  Lanes low;
+  for (unsigned lane = 0; lane < kLanes; ++lane)
+    low.v[lane] = a.v[lane] < b.v[lane] ? a.v[lane] : b.v[lane];
+  return low;
+}
+inline void MinInto(Lanes& to, const Lanes& value) { to = Min(to, value); }
+
+constexpr unsigned kRing = 1024;  // positions a match reaches ahead, rounded up to a power of 2
+
+// Each header's price of every literal and of every distance of a match of 3 or more
+// (`far` where the dictionary does not reach), lanes past the six repeating header 0.
+struct HeaderLanes {
+  Lanes far;
+  std::array<Lanes, 256> literal;
+  std::array<Lanes, kMaxDistance + 1> distance;
+};
+constexpr int32_t kFar = 1 << 29;  // far above any block's price, far from overflow
+const HeaderLanes kHeaderLanes = [] {
+  HeaderLanes costs{};
+  for (unsigned lane = 0; lane < kLanes; ++lane) {
+    const unsigned header = lane < kHeaders ? lane : 0;
+    const unsigned bits = HeaderDictionaryBits(header);
+    costs.far.v[lane] = kFar;
+    for (unsigned c = 0; c < 256; ++c) {
+      costs.literal[c].v[lane] =
+          HeaderLiterals(header) == 0 ? 9 : static_cast<int32_t>(1 + kLiteralCodeBits[c]);
+    }
+    for (unsigned distance = 1; distance <= kMaxDistance; ++distance) {
+      costs.distance[distance].v[lane] =
+          distance <= (64u << bits)
+              ? static_cast<int32_t>(kDistanceCodeBits[(distance - 1) >> bits] + bits)
+              : kFar;
+    }
+  }
+  return costs;
+}();
+
+struct Step {  // see FindSteps
+  uint16_t length;
+  uint16_t distance;
+};
+
 struct Match {
   unsigned length = 0;
   unsigned distance = 0;
@@ -88,18 +176,16 @@ struct LevelParams {
 // the pictures' long repeats take, since every length up to a match's is an edge of the
 // parse: on the sample issue, level 4 (32 candidates, `good` 64) gives 344,611 bytes with
 // 258, 344,613 with the format's longest match, 518, at 12 % more time, and 345,421 with
-// 128; at level 5 (128 candidates) 128 gives 342,777 bytes and 518 gives 341,978 at 1.5
-// times the time. For scale: a search of every candidate with no cut-off at all gives
-// 338,711 bytes in about 12 times level 5's time, and since every code of the format is
-// fixed, the parse is then the smallest there is for this dictionary and literal mode.
+// 128. The chains (over 6-byte prefixes, with the 3- and 4-byte side tables) miss some
+// nearest matches even with no limit at all; the exact level's trees find them all (on the
+// sample with binary literals and 4 KB: 338,076 bytes, against 344,611 at level 4).
 LevelParams ParamsFor(int level) {
   switch (level) {
     case 0: return {4, 24, 24, 0};
     case 1: return {16, 64, 64, 8};
     case 2: return {24, 96, 96, 12};
     case 3: return {16, 32, 64, 0};
-    case 4: return {32, 64, 258, 0};
-    default: return {128, 64, 128, 0};
+    default: return {32, 64, 258, 0};  // level 4; the exact level uses none of these
   }
 }
 
@@ -112,7 +198,9 @@ struct MatchTables {
   std::array<uint32_t, 1u << 16> pair_head{};
   std::array<uint32_t, kHashSize> head3{};  // optimal levels: 3-byte prefix -> latest + 1
   std::array<uint32_t, kHashSize> head4{};  // optimal levels: 4-byte prefix -> latest + 1
-  uint64_t next_origin = 1;                 // where the next user numbers its positions from
+  // The best level's binary trees: position & kChainMask -> its two subtrees (latest + 1).
+  std::array<uint32_t, 2 * kChainSize> tree{};
+  uint64_t next_origin = 1;  // where the next user numbers its positions from
 };
 
 // Clearing the tables when the numbering passes this keeps every position of a stream
@@ -131,6 +219,7 @@ class TablePool {
       tables->pair_head.fill(0);
       tables->head3.fill(0);
       tables->head4.fill(0);
+      tables->tree.fill(0);
       tables->next_origin = 1;
     }
     return tables;
@@ -190,24 +279,47 @@ struct Imploder::State {
         head3(tables->head3.data()),
         head4(tables->head4.data()),
         optimal(opts.level >= 3),
+        exact(opts.level >= kBestLevel),
         origin(tables->next_origin) {
+    unsigned bits = 0;
     switch (opts.dictionary_kb) {
-      case 1: dictionary_bits = 4; break;
-      case 2: dictionary_bits = 5; break;
-      case 4: dictionary_bits = 6; break;
+      case 1: bits = 4; break;
+      case 2: bits = 5; break;
+      case 4: bits = 6; break;
       default: throw std::invalid_argument("dictionary size must be 1, 2 or 4 KB");
     }
     if (opts.literals != LiteralMode::kBinary && opts.literals != LiteralMode::kAscii) {
       throw std::invalid_argument("literal mode must be binary or ASCII");
     }
-    max_distance = 64u << dictionary_bits;
     base = cursor = inserted = origin;
+    // The headers the best level chooses from (one header: no choice).
+    for (unsigned header = 0; header < kHeaders; ++header) {
+      const bool literals_fit = (options.choose_literals && exact) ||
+                                HeaderLiterals(header) == static_cast<unsigned>(opts.literals);
+      const bool dictionary_fits =
+          (options.choose_dictionary && exact) || HeaderDictionaryBits(header) == bits;
+      if (literals_fit && dictionary_fits) candidates |= 1u << header;
+    }
+    if (std::popcount(candidates) == 1) {
+      SetHeader(static_cast<LiteralMode>(opts.literals), bits);
+    } else {
+      // The trees reach as far as the largest dictionary among the candidates.
+      max_distance = 64u << (options.choose_dictionary ? kMaxDictionaryBits : bits);
+    }
+  }
+
+  // Fixes the stream's header and writes it.
+  void SetHeader(LiteralMode literals, unsigned bits) {
+    options.literals = literals;
+    dictionary_bits = bits;
+    max_distance = 64u << dictionary_bits;
     for (unsigned c = 0; c < 256; ++c) {
       literal_price[c] =
-          opts.literals == LiteralMode::kBinary ? 9 : static_cast<uint8_t>(1 + kLiteralCodeBits[c]);
+          literals == LiteralMode::kBinary ? 9 : static_cast<uint8_t>(1 + kLiteralCodeBits[c]);
     }
-    out.push_back(static_cast<uint8_t>(opts.literals));
+    out.push_back(static_cast<uint8_t>(literals));
     out.push_back(static_cast<uint8_t>(dictionary_bits));
+    header_set = true;
   }
 
   ~State() { Pool().Give(std::move(tables), base + data.size()); }
@@ -513,6 +625,270 @@ struct Imploder::State {
     }
   }
 
+  // --- the best level: an exact shortest path ------------------------------------------
+
+  // The nearest match of every length at `position`, as steps of rising length and
+  // distance: lengths from just past the previous step's up to `length` are nearest at
+  // `distance`. Every position must come here once, in order: it enters the trees.
+  //
+  // The trees hold the positions within reach, one tree per hash of the first 3 bytes,
+  // each a binary search tree in the order of the bytes that follow the positions and a
+  // heap by position (the latest at the root), as a new position becomes the root: the
+  // tree is split around it on the way down. For any length, the positions that match at
+  // least that long form a range of the order around the new position, and the latest of
+  // them is the range's topmost node, which the way down passes; the ones met before it are
+  // later, so shorter. The walk down therefore meets the nearest match of every length >= 3
+  // in order, without limits. A position that matches as far as the input allows is
+  // replaced by the new one (equal for every later position and nearer). The nearest match
+  // of 2 bytes is the latest position of its byte pair.
+  void FindSteps(uint64_t position, uint64_t end) {
+    const uint64_t left = end - position;
+    if (left < 2) return;
+    const uint8_t* current = At(position);
+    const auto here = static_cast<uint32_t>(position) + 1;
+    const uint32_t reach =
+        static_cast<uint32_t>(std::min<uint64_t>(max_distance, position - origin));
+    uint32_t& pair = pair_head[uint32_t{current[0]} | (uint32_t{current[1]} << 8)];
+    const uint32_t pair_distance = here - pair;  // out of reach for an empty or stale entry
+    pair = here;
+    const bool pair_found = pair_distance - 1 < reach;
+    if (left < 3) {
+      if (pair_found) stair_steps.push_back({2, static_cast<uint16_t>(pair_distance)});
+      return;
+    }
+    const auto limit = static_cast<unsigned>(std::min<uint64_t>(kMaxMatch, left));
+    uint32_t* const node = &tables->tree[2 * (position & kChainMask)];
+    uint32_t* smaller = node;     // where the next node before `current` in the order goes
+    uint32_t* larger = node + 1;  // and after it
+    uint32_t& root = head[Hash3(current)];
+    uint32_t tag = root;
+    root = here;
+    unsigned smaller_length = 0, larger_length = 0;  // common bytes with each side's bound
+    unsigned best = 2;
+    bool first = true;
+    for (;;) {
+      const uint32_t distance = here - tag;
+      if (distance - 1 >= reach) {
+        *smaller = *larger = 0;
+        break;
+      }
+      uint32_t* const children = &tables->tree[2 * ((tag - 1) & kChainMask)];
+      const uint8_t* candidate = current - distance;
+      unsigned length = std::min(smaller_length, larger_length);
+      if (candidate[length] == current[length]) {
+        length = CommonLength(candidate + length + 1, current + length + 1, limit - length - 1) +
+                 length + 1;
+        if (length > best) {
+          if (first) {
+            if (pair_found && pair_distance < distance) {
+              stair_steps.push_back({2, static_cast<uint16_t>(pair_distance)});
+            }
+            first = false;
+          }
+          best = length;
+          stair_steps.push_back({static_cast<uint16_t>(length), static_cast<uint16_t>(distance)});
+          if (length == limit) {
+            *smaller = children[0];
+            *larger = children[1];
+            break;
+          }
+        }
+      }
+      if (candidate[length] < current[length]) {
+        *smaller = tag;
+        smaller = children + 1;
+        tag = *smaller;
+        smaller_length = length;
+      } else {
+        *larger = tag;
+        larger = children;
+        tag = *larger;
+        larger_length = length;
+      }
+    }
+    if (first && pair_found) stair_steps.push_back({2, static_cast<uint16_t>(pair_distance)});
+  }
+
+  // The shortest path through the positions of one block, in exact bits. Since every code
+  // is fixed, a match of a given length costs least at its nearest distance, so the
+  // nearest match of every length (FindSteps) gives every edge that can be on a shortest
+  // path. Relaxing each of them would cost up to 517 updates a position; two facts of the
+  // format cut that to a few without losing a bit:
+  // - match lengths fall into buckets of one length code (10-11, 12-15, ..., 264-518), so
+  //   the lengths of a bucket that match at one distance step (a range) cost the same;
+  // - from a length of 3 on, a longer match never costs less.
+  // Take, among the shortest paths, one with the fewest tokens and, among those, with its
+  // matches ending as late as they can. Let one of its matches not be the last length of
+  // its range. What follows cannot be a literal (the match one longer alone costs less),
+  // a match of 2 or 3 that the range could take in whole (likewise), or a match of 4 or
+  // more (the match one longer and the next one a byte shorter, at its distance, cost no
+  // more and end later). So the match ends one or two bytes short of its range's end and
+  // a match of 2 or 3 follows it. It is therefore enough to relax of each range its last
+  // length into `reach_price`, from which every token goes on, and the two before it into
+  // `reach_short`, from which only matches of 2 and 3 go on.
+  static constexpr uint32_t kFromShort = 1u << 23;
+  static constexpr uint32_t kUnreachedPrice = std::numeric_limits<uint32_t>::max() / 2;
+
+  // Calls the relaxations for the edges from block position `i` (see ShortestPath), with
+  // lengths past `cap` left out so that the block's path ends at its end:
+  //   short_edge(length, distance cost, length cost, distance)
+  //       a match of 2 or 3, from either price;
+  //   range_edge(from, last, distance cost, distance)
+  //       the lengths from..last of one range at one distance, each costing
+  //       kLengthPrice[from] besides the distance.
+  // A distance cost is what distance_bits gives (short_bits for a match of 2).
+  template <typename ShortEdge, typename RangeEdge, typename DistanceBits, typename ShortBits>
+  void Edges(size_t i, unsigned cap, unsigned distance_limit, DistanceBits&& distance_bits,
+             ShortBits&& short_bits, ShortEdge&& short_edge, RangeEdge&& range_edge) const {
+    unsigned from = 2;
+    const Step* const stair = stair_steps.data();
+    for (uint32_t s = stair_start[i]; s < stair_start[i + 1] && from <= cap; ++s) {
+      const unsigned distance = stair[s].distance;
+      if (distance > distance_limit) break;
+      const unsigned to = std::min<unsigned>(stair[s].length, cap);
+      if (from == 2) {
+        if (distance <= kShortMatchMaxDistance) {
+          short_edge(2u, short_bits(distance), kLengthPrice[2], distance);
+        }
+        from = 3;
+        if (to < 3) continue;
+      }
+      const auto cost = distance_bits(distance);
+      if (from == 3) {
+        short_edge(3u, cost, kLengthPrice[3], distance);
+        from = 4;
+      }
+      while (from <= to) {
+        const unsigned last = std::min<unsigned>(kBucketEnd[from], to);
+        range_edge(from, last, cost, distance);
+        from = last + 1;
+      }
+    }
+  }
+
+  // The path through positions [0, count) of the block at the cursor (count ends it), with
+  // the stream's header; returns the tokens in order. A reach is its price in the high 32
+  // bits and the token that arrives in the low ones, so that the smaller of two is the
+  // cheaper (of equal ones, the smaller token: the choice needs no branch).
+  void ShortestPath(size_t count) {
+    constexpr uint64_t kUnreached = uint64_t{kUnreachedPrice} << 32;
+    reach_price.assign(count + 1, kUnreached);
+    reach_short.assign(count + 1, kUnreached);
+    uint64_t* const price = reach_price.data();
+    uint64_t* const short_price = reach_short.data();
+    price[0] = 0;
+    const unsigned bits = dictionary_bits;
+    const auto distance_bits = [bits](unsigned distance) {
+      return uint64_t{kDistanceCodeBits[(distance - 1) >> bits] + bits} << 32;
+    };
+    const auto short_bits = [](unsigned distance) {
+      return uint64_t{kDistanceCodeBits[(distance - 1) >> kShortMatchLowBits] + kShortMatchLowBits}
+             << 32;
+    };
+    const auto relax = [](uint64_t& to, uint64_t value) { to = std::min(to, value); };
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t here = price[i] & ~uint64_t{0xFFFFFFFF};
+      const uint64_t short_reach = std::min(price[i], short_price[i]);
+      // From short_price only where it is cheaper, so that equal prices go on from price.
+      const bool short_better = (short_reach >> 32) < (here >> 32);
+      const uint64_t short_here =
+          (short_reach & ~uint64_t{0xFFFFFFFF}) | (short_better ? kFromShort : 0);
+      relax(price[i + 1], here + (uint64_t{literal_price[*At(cursor + i)]} << 32) + 1);
+      Edges(
+          i, static_cast<unsigned>(count - i), max_distance, distance_bits, short_bits,
+          [&](unsigned length, uint64_t cost, uint32_t length_bits, unsigned distance) {
+            relax(price[i + length],
+                  short_here + cost + (uint64_t{length_bits} << 32) + (length | distance << 10));
+          },
+          [&](unsigned from, unsigned last, uint64_t cost, unsigned distance) {
+            const uint64_t value =
+                here + cost + (uint64_t{kLengthPrice[from]} << 32) + (distance << 10);
+            relax(price[i + last], value + last);
+            for (unsigned l = std::max(from, last - 2); l < last; ++l)
+              relax(short_price[i + l], value + l);
+          });
+    }
+    tokens.clear();
+    bool in_short = false;
+    for (size_t j = count; j > 0;) {
+      const auto token = static_cast<uint32_t>(in_short ? short_price[j] : price[j]);
+      const unsigned length = token & 1023;
+      tokens.push_back({length, (token >> 10) & 8191});
+      in_short = (token & kFromShort) != 0;
+      j -= length;
+    }
+  }
+
+  // The header whose shortest path through the block costs fewest bits: all six paths at
+  // once, one lane each, prices only, over a ring of the positions a match can reach.
+  unsigned ChooseHeader(size_t count) {
+    const HeaderLanes& costs = kHeaderLanes;
+    std::vector<Lanes> price(kRing, costs.far), short_price(kRing, costs.far);
+    price[0] = {};
+    const auto distance_bits = [](unsigned distance) -> const Lanes& {
+      return kHeaderLanes.distance[distance];
+    };
+    const auto short_bits = [](unsigned distance) {
+      return static_cast<int32_t>(kDistanceCodeBits[(distance - 1) >> kShortMatchLowBits] +
+                                  kShortMatchLowBits);
+    };
+    for (size_t i = 0; i < count; ++i) {
+      Lanes& here_slot = price[i & (kRing - 1)];
+      Lanes& short_slot = short_price[i & (kRing - 1)];
+      const Lanes here = here_slot;
+      const Lanes short_here = Min(here, short_slot);
+      here_slot = costs.far;
+      short_slot = costs.far;
+      MinInto(price[(i + 1) & (kRing - 1)], Add(here, costs.literal[*At(cursor + i)]));
+      Edges(
+          i, static_cast<unsigned>(count - i), max_distance, distance_bits, short_bits,
+          [&](unsigned length, const auto& cost, int32_t length_bits, unsigned) {
+            MinInto(price[(i + length) & (kRing - 1)], Add(Add(short_here, cost), length_bits));
+          },
+          [&](unsigned from, unsigned last, const Lanes& cost, unsigned) {
+            const Lanes value = Add(Add(here, cost), kLengthPrice[from]);
+            MinInto(price[(i + last) & (kRing - 1)], value);
+            for (unsigned l = std::max(from, last - 2); l < last; ++l) {
+              MinInto(short_price[(i + l) & (kRing - 1)], value);
+            }
+          });
+    }
+    const Lanes& total = price[count & (kRing - 1)];
+    unsigned best = kHeaders;
+    for (unsigned header = 0; header < kHeaders; ++header) {
+      if ((candidates & (1u << header)) == 0) continue;
+      if (best == kHeaders || total.v[header] < total.v[best]) best = header;
+    }
+    return best;
+  }
+
+  // Exact parse of each block of kExactBlock positions before `limit` (the last block:
+  // what is left); matches may look up to `end`, but every block's path ends at its end.
+  void ParseExact(uint64_t limit, uint64_t end) {
+    while (cursor < limit) {
+      const auto count = static_cast<size_t>(std::min<uint64_t>(kExactBlock, limit - cursor));
+      stair_steps.clear();
+      stair_start.resize(count + 1);
+      for (size_t i = 0; i < count; ++i) {
+        stair_start[i] = static_cast<uint32_t>(stair_steps.size());
+        FindSteps(cursor + i, end);
+      }
+      stair_start[count] = static_cast<uint32_t>(stair_steps.size());
+      if (!header_set) {
+        const unsigned header = ChooseHeader(count);
+        SetHeader(static_cast<LiteralMode>(HeaderLiterals(header)), HeaderDictionaryBits(header));
+      }
+      ShortestPath(count);
+      for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        if (it->length == 1) {
+          EmitLiteral();
+        } else {
+          EmitMatch(*it);
+        }
+      }
+    }
+  }
+
   // Encodes what the buffered input allows; with `final`, everything.
   void Process(bool final) {
     // Without `final`, parsing stops at a multiple of kParseStep that leaves a full
@@ -521,10 +897,13 @@ struct Imploder::State {
     uint64_t limit = end;
     if (!final) {
       if (end - origin < kLookahead) return;
-      limit = origin + (end - origin - kLookahead) / kParseStep * kParseStep;
+      const uint64_t step = exact ? kExactBlock : kParseStep;
+      limit = origin + (end - origin - kLookahead) / step * step;
       if (limit <= cursor) return;
     }
-    if (optimal) {
+    if (exact) {
+      ParseExact(limit, end);
+    } else if (optimal) {
       ParseOptimal(limit, end);
     } else {
       ParseLazy(limit, end, options.level >= 1);
@@ -547,6 +926,9 @@ struct Imploder::State {
   uint32_t* const head3;
   uint32_t* const head4;
   const bool optimal;
+  const bool exact;         // the best level
+  unsigned candidates = 0;  // headers the best level chooses from, bit per header
+  bool header_set = false;
   const uint64_t origin;  // the absolute position of the first input byte
   unsigned dictionary_bits = 6;
   unsigned max_distance = kMaxDistance;
@@ -559,6 +941,9 @@ struct Imploder::State {
 
   std::vector<OptimalStep> steps;  // optimal parse: best way to reach each position
   std::vector<Match> tokens;
+  std::vector<Step> stair_steps;      // best level: the nearest matches of the block's positions
+  std::vector<uint32_t> stair_start;  // position in the block -> its first step
+  std::vector<uint64_t> reach_price, reach_short;  // see ShortestPath
 
   uint64_t bit_buffer = 0;
   unsigned bit_count = 0;
@@ -579,6 +964,11 @@ void Imploder::Write(std::span<const uint8_t> data) {
 void Imploder::Finish() {
   if (state_->finished) return;
   state_->Process(true);
+  if (!state_->header_set) {  // nothing was parsed: the first header the choice prefers
+    const unsigned header = static_cast<unsigned>(std::countr_zero(state_->candidates));
+    state_->SetHeader(static_cast<LiteralMode>(HeaderLiterals(header)),
+                      HeaderDictionaryBits(header));
+  }
   state_->PutMatch(kEndLength, 0);
   state_->FlushBits();
   state_->finished = true;

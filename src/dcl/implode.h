@@ -15,10 +15,19 @@ struct ImplodeOptions {
   LiteralMode literals = LiteralMode::kBinary;
   unsigned dictionary_kb = 4;  // 1, 2 or 4
   int level = 2;               // 0 fastest (greedy) ... kBestLevel smallest; higher is kBestLevel
+  // At the best level: the literal mode and the dictionary size are chosen for the stream
+  // (the ones that give the fewest bits), `literals` and `dictionary_kb` only where these
+  // are false. Lower levels keep the given header.
+  bool choose_literals = false;
+  bool choose_dictionary = false;
 };
 
-// The smallest output: a shortest-path parse over every match the chains offer.
+// The smallest output for the given header: an exact shortest-path parse over every match
+// the format allows.
 inline constexpr int kBestLevel = 5;
+
+// The smallest stream there is: the best level with the header chosen for the stream.
+inline constexpr ImplodeOptions kSmallestStream{LiteralMode::kBinary, 4, kBestLevel, true, true};
 
 // Streaming encoder: feed input in pieces of any size, then Finish. Output bytes are
 // appended to `out` as they are complete.

@@ -15,6 +15,7 @@
 #include "host/console_output.h"
 #include "host/demo_program.h"
 #include "host/headless/headless_host.h"
+#include "host/issue_drive.h"
 #include "host/program_check.h"
 #include "host/reader_place.h"
 #include "host/sdl/sdl_host.h"
@@ -94,10 +95,12 @@ int Run(int argc, char** argv) {
     return 2;
   }
   const HostOptions& o = parsed.options;
+  // Each issue has its own drive C: by default, named by the issue's key.
+  const std::filesystem::path own_drive_c =
+      mirl::host::DefaultDriveC(mirl::data::IssueKey(mirl::data::kIssueTables));
   if (parsed.print_config) {
     std::printf("# the settings in effect; the settings file is %s\n%s",
-                settings_file.string().c_str(),
-                mirl::host::FormatSettings(o, mirl::host::DefaultDriveC()).c_str());
+                settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
     return 0;
   }
 
@@ -110,13 +113,33 @@ int Run(int argc, char** argv) {
     return 2;
   }
   mirl::host::ReportDamagedItems(mirl::data::kIssueTables, program);
-  std::filesystem::path drive_c = o.drive_c ? *o.drive_c : mirl::host::DefaultDriveC();
+  // The issue's module, unpacked from the program file only when a copy on the drive is to
+  // be compared with it.
+  std::vector<uint8_t> module;
+  bool module_read = false, module_ok = false;
+  const mirl::host::ModuleSource issue_module = [&]() -> const std::vector<uint8_t>* {
+    if (!module_read) {
+      module_ok = mirl::host::ReadIssueModule(mirl::data::kIssueTables, program, module);
+      module_read = true;
+    }
+    return module_ok ? &module : nullptr;
+  };
+  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
+  if (!o.drive_c) {
+    // The first run of an issue on its own drive takes over the one drive of earlier versions.
+    const std::string adopted =
+        mirl::host::AdoptSharedDriveC(mirl::host::SharedDriveC(), own_drive_c, issue_module);
+    if (!adopted.empty()) HostMessage(adopted);
+  }
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
   if (!std::filesystem::is_directory(drive_c)) {
     HostMessage("drive C: folder " + drive_c.string() + " cannot be made");
     return 2;
   }
+  // A module left on the drive by another issue (or an earlier build of this one) goes, so
+  // that the program unpacks and plays its own.
+  mirl::host::RemoveStaleModule(drive_c, issue_module);
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);

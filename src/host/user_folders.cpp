@@ -43,7 +43,11 @@ std::filesystem::path ProgramFile(const char* argv0) {
   return ec ? std::filesystem::path(argv0) : std::filesystem::weakly_canonical(p, ec);
 }
 
-std::filesystem::path DefaultDriveC() { return DataFolder() / "C"; }
+std::filesystem::path DefaultDriveC(const std::string& key) {
+  return DataFolder() / "issues" / key / "C";
+}
+
+std::filesystem::path SharedDriveC() { return DataFolder() / "C"; }
 
 std::filesystem::path SettingsFile() {
   auto base = EnvFolder("XDG_CONFIG_HOME");

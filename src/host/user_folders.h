@@ -4,15 +4,21 @@
 // or Windows build would use).
 
 #include <filesystem>
+#include <string>
 
 namespace mirl::host {
 
 // The running program's own file (the folder that is drive D:).
 std::filesystem::path ProgramFile(const char* argv0);
 
-// The default drive C: folder: a per-user data folder with "C" under it
-// ($XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C).
-std::filesystem::path DefaultDriveC();
+// The default drive C: of the issue whose key is `key` (data/issue_identity.h): its own
+// folder "issues/KEY/C" in the per-user data folder ($XDG_DATA_HOME/mirlcd/issues/KEY/C or
+// ~/.local/share/mirlcd/issues/KEY/C).
+std::filesystem::path DefaultDriveC(const std::string& key);
+
+// The one drive C: that every issue shared before each had its own: "C" in the per-user
+// data folder ($XDG_DATA_HOME/mirlcd/C or ~/.local/share/mirlcd/C).
+std::filesystem::path SharedDriveC();
 
 // The host settings file ($XDG_CONFIG_HOME/mirlcd/mirlcd.conf or
 // ~/.config/mirlcd/mirlcd.conf).

@@ -79,8 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundTripMegabyte,
 
 TEST(Imploder, PiecesOfAnySizeGiveTheSameStream) {
   const auto data = MakeContent(Content::kText, 70000);
-  for (int level : {2, kBestLevel}) {
-    const ImplodeOptions options{LiteralMode::kAscii, 2, level};
+  for (int level : {2, kBestLevel, kBestLevel + 1}) {
+    // kBestLevel + 1: the best level with the header chosen.
+    const ImplodeOptions options =
+        level > kBestLevel ? kSmallestStream : ImplodeOptions{LiteralMode::kAscii, 2, level};
     const auto whole = Implode(data, options);
     for (size_t piece : {size_t{1}, size_t{7}, size_t{519}, size_t{4096}}) {
       SCOPED_TRACE("level " + std::to_string(level) + ", pieces of " + std::to_string(piece));
@@ -93,6 +95,23 @@ TEST(Imploder, PiecesOfAnySizeGiveTheSameStream) {
       EXPECT_EQ(out, whole);
     }
   }
+}
+
+// The best level parses a stream in blocks of 1 MB, each a shortest path of its own; the
+// header is chosen on the first block and kept. Matches reach back across the block's end.
+TEST(Imploder, TheBestLevelAcrossItsBlocks) {
+  auto data = MakeContent(Content::kFarRepeats, (size_t{1} << 20) + 300000, 3000, 5);
+  for (size_t at = 0; at < data.size(); at += 7919) data[at] ^= 0x5A;  // breaks in the repeats
+  const auto whole = Implode(data, kSmallestStream);
+  EXPECT_EQ(RunExplode(whole).output, data);
+  EXPECT_LT(whole.size(), data.size() / 40);
+  std::vector<uint8_t> out;
+  Imploder imploder(kSmallestStream, out);
+  for (size_t at = 0; at < data.size(); at += 65536) {
+    imploder.Write({data.data() + at, std::min<size_t>(65536, data.size() - at)});
+  }
+  imploder.Finish();
+  EXPECT_EQ(out, whole);
 }
 
 // The match tables are reused from one stream to the next on a thread; what a stream

@@ -64,14 +64,36 @@ class DclTool : public ::testing::Test {
 TEST_F(DclTool, RoundTripsAFileInEveryMode) {
   const auto data = testing::MakeContent(testing::Content::kText, 70000);
   WriteFile(Path("in.txt"), data);
-  for (const char* options :
-       {"", "--ascii", "--dict 1", "--ascii --dict 2 --level 0", "--level 5"}) {
+  for (const char* options : {"", "--ascii", "--dict 1", "--ascii --dict 2 --level 0", "--level 5",
+                              "--binary --level 5"}) {
     SCOPED_TRACE(options);
     ASSERT_EQ(Run(std::string("implode ") + options + " " + Path("in.txt") + " " + Path("in.dcl")),
               0);
     ASSERT_EQ(Run("explode " + Path("in.dcl") + " " + Path("out.txt")), 0);
     EXPECT_EQ(ReadFile(Path("out.txt")), data);
   }
+}
+
+// At the best level the header is chosen unless an option fixes it; the lower levels keep
+// binary literals and 4 KB.
+TEST_F(DclTool, TheBestLevelChoosesTheHeaderUnlessItIsGiven) {
+  WriteFile(Path("in.txt"), testing::MakeContent(testing::Content::kText, 30000));
+  struct Case {
+    const char* options;
+    uint8_t literals, dictionary;
+  };
+  for (const Case& c :
+       {Case{"--level 5", 1, 6}, Case{"--level 9 --binary", 0, 6}, Case{"--level 5 --dict 1", 1, 4},
+        Case{"--level 4", 0, 6}, Case{"--ascii --dict 2", 1, 5}}) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(
+        Run(std::string("implode ") + c.options + " " + Path("in.txt") + " " + Path("in.dcl")), 0);
+    const auto packed = ReadFile(Path("in.dcl"));
+    ASSERT_GE(packed.size(), 2u);
+    EXPECT_EQ(packed[0], c.literals);
+    EXPECT_EQ(packed[1], c.dictionary);
+  }
+  EXPECT_NE(Run("implode --ascii --binary " + Path("in.txt") + " " + Path("in.dcl")), 0);
 }
 
 TEST_F(DclTool, StandardInputAndOutput) {

@@ -89,8 +89,11 @@ TEST(ReaderSettingsFile, ReadAtStartTheCommandLineWinning) {
   EXPECT_NE(printed.output.find("\nadapter = trident\n"), std::string::npos) << printed.output;
   EXPECT_NE(printed.output.find("\nscale = 2\n"), std::string::npos);
   EXPECT_NE(printed.output.find("\nmouse = no\n"), std::string::npos);
-  EXPECT_NE(printed.output.find("\ndrive-c = " + (home / "data" / "mirlcd" / "C").string() + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      printed.output.find(
+          "\ndrive-c = " +
+          (home / "data" / "mirlcd" / "issues" / "mirl-cd-magazin-1995-3" / "C").string() + "\n"),
+      std::string::npos)
       << printed.output;
   const auto over = RunReader(home, {"--adapter", "s3", "--mouse=yes", "--print-config"});
   EXPECT_NE(over.output.find("\nadapter = s3\n"), std::string::npos) << over.output;
@@ -195,7 +198,8 @@ TEST(ToolCommandLines, UsageVersionHelpAndMistakes) {
   }
   const auto levels = test::RunProgram(test::BinaryDir() / "dcl", {"implode", "--help"}, dir);
   EXPECT_NE(levels.output.find("0 fastest"), std::string::npos) << levels.output;
-  EXPECT_NE(levels.output.find("3 to 9 choose the shortest coding"), std::string::npos);
+  EXPECT_NE(levels.output.find("5 to 9 the fewest bits there are"), std::string::npos)
+      << levels.output;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Where the per-user folders are on Linux: the screenshots folder (never beside a drive
-// folder), drive C: and the settings file, from the XDG variables and HOME.
+// folder), each issue's drive C:, the shared one of earlier versions and the settings file, from
+// the XDG variables and HOME.
 
 #include "host/user_folders.h"
 
@@ -41,7 +42,7 @@ TEST(UserFolders, FromTheXdgVariablesOrHome) {
   struct Case {
     const char* what;
     Value data, config, pictures;
-    std::string screenshots, drive_c, settings;
+    std::string screenshots, data_folder, settings;
   };
   const Case cases[] = {
       {"nothing set",
@@ -49,27 +50,27 @@ TEST(UserFolders, FromTheXdgVariablesOrHome) {
        {},
        {},
        "/home/u/.local/share/mirlcd/screenshots",
-       "/home/u/.local/share/mirlcd/C",
+       "/home/u/.local/share/mirlcd",
        "/home/u/.config/mirlcd/mirlcd.conf"},
       {"data and config folders",
        "/d",
        "/cfg",
        {},
        "/d/mirlcd/screenshots",
-       "/d/mirlcd/C",
+       "/d/mirlcd",
        "/cfg/mirlcd/mirlcd.conf"},
       {"a pictures folder",
        "/d",
        {},
        "/pics",
        "/pics/mirlcd",
-       "/d/mirlcd/C",
+       "/d/mirlcd",
        "/home/u/.config/mirlcd/mirlcd.conf"},
       // Relative or empty values do not count (the XDG rules): the defaults stand in.
       {"relative values", "data", "cfg", "pics", "/home/u/.local/share/mirlcd/screenshots",
-       "/home/u/.local/share/mirlcd/C", "/home/u/.config/mirlcd/mirlcd.conf"},
+       "/home/u/.local/share/mirlcd", "/home/u/.config/mirlcd/mirlcd.conf"},
       {"empty values", "", "", "", "/home/u/.local/share/mirlcd/screenshots",
-       "/home/u/.local/share/mirlcd/C", "/home/u/.config/mirlcd/mirlcd.conf"},
+       "/home/u/.local/share/mirlcd", "/home/u/.config/mirlcd/mirlcd.conf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,7 +80,9 @@ TEST(UserFolders, FromTheXdgVariablesOrHome) {
     Environment::Set("XDG_CONFIG_HOME", c.config);
     Environment::Set("XDG_PICTURES_DIR", c.pictures);
     EXPECT_EQ(ScreenshotFolder().string(), c.screenshots);
-    EXPECT_EQ(DefaultDriveC().string(), c.drive_c);
+    // Each issue's own drive C: under "issues", beside the one drive all issues once shared.
+    EXPECT_EQ(DefaultDriveC("mirl-cd-1995-3").string(), c.data_folder + "/issues/mirl-cd-1995-3/C");
+    EXPECT_EQ(SharedDriveC().string(), c.data_folder + "/C");
     EXPECT_EQ(SettingsFile().string(), c.settings);
   }
 }

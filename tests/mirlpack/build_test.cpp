@@ -45,8 +45,11 @@ TEST(MirlpackBuild, ArchiveHasTheLayoutAndTheTablesPointAtEachStream) {
       at += 2;
       continue;
     }
-    ASSERT_EQ(archive[at], 0x00) << "binary literals at " << at;
-    ASSERT_EQ(archive[at + 1], 0x06) << "4 KB dictionary at " << at;
+    // Each stream carries the header that packs it smallest: binary (0) or coded (1)
+    // literals, a 1, 2 or 4 KB dictionary (4, 5, 6).
+    ASSERT_LE(archive[at], 0x01) << "literal mode at " << at;
+    ASSERT_GE(archive[at + 1], 0x04) << "dictionary at " << at;
+    ASSERT_LE(archive[at + 1], 0x06) << "dictionary at " << at;
     const UnpackedStream stream = UnpackStream(archive.data() + at, archive.size() - at);
     ASSERT_TRUE(stream.ok) << stream.problem << " at " << at;
     starts.push_back(at);

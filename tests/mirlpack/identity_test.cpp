@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "build.h"
@@ -188,6 +189,12 @@ TEST(IssueIdentity, VerifyNamesAStoredIdentityThatBreaksTheRules) {
     const auto problems = VerifyProgram(program);
     ASSERT_EQ(problems.size(), 1u) << c.problem;
     EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    // list still gives its five fields on the identity's line.
+    const fs::path file = temp.path() / "X.EXE";
+    testing::WriteBytes(file, program.file);
+    const auto list = testing::RunMirlpack({"list", file.string()});
+    const std::string line = FirstLine(list.out);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
   }
   // A field without its closing 0 is a damaged record.
   data::IssueTables tables = *issue.tables;

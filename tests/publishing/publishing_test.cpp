@@ -138,28 +138,41 @@ TEST(Publishing, AnEditedCopyPublishedUnderAnotherNameShowsTheNewTexts) {
       TextAt(test::ReadIndexedPng(article.string()), font, Cp852(new_line), 10, 130, 8, 15));
 }
 
-TEST(Publishing, ExtractSourceOfTheSampleProgramPublishesItsArchiveByteForByte) {
-  const fs::path work = test::FreshFolder("publishing-roundtrip");
-  NoCompilerPath path(work / "empty-path");
-  ASSERT_FALSE(CompilerOnPath());
-  const fs::path sample = scenario::SampleProgram();
-  const auto extract = test::RunProgram(
-      scenario::Packer(), {"extract", sample.string(), (work / "src").string(), "--source"}, work);
-  ASSERT_EQ(extract.exit_code, 0) << extract.errors;
-  const fs::path back = work / "back.exe";
-  const auto publish = test::RunProgram(
-      scenario::Packer(),
-      {"publish", (work / "src").string(), back.string(), "--reader", sample.string()}, work);
-  ASSERT_EQ(publish.exit_code, 0) << publish.errors;
-  const pack::ProgramFile original = pack::LoadProgram(sample);
-  const pack::ProgramFile published = pack::LoadProgram(back);
-  EXPECT_TRUE(
-      std::equal(original.file.begin() + static_cast<std::ptrdiff_t>(original.archive_offset),
-                 original.file.end(),
-                 published.file.begin() + static_cast<std::ptrdiff_t>(published.archive_offset),
-                 published.file.end()));
-  EXPECT_EQ(std::memcmp(original.tables.get(), published.tables.get(), sizeof(data::IssueTables)),
-            0);
+// Each sample issue taken apart by extract --source and published back with its own
+// program as the reader gives that program again, byte for byte.
+TEST(Publishing, ExtractSourceOfEachSampleProgramPublishesItByteForByte) {
+  for (const fs::path& sample : {scenario::SampleProgram(), scenario::SecondSampleProgram()}) {
+    SCOPED_TRACE(sample.string());
+    const fs::path work = test::FreshFolder("publishing-roundtrip");
+    NoCompilerPath path(work / "empty-path");
+    ASSERT_FALSE(CompilerOnPath());
+    const auto extract =
+        test::RunProgram(scenario::Packer(),
+                         {"extract", sample.string(), (work / "src").string(), "--source"}, work);
+    ASSERT_EQ(extract.exit_code, 0) << extract.errors;
+    EXPECT_NE(extract.output.find("publishes back to the same archive and tables"),
+              std::string::npos)
+        << extract.output << extract.errors;
+    const fs::path back = work / "back.exe";
+    const auto publish = test::RunProgram(
+        scenario::Packer(),
+        {"publish", (work / "src").string(), back.string(), "--reader", sample.string()}, work);
+    ASSERT_EQ(publish.exit_code, 0) << publish.errors;
+    // The second sample warns of nothing.
+    if (sample == scenario::SecondSampleProgram()) {
+      EXPECT_NE(publish.output.find("0 warning(s)"), std::string::npos) << publish.output;
+    }
+    const pack::ProgramFile original = pack::LoadProgram(sample);
+    const pack::ProgramFile published = pack::LoadProgram(back);
+    EXPECT_TRUE(
+        std::equal(original.file.begin() + static_cast<std::ptrdiff_t>(original.archive_offset),
+                   original.file.end(),
+                   published.file.begin() + static_cast<std::ptrdiff_t>(published.archive_offset),
+                   published.file.end()));
+    EXPECT_EQ(std::memcmp(original.tables.get(), published.tables.get(), sizeof(data::IssueTables)),
+              0);
+    EXPECT_TRUE(original.file == published.file) << "the whole program file, reader included";
+  }
 }
 
 }  // namespace

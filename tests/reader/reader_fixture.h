@@ -25,9 +25,14 @@ class IssueBuilder {
 
   // Items in archive order: articles (and full-screen pictures), the backdrop, the picture
   // section, the title, the module.
+  // The items carry the format's six headers in turn (binary or coded literals; 1, 2, 4 KB),
+  // as the streams of a packed issue may.
   uint32_t Add(const std::vector<uint8_t>& item) {
     const auto offset = static_cast<uint32_t>(archive_.size());
-    const auto packed = dcl::Implode(item, {});
+    const unsigned header = items_added_++ % 6;
+    const auto packed = dcl::Implode(
+        item,
+        {header < 3 ? dcl::LiteralMode::kBinary : dcl::LiteralMode::kAscii, 1u << (header % 3)});
     archive_.insert(archive_.end(), packed.begin(), packed.end());
     return offset;
   }
@@ -86,6 +91,7 @@ class IssueBuilder {
   std::unique_ptr<data::IssueTables> tables_;
   std::vector<uint8_t> archive_;
   uint32_t section_ = 0;
+  unsigned items_added_ = 0;
 };
 
 // A PCX item as the reader takes it: 128-byte header with the horizontal resolution at

@@ -25,6 +25,9 @@ using test::ReadHostFile;
 // The sample issue's program and the packer, as the build makes them.
 inline fs::path SampleProgram() { return test::BinaryDir() / "MIRL#CD.EXE"; }
 inline fs::path Packer() { return test::BinaryDir() / "mirlpack"; }
+// The second sample issue (issue2/), 1995/4: three pages of contents, entries at slots of
+// 100 and more, a full-screen picture entry at slot 107.
+inline fs::path SecondSampleProgram() { return test::BinaryDir() / "issue2" / "MIRL#CD.EXE"; }
 
 // Menu geometry, as the reader lays it out.
 using screen::kBarColour;

@@ -270,7 +270,7 @@ async function main() {
     await bare.goto(server.url);
     await bare.waitForFunction(() => window.mirlWeb && window.mirlWeb.phase === 'failed', null, { timeout: 10000 })
       .catch(() => {});
-    const told = await bare.evaluate(() => document.getElementById('message').textContent);
+    const told = await bare.evaluate(() => document.getElementById('cover').innerText);
     check('without IndexedDB the page says so', told.includes('IndexedDB'), told);
     await bare.close();
   } finally {

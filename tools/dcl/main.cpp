@@ -1,5 +1,5 @@
 // dcl: packs a file into one implode stream or unpacks one.
-//   dcl implode [--ascii] [--dict 1|2|4] [--level N] IN OUT
+//   dcl implode [--ascii|--binary] [--dict 1|2|4] [--level N] IN OUT
 //   dcl explode IN OUT
 // "-" names standard input or output. A file OUT is written under a unique temporary name in
 // the same folder and renamed when complete (files::ReplacingFile), so a failed run leaves
@@ -162,19 +162,29 @@ int main(int argc, char** argv) {
   std::string in_name;
   std::string out_name;
   bool ascii = false;
+  bool binary = false;
   unsigned dictionary_kb = 4;
   int level = mirl::dcl::ImplodeOptions{}.level;
 
   CLI::App* implode = app.add_subcommand("implode", "pack IN into the stream OUT");
-  implode->add_flag("--ascii", ascii, "code literals with the fixed literal code (for text)");
-  implode->add_option("--dict", dictionary_kb, "dictionary size in KB")
-      ->check(CLI::IsMember({1u, 2u, 4u}));
+  CLI::Option* ascii_option = implode->add_flag(
+      "--ascii", ascii,
+      "code literals with the fixed literal code (for text); without --ascii or --binary the "
+      "best level chooses, the others take binary");
+  implode->add_flag("--binary", binary, "store literals as plain bytes")->excludes(ascii_option);
+  CLI::Option* dict_option =
+      implode
+          ->add_option("--dict", dictionary_kb,
+                       "dictionary size in KB; without it the best level chooses, the others "
+                       "take 4")
+          ->check(CLI::IsMember({1u, 2u, 4u}));
   implode
       ->add_option("--level", level,
                    "how hard to look for matches (default 2): 0 fastest (each longest match "
                    "taken at once); 1 and 2 put a match off by a byte when the next is longer "
-                   "(2 searching more); 3 to 9 choose the shortest coding of every block "
-                   "(slower, smallest; from 5 on as thorough as it gets)")
+                   "(2 searching more); 3 and 4 choose the shortest coding of every block over "
+                   "the matches their chains find (slower, smaller); 5 to 9 the fewest bits "
+                   "there are, every match considered, and choose the header (smallest)")
       ->check(CLI::Range(0, 9));
   implode->add_option("IN", in_name, "input file, - for standard input")->required();
   implode->add_option("OUT", out_name, "output file, - for standard output")->required();
@@ -200,6 +210,8 @@ int main(int argc, char** argv) {
     options.literals = ascii ? mirl::dcl::LiteralMode::kAscii : mirl::dcl::LiteralMode::kBinary;
     options.dictionary_kb = dictionary_kb;
     options.level = level;
+    options.choose_literals = !ascii && !binary;
+    options.choose_dictionary = dict_option->count() == 0;
     return RunImplode(in_name, out_name, options);
   }
   return RunExplode(in_name, out_name);

@@ -209,8 +209,9 @@ class Builder {
 
   void Pack(Bytes& archive, const Bytes& item, const std::string& name, const std::string& source) {
     Step("packing " + name + " (" + source + ")");
-    // The smallest streams the encoder makes: the whole sample issue packs in about 0.4 s.
-    const auto packed = dcl::Implode(item, {dcl::LiteralMode::kBinary, 4, dcl::kBestLevel});
+    // The smallest stream there is, its header (literal mode, dictionary) chosen for the
+    // item: the whole sample issue packs in about 0.5 s.
+    const auto packed = dcl::Implode(item, dcl::kSmallestStream);
     archive.insert(archive.end(), packed.begin(), packed.end());
     packed_.push_back({name, source, item.size(), packed.size()});
   }

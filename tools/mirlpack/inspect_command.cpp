@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "error.h"
@@ -19,7 +20,7 @@ int RunList(const std::string& path) {
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
   int status = 0;
   // The issue's identity first, in the items' five fields: its name, number, date and key
-  // (a crafted file's control bytes shown escaped).
+  // (a crafted record's control bytes shown as \xHH, so that the line keeps its fields).
   const data::IssueIdentity& identity = program.tables->identity;
   std::cout << "issue\t" << files::ShownText(data::IssueName(identity)) << '\t'
             << files::ShownText(data::IssueNumber(identity)) << '\t'
