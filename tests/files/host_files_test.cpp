@@ -178,6 +178,11 @@ TEST(ReplacingFile, ARefusalShowsTheNamesControlBytesEscaped) {
   const std::string message = file.Begin(fifo);
   EXPECT_NE(message.find("shot\\x1B[31m.png: is not a regular file"), std::string::npos) << message;
   EXPECT_EQ(message.find('\x1B'), std::string::npos);
+  // The same for a folder that is not there.
+  ReplacingFile nowhere;
+  const std::string missing = nowhere.Begin(s.dir / "gone\x07" / "shot.png");
+  EXPECT_NE(missing.find("gone\\x07: "), std::string::npos) << missing;
+  EXPECT_EQ(missing.find('\x07'), std::string::npos);
 }
 
 // Several files put in place together: when one cannot take its name, the ones already in
