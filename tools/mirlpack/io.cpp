@@ -143,12 +143,16 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
   if (HoldsAlready(path, data, same)) {
     struct stat info {};
     // The permissions are set on the file itself, through its descriptor (never by a name,
-    // which a link could lead elsewhere); a file of another owner is replaced instead.
+    // which a link could lead elsewhere); a file of another owner, or one with other names
+    // (hard links) whose mode would change with it, is replaced instead.
     if (mode < 0 ||
         (::fstat(same.get(), &info) == 0 && (info.st_mode & 07777) == static_cast<mode_t>(mode))) {
       return;
     }
-    if (info.st_uid == ::geteuid() && ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) return;
+    if (info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+        ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) {
+      return;
+    }
   }
   // A fresh temporary file of a unique name beside `path`, renamed over it when complete.
   files::ReplacingFile file;
