@@ -170,10 +170,23 @@ std::string AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
   if (settings.empty()) return {};
   const auto bytes = ReadBelow(drive, settings.front(), kMaxSettingsBytes);
   if (!bytes || bytes->size() > kMaxSettingsBytes) return {};
+  // A failed step takes away the folders it made: `own` must not exist afterwards, or a
+  // later start would take it for this drive and never copy the answers.
+  const auto undo = [&own] {
+    std::error_code ignored;
+    fs::remove(own / kProgramFolder, ignored);  // only while empty
+    fs::remove(own, ignored);
+  };
   fs::create_directories(own / kProgramFolder, ec);
-  if (ec) return {};
+  if (ec) {
+    undo();
+    return {};
+  }
   const fs::path target = own / kProgramFolder / kSettingsName;
-  if (!files::WriteFileReplacing(target, bytes->data(), bytes->size()).empty()) return {};
+  if (!files::WriteFileReplacing(target, bytes->data(), bytes->size()).empty()) {
+    undo();
+    return {};
+  }
   return "the first-run answers of " + (shared / settings.front()).string() +
          " were copied to this issue's own drive C: " + own.string() +
          " (that folder holds another issue's module and stays for it)";
