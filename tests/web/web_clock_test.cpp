@@ -76,6 +76,7 @@ struct Drift {
   double max_phase = 0;
   double end_gap_us = 0;  // machine time minus real time at the end
   bool backwards = false;
+  bool stuck = false;  // a wait for a later frame was planned as none: real time stood still
 };
 Drift RunDisplay(double display_hz, double seconds) {
   const double period_us = 1e6 / display_hz;
@@ -89,7 +90,10 @@ Drift RunDisplay(double display_hz, double seconds) {
     last = now;
     const uint64_t next = platform::FrameStartUs(platform::FrameOf(now) + 1);
     const auto ms = clock.PlanWait(now, next);
-    if (!ms) continue;
+    if (!ms) {
+      d.stuck = true;  // with no wait the loop would never reach the next frame
+      break;
+    }
     if (*ms * 1000 < period_us / 2) {
       real += *ms * 1000;
     } else {
@@ -123,6 +127,7 @@ TEST(WebClock, DriftIsHeldToItsBound) {
     SCOPED_TRACE(std::to_string(c.hz) + " Hz");
     const Drift d = RunDisplay(c.hz, 10);
     EXPECT_FALSE(d.backwards);
+    EXPECT_FALSE(d.stuck);
     EXPECT_LE(d.max_phase, WebClock::kMaxPhaseUs);
     EXPECT_LE(std::abs(d.end_gap_us), WebClock::kMaxPhaseUs);
     EXPECT_GE(d.frames, 599u);
