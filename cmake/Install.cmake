@@ -1,6 +1,8 @@
 # `cmake --install`: the reader with the sample issue (lib/mirlcd/MIRL#CD.EXE, written by
 # mirl_install_issue_program in issue/CMakeLists.txt), its launcher bin/mirlcd, mirlpack,
-# dcl, the man pages, the desktop entry and its icons, the licences and the user's guide.
+# dcl, the man pages, the desktop entry and its icons, the licences, the user's guide and
+# the issue format guide, and the browser edition's assets (share/mirlcd/web, which
+# `mirlpack publish --web` copies).
 # CPack makes the Debian package of the same files: `cpack --config build/CPackConfig.cmake`
 # (or `cmake --build build --target package`) writes build/mirlcd_VERSION_amd64.deb.
 include(GNUInstallDirs)
@@ -53,6 +55,36 @@ install(FILES ${CMAKE_SOURCE_DIR}/issue/LICENSE.md DESTINATION ${MIRL_DOC_DIR} R
 install(FILES ${CMAKE_SOURCE_DIR}/issue/font/LICENSE DESTINATION ${MIRL_DOC_DIR} RENAME LICENSE-font)
 install(FILES ${CMAKE_SOURCE_DIR}/install/copyright ${MIRL_INSTALL_STAGE}/changelog.gz
         DESTINATION ${MIRL_DOC_DIR})
+
+# The issue format guide, which mirlpack(1) and mirlcd(6) point to.
+install(FILES ${CMAKE_SOURCE_DIR}/issue/README.md DESTINATION ${MIRL_DOC_DIR}/issue)
+
+# The browser edition's assets: the page, its scripts and the reader as WebAssembly, which
+# only Emscripten builds. The target mirl_web_assets builds them into build/web/assets with
+# scripts/web.sh (the same folder the browser test builds, so each build is done once);
+# scripts/edition-deps.sh must have installed the page's npm tree. The installed mirlpack
+# finds them in share/mirlcd/web beside its bin folder.
+option(MIRL_PACKAGE_WEB "Install the browser edition's assets (built with Emscripten)" ON)
+set(MIRL_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web)
+add_custom_target(mirl_web_assets
+  COMMAND ${CMAKE_COMMAND} -E env MIRL_WEB_INSTALL=0 MIRL_WEB_DIR=${MIRL_WEB_BUILD_DIR}
+          MIRL_NPM_DIR=${CMAKE_BINARY_DIR}/npm/web MIRL_PACKER=$<TARGET_FILE:mirlpack>
+          "MIRL_PROGRAM=${CMAKE_BINARY_DIR}/MIRL#CD.EXE" ${CMAKE_SOURCE_DIR}/scripts/web.sh
+  USES_TERMINAL
+  COMMENT "The browser edition's assets (scripts/web.sh)")
+add_dependencies(mirl_web_assets mirlpack)
+if(TARGET mirl_issue)
+  add_dependencies(mirl_web_assets mirl_issue)
+endif()
+if(MIRL_PACKAGE_WEB)
+  install(CODE "
+    if(NOT EXISTS \"${MIRL_WEB_BUILD_DIR}/assets/reader.wasm\")
+      message(FATAL_ERROR \"the browser edition's assets are not built (${MIRL_WEB_BUILD_DIR}/assets): \"
+        \"cmake --build ${CMAKE_BINARY_DIR} --target mirl_web_assets builds them (with Emscripten), \"
+        \"or configure with -DMIRL_PACKAGE_WEB=OFF for an install without them\")
+    endif()")
+  install(DIRECTORY ${MIRL_WEB_BUILD_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/mirlcd/web)
+endif()
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

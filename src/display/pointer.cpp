@@ -113,10 +113,25 @@ PointerReading TrackPointer(Program& p) {
 void DrawPointer(Program& p, uint16_t x, uint16_t y, const PointerShape& shape) {
   if (p.display.MousePresent == 0) return;
   p.display.PointerTarget = 640u * y + x;
+  auto& d = p.display;
+  const platform::Vga& card = p.pc.vga;
+  // DEVIATION: the pointer is not redrawn where it stands already, in the same shape, when
+  // nothing was written to the card since it was drawn: hiding, capturing and drawing it
+  // would write the same pixels again, every frame of an idle menu (the host would then
+  // compare the window's pages for nothing).
+  if (d.PointerTarget == d.pointer_drawn_at && shape.data() == d.pointer_drawn_shape &&
+      d.PointerPosition == d.PointerTarget && card.memory_handouts() == d.pointer_drawn_handouts &&
+      card.state_changes() == d.pointer_drawn_state_changes) {
+    return;
+  }
   HidePointer(p);
   CapturePointerBackground(p);
   p.display.PointerPosition = p.display.PointerTarget;
   CopyBlock(p, p.display.PointerPosition, Copy::kShapeToScreen, shape.data());
+  d.pointer_drawn_at = d.PointerPosition;
+  d.pointer_drawn_shape = shape.data();
+  d.pointer_drawn_handouts = card.memory_handouts();
+  d.pointer_drawn_state_changes = card.state_changes();
 }
 
 void HidePointer(Program& p) {

@@ -14,6 +14,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/pc.h"
 #include "platform/vga.h"
 
 namespace mirl::host {
@@ -70,6 +71,17 @@ class ShortWaitPacer {
   uint64_t max_ahead_us_;
   uint64_t unslept_us_ = 0;
 };
+
+// Whether a host's wait for the program is over at `now_us`: the run is to close, a key
+// came during a wait for input (the keyboard was empty when the wait began), or the
+// deadline is reached.
+inline bool WaitIsOver(const platform::Pc& pc, platform::WaitReason reason, bool keyboard_was_empty,
+                       uint64_t now_us, uint64_t deadline_us) {
+  if (pc.close_requested()) return true;
+  if (reason == platform::WaitReason::kInput && keyboard_was_empty && !pc.keyboard.empty())
+    return true;
+  return now_us >= deadline_us;
+}
 
 // How a host's pixels hold the DAC's 8-bit red, green and blue.
 enum class PixelOrder : uint8_t {

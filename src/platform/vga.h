@@ -101,6 +101,9 @@ class Vga {
   static constexpr uint32_t kPageBytes = 4096;
   static constexpr uint32_t kPages = (kVideoMemoryBytes + kWindowBytes) / kPageBytes;
   uint64_t state_changes() const { return state_changes_; }
+  // How often video memory has been handed out for writing (Window(), video_memory()):
+  // while it and state_changes stay the same, nothing on the card has changed.
+  uint64_t memory_handouts() const { return memory_handouts_; }
   std::array<bool, kPages> TakeWrittenPages() {
     std::array<bool, kPages> pages{};
     for (uint32_t page = 0; page < kPages; ++page)
@@ -157,6 +160,7 @@ class Vga {
   void RenderText(Frame& out) const;
   // Sets the flags of the pages [offset, offset + bytes) touches, a word of flags at a time.
   void MarkWritten(uint32_t offset, uint32_t bytes) {
+    ++memory_handouts_;
     uint32_t page = offset / kPageBytes;
     const uint32_t end = (offset + bytes + kPageBytes - 1) / kPageBytes;
     while (page < end) {
@@ -190,6 +194,7 @@ class Vga {
   uint8_t pixel_mask_ = 0xFF;
   uint32_t window_base_ = 0;
   uint64_t state_changes_ = 0;
+  uint64_t memory_handouts_ = 0;
   std::array<uint64_t, (kPages + 63) / 64> written_{};  // one bit per page
   VideoMode mode_ = VideoMode::kText80x25;
   // Retrace polling: a read of 3DAh that would return the same retrace bit as the read

@@ -17,6 +17,12 @@ struct DisplayState {
   std::array<uint8_t, 256> PointerSaveBuffer{};
   uint32_t PointerPosition = 310000;  // bank 4, window offset BAF0h: below the screen
   uint32_t PointerTarget = 0;
+  // This port's own bookkeeping of the last pointer drawn: where, with which shape, and the
+  // card's change counts right after (see DrawPointer).
+  uint32_t pointer_drawn_at = ~0u;
+  const uint8_t* pointer_drawn_shape = nullptr;
+  uint64_t pointer_drawn_handouts = 0;
+  uint64_t pointer_drawn_state_changes = 0;
 
   uint8_t LowResPictureFlag = 0;
 };

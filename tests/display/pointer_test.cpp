@@ -203,5 +203,43 @@ TEST(Pointer, TrackPointerDrawsTheArrowAtHalfTheDriversPosition) {
   EXPECT_EQ(fx.Pixel(301, 201), 0xFE);
 }
 
+// The idle menu draws the pointer every frame where it stands: over an unchanged card that
+// writes nothing, and anything that may have changed the screen makes it draw again.
+TEST(Pointer, AnUnmovedPointerOverAnUnchangedCardIsNotDrawnAgain) {
+  PointerShape other;
+  other.fill(0x33);
+  struct Case {
+    const char* what;
+    void (*between)(PointerFixture&);
+    int x, y;
+    const PointerShape* shape;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"nothing between", [](PointerFixture&) {}, 250, 102, &ArrowPointer, false},
+      {"moved by a pixel", [](PointerFixture&) {}, 251, 102, &ArrowPointer, true},
+      {"another shape", [](PointerFixture&) {}, 250, 102, &other, true},
+      {"the window handed out for writing", [](PointerFixture& fx) { (void)fx.t.pc.vga.Window(); },
+       250, 102, &ArrowPointer, true},
+      {"a port of the card written", [](PointerFixture& fx) { fx.t.pc.Out8(0x3C4, 0x01); }, 250,
+       102, &ArrowPointer, true},
+      {"hidden", [](PointerFixture& fx) { HidePointer(fx.p()); }, 250, 102, &ArrowPointer, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointerFixture fx;
+    DrawPointer(fx.p(), 250, 102, ArrowPointer);
+    c.between(fx);
+    const platform::Vga& card = fx.t.pc.vga;
+    const uint64_t handouts = card.memory_handouts(), changes = card.state_changes();
+    DrawPointer(fx.p(), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), *c.shape);
+    EXPECT_EQ(card.memory_handouts() != handouts, c.drawn);
+    if (!c.drawn) {
+      EXPECT_EQ(card.state_changes(), changes);
+    }
+    ExpectPointerAt(fx, c.x, c.y, *c.shape);
+  }
+}
+
 }  // namespace
 }  // namespace mirl::test

@@ -128,6 +128,32 @@ TEST(ShortWaitPacer, SkipsShortWaitsWithinItsBound) {
   EXPECT_EQ(pacer.unslept_us(), 0u);
 }
 
+TEST(WaitIsOver, AtTheDeadlineAtAKeyForAWaitForInputAndAtClose) {
+  using platform::WaitReason;
+  struct Case {
+    const char* what;
+    WaitReason reason;
+    bool was_empty, key_now, close;
+    uint64_t now;
+    bool over;
+  };
+  const Case cases[] = {
+      {"before the deadline", WaitReason::kRetrace, true, false, false, 999, false},
+      {"at the deadline", WaitReason::kRetrace, true, false, false, 1000, true},
+      {"a key during a wait for input", WaitReason::kInput, true, true, false, 10, true},
+      {"a key during a wait for the retrace", WaitReason::kRetrace, true, true, false, 10, false},
+      {"a key that was there before the wait", WaitReason::kInput, false, true, false, 10, false},
+      {"a close request", WaitReason::kRetrace, true, false, true, 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPc t;
+    if (c.key_now) t.pc.keyboard.Push(platform::KeyStrokeForCharacter('a'));
+    if (c.close) t.pc.RequestClose();
+    EXPECT_EQ(WaitIsOver(t.pc, c.reason, c.was_empty, c.now, 1000), c.over);
+  }
+}
+
 TEST(ConvertFrame, TheDacInEitherByteOrder) {
   struct Case {
     PixelOrder order;

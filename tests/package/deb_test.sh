@@ -3,15 +3,34 @@
 # build folder; it lists the installed files, lintian finds no error in it, and unpacked
 # into a scratch root (dpkg -x) its launcher runs the reader headless to the menu, showing
 # what the build's own program file shows; its mirlpack publishes the sample issue from
-# the packaged reader.
+# the packaged reader, and its browser edition from the packaged assets, which chromium
+# then opens.
 #
 #   deb_test.sh BUILD_DIR SOURCE_DIR VERSION
+# The package holds the browser edition's assets, which Emscripten builds (the target
+# mirl_web_assets, into BUILD_DIR/web as the browser test does): without Emscripten,
+# chromium, node or the npm tree (scripts/edition-deps.sh BUILD_DIR) the test is skipped
+# (exit 77), unless MIRL_REQUIRE_BROWSER=1, where that fails.
 set -euo pipefail
 build=$1 source=$2 version=$3
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/mirl-deb-XXXXXX")
 ok=0
 trap 'if [ $ok = 1 ]; then rm -rf "$tmp"; else echo "kept the test folder $tmp" >&2; fi' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+missing=()
+for tool in emcc node; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+[ -x "${MIRL_CHROMIUM:-/usr/bin/chromium}" ] || missing+=(chromium)
+[ -f "$build/npm/web/node_modules/.package-lock.json" ] ||
+  missing+=("the npm tree $build/npm/web (scripts/edition-deps.sh $build installs it)")
+if [ ${#missing[@]} -gt 0 ]; then
+  [ "${MIRL_REQUIRE_BROWSER:-0}" = 1 ] && fail "missing ${missing[*]} (scripts/setup-debian.sh installs the tools)"
+  ok=1
+  echo "SKIP: missing ${missing[*]}: the package's browser edition cannot be built here"
+  exit 77
+fi
+cmake --build "$build" --target mirl_web_assets >"$tmp/web.log" 2>&1 ||
+  { cat "$tmp/web.log" >&2; fail "the browser edition's assets did not build"; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; fail "cpack did not build the package"; }
@@ -27,7 +46,9 @@ for f in /usr/bin/mirlcd /usr/bin/mirlpack /usr/bin/dcl "/usr/lib/mirlcd/MIRL#CD
          /usr/share/icons/hicolor/256x256/apps/mirlcd.png /usr/share/doc/mirlcd/README.md \
          /usr/share/doc/mirlcd/docs/menu.png /usr/share/doc/mirlcd/docs/article.png \
          /usr/share/doc/mirlcd/copyright /usr/share/doc/mirlcd/LICENSE-sample-issue.md \
-         /usr/share/doc/mirlcd/LICENSE-font; do
+         /usr/share/doc/mirlcd/LICENSE-font /usr/share/doc/mirlcd/issue/README.md \
+         /usr/share/mirlcd/web/index.html /usr/share/mirlcd/web/page.js \
+         /usr/share/mirlcd/web/reader.js /usr/share/mirlcd/web/reader.wasm; do
   grep -qxF "$f" "$tmp/files" || fail "the package lacks $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "no SDL2 in Depends: $(dpkg-deb -f "$deb" Depends)"
@@ -65,5 +86,25 @@ grep -q "items (22 articles, 53 pictures)" "$tmp/publish.log" || fail "no summar
 for shot in menu.png article.png; do
   cmp -s "$tmp/from-published/$shot" "$tmp/built/$shot" || fail "the published file's $shot differs"
 done
+# The man pages point to the issue format guide where the package puts it.
+zcat "$tmp/root/usr/share/man/man1/mirlpack.1.gz" | grep -q '/usr/share/doc/mirlcd/issue/README.md' ||
+  fail "mirlpack(1) does not point to the issue format guide"
+
+# The browser edition, from the packaged assets (found by the packaged mirlpack beside its
+# bin folder), opened in chromium.
+"$tmp/root/usr/bin/mirlpack" publish --web "$source/issue" "$tmp/web-site" >"$tmp/web-publish.log" 2>&1 ||
+  { cat "$tmp/web-publish.log" >&2; fail "the packaged mirlpack did not publish the browser edition"; }
+for f in index.html reader.wasm MIRL#CD.EXE; do
+  [ -f "$tmp/web-site/$f" ] || fail "the browser edition lacks $f: $(ls "$tmp/web-site")"
+done
+MIRL_NPM_DIR="$build/npm/web" node "$source/tests/package/open_site.mjs" "$tmp/web-site" "$tmp" ||
+  fail "the packaged browser edition did not run in chromium"
+# The reading edition in a folder of the browser edition, linking to it and playing the
+# music with its player.
+mkdir "$tmp/web-site/reading"
+"$tmp/root/usr/bin/mirlpack" html "$source/issue" "$tmp/web-site/reading" --reader-site ../ \
+  >"$tmp/html.log" 2>&1 || { cat "$tmp/html.log" >&2; fail "the packaged mirlpack html --reader-site failed"; }
+grep -q "the browser edition's player" "$tmp/html.log" ||
+  fail "html --reader-site did not find the browser edition's player: $(cat "$tmp/html.log")"
 ok=1
 echo "the package $(basename "$deb") is complete, lintian-clean and runs"

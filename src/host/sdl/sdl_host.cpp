@@ -57,9 +57,7 @@ void SdlHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
       }
       s.PauseAudioWhileIdle(pc);
     }
-    if (pc.close_requested()) return;
-    if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) return;
-    if (now >= deadline_us) return;
+    if (WaitIsOver(pc, reason, was_empty, now, deadline_us)) return;
     // Sleep to the deadline or the next frame boundary, whichever comes first.
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
     // A short wait (the end of the retrace, which the program waits for every frame right

@@ -192,9 +192,7 @@ void WebHost::WaitUntil(platform::Pc& pc, uint64_t deadline_us, platform::WaitRe
       s.Deliver(pc);
       s.Present(pc);
     }
-    if (pc.close_requested()) break;
-    if (reason == platform::WaitReason::kInput && was_empty && !pc.keyboard.empty()) break;
-    if (now >= deadline_us) break;
+    if (WaitIsOver(pc, reason, was_empty, now, deadline_us)) break;
     const uint64_t next = std::min(deadline_us, platform::FrameStartUs(frame + 1));
     const std::optional<double> sleep_ms = s.clock.PlanWait(now, next);
     if (!sleep_ms) continue;  // a short wait: the clock moved on to its end
