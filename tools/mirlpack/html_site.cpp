@@ -155,6 +155,7 @@ Bytes IssueIconPng(const ProgramFile& program, uint32_t side) {
   // The largest whole factor that fits (the pixels stay sharp), or nearest pixels when the
   // picture is larger than the square; centred on a transparent square.
   const uint32_t larger = std::max(picture.width, picture.height);
+  if (larger == 0) throw PackError(program.shown_name + ": the issue's logo is an empty picture");
   const double scale =
       larger <= side ? static_cast<double>(side / larger) : static_cast<double>(side) / larger;
   const auto w = static_cast<uint32_t>(picture.width * scale);
