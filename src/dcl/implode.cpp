@@ -547,6 +547,17 @@ struct Imploder::State {
     ++cursor;
   }
 
+  // Emits a block's parse, which `tokens` holds from its last token back to its first.
+  void EmitTokens() {
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+      if (it->length == 1) {
+        EmitLiteral();
+      } else {
+        EmitMatch(*it);
+      }
+    }
+  }
+
   // Greedy or lazy parse of the positions before `limit`; matches may run up to `end`.
   void ParseLazy(uint64_t limit, uint64_t end, bool lazy) {
     Match pending;  // a match found at cursor, put off to look at cursor + 1
@@ -615,13 +626,7 @@ struct Imploder::State {
       for (unsigned j = i; j > 0; j -= steps[j].length) {
         tokens.push_back({steps[j].length, steps[j].distance});
       }
-      for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-        if (it->length == 1) {
-          EmitLiteral();
-        } else {
-          EmitMatch(*it);
-        }
-      }
+      EmitTokens();
     }
   }
 
@@ -767,9 +772,10 @@ struct Imploder::State {
   }
 
   // The path through positions [0, count) of the block at the cursor (count ends it), with
-  // the stream's header; returns the tokens in order. A reach is its price in the high 32
-  // bits and the token that arrives in the low ones, so that the smaller of two is the
-  // cheaper (of equal ones, the smaller token: the choice needs no branch).
+  // the stream's header, left in `tokens` from the last back to the first (as EmitTokens
+  // takes them). A reach is its price in the high 32 bits and the token that arrives in
+  // the low ones, so that the smaller of two is the cheaper (of equal ones, the smaller
+  // token: the choice needs no branch).
   void ShortestPath(size_t count) {
     constexpr uint64_t kUnreached = uint64_t{kUnreachedPrice} << 32;
     reach_price.assign(count + 1, kUnreached);
@@ -879,13 +885,7 @@ struct Imploder::State {
         SetHeader(static_cast<LiteralMode>(HeaderLiterals(header)), HeaderDictionaryBits(header));
       }
       ShortestPath(count);
-      for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-        if (it->length == 1) {
-          EmitLiteral();
-        } else {
-          EmitMatch(*it);
-        }
-      }
+      EmitTokens();
     }
   }
 

@@ -3,6 +3,7 @@
 // refused, component by component with openat and O_NOFOLLOW.
 
 #include "files/host_files.h"
+#include "files/shown_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -473,8 +474,10 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
   return *this;
 }
 
+// The output's name in a message, its control bytes escaped (a crafted script or program
+// file may name an output with terminal escapes).
 std::string ReplacingFile::Shown() const {
-  return target_ == "-" ? std::string("standard output") : target_.string();
+  return target_ == "-" ? std::string("standard output") : ShownText(target_.string());
 }
 
 std::string ReplacingFile::Refusal(const std::string& why) const { return Shown() + ": " + why; }
@@ -495,10 +498,10 @@ std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
   }
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return target.string() + ": not a file name";
+  if (name.empty() || name == "." || name == "..") return Shown() + ": not a file name";
   int error = 0;
   folder_ = Folder::Open(parent, error);
-  if (error != 0) return parent.string() + ": " + ErrorText(error);
+  if (error != 0) return ShownText(parent.string()) + ": " + ErrorText(error);
   switch (StandingOf(folder_.fd_.get(), name.c_str(), true)) {
     case Standing::kFree:
     case Standing::kReplaceable: break;
@@ -532,7 +535,8 @@ std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
   error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
   if (error != 0) {
     temp_name_.clear();
-    return (parent / (name + ".*.part")).string() + ": cannot be created: " + ErrorText(error);
+    return ShownText((parent / (name + ".*.part")).string()) +
+           ": cannot be created: " + ErrorText(error);
   }
   return {};
 }
@@ -542,16 +546,16 @@ std::string ReplacingFile::Begin(const Folder& folder, const std::string& name) 
   target_ = folder.path() / name;
   error_ = 0;
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return target_.string() + ": not a file name";
+    return Shown() + ": not a file name";
   }
   folder_ = Folder();
   folder_.fd_ = Descriptor(::fcntl(folder.fd_.get(), F_DUPFD_CLOEXEC, 0));
-  if (!folder_.valid()) return folder.path().string() + ": " + ErrorText(errno);
+  if (!folder_.valid()) return ShownText(folder.path().string()) + ": " + ErrorText(errno);
   folder_.path_ = folder.path();
   const int error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
   if (error != 0) {
     temp_name_.clear();
-    return (folder.path() / (name + ".*.part")).string() +
+    return ShownText((folder.path() / (name + ".*.part")).string()) +
            ": cannot be created: " + ErrorText(error);
   }
   return {};

@@ -141,6 +141,12 @@ std::string ApplyHostOption(HostOptions& o, std::string_view name, std::string_v
     return {};
   }
   if (v.empty()) return "needs a value";
+  // A name is cut at a NUL by the system: refused, so that no other file or folder is used.
+  const bool names_a_file =
+      name == "script" || name == "place" || name == "drive-c" || name == "audio-wav";
+  if (names_a_file && v.find('\0') != std::string_view::npos) {
+    return "holds a NUL byte, which no file name can: " + Quoted(v);
+  }
   if (name == "script") {
     o.script = v;
   } else if (name == "place") {
@@ -345,7 +351,7 @@ std::string FormatSettings(const HostOptions& o, const std::filesystem::path& dr
   s += std::string("xms = ") + yes_no(o.xms) + "\n";
   s += "xms-kb = " + std::to_string(o.xms_kb) + "\n";
   s += std::string("mute = ") + yes_no(o.mute) + "\n";
-  s += "drive-c = " + (o.drive_c ? *o.drive_c : drive_c).string() + "\n";
+  s += "drive-c = " + files::ShownText((o.drive_c ? *o.drive_c : drive_c).string()) + "\n";
   return s;
 }
 

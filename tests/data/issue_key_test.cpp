@@ -37,8 +37,9 @@ TEST(IssueKey, ReadableNamesAndNumbersGiveReadableKeys) {
       {"Čtení ze Žďáru", "1", "cteni-ze-zdaru-1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IssueKeyOf(c.name, c.number), c.key) << c.name;
-    EXPECT_TRUE(IsSafeKey(c.key));
+    const std::string key = IssueKeyOf(c.name, c.number);
+    EXPECT_EQ(key, c.key) << c.name;
+    EXPECT_TRUE(IsSafeKey(key)) << key;
   }
 }
 
@@ -74,8 +75,10 @@ TEST(IssueKey, TextsWithoutAnAsciiStandInOrTooLongGetAHash) {
   EXPECT_EQ(IssueKeyOf("Mirl ♫ CD", "3").substr(0, 10), "mirl-cd-3-");
   EXPECT_EQ(IssueKeyOf("Mirl ♫ CD", "3").size(), 10u + 8u);
   EXPECT_EQ(IssueKeyOf("Журнал", "1").substr(0, 2), "1-");
-  EXPECT_EQ(IssueKeyOf(std::string(50, 'a'), "1"),
-            std::string(40, 'a') + "-1-" + IssueKeyOf(std::string(50, 'a'), "1").substr(43));
+  // A name too long: its first 40 letters, the number, then the hash.
+  const std::string long_key = IssueKeyOf(std::string(50, 'a'), "1");
+  EXPECT_EQ(long_key.substr(0, 43), std::string(40, 'a') + "-1-");
+  EXPECT_EQ(long_key.size(), 43u + 8u) << long_key;
 }
 
 // The key of a record: its name and number, or without a name a hash of its table of

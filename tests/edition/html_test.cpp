@@ -501,6 +501,33 @@ TEST_F(EditionSite, ArticlePagesGroupTheirLinesForThePlainLook) {
   EXPECT_EQ(groups.substr(0, groups.find("p:8")), "p:0,1,2 b, p:3, p:4,5, f:6,7, ");
 }
 
+// One full-screen picture named by many entries shares one stream in the program file, and
+// one PNG of the site: each entry's page shows that file.
+TEST_F(EditionSite, AFullScreenPictureNamedByManyEntriesIsWrittenOnce) {
+  testing::Files files = testing::SmallIssue();
+  files["art/full.png"] = testing::IndexedPng(
+      640, 480, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x ^ y); });
+  const size_t lines[] = {8, 9, 10, 11, 12};
+  for (size_t line : lines) {
+    testing::SetTocLine(files, line,
+                        "Kép " + std::to_string(line) + " {entry picture art/full.png}");
+  }
+  testing::WriteIssue(dir_.path() / "many", files);
+  WriteHtmlEdition(LoadIssueModel(dir_.path() / "many"), dir_.path() / "site", {});
+  std::vector<std::string> full;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "site" / "pic")) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("_kep", 0) == 0) full.push_back(name);
+  }
+  EXPECT_EQ(full, std::vector<std::string>{"_kep008.png"});
+  for (size_t line : lines) {
+    const std::string page = "kep" + std::string(line < 10 ? "00" : "0") + std::to_string(line);
+    EXPECT_NE(Read(page + ".html").find("<img src=\"pic/_kep008.png\" width=\"640\""),
+              std::string::npos)
+        << page;
+  }
+}
+
 // Pictures of a valid name are written beside the edition's own files, never over them: the
 // backdrop, the title, the icons and the full-screen pictures keep their places.
 TEST_F(EditionSite, PicturesNamedLikeTheEditionsOwnFilesKeepTheirPlace) {

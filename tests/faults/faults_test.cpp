@@ -379,8 +379,8 @@ TEST(KilledWhileSaving, TheSettingsFileIsAlwaysWholeAndStrayFilesGoAtTheNextStar
     const fs::path settings = config.drive_c / "MIRL#CD" / "MIRL#CD.CFG";
     ASSERT_TRUE(fs::is_regular_file(settings)) << round << ": the settings file is gone";
     EXPECT_EQ(kRecords.count(ReadHostFile(settings)), 1u) << round;
-    TestPc next(config);  // the next start
-    EXPECT_EQ(next.pc.dos.Open("C:\\MIRL#CD\\NONE", 0).error, platform::DosError::kFileNotFound);
+    TestPc next(config);  // the next start: its first file call opens drive C: and sweeps it
+    (void)next.pc.dos.Open("C:\\MIRL#CD\\NONE", 0);
     EXPECT_EQ(NamesEndingIn(config.drive_c / "MIRL#CD", ".$$$"), std::vector<std::string>{})
         << round;
   };

@@ -168,6 +168,23 @@ TEST(ReplacingFile, StreamsOnlyWhereAllowed) {
   EXPECT_EQ(test::NamesEndingIn(s.dir / "out", ".part"), std::vector<std::string>{});
 }
 
+// A name with control bytes (a crafted script's shot, a crafted program's item) is shown
+// escaped in the refusal, never sent to the terminal as it is.
+TEST(ReplacingFile, ARefusalShowsTheNamesControlBytesEscaped) {
+  Scratch s;
+  const fs::path fifo = s.dir / "out" / "shot\x1B[31m.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ReplacingFile file;
+  const std::string message = file.Begin(fifo);
+  EXPECT_NE(message.find("shot\\x1B[31m.png: is not a regular file"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\x1B'), std::string::npos);
+  // The same for a folder that is not there.
+  ReplacingFile nowhere;
+  const std::string missing = nowhere.Begin(s.dir / "gone\x07" / "shot.png");
+  EXPECT_NE(missing.find("gone\\x07: "), std::string::npos) << missing;
+  EXPECT_EQ(missing.find('\x07'), std::string::npos);
+}
+
 // Several files put in place together: when one cannot take its name, the ones already in
 // place are put back, so the names hold the old files or all the new ones.
 TEST(ReplacingFile, FilesCommittedTogetherAllTakeTheirNamesOrNone) {

@@ -179,6 +179,9 @@ TEST(SettingsFile, ValuesCommentsAndBlankLines) {
   EXPECT_EQ(FormatSettings(again, "/unused"), FormatSettings(o, "/unused"));
   EXPECT_NE(FormatSettings(HostOptions{}, "/d/C").find("drive-c = /d/C\n"), std::string::npos);
   EXPECT_NE(FormatSettings(HostOptions{}, "/d/C").find("scale = fit\n"), std::string::npos);
+  // A folder name's control bytes are printed escaped.
+  EXPECT_NE(FormatSettings(HostOptions{}, "/d/\x1B[31m").find("drive-c = /d/\\x1B[31m\n"),
+            std::string::npos);
 }
 
 TEST(SettingsFile, ARelativeDriveIsTakenFromTheFilesFolder) {
@@ -216,6 +219,9 @@ TEST(SettingsFile, AMalformedLineNamesFileLineAndProblem) {
       {std::string("scale \0 3\n", 10), "f.conf:1: expected 'name = value', not 'scale \\x00 3'"},
       {"adapter = \x1B]0;x\x07\n", "f.conf:1: adapter unknown adapter '\\x1B]0;x\\x07'"},
       {"drive-c = ~bob/c\n", "f.conf:1: drive-c '~bob/c': only '~' alone or '~/' is expanded"},
+      // No file name holds a NUL: the folder is not cut short at it.
+      {std::string("drive-c = /d/c\0x\n", 17),
+       "f.conf:1: drive-c holds a NUL byte, which no file name can: '/d/c\\x00x'"},
   };
   for (const auto& c : cases) {
     HostOptions o;

@@ -102,7 +102,7 @@ TEST(ReaderPlace, TheSlotComesBackByItsTitle) {
 // file's stead, which is neither waited on at the start nor written through at the end.
 TEST(ReaderPlace, TheReaderWritesItsPlaceAndWaitsOnNoFifo) {
   const auto reader = test::BinaryDir() / "MIRL#CD.EXE";
-  if (!std::filesystem::exists(reader)) GTEST_SKIP() << "no sample program in this build";
+  ASSERT_TRUE(std::filesystem::exists(reader)) << reader << " is not built";
   const auto dir = test::FreshFolder("reader-place");
   test::WriteHostFile(dir / "c" / "MIRL#CD" / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
   // Past the title, open the first entry (slot 27), its second page.

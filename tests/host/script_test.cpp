@@ -95,6 +95,8 @@ TEST(Script, ErrorsNameTheLine) {
       {"shot\n", "script line 1: shot takes"},
       {"\n\nrelease now\n", "script line 3: release takes nothing"},
       {"frames 1\nhold 5\n", "script line 2: hold takes nothing"},
+      // A crafted script's control bytes are shown escaped, never sent to the terminal.
+      {"fr\x1B[31mames 2\n", "script line 1: unknown command 'fr\\x1B[31mames'"},
   };
   for (const auto& c : cases) {
     const auto s = Parse(c.text);

@@ -105,6 +105,23 @@ const Writer kWriters[] = {
                                dir);
      },
      false},
+    {"mirlpack html", "out/index.html",
+     [](const fs::path& dir, const fs::path& out) {
+       return test::RunProgram(Packer(), {"html", Reader().string(), out.parent_path().string()},
+                               dir);
+     },
+     false},
+    {"mirlpack publish --web", "out/MIRL#CD.EXE",
+     [](const fs::path& dir, const fs::path& out) {
+       for (const char* name : {"index.html", "page.js", "reader.js", "reader.wasm"}) {
+         test::WriteHostFile(dir / "assets" / name, std::string("asset ") + name);
+       }
+       return test::RunProgram(Packer(),
+                               {"publish", "--web", Reader().string(), out.parent_path().string(),
+                                "--site", (dir / "assets").string()},
+                               dir);
+     },
+     false},
 };
 
 TEST(OutputEntries, NoWriterReplacesAFifoADeviceOrALinkToOne) {

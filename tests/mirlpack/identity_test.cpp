@@ -55,7 +55,7 @@ TEST(IssueIdentity, TheManifestsTextsReachTheRecordAsWritten) {
 class ProgramIdentity : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(testing::TestProgram())) GTEST_SKIP() << "no program image target";
+    ASSERT_TRUE(fs::exists(testing::TestProgram())) << testing::TestProgram() << " is not built";
   }
 };
 

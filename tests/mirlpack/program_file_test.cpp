@@ -262,6 +262,7 @@ TEST_F(ProgramFileTest, ExtractKeepsItemNamesInsideTheFolder) {
 TEST_F(ProgramFileTest, ListingsAndNotesShowControlBytesEscaped) {
   auto tables = std::make_unique<data::IssueTables>(*tables_);
   std::memcpy(tables->picture_directory[0].name, "M\0RL\x1B[8m", 8);
+  std::memcpy(tables->identity.name, "Mirl\x1B]0;x\x07", 11);  // the issue's name, listed first
   const fs::path path = Write(testing::SyntheticProgram(TablesBytes(*tables), archive_), "esc");
   const fs::path out = dir_->path() / "esc-out";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"list", path.string()},
@@ -271,6 +272,9 @@ TEST_F(ProgramFileTest, ListingsAndNotesShowControlBytesEscaped) {
     const auto run = testing::RunMirlpack(args);
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find("'M\\x00RL\\x1B[8m.CEL', listed as PIC000"), std::string::npos) << all;
+    if (args[0] == "list") {
+      EXPECT_EQ(all.rfind("issue\tMirl\\x1B]0;x\\x07\t", 0), 0u) << all;
+    }
     for (char byte : all) {
       EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\n' && byte != '\t')
           << "a control byte reaches the terminal";

@@ -168,6 +168,19 @@ TEST_F(Publish, TheSameContentAgainNeverChangesALinksTarget) {
   ASSERT_EQ(run_to(first).status, 0);
   ASSERT_EQ(::stat(first.c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+  // The same content at a hard link of another name: that name's file keeps its mode; the
+  // program file takes OUT_FILE's name as a file of its own.
+  const fs::path kept = temp.path() / "kept.exe", hard = temp.path() / "hard.exe";
+  fs::copy_file(first, kept);
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  fs::create_hard_link(kept, hard);
+  ASSERT_EQ(run_to(hard).status, 0);
+  ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "the other name of the file keeps its mode";
+  EXPECT_EQ(info.st_nlink, 1u);
+  ASSERT_EQ(::stat(hard.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+  EXPECT_EQ(testing::ReadBytes(hard), testing::ReadBytes(first));
 }
 
 TEST(PublishProgress, EachStageAndEachPackedItemIsTold) {

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TocShift, ::testing::ValuesIn(kShiftCases),
 // publish --compare OLD.EXE: the warning on standard error, counted in the summary.
 TEST(TocShift, PublishComparesWithTheProgramFileItIsGiven) {
   const fs::path reader = testing::TestProgram();
-  if (!fs::exists(reader)) GTEST_SKIP() << "no program image target in this build";
+  ASSERT_TRUE(fs::exists(reader)) << reader << " is not built";
   testing::TempDir temp;
   Files files = AttachedIssue();
   testing::WriteIssue(temp.path() / "issue", files);
@@ -155,7 +155,7 @@ TEST(TocShift, PublishComparesWithTheProgramFileItIsGiven) {
 // The preview compares each rebuild with its last good build, and says it once.
 TEST(TocShift, PreviewComparesWithItsLastGoodBuild) {
   const fs::path reader = testing::TestProgram();
-  if (!fs::exists(reader)) GTEST_SKIP() << "no program image target in this build";
+  ASSERT_TRUE(fs::exists(reader)) << reader << " is not built";
   testing::TempDir temp;
   const std::string old_cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
   ::setenv("XDG_CACHE_HOME", (temp.path() / "cache").c_str(), 1);

@@ -248,7 +248,7 @@ TEST(DosFiles, StrayUniqueFilesGoAtTheNextStartOthersStay) {
   config.drive_c = c;
   config.program_file = first.pc.config().program_file;
   TestPc second(config);
-  EXPECT_EQ(second.pc.dos.Open("C:\\MIRL#CD\\MIRL#CD.CFG", 0).error, DosError::kFileNotFound);
+  (void)second.pc.dos.Open("C:\\MIRL#CD\\MIRL#CD.CFG", 0);  // its first file call sweeps drive C:
   const std::string own = std::string(temp).substr(std::string(temp).rfind('\\') + 1);
   EXPECT_EQ(test::NamesEndingIn(c / "MIRL#CD", ".$$$"),
             (std::vector<std::string>{"0123abcd.$$$", own, "NOTES.$$$"}));

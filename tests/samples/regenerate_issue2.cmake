@@ -1,6 +1,10 @@
 # cmake -DSOURCE_DIR=... -DPYTHON=... -DWORK_DIR=... -P regenerate_issue2.cmake
 # Copies issue/tools and issue2/tools (with the drafts) under WORK_DIR, runs
 # issue2/tools/gen_all.py there and compares each file it writes with the committed one.
+if(NOT PYTHON)
+  message(FATAL_ERROR "python3 was not found when the build was configured; it runs the "
+                      "generators (scripts/setup-debian.sh installs it)")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/issue ${WORK_DIR}/issue2)
 file(COPY ${SOURCE_DIR}/issue/tools DESTINATION ${WORK_DIR}/issue)

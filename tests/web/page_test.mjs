@@ -45,7 +45,12 @@ const site = resolve(siteArg), program = resolve(programArg), packer = resolve(p
 const program2 = resolve(program2Arg);
 const assets = join(dirname(site), 'assets');
 if (!existsSync(join(site, 'index.html')) || !existsSync(join(assets, 'reader.wasm'))) {
-  console.log(`${site} has no site or ${assets} no assets: scripts/web.sh builds them (test skipped)`);
+  const why = `${site} has no site or ${assets} no assets: scripts/web.sh builds them`;
+  if (process.env.MIRL_REQUIRE_BROWSER === '1') {
+    console.error(`FAIL: ${why} (MIRL_REQUIRE_BROWSER=1: the browser test must run)`);
+    process.exit(1);
+  }
+  console.log(`${why} (test skipped)`);
   process.exit(77);
 }
 const npmTree = resolve(process.env.MIRL_NPM_DIR || join(here, '..', '..', 'build', 'npm', 'web'));

@@ -22,7 +22,12 @@ if (!siteArg || !programArg || !packerArg) {
 }
 const site = resolve(siteArg), program = resolve(programArg), packer = resolve(packerArg);
 if (!existsSync(join(site, 'index.html'))) {
-  console.log(`${site} has no site: scripts/web.sh builds it (test skipped)`);
+  const why = `${site} has no site: scripts/web.sh builds it`;
+  if (process.env.MIRL_REQUIRE_BROWSER === '1') {
+    console.error(`FAIL: ${why} (MIRL_REQUIRE_BROWSER=1: the browser test must run)`);
+    process.exit(1);
+  }
+  console.log(`${why} (test skipped)`);
   process.exit(77);
 }
 

@@ -183,7 +183,16 @@ Edition Collect(const ProgramFile& program) {
   e.menu_palette = ExpandSixBit(menu);
   const std::string logo = FirstTocPicture(t);
   bool favicon = false;
+  // Full-screen pictures by stream: entries that share one are one file of the site.
+  std::map<uint32_t, std::string> slot_picture_streams;
   for (const ArchiveItem& item : program.items) {
+    if (item.kind == ItemKind::kPcx && item.slot >= 0) {
+      const auto shared = slot_picture_streams.find(item.offset);
+      if (shared != slot_picture_streams.end()) {
+        e.slot_pictures[item.slot] = shared->second;
+        continue;
+      }
+    }
     Bytes data = Unpack(program, item);
     DecodedPicture picture;
     std::string why;
@@ -218,7 +227,10 @@ Edition Collect(const ProgramFile& program) {
                              EncodeIndexedPng(picture.width, picture.height, picture.pixels,
                                               backdrop ? e.menu_palette : picture.palette, false));
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
-        if (item.slot >= 0) e.slot_pictures[item.slot] = file;
+        if (item.slot >= 0) {
+          e.slot_pictures[item.slot] = file;
+          slot_picture_streams.emplace(item.offset, file);
+        }
         break;
       }
       case ItemKind::kModule: e.files.emplace_back(kModuleFile, std::move(data)); break;

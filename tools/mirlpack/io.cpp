@@ -33,6 +33,25 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
+namespace {
+
+// The `size` bytes of the open `file`, refused beyond `max_bytes`.
+Bytes ReadOpened(const files::Descriptor& file, uint64_t size, const std::string& shown_name,
+                 size_t max_bytes) {
+  if (size > max_bytes) {
+    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
+                         std::to_string(max_bytes) + ")");
+  }
+  Bytes data(static_cast<size_t>(size));
+  int read_error = 0;
+  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
+    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
+  }
+  return data;
+}
+
+}  // namespace
+
 Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_name,
                     size_t max_bytes) {
   std::error_code error;
@@ -45,16 +64,7 @@ Bytes ReadFileBytes(const std::filesystem::path& path, const std::string& shown_
                          ? "is not a regular file"
                          : "cannot be opened for reading: " + files::ErrorText(e));
   }
-  if (size > max_bytes) {
-    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
-                         std::to_string(max_bytes) + ")");
-  }
-  Bytes data(static_cast<size_t>(size));
-  int read_error = 0;
-  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
-    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
-  }
-  return data;
+  return ReadOpened(file, size, shown_name, max_bytes);
 }
 
 Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
@@ -102,16 +112,7 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
   if (::fstat(file.get(), &info) != 0)
     Fail(shown_name, "cannot be read: " + files::ErrorText(errno));
   const auto size = static_cast<uint64_t>(info.st_size);
-  if (size > max_bytes) {
-    Fail(shown_name, "is too large (" + std::to_string(size) + " bytes, at most " +
-                         std::to_string(max_bytes) + ")");
-  }
-  Bytes data(static_cast<size_t>(size));
-  int read_error = 0;
-  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
-    Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
-  }
-  return data;
+  return ReadOpened(file, size, shown_name, max_bytes);
 }
 
 namespace {
@@ -142,12 +143,16 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
   if (HoldsAlready(path, data, same)) {
     struct stat info {};
     // The permissions are set on the file itself, through its descriptor (never by a name,
-    // which a link could lead elsewhere); a file of another owner is replaced instead.
+    // which a link could lead elsewhere); a file of another owner, or one with other names
+    // (hard links) whose mode would change with it, is replaced instead.
     if (mode < 0 ||
         (::fstat(same.get(), &info) == 0 && (info.st_mode & 07777) == static_cast<mode_t>(mode))) {
       return;
     }
-    if (info.st_uid == ::geteuid() && ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) return;
+    if (info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+        ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) {
+      return;
+    }
   }
   // A fresh temporary file of a unique name beside `path`, renamed over it when complete.
   files::ReplacingFile file;

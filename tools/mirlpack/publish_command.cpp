@@ -1,6 +1,7 @@
-// `mirlpack publish ISSUE_DIR OUT_FILE [--reader FILE]`: checks and packs the issue and
-// writes a runnable program file, from a built reader, with no compiler involved.
-// `mirlpack publish --web SOURCE OUT_DIR [--site DIR]`: the browser edition instead.
+// `mirlpack publish ISSUE_DIR OUT_FILE [--reader FILE] [--compare OLD.EXE]`: checks and packs the
+// issue and writes a runnable program file, from a built reader, with no compiler involved.
+// `mirlpack publish --web SOURCE... OUT_DIR [--site DIR]`: the browser edition instead (several
+// sources: a run, with a shelf).
 
 #include <unistd.h>
 

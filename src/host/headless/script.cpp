@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "files/shown_text.h"
+
 namespace mirl::host {
 
 namespace {
@@ -264,7 +266,7 @@ ParsedScript ParseScriptText(std::string_view script) {
       add(c);
     } else {
       {
-        fail("unknown command '" + command + "'");
+        fail("unknown command '" + files::ShownText(command) + "'");
         return result;
       }
     }
