@@ -4,7 +4,8 @@
 // search script) to the first screenful of results shown, and from the navigation to
 // search.html?q=... to the same (the page's own clock).
 //
-//   build/bench/search_run RUN_DIR 1000 build/MIRL#CD.EXE [issue2/]   (writes the run's index)
+//   build/bench/search_run RUN_DIR 1000 build/MIRL#CD.EXE build/issue2/MIRL#CD.EXE   (the run's index,
+//                                                                    from both samples' texts)
 //   node bench/search_bench.mjs RUN_DIR [RUNS]                      (default 5 runs a query)
 //
 // playwright-core comes from the tree scripts/edition-deps.sh installs (build/npm/edition).

@@ -1,16 +1,20 @@
 // The browser edition's service worker: after the first visit the site reads offline, as a
-// CD did. The site's files are kept as one set, named by a digest of all their bytes: a page
-// is served from one set only, so the files of two publishes never mix. Each start of the
-// page (online) asks the server in the background whether the files changed (HEAD); when
-// they did, it fetches the site afresh, and when its digest differs (a new publish), the new
-// set is kept whole and serves the next start, and the old one goes.
+// CD did. The site's files are kept as one set, named by the publish they belong to: a page
+// is served from one set only, so the files of two publishes never mix. `mirlpack publish
+// --web` writes site.sha256 beside the files (each file's SHA-256, as sha256sum writes
+// them); each start of the page (online) fetches that small file past every cache and, when
+// it differs from the kept set's (a new publish, even one in the same second with files of
+// the same lengths), fetches the site afresh, checks every file against its digest (a file a
+// cache kept from before is fetched again), keeps the new set whole for the next start and
+// drops the old one.
 
 const FILES = [
   'index.html', 'page.js', 'page.css', 'drive.js', 'exports.js', 'touch.js', 'reader.js',
   'reader.wasm', 'MIRL%23CD.EXE', 'manifest.webmanifest', 'music/music.worklet.js',
   'music/libopenmpt.worklet.js', 'zip/fflate.js', 'icons/mirlcd-32.png', 'icons/mirlcd-128.png',
-  'icons/mirlcd-256.png',
+  'icons/mirlcd-256.png', 'icons/issue-192.png', 'icons/issue-512.png',
 ];
+const DIGESTS = 'site.sha256';
 // Several sites may share an origin (a shelf of issues): each keeps its own sets.
 const SCOPE = self.registration.scope;
 const PREFIX = 'mirlcd ' + SCOPE + ' ';
@@ -24,40 +28,47 @@ const pinned = new Map();
 function hex(buffer) {
   return [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
 }
+const sha256 = async (buffer) => hex(await crypto.subtle.digest('SHA-256', buffer));
 
-// The whole site, with its digest; throws when a file cannot be had. `cache` is the
-// browser's cache mode: at the first visit the files the page has just loaded may come from
-// the browser's cache; later a changed site is fetched afresh.
-async function fetchSite(cache) {
-  const responses = await Promise.all(FILES.map(async (f) => {
-    const r = await fetch(urlOf(f), { cache });
-    if (!r.ok) throw new Error(`${f}: ${r.status}`);
-    return r;
-  }));
-  const bodies = await Promise.all(responses.map((r) => r.clone().arrayBuffer()));
-  const digests = await Promise.all(bodies.map((b) => crypto.subtle.digest('SHA-256', b)));
-  const all = new Uint8Array(digests.length * 32);
-  digests.forEach((d, i) => all.set(new Uint8Array(d), i * 32));
-  return { version: hex(await crypto.subtle.digest('SHA-256', all)).slice(0, 16), responses };
-}
-
-// What the server says of the site's files without sending them (HEAD: each file's ETag or
-// Last-Modified and length), or null when it does not say enough: a start fetches the whole
-// site only when this changed.
-async function siteSignature() {
+// The publish on the server: its version (a digest of site.sha256) and each file's digest
+// by name, or null when the server has no site.sha256 (or cannot be reached).
+async function published() {
   try {
-    const heads = await Promise.all(FILES.map((f) => fetch(urlOf(f), { method: 'HEAD', cache: 'no-store' })));
-    const parts = [];
-    for (const r of heads) {
-      const stamp = r.headers.get('etag') || r.headers.get('last-modified');
-      const length = r.headers.get('content-length');
-      if (!r.ok || !stamp || !length) return null;
-      parts.push(stamp + ' ' + length);
+    const r = await fetch(urlOf(DIGESTS), { cache: 'no-store' });
+    if (!r.ok) return null;
+    const text = await r.text();
+    const sums = new Map();
+    for (const line of text.split('\n')) {
+      const m = /^([0-9a-f]{64}) [ *](.+)$/.exec(line);
+      if (m) sums.set(m[2], m[1]);
     }
-    return parts.join('\n');
+    return { version: (await sha256(new TextEncoder().encode(text))).slice(0, 16), sums };
   } catch (e) {
     return null;
   }
+}
+
+// The whole site, with its digest; throws when a file cannot be had, or (given `sums`, the
+// publish's digests) when a file is not the publish's even fetched past the browser's cache
+// (a publish under way: the next start tries again). `cache` is the browser's cache mode: at
+// the first visit the files the page has just loaded may come from the browser's cache.
+async function fetchSite(cache, sums) {
+  const one = async (f, mode) => {
+    const r = await fetch(urlOf(f), { cache: mode });
+    if (!r.ok) throw new Error(`${f}: ${r.status}`);
+    const body = await r.clone().arrayBuffer();
+    return { r, digest: await sha256(body) };
+  };
+  const got = await Promise.all(FILES.map(async (f) => {
+    const want = sums && sums.get(decodeURIComponent(f));
+    let file = await one(f, cache);
+    if (want && file.digest !== want) file = await one(f, 'reload');
+    if (want && file.digest !== want) throw new Error(`${f} is not the publish's (a publish under way?)`);
+    return file;
+  }));
+  const all = new Uint8Array(got.length * 32);
+  got.forEach((g, i) => all.set(g.digest.match(/../g).map((h) => parseInt(h, 16)), i * 32));
+  return { version: (await sha256(all)).slice(0, 16), responses: got.map((g) => g.r) };
 }
 
 async function currentVersion() {
@@ -66,19 +77,18 @@ async function currentVersion() {
   return r ? r.text() : null;
 }
 
-// Fetches the site; keeps it when it is new, and tells the pages which set is the current
-// one. The set in use before stays until the one before it is dropped, so that a page that
-// started with it finds it still.
+// Fetches the site when the publish is not the kept one; keeps it, and tells the pages which
+// set is the current one. The set in use before stays until the one before it is dropped, so
+// that a page that started with it finds it still. Without site.sha256 the site is fetched
+// at every start and named by the digest of its bytes.
 async function refresh(cache = 'no-cache') {
-  const meta = await caches.open(CURRENT);
-  const signature = await siteSignature();
-  const known = await meta.match(urlOf('.signature'));
+  const publish = await published();
   let version = await currentVersion();
-  if (!version || signature === null || !known || (await known.text()) !== signature) {
-    const site = await fetchSite(cache);
+  if (!version || !publish || publish.version !== version) {
+    const site = await fetchSite(cache, publish && publish.sums);
+    if (publish) site.version = publish.version;
     if (site.version !== version) await keep(site, version);
     version = site.version;
-    if (signature !== null) await meta.put(urlOf('.signature'), new Response(signature));
   }
   for (const client of await self.clients.matchAll({ includeUncontrolled: true })) {
     client.postMessage({ type: 'kept', version });

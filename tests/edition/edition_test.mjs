@@ -3,9 +3,14 @@
 // html-validate, and Debian's chromium, driven through playwright-core, follows every
 // table-of-contents link, reads each article's text and pictures, compares every page
 // with the reader's own headless shot pixel for pixel, switches the look, searches a word
-// and, on a copy of the site beside a stand-in browser edition, plays the module.
+// and, on a copy of the site beside a stand-in browser edition, plays the module. The run of
+// the two sample issues (the first from its program file, the second from its folder) is
+// read as a shelf: both issues followed, a search without accents across them, every page's
+// metadata. At 390 px every page of both fits the width in both looks, and the plain look
+// reflows the samples' prose, tables, code and lists.
 //
-//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR [--viewer VIEW#CD.EXE]
+//   node edition_test.mjs --mirlpack PATH --program MIRL#CD.EXE --issue ISSUE_DIR
+//        --program2 ISSUE2/MIRL#CD.EXE --issue2 ISSUE2_DIR [--viewer VIEW#CD.EXE]
 //
 // --viewer names a program whose issue holds full-screen picture entries (the scenario tests'
 // VIEW#CD.EXE, a 640x480 one at slot 7 and a 320x200 one at slot 8): their pages are
@@ -29,7 +34,7 @@ const args = Object.fromEntries(
     if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1]]);
     return pairs;
   }, []));
-for (const needed of ['mirlpack', 'program', 'issue']) {
+for (const needed of ['mirlpack', 'program', 'issue', 'issue2', 'program2']) {
   if (!args[needed]) {
     console.error(`edition_test: --${needed} is missing`);
     process.exit(2);
@@ -256,20 +261,15 @@ function issueName(dir) {
   return [field('name'), field('number')].filter(Boolean).join(' ');
 }
 
-// A run of two issues: the sample and a second issue made from its sources with another
-// number and date and a word of its own in its first article.
+// The run of the two sample issues: the first (--program) and the second (--issue2, its
+// sources), each with its own number, date, articles and pictures.
 const runSite = path.join(work, 'run');
-const secondIssue = path.join(work, 'issue2');
+const secondIssue = args.issue2;
 const runBase = 'https://example.org/mirl/';
-const secondWord = 'Különszámunk';
-{
-  fs.cpSync(args.issue, secondIssue, { recursive: true });
-  const manifest = path.join(secondIssue, 'issue.txt');
-  fs.writeFileSync(manifest, fs.readFileSync(manifest, 'utf8')
-    .replace(/^number\s.*$/m, 'number    1995/4').replace(/^date\s.*$/m, 'date      1995-06-15'));
-  const first = path.join(secondIssue, 'articles', fs.readdirSync(path.join(secondIssue, 'articles')).sort()[0]);
-  fs.writeFileSync(first, fs.readFileSync(first, 'utf8').replace(/\n/, `\n${secondWord} tartalmából.\n`));
+const secondExtract = path.join(work, 'extract2');
+if (secondIssue) {
   run(args.mirlpack, ['html', args.program, secondIssue, runSite, '--base-url', runBase]);
+  run(args.mirlpack, ['extract', '--utf8', args.program2, secondExtract]);
 }
 function listPages(dir) {
   return fs.readdirSync(dir, { recursive: true }).filter((n) => n.endsWith('.html')).sort();
@@ -560,44 +560,84 @@ try {
       check(prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
     }
   }
-  // The run: the shelf of two issues newest first, each followed to its table of contents,
-  // a search without accents across both landing on the marked hit in the second issue.
-  {
+  // The run of the two samples: the shelf newest first, each issue followed to its table of
+  // contents (its own entries), a search without accents across both landing on the marked
+  // hit in the second issue.
+  if (check(secondIssue, '--issue2 (the second sample issue) is missing: the run is not tested')) {
     const rule = siteWords(runSite);
     const runUrl = (name) => pathToFileURL(path.join(runSite, name)).href;
+    // Each issue's table-of-contents entries: its articles and its full-screen pictures.
+    const entriesOf = (dir) => fs.readdirSync(dir).filter((n) => /^(CIKK\.\d{3}|MIRL0\d{3}\.PCX)$/.test(n))
+      .map((n) => (n.startsWith('CIKK') ? `cikk${n.slice(5)}.html` : `kep${n.slice(5, 8)}.html`)).sort();
+    const issues = [{ name: issueName(secondIssue), number: '1995/4', date: '1995-06-15', entries: entriesOf(secondExtract) },
+      { name: issueName(args.issue), number: '1995/3', date: '1995-05-15', entries: entriesOf(extract) }];
+    check(issues[0].entries.some((e) => e.startsWith('kep')) && issues[0].entries.some((e) => Number(e.slice(4, 7)) >= 100),
+      `the second sample has no picture entry or no slot of 100 or more: ${issues[0].entries}`);
     await page.goto(runUrl('index.html'));
     const shelf = await page.$$eval('ol.shelf a', (as) => as.map((a) => ({ href: a.getAttribute('href'),
       text: a.textContent, title: a.querySelector('img') && a.querySelector('img').complete && a.querySelector('img').naturalWidth })));
     check(shelf.length === 2, `the shelf holds ${shelf.length} issues`);
-    check(shelf[0] && shelf[0].text.includes('1995/4') && shelf[0].text.includes('1995-06-15') && shelf[1].text.includes('1995/3'),
+    check(shelf.length === 2 && issues.every((want, k) => shelf[k].text.includes(want.number) && shelf[k].text.includes(want.date)),
       `the shelf is not newest first with number and date: ${JSON.stringify(shelf)}`);
     check(shelf.every((e) => e.title === 640), 'a title picture on the shelf is not loaded');
+    const titles = shelf.map((e) => fs.readFileSync(path.join(runSite, path.dirname(e.href), 'pic', '_title.png')));
+    check(titles.length === 2 && Buffer.compare(titles[0], titles[1]) !== 0, 'the two issues show the same title picture');
     for (const [k, entry] of shelf.entries()) {
       await page.goto(runUrl('index.html'));
       await page.locator('ol.shelf a').nth(k).click();
       await page.waitForURL((url) => url.href.endsWith(entry.href));
-      check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), `${entry.href} does not show its issue`);
+      check((await page.textContent('header.issue')).includes(issues[k].number), `${entry.href} does not show its issue's number`);
       const links = await page.$eval('nav.top', (n) => ({ older: n.querySelector('a.older')?.getAttribute('href') ?? '',
         newer: n.querySelector('a.newer')?.getAttribute('href') ?? '', shelf: n.querySelector('a.shelf')?.getAttribute('href') }));
       const other = '../' + shelf[1 - k].href;
       check(links.shelf === '../index.html' && (k === 0 ? links.older === other && !links.newer : links.newer === other && !links.older),
         `${entry.href}: the links between issues are ${JSON.stringify(links)}`);
-      const toc = await page.$$eval('section.toc a.l', (ls) => ls.length);
-      check(toc === articles.length, `${entry.href} links ${toc} entries`);
+      const toc = await page.$$eval('section.toc a.l', (ls) => ls.map((l) => l.getAttribute('href')));
+      check(JSON.stringify(toc.slice().sort()) === JSON.stringify(issues[k].entries),
+        `${entry.href} links ${toc}, its issue holds ${issues[k].entries}`);
+      // Every entry followed: its page is there and names the issue it belongs to.
+      for (const href of toc) {
+        await page.goto(runUrl(path.join(path.dirname(entry.href), href)));
+        const ld = JSON.parse(await page.$eval('script[type="application/ld+json"]', (s) => s.textContent));
+        const issueNumber = ld.isPartOf ? ld.isPartOf.issueNumber : ld.issueNumber ?? (ld.isPartOf || {}).issueNumber;
+        check(issueNumber === issues[k].number || JSON.stringify(ld).includes(issues[k].number),
+          `${entry.href}: ${href} does not belong to ${issues[k].number}: ${JSON.stringify(ld).slice(0, 200)}`);
+      }
     }
+    // A word with accents on one page of the second sample only (in neither issue else),
+    // asked for without its accents.
+    const owners = new Map();
+    for (const [k, dir] of [[0, secondExtract], [1, extract]]) {
+      for (const name of fs.readdirSync(dir).filter((n) => /^CIKK\.\d{3}\.txt$/.test(n))) {
+        for (const w of rule.words(plainText(fs.readFileSync(path.join(dir, name), 'utf8'))).filter((t) => t.length >= 7)) {
+          const folded = rule.fold(w);
+          const owner = `${k}/${name}`;
+          const seen = owners.get(folded);
+          if (!seen) owners.set(folded, { word: w, owner });
+          else if (seen.owner !== owner) seen.owner = null;
+        }
+      }
+    }
+    const unique = [...owners.values()].find((w) => w.owner && w.owner.startsWith('0/') && /[^A-Za-z0-9]/.test(w.word));
+    if (!check(unique, 'no word with accents of one article of the second sample only')) throw new Error('no word to search');
+    const secondWord = unique.word;
     await page.goto(runUrl('index.html'));
     const query = rule.fold(secondWord);
+    check(query !== secondWord.toLowerCase(), `the query ${query} is not without accents`);
     await page.fill('#q', query);
     await page.press('#q', 'Enter');
     await page.waitForSelector('#results a');
     const result = await page.$eval('#results li', (li) => ({ issue: li.querySelector('.issue').textContent,
       link: li.querySelector('a').getAttribute('href'), marked: li.querySelector('.snippet mark')?.textContent }));
-    check(result.issue === issueName(secondIssue) && result.marked === secondWord && result.link.startsWith(shelf[0].href.split('/')[0] + '/'),
-      `the search across the run found ${JSON.stringify(result)}`);
+    const target = `cikk${unique.owner.slice(7, 10)}.html`;
+    check(result.issue === issueName(secondIssue) && rule.fold(result.marked || '') === query &&
+      result.link.startsWith(shelf[0].href.split('/')[0] + '/') && result.link.includes(target),
+      `the search across the run for ${query} (${secondWord} in ${target}) found ${JSON.stringify(result)}`);
     await page.click('#results a');
     await page.waitForFunction(() => document.documentElement.dataset.marked !== undefined);
     const hit = await page.$eval(new URL(page.url()).hash, (s) => s.querySelector('mark.hit.first')?.textContent);
-    check(hit === secondWord, `the search's page marks ${hit}, not ${secondWord}`);
+    check(new URL(page.url()).pathname.endsWith(target) && rule.fold(hit || '') === query,
+      `the search's page ${page.url()} marks ${hit}, not ${secondWord}`);
 
     // Every page's metadata: description and OpenGraph, a favicon and a picture that are
     // there, JSON-LD of the issue or the article in Hungarian, and the sitemap over the run.
@@ -632,43 +672,103 @@ try {
     }
   }
 
-  // On a phone (390 px, touch): every page fits the width in both looks; the plain look is
-  // the first one there, reflowed (paragraphs flow, fixed lines stay, pictures scale); the
-  // reader's look scales down to the width. Then the choice is remembered.
+  // On a phone (390 px, touch): every page fits the width in both looks, the sample's site
+  // and the run of both samples (the shelf, the run's search, a full-screen picture page);
+  // the plain look is the first one there, reflowed (paragraphs flow, fixed lines stay,
+  // pictures scale); the reader's look scales down to the width. Then the choice is
+  // remembered.
   {
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
     const p = await phone.newPage();
-    const pages = listPages(site);
-    await p.goto(fileUrl(pages[0]));
+    const pages = [...listPages(site).map((n) => path.join(site, n)), ...(secondIssue ? listPages(runSite).map((n) => path.join(runSite, n)) : [])];
+    check(!secondIssue || pages.some((f) => /kep\d{3}\.html$/.test(f)), 'the phone check reaches no full-screen picture page');
+    const shown = (file) => path.relative(work, file);
+    await p.goto(pathToFileURL(pages[0]).href);
     check(await p.evaluate(() => document.documentElement.classList.contains('plain')), 'a narrow screen does not start in the plain look');
     for (const look of ['plain', 'reader']) {
-      await p.evaluate((l) => localStorage.setItem('mirl-edition-look', l), look);
-      for (const name of pages) {
-        await p.goto(fileUrl(name));
+      for (const file of pages) {
+        const name = path.basename(file);
+        await p.goto(pathToFileURL(file).href);
+        await p.evaluate((l) => localStorage.setItem('mirl-edition-look', l), look);
+        await p.reload();
         const fit = await p.evaluate(() => ({ scroll: document.documentElement.scrollWidth, width: window.innerWidth,
-          plain: document.documentElement.classList.contains('plain') }));
-        check(fit.plain === (look === 'plain'), `${name} at 390 px: the ${look} look was chosen, the page shows ${fit.plain ? 'plain' : 'reader'}`);
-        check(fit.scroll <= fit.width, `${name} at 390 px in the ${look} look: scrollWidth ${fit.scroll} > ${fit.width}`);
+          plain: document.documentElement.classList.contains('plain'), article: !!document.querySelector('section.article') }));
+        if (fit.article || name.startsWith('kep')) {
+          check(fit.plain === (look === 'plain'), `${shown(file)} at 390 px: the ${look} look was chosen, the page shows ${fit.plain ? 'plain' : 'reader'}`);
+        }
+        check(fit.scroll <= fit.width, `${shown(file)} at 390 px in the ${look} look: scrollWidth ${fit.scroll} > ${fit.width}`);
         if (look === 'plain' && name.startsWith('cikk')) {
-          const flow = await p.evaluate(() => {
-            const prose = [...document.querySelectorAll('.g.p')].find((g) => g.querySelectorAll('.l').length >= 2);
-            const fixed = document.querySelector('.g.f .l');
-            const img = document.querySelector('.l img');
-            return { prose: prose ? [...prose.querySelectorAll('.l')].every((l) => getComputedStyle(l).display === 'inline') : null,
-              paragraphs: prose ? prose.getClientRects().length : 0,
-              fixed: fixed ? getComputedStyle(fixed).whiteSpace : null, picture: img ? img.getBoundingClientRect().right : 0 };
-          });
-          if (flow.prose !== null) check(flow.prose && flow.paragraphs === 1, `${name}: a paragraph's lines do not flow as one paragraph`);
-          if (flow.fixed !== null) check(flow.fixed === 'pre', `${name}: a fixed line is ${flow.fixed}, not preformatted`);
-          check(flow.picture <= 390, `${name}: a picture reaches ${flow.picture} px`);
+          const img = await p.evaluate(() => Math.max(0, ...[...document.querySelectorAll('.l img')].map((i) => i.getBoundingClientRect().right)));
+          check(img <= 390, `${shown(file)}: a picture reaches ${img} px`);
         }
         if (look === 'reader' && name.startsWith('cikk')) {
           const box = await p.$eval('section.article', (s) => s.getBoundingClientRect().width);
-          check(Math.abs(box - 390) < 2, `${name}: the reader's look is ${box} px wide at 390 px, not scaled to the width`);
+          check(Math.abs(box - 390) < 2, `${shown(file)}: the reader's look is ${box} px wide at 390 px, not scaled to the width`);
+        }
+        if (name.startsWith('cikk')) {
+          const nav = await p.$eval('nav.top', (n) => { const r = n.getBoundingClientRect(); return { bottom: r.bottom, top: r.top }; });
+          check(nav.bottom >= 840 && nav.top > 844 / 2, `${shown(file)}: the navigation is not at the thumb (${JSON.stringify(nav)})`);
         }
       }
-      const nav = await p.$eval('nav.top', (n) => { const r = n.getBoundingClientRect(); return { bottom: r.bottom, top: r.top }; });
-      check(nav.bottom >= 840 && nav.top > 844 / 2, `the navigation is not at the thumb (${JSON.stringify(nav)})`);
+    }
+
+    // The plain look's reflow, a table of the samples' article cases: each line of the case
+    // (as the source has it) is found on its page, and its group shows it as the case wants.
+    //   prose: the lines flow as one paragraph (inline, no line break between them);
+    //   table, code: each line kept whole, preformatted, a row of its own;
+    //   list: each item starts a paragraph of its own, its text flowing.
+    const flowCases = [
+      { what: 'prose', site, page: 'cikk044.html', from: extract, article: 'CIKK.044', lines: null, flow: 'prose' },
+      { what: 'a table', site, page: 'cikk044.html', from: extract, article: 'CIKK.044', lines: [60, 66], flow: 'fixed' },
+      { what: 'code', site: runSite, page: 'mirl-cd-magazin-1995-4/cikk104.html', from: secondExtract, article: 'CIKK.104', lines: [14, 19], flow: 'fixed' },
+      { what: 'a list', site: runSite, page: 'mirl-cd-magazin-1995-4/cikk044.html', from: secondExtract, article: 'CIKK.044', lines: [17, 25], flow: 'items' },
+      { what: 'a numbered list', site, page: 'cikk071.html', from: extract, article: 'CIKK.071', lines: [43, 49], flow: 'items' },
+    ];
+    await p.evaluate(() => localStorage.setItem('mirl-edition-look', 'plain'));
+    for (const c of flowCases) {
+      if (c.site === runSite && !secondIssue) continue;
+      const source = plainText(fs.readFileSync(path.join(c.from, `${c.article}.txt`), 'utf8').replace(/\{pic [^}]*\}/g, '')).split('\n');
+      await p.goto(pathToFileURL(path.join(c.site, c.page)).href);
+      const got = await p.evaluate(() => [...document.querySelectorAll('section.article .l')].map((l) => {
+        const g = l.closest('.g');
+        return { text: l.textContent.replace(/ +$/, ''), group: g ? [...g.parentNode.children].indexOf(g) + ':' + g.className : '',
+          display: getComputedStyle(l).display, white: getComputedStyle(l).whiteSpace,
+          flows: g ? !g.innerText.trim().includes('\n') : false, groupText: g ? g.innerText.replace(/\s+/g, ' ') : '',
+          top: l.getBoundingClientRect().top, picture: !!l.querySelector('img'),
+          first: g ? g.querySelector('.l') === l : false };
+      }));
+      // The case's lines: given, or (prose) the first run of three lines or more of one
+      // paragraph group.
+      let at = c.lines ? c.lines[0] : -1, end = c.lines ? c.lines[1] : -1;
+      if (!c.lines) {
+        for (let i = 0; i + 2 < got.length && at < 0; i++) {
+          const three = got.slice(i, i + 3);
+          if (got[i].group.endsWith('g p') && three.every((l) => l.group === got[i].group && !l.picture && l.text.length > 30)) {
+            at = i;
+            end = i + 3;
+          }
+        }
+      }
+      if (!check(at >= 0 && end <= got.length, `${c.what}: no such lines on ${c.page} (${got.length} lines)`)) continue;
+      const lines = got.slice(at, end);
+      const want = source.slice(at, end).map((t) => t.replace(/ +$/, ''));
+      check(JSON.stringify(lines.map((l) => l.text)) === JSON.stringify(want),
+        `${c.what} on ${c.page}: the lines are ${JSON.stringify(lines.map((l) => l.text))}, not ${JSON.stringify(want)}`);
+      let ok = true;
+      if (c.flow === 'prose') {
+        // The words at the ends of two lines stay apart, in the page's text as in a copy.
+        ok = lines.every((l, i) => l.group === lines[0].group && l.display === 'inline' &&
+          (i === 0 || l.groupText.includes(`${want[i - 1].replace(/ +/g, ' ')} ${want[i].split(' ')[0]}`)));
+      } else if (c.flow === 'fixed') {
+        ok = lines.every((l, i) => l.group.endsWith('g f') && l.group === lines[0].group && l.white === 'pre' &&
+          (i === 0 || l.top > lines[i - 1].top));
+      } else {
+        // Each item's first line starts its group; a line that is no item goes on with it.
+        const items = lines.filter((l, i) => /^(\uE007|\u2022|\d+\.) /.test(want[i]));
+        ok = items.length >= 3 && items.every((l) => l.first && l.group.endsWith('g p') && l.display === 'inline') &&
+          new Set(items.map((l) => l.group)).size === items.length;
+      }
+      check(ok, `${c.what} on ${c.page} is not reflowed as ${c.flow}: ${JSON.stringify(lines.map((l) => [l.text.slice(0, 20), l.group, l.display, l.white, l.flows, l.first]))}`);
     }
     await phone.close();
   }

@@ -464,6 +464,8 @@ TEST(EditionReflow, ParagraphsFlowAndTablesCodeAndListsKeepTheirLines) {
       {"code: indented", "  MOV AX, 13h", LineFlow::kFixed},
       {"box characters", "\xC9\xCD\xCD\xBB", LineFlow::kFixed},  // ╔══╗
       {"list item", "- a hangkartya", LineFlow::kItem},
+      {"the font's bullet glyph as a list mark", "\x07 Elado 386DX/40 gep", LineFlow::kItem},
+      {"the bullet glyph before a table row", "\x07 Demo:       1. Fenyev", LineFlow::kFixed},
       {"numbered item", "12. sor", LineFlow::kItem},
       {"a year is no item", "1995-ben", LineFlow::kProse},
       {"the blanks around a picture make room for it",

@@ -391,10 +391,15 @@ TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
   EXPECT_EQ(
       shown[2].rfind("  program file " + std::to_string(program) + " bytes (tables record ", 0), 0u)
       << shown[2];
-  // The assets, the program file and issue.json (the issue's key, name, number and date).
-  const auto issue = testing::ReadBytes(site / "issue.json").size();
+  // The assets, the program file, issue.json (the issue's key, name, number and date), the
+  // manifest with its two icons and site.sha256.
+  size_t own = 0;
+  for (const char* name : {"issue.json", "manifest.webmanifest", "icons/issue-192.png",
+                           "icons/issue-512.png", "site.sha256"}) {
+    own += testing::ReadBytes(site / name).size();
+  }
   EXPECT_EQ(shown[4],
-            "  site " + std::to_string(program + issue + asset_bytes) + " bytes in 6 files");
+            "  site " + std::to_string(program + own + asset_bytes) + " bytes in 10 files");
 }
 
 // --- preview ------------------------------------------------------------------------

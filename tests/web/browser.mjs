@@ -21,8 +21,10 @@ const TYPES = {
 };
 
 // Serves `root` at http://127.0.0.1:PORT/PREFIX/ (a prefix shows that the site works under
-// any path). `extra` maps further URL paths to files (the test's reference shots).
-export async function serve(root, prefix = '', extra = new Map()) {
+// any path). `extra` maps further URL paths to files (the test's reference shots). With
+// `conditional`, a request whose If-Modified-Since is the file's time gets 304 Not Modified,
+// as most static servers answer (the browser then takes what its cache holds).
+export async function serve(root, prefix = '', extra = new Map(), { conditional = false } = {}) {
   const base = resolve(root);
   let bytes = 0;
   const server = createServer((req, res) => {
@@ -49,6 +51,11 @@ export async function serve(root, prefix = '', extra = new Map()) {
     if (size < 0) {
       res.writeHead(404, { 'content-type': 'text/plain' });
       res.end('not found');
+      return;
+    }
+    if (conditional && req.headers['if-modified-since'] === modified) {
+      res.writeHead(304, { 'last-modified': modified });
+      res.end();
       return;
     }
     if (req.method !== 'HEAD') bytes += size;

@@ -1,10 +1,12 @@
 // The browser edition's page around the reader, in Debian's chromium (headless):
 //   - exports: presses of 10, 100 and 300 ms on an article and on a picture entry in export
 //     mode give exactly one download each, byte for byte as `mirlpack extract` gives the
-//     item, slots of 100 and more too (an issue built here: the sample with a picture entry
-//     and a third page of contents), and the exports as one zip;
-//   - each issue has its own drive C: (named by the issue's key), and the store every issue
-//     shared before is taken over;
+//     item, slots of 100 and more too (the second sample: its third page of contents holds
+//     articles and a picture entry), and the exports as one zip;
+//   - the run of both samples (publish --web): the shelf, each issue at the stable address
+//     of its key with its own manifest (its name, its icons) and its own drive C: (named by
+//     the issue's key) with its own module, and the store every issue shared before is taken
+//     over;
 //   - two tabs of one issue keep each other's files on drive C: (saved per file, taken over
 //     at once), and a new tab finds both;
 //   - a full storage quota is said on the page, the exports still download, and the save is
@@ -15,14 +17,17 @@
 //     menu, an article opened by a tap and turned by swipes and by the button, back, an
 //     export, a turn to 844x390 with the screen whole and in proportion, then offline a
 //     reload that reaches the menu again;
-//   - a new publish at the same address replaces the kept site whole, at the next start.
+//   - a new publish at the same address replaces the kept site whole, at the next start,
+//     also one in the same second with files of the same lengths.
 //
-//   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK
-// SITE_DIR is scripts/web.sh's site (its assets/ beside it). Exit 0 when every check passed.
+//   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK PROGRAM2
+// SITE_DIR is scripts/web.sh's site (its assets/ beside it); PROGRAM and PROGRAM2 the two
+// sample issues, which `publish --web` writes here as a run (the shelf, each issue in the
+// folder of its key). Exit 0 when every check passed.
 // MIRL_WEB_SCREENSHOT=FILE also writes the phone's menu as a PNG (the README's picture).
 
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -31,12 +36,13 @@ import { fileURLToPath } from 'node:url';
 import { launch, serve } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [siteArg, programArg, packerArg] = process.argv.slice(2);
-if (!siteArg || !programArg || !packerArg) {
-  console.error('usage: node page_test.mjs SITE_DIR PROGRAM MIRLPACK');
+const [siteArg, programArg, packerArg, program2Arg] = process.argv.slice(2);
+if (!siteArg || !programArg || !packerArg || !program2Arg) {
+  console.error('usage: node page_test.mjs SITE_DIR PROGRAM MIRLPACK PROGRAM2');
   process.exit(2);
 }
 const site = resolve(siteArg), program = resolve(programArg), packer = resolve(packerArg);
+const program2 = resolve(program2Arg);
 const assets = join(dirname(site), 'assets');
 if (!existsSync(join(site, 'index.html')) || !existsSync(join(assets, 'reader.wasm'))) {
   const why = `${site} has no site or ${assets} no assets: scripts/web.sh builds them`;
@@ -71,29 +77,19 @@ const ButtonX = (b) => [25, 114, 202, 291, 379, 468, 556][b] + 24;
 const kNext = 1, kBack = 2, kExport = 4, kButtonY = 450;
 const RightColumnX = 400;
 
-// The sample issue with a picture entry on the first page (slot 34) and a third page of
-// contents holding an article (slot 100) and a picture (slot 105).
-let builtIssue = null;
-function exportIssue() {
-  if (builtIssue) return builtIssue;
-  const dir = join(work, 'issue');
-  cpSync(join(here, '..', '..', 'issue'), dir, { recursive: true });
-  const toc = readFileSync(join(dir, 'toc.txt'), 'utf8').split('\n').slice(0, 80);
-  toc[34] = 'Képes melléklet                     {entry picture art/title.png}';
-  const page3 = ['{hl}TARTALOM (3. oldal)', '-------------------------------', ...Array(18).fill('')];
-  const right = Array(20).fill('');
-  right[0] = 'Harmadik oldal cikke                {entry article articles/29.txt}';
-  right[5] = 'Harmadik oldal képe                 {entry picture art/title.png}';
-  writeFileSync(join(dir, 'toc.txt'), [...toc, ...page3, ...right].join('\n') + '\n');
-  // An issue of its own: its own key, so its own drive C:.
-  const manifest = readFileSync(join(dir, 'issue.txt'), 'utf8').replace(/^name .*$/m, 'name Mirl CD Teszt');
-  writeFileSync(join(dir, 'issue.txt'), manifest);
-  const out = join(work, 'export-site');
-  run(packer, ['publish', '--web', dir, out, '--site', assets]);
-  const extracted = join(work, 'export-extracted');
-  run(packer, ['extract', join(out, 'MIRL#CD.EXE'), extracted]);
-  builtIssue = { site: out, extracted };
-  return builtIssue;
+// The run of the two samples as `publish --web` writes it: the shelf, and each issue in the
+// folder of its key; the second sample's items as `mirlpack extract` gives them.
+const kFirstKey = 'mirl-cd-magazin-1995-3', kSecondKey = 'mirl-cd-magazin-1995-4';
+let published = null;
+function theRun() {
+  if (published) return published;
+  const out = join(work, 'run-site');
+  run(packer, ['publish', '--web', program, program2, out, '--site', assets]);
+  const extracted = join(work, 'second-extracted');
+  run(packer, ['extract', program2, extracted]);
+  run(packer, ['extract', program, join(work, 'first-extracted')]);
+  published = { run: out, site: join(out, kSecondKey), extracted };
+  return published;
 }
 
 // The headless host's shots of the sample's menu and its first article's two pages.
@@ -196,7 +192,7 @@ async function press(page, x, y, ms) {
 }
 
 async function exportsTest(browser) {
-  const issue = exportIssue();
+  const issue = theRun();
   const server = await serve(issue.site, 'exports');
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
@@ -213,17 +209,22 @@ async function exportsTest(browser) {
         got.length === 1 && Buffer.compare(got[0].bytes, want) === 0,
         got.length ? `${got[0].bytes.length} bytes, extract ${want.length}` : 'none');
     };
-    for (const ms of [10, 100, 300]) {
-      await pressed(28, RightColumnX, 8, 'CIKK.028', ms);
-      await pressed(34, RightColumnX, 14, 'MIRL0034.PCX', ms);
-    }
-    // The third page: slots 100 (an article) and 105 (a picture).
-    for (let i = 0; i < 2; i++) {
-      await press(page, ButtonX(kNext), kButtonY, 50);
+    // The third page: slots 104 and 110 (articles) and 107 (a picture entry).
+    const turn = async (button) => {
+      await press(page, ButtonX(button), kButtonY, 50);
       await page.waitForTimeout(500);
+    };
+    await turn(kNext);
+    await turn(kNext);
+    for (const ms of [10, 100, 300]) {
+      await pressed(104, RightColumnX, 4, 'CIKK.104', ms);
+      await pressed(107, RightColumnX, 7, 'MIRL0107.PCX', ms);
     }
-    await pressed(100, RightColumnX, 0, 'CIKK.100', 100);
-    await pressed(105, RightColumnX, 5, 'MIRL0105.PCX', 100);
+    await pressed(110, RightColumnX, 10, 'CIKK.110', 100);
+    // Back on the first page: slot 28.
+    await turn(0);
+    await turn(0);
+    await pressed(28, RightColumnX, 8, 'CIKK.028', 100);
     const names = await web(page, () => window.mirlWeb.downloads.slice());
     check('every download is counted once', names.length === 8, JSON.stringify(names));
 
@@ -232,7 +233,7 @@ async function exportsTest(browser) {
     const files = unzipSync(readFileSync(await zip.path()));
     const inZip = Object.keys(files).sort();
     check('the zip holds each export once', JSON.stringify(inZip) ===
-      JSON.stringify(['CIKK.028', 'CIKK.100', 'MIRL0034.PCX', 'MIRL0105.PCX']), JSON.stringify(inZip));
+      JSON.stringify(['CIKK.028', 'CIKK.104', 'CIKK.110', 'MIRL0107.PCX']), JSON.stringify(inZip));
     check('the zip\'s files equal mirlpack extract\'s', inZip.every((n) =>
       Buffer.compare(Buffer.from(files[n]), readFileSync(join(issue.extracted, n))) === 0));
   } finally {
@@ -241,37 +242,81 @@ async function exportsTest(browser) {
   }
 }
 
-// Two issues on one origin each have their own drive C:; the store every issue shared
-// before is taken over (settings and exports, not its module) by an issue's new store.
+// The run of both samples on one origin: the shelf links each issue's stable address (the
+// folder of its key); each issue's page and manifest carry its name, the manifest its icons;
+// each issue has its own drive C: with its own module; the store every issue shared before
+// is taken over (settings and exports, not its module) by an issue's new store.
 async function issuesTest(browser) {
-  const issue = exportIssue();
-  const run = join(work, 'run');
-  cpSync(site, join(run, 'a'), { recursive: true });
-  cpSync(issue.site, join(run, 'b'), { recursive: true });
-  const server = await serve(run, 'run');
+  const issue = theRun();
+  const server = await serve(issue.run, 'run');
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   try {
+    const shelf = await context.newPage();
+    await shelf.goto(server.url);
+    const links = await shelf.$$eval('ol.shelf a', (as) => as.map((a) => a.getAttribute('href')));
+    check('the shelf links both issues, newest first, each at the folder of its key',
+      JSON.stringify(links) === JSON.stringify([`${kSecondKey}/index.html`, `${kFirstKey}/index.html`]), JSON.stringify(links));
+    const shelfManifest = await web(shelf, async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      return link ? (await fetch(link.href)).json() : null;
+    });
+    check('the shelf\'s manifest carries the run\'s name', shelfManifest && shelfManifest.name === 'Mirl CD Magazin',
+      JSON.stringify(shelfManifest));
+    await shelf.click(`ol.shelf a[href="${kSecondKey}/index.html"]`);
+    await until(shelf, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    check('the shelf\'s link opens the issue at its stable address', shelf.url() === `${server.url}${kSecondKey}/index.html` &&
+      await web(shelf, () => window.mirlWeb.driveKey) === kSecondKey, shelf.url());
+    await shelf.close();
+
     const a = await context.newPage();
-    await firstRun(a, server.url + 'a/');
+    await firstRun(a, `${server.url}${kFirstKey}/`);
     await press(a, ButtonX(kExport), kButtonY, 50);
     await a.waitForTimeout(300);
     await downloadsOf(a, () => press(a, RightColumnX, RowY(8), 50));
     await until(a, () => !window.mirlWeb.syncPending(), null, 10000);
     const b = await context.newPage();
-    await b.goto(server.url + 'b/');
+    await b.goto(`${server.url}${kSecondKey}/`);
     await until(b, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
     const titles = [await a.title(), await b.title()];
     check('each issue\'s page has the issue\'s name and number as its title',
-      titles[0] === 'Mirl CD Magazin 1995/3' && titles[1] === 'Mirl CD Teszt 1995/3', JSON.stringify(titles));
+      titles[0] === 'Mirl CD Magazin 1995/3' && titles[1] === 'Mirl CD Magazin 1995/4', JSON.stringify(titles));
+    // The manifest of each issue: its name and its icons, square PNGs of the sizes named.
+    for (const [page, title] of [[a, titles[0]], [b, titles[1]]]) {
+      const got = await web(page, async () => {
+        const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+        const icons = await Promise.all(m.icons.map(async (icon) => {
+          const img = new Image();
+          img.src = new URL(icon.src, document.querySelector('link[rel=manifest]').href).href;
+          await img.decode().catch(() => {});
+          return { sizes: icon.sizes, got: `${img.naturalWidth}x${img.naturalHeight}` };
+        }));
+        return { name: m.name, icons };
+      });
+      check(`the manifest of ${title} carries its name and its icons`, got.name === title && got.icons.length >= 2 &&
+        got.icons.every((i) => i.sizes === i.got) && got.icons.some((i) => i.sizes === '512x512'), JSON.stringify(got));
+    }
     const keys = [await web(a, () => window.mirlWeb.driveKey), await web(b, () => window.mirlWeb.driveKey)];
     check('each issue has its own drive C: store, named by its key',
-      keys[0] === 'mirl-cd-magazin-1995-3' && keys[1] === 'mirl-cd-teszt-1995-3', JSON.stringify(keys));
+      keys[0] === kFirstKey && keys[1] === kSecondKey, JSON.stringify(keys));
     const inB = await web(b, () => window.mirlWeb.driveC());
     check('another issue\'s drive C: holds none of the first issue\'s files', Object.keys(inB).length === 0,
       JSON.stringify(Object.keys(inB)));
     await b.click('#cover');
     const asked = await until(b, () => window.mirlWeb.console.includes('Akarsz zen'), null, 10000).then(() => true, () => false);
     check('another issue asks its own first-run questions', asked);
+    if (asked) {
+      await b.keyboard.press('i');
+      await until(b, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
+      await b.keyboard.press('3');
+      await until(b, () => window.mirlWeb.console.includes('Decompressing modul'));
+      await until(b, () => 'MIRL#CD/MIRL#CD.MOD' in window.mirlWeb.driveC(), null, 10000).catch(() => {});
+      await b.waitForTimeout(1500);
+      const modules = [await web(a, () => window.mirlWeb.readDriveC('MIRL#CD/MIRL#CD.MOD')),
+        await web(b, () => window.mirlWeb.readDriveC('MIRL#CD/MIRL#CD.MOD'))].map((m) => Buffer.from(m || []));
+      const own = [readFileSync(join(work, 'first-extracted', 'MIRL#CD.MOD')), readFileSync(join(issue.extracted, 'MIRL#CD.MOD'))];
+      check('each issue\'s drive C: holds its own module', modules.every((m, i) => m.length > 0 && Buffer.compare(m, own[i]) === 0) &&
+        Buffer.compare(modules[0], modules[1]) !== 0, modules.map((m) => m.length).join(' / '));
+    }
 
     // The store of before (Emscripten's IDBFS at /c), with the first issue's files.
     const cfg = Object.keys(await web(a, () => window.mirlWeb.driveC())).find((n) => n.endsWith('.CFG'));
@@ -298,7 +343,7 @@ async function issuesTest(browser) {
           t.onerror = () => fail(t.error);
         };
       }), files);
-      await page.goto(server.url + 'b/');
+      await page.goto(`${server.url}${kSecondKey}/`);
       await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
       const taken = await web(page, () => window.mirlWeb.driveC());
       check('the store of before is taken over: settings and exports, not its module',
@@ -590,7 +635,7 @@ async function phoneTest(browser) {
 // A long press is a right click: on the menu's next-page button, the last page of the table
 // of contents (the issue built here has three), where a tap turns one page.
 async function longPressTest(browser) {
-  const issue = exportIssue();
+  const issue = theRun();
   const server = await serve(issue.site, 'long');
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const page = await context.newPage();
@@ -633,41 +678,73 @@ async function longPressTest(browser) {
 }
 
 // A new publish at the same address: the page that is open keeps the set it started with,
-// the next start gets the new publish whole, and the old set is dropped.
+// the next start gets the new publish whole, and the old set is dropped. Then a publish in
+// the same second whose files keep their lengths (one byte of page.css changed, every file's
+// time set back): the server's headers say nothing changed, site.sha256 does, and the
+// browser's cache (the server answers 304 to the unchanged times) is not taken for it.
 async function republishTest(browser) {
-  const issue = exportIssue();
   const served = join(work, 'republished');
-  cpSync(site, served, { recursive: true });
-  const server = await serve(served, 'republish');
+  run(packer, ['publish', '--web', program, served, '--site', assets]);
+  const server = await serve(served, 'republish', new Map(), { conditional: true });
   const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   const sets = () => web(page, async () => (await caches.keys()).filter((n) => !n.endsWith(' current')).length);
   // The service worker has kept a whole set and controls the page.
   const kept = () => until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+  const start = async () => {
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+  };
   try {
     await page.goto(server.url);
     await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
     await kept();
     const first = await web(page, () => window.mirlWeb.driveKey);
     const firstSet = await web(page, () => window.mirlWeb.offlineKept);
-    // The other issue published over it.
-    cpSync(join(issue.site, 'MIRL#CD.EXE'), join(served, 'MIRL#CD.EXE'));
-    await page.reload();
-    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    // The other sample published over it.
+    run(packer, ['publish', '--web', program2, served, '--site', assets]);
+    await start();
     const during = await web(page, () => window.mirlWeb.driveKey);
     check('the start after a new publish is served whole from the set it found', during === first, `${first} / ${during}`);
     // The new publish is kept in the background.
     await until(page, (v) => window.mirlWeb.offlineKept && window.mirlWeb.offlineKept !== v, firstSet, 15000).catch(() => {});
-    await page.reload();
-    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await start();
     const after = await web(page, () => window.mirlWeb.driveKey);
-    check('the next start gets the new publish', first === 'mirl-cd-magazin-1995-3' && after === 'mirl-cd-teszt-1995-3',
-      `${first} / ${after}`);
+    check('the next start gets the new publish', first === kFirstKey && after === kSecondKey, `${first} / ${after}`);
     // A third start: the set before the last is dropped.
-    await page.reload();
-    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await start();
     await page.waitForTimeout(1000);
     check('at most the set in use and the one before are kept', await sets() <= 2, String(await sets()));
+
+    // The same second, the same lengths. The set the service worker holds as the current one
+    // (its own record in the page's origin).
+    const currentSet = () => web(page, async () => {
+      const meta = await caches.open('mirlcd ' + new URL('./', location.href).href + ' current');
+      const r = await meta.match(new URL('.current', location.href).href);
+      return r ? r.text() : null;
+    });
+    const secondSet = await currentSet();
+    const files = readdirSync(served, { recursive: true }).map((n) => join(served, n)).filter((f) => statSync(f).isFile());
+    const before = new Map(files.map((f) => [f, statSync(f)]));
+    const changed = join(work, 'assets-changed');
+    cpSync(assets, changed, { recursive: true });
+    const css = readFileSync(join(changed, 'page.css'), 'utf8');
+    writeFileSync(join(changed, 'page.css'), css.replaceAll('#000', '#010'));
+    run(packer, ['publish', '--web', program2, served, '--site', changed]);
+    for (const [f, st] of before) utimesSync(f, st.atime, st.mtime);
+    // (Last-Modified gives whole seconds.)
+    const second = (st) => Math.floor(st.mtimeMs / 1000);
+    const moved = [...before].filter(([f, st]) => statSync(f).size !== st.size || second(statSync(f)) !== second(st));
+    check('the publish in the same second keeps every file\'s length and time', moved.length === 0,
+      moved.map(([f]) => f).join(' '));
+    await start();
+    for (let i = 0; i < 150 && (await currentSet()) === secondSet; i++) await page.waitForTimeout(100);
+    await start();
+    const style = await web(page, async () => (await fetch('page.css')).text());
+    const thirdSet = await currentSet();
+    check('a publish in the same second at the same lengths is noticed: the next start gets it',
+      secondSet && thirdSet && thirdSet !== secondSet && style.includes('#010') && !style.includes('#000'),
+      `${secondSet} / ${thirdSet}: ${style.slice(0, 80)}`);
   } finally {
     await context.close();
     await server.close();

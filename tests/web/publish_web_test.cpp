@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "data/issue_tables.h"
 #include "error.h"
+#include "png_io.h"
 #include "program_file.h"
+#include "sha256.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_folders.h"
@@ -23,6 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string AsString(const Bytes& b) { return {b.begin(), b.end()}; }
+Bytes FileBytes(const fs::path& file) {
+  const std::string text = test::ReadHostFile(file);
+  return Bytes(text.begin(), text.end());
+}
 
 // The web edition's program file of the sample issue, from the built program file.
 std::string SampleWebProgram() {
@@ -214,6 +221,75 @@ TEST(PublishWeb, ARunHasAShelfAndEachIssueItsFolder) {
   EXPECT_TRUE(fs::exists(work / "one" / "MIRL#CD.EXE"));
   EXPECT_NE(test::ReadHostFile(work / "one" / "issue.json").find("\"number\":\"1995/3\""),
             std::string::npos);
+}
+
+// SHA-256 against the standard's examples, at the lengths where the padding takes one block
+// or two.
+TEST(PublishWeb, Sha256GivesTheStandardsDigests) {
+  const auto hex = [](const std::string& text) {
+    return Sha256Hex({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  };
+  EXPECT_EQ(hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(hex(std::string(1000000, 'a')),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// Each issue's manifest names the issue and its icons (its logo, square, of the sizes
+// named); the shelf's names the run; site.sha256 holds every file's digest, so a
+// republish that changes one byte changes it even where the times and lengths stay.
+TEST(PublishWeb, TheManifestNamesTheIssueAndTheDigestsCoverEveryFile) {
+  const fs::path work = test::FreshFolder("publish-web-manifest");
+  const fs::path assets = MakeAssets(work / "assets");
+  test::WriteHostFile(assets / "manifest.webmanifest", "{\"name\": \"an old fixed name\"}");
+  const fs::path out = work / "run";
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", test::BinaryDir() / "issue2" / "MIRL#CD.EXE"},
+                out, assets);
+  for (const auto& [key, name] : {std::pair{"mirl-cd-magazin-1995-3", "Mirl CD Magazin 1995/3"},
+                                  std::pair{"mirl-cd-magazin-1995-4", "Mirl CD Magazin 1995/4"}}) {
+    SCOPED_TRACE(key);
+    const std::string manifest = test::ReadHostFile(out / key / "manifest.webmanifest");
+    EXPECT_NE(manifest.find(std::string("\"name\": \"") + name + "\""), std::string::npos)
+        << manifest;
+    for (const int side : {192, 512}) {
+      const std::string icon = "icons/issue-" + std::to_string(side) + ".png";
+      EXPECT_NE(manifest.find("{\"src\":\"" + icon + "\",\"sizes\":\"" + std::to_string(side) +
+                              "x" + std::to_string(side) + "\""),
+                std::string::npos)
+          << manifest;
+      const PngPicture png = DecodePng(FileBytes(out / key / icon), icon, 512, 512);
+      EXPECT_EQ(png.width, static_cast<uint32_t>(side));
+      EXPECT_EQ(png.height, static_cast<uint32_t>(side));
+    }
+    // Every file of the folder but the digests themselves, each with its digest.
+    const std::string sums = test::ReadHostFile(out / key / "site.sha256");
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out / key)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string relative = fs::relative(entry.path(), out / key).generic_string();
+      if (relative == "site.sha256") continue;
+      const Bytes bytes = FileBytes(entry.path());
+      EXPECT_NE(sums.find(Sha256Hex(bytes) + "  " + relative + "\n"), std::string::npos)
+          << relative;
+      ++files;
+    }
+    EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), files) << sums;
+  }
+  const std::string shelf = test::ReadHostFile(out / "manifest.webmanifest");
+  EXPECT_NE(shelf.find("\"name\": \"Mirl CD Magazin\""), std::string::npos) << shelf;
+  EXPECT_NE(shelf.find("\"src\":\"mirl-cd-magazin-1995-4/icons/issue-512.png\""), std::string::npos)
+      << shelf;
+  EXPECT_NE(test::ReadHostFile(out / "index.html")
+                .find("<link rel=\"manifest\" href=\"manifest.webmanifest\">"),
+            std::string::npos);
+  // One byte of an asset changed, the same length: another digest.
+  const std::string before = test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "site.sha256");
+  test::WriteHostFile(assets / "page.css", "asset page.csS");
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", test::BinaryDir() / "issue2" / "MIRL#CD.EXE"},
+                out, assets);
+  EXPECT_NE(test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "site.sha256"), before);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # nothing written into the source tree), then drives it in Debian's chromium: site_test.mjs
 # (the reader's screens, music and settings) and page_test.mjs (exports, tabs, a full quota,
 # the program's end, a phone).
-#   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK
+#   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK PROGRAM2
+# (PROGRAM2: the second sample issue, which page_test.mjs publishes with the first as a run)
 # The npm tree is BUILD_DIR/npm/web, which scripts/edition-deps.sh BUILD_DIR installs from
 # web/package-lock.json (scripts/test.sh does). Exits 77 (skipped) when Emscripten, chromium,
 # node or that tree is missing on this machine, unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh
@@ -12,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=$1 program=$2 packer=$3
+build=$1 program=$2 packer=$3 program2=$4
 
 missing=()
 for tool in emcc node; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -35,5 +36,5 @@ MIRL_WEB_INSTALL=0 MIRL_WEB_DIR="$build/web" MIRL_NPM_DIR="$npm_dir" MIRL_PACKER
 export MIRL_NPM_DIR="$npm_dir"
 status=0
 node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
-node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" || [ "$status" -ne 0 ] || status=$?
+node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
 exit "$status"

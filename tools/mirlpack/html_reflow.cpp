@@ -33,10 +33,10 @@ LineFlow FlowOf(const PageLine& line) {
     if (c >= 0x2500 && c <= 0x259F) return LineFlow::kFixed;
     if (c == U' ' && i + 1 < text.size() && text[i + 1] == U' ') return LineFlow::kFixed;
   }
-  // List marks.
+  // List marks; glyph 07h is the issue font's bullet, which articles use as one ({x07}).
   if (text.size() >= 2 &&
       (text[0] == U'-' || text[0] == U'*' || text[0] == 0x2022 || text[0] == 0x2013 ||
-       text[0] == 0xB7) &&
+       text[0] == 0xB7 || text[0] == GlyphCharacter(0x07)) &&
       text[1] == U' ') {
     return LineFlow::kItem;
   }

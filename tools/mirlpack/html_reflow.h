@@ -6,7 +6,8 @@
 // - fixed: indented (a leading blank), with a run of two or more blanks inside its text, or
 //   with a box-drawing or block character: a line of a table, of code or of a drawing,
 //   kept preformatted with the fixed lines next to it;
-// - an item: a line that starts with a list mark ("- ", "* ", "• ", "1. ", "1) "), which
+// - an item: a line that starts with a list mark ("- ", "* ", "• ", the font's
+//   bullet glyph 07h and a blank, "1. ", "1) "), which
 //   starts a paragraph of its own;
 // - prose: the rest, which goes on the paragraph before it.
 // The blanks next to a picture only make room for it and count for nothing here.

@@ -129,6 +129,51 @@ std::string FirstTocPicture(const IssueTables& t) {
   return "";
 }
 
+}  // namespace
+
+Bytes IssueIconPng(const ProgramFile& program, uint32_t side) {
+  const IssueTables& t = *program.tables;
+  Palette6 menu{};
+  std::memcpy(menu.data(), t.menu_palette, menu.size());
+  const Palette8 palette = ExpandSixBit(menu);
+  const std::string logo = FirstTocPicture(t);
+  DecodedPicture picture;
+  std::string why;
+  bool found = false;
+  for (const ArchiveItem& item : program.items) {
+    if (item.kind != ItemKind::kCel) continue;
+    const auto& entry = t.picture_directory[item.picture];
+    if (std::string(entry.name, data::kPictureEntryNameBytes) != logo) continue;
+    const Bytes data = Unpack(program, item);
+    if (!DecodeCel(data.data(), data.size(), picture, why)) BadPicture(program, item, why);
+    found = true;
+    break;
+  }
+  if (!found && !DecodeCel(t.icon_set + data::IconOffset(0), data::IconBytes(0), picture, why)) {
+    throw PackError(program.shown_name + ": icon 0: " + why);
+  }
+  // The largest whole factor that fits (the pixels stay sharp), or nearest pixels when the
+  // picture is larger than the square; centred on a transparent square.
+  const uint32_t larger = std::max(picture.width, picture.height);
+  if (larger == 0) throw PackError(program.shown_name + ": the issue's logo is an empty picture");
+  const double scale =
+      larger <= side ? static_cast<double>(side / larger) : static_cast<double>(side) / larger;
+  const auto w = static_cast<uint32_t>(picture.width * scale);
+  const auto h = static_cast<uint32_t>(picture.height * scale);
+  std::vector<uint8_t> pixels(static_cast<size_t>(side) * side, 0);
+  const uint32_t left = (side - w) / 2, top = (side - h) / 2;
+  for (uint32_t y = 0; y < h; ++y) {
+    const auto from_y = std::min(picture.height - 1, static_cast<uint32_t>(y / scale));
+    for (uint32_t x = 0; x < w; ++x) {
+      const auto from_x = std::min(picture.width - 1, static_cast<uint32_t>(x / scale));
+      pixels[(top + y) * side + left + x] = picture.pixels[from_y * picture.width + from_x];
+    }
+  }
+  return EncodeIndexedPng(side, side, pixels, palette, true);
+}
+
+namespace {
+
 Edition Collect(const ProgramFile& program) {
   const IssueTables& t = *program.tables;
   Edition e;
@@ -816,7 +861,8 @@ Bytes TitlePng(const ProgramFile& program) {
 }
 
 std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& base_url,
-                      bool search, const std::string& styles, const std::string& favicon) {
+                      bool search, const std::string& styles, const std::string& favicon,
+                      const std::string& manifest) {
   const std::string periodical = issues.front().identity.name;
   std::string base = base_url;
   if (!base.empty() && base.back() != '/') base += '/';
@@ -864,6 +910,7 @@ std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& 
   if (!favicon.empty()) {
     html += "<link rel=\"icon\" type=\"image/png\" href=\"" + favicon + "\">\n";
   }
+  if (!manifest.empty()) html += "<link rel=\"manifest\" href=\"" + manifest + "\">\n";
   html += "<link rel=\"stylesheet\" href=\"" + styles + "\">\n";
   html += "<script type=\"application/ld+json\">" + json + "</script>\n</head>\n<body>\n";
   html += "<header class=\"shelf\"><h1>" + Escape(periodical) + "</h1>\n";

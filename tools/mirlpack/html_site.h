@@ -58,10 +58,16 @@ struct ShelfEntry {
   std::string title_picture;  // its title picture relative to the shelf, or ""
 };
 // The shelf page: each issue's title picture, name, number and date, linked to its
-// folder's index.html; with `search` a search form for the run's search.html.
+// folder's index.html; with `search` a search form for the run's search.html; with
+// `manifest` a link to the run's web app manifest.
 std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& base_url,
-                      bool search, const std::string& styles, const std::string& favicon);
+                      bool search, const std::string& styles, const std::string& favicon,
+                      const std::string& manifest = "");
 std::string ShelfStyles();  // shelf.css
+// The issue's icon as a PNG of side x side pixels: its logo (the first picture of its table
+// of contents; without one, the first button icon) in the menu's colours, scaled by the
+// largest whole factor that fits, centred on a transparent square.
+Bytes IssueIconPng(const ProgramFile& program, uint32_t side);
 // The issue's title picture as PNG; empty when the issue has none.
 Bytes TitlePng(const ProgramFile& program);
 

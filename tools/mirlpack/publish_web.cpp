@@ -17,6 +17,7 @@
 #include "html_output.h"
 #include "html_site.h"
 #include "program_file.h"
+#include "sha256.h"
 
 namespace mirl::pack {
 
@@ -27,6 +28,11 @@ namespace {
 constexpr const char* kProgramName = "MIRL#CD.EXE";
 constexpr const char* kIssueFile = "issue.json";
 constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
+constexpr const char* kManifest = "manifest.webmanifest";
+constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
+// The issue's icons in its manifest, by side.
+constexpr uint32_t kIconSides[] = {192, 512};
+std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
 
 // Whether `inner` is `outer` or lies inside it, links resolved.
 bool Inside(const fs::path& inner, const fs::path& outer) {
@@ -61,7 +67,11 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
   }
   for (const std::string& name : names) {
     const std::string relative = below.empty() ? name : below + "/" + name;
-    if (relative == kProgramName || relative == kIssueFile) continue;  // an old issue's
+    // An old issue's files, and the ones each issue gets of its own.
+    if (relative == kProgramName || relative == kIssueFile || relative == kManifest ||
+        relative == kDigests) {
+      continue;
+    }
     const fs::path shown = folder.path() / relative;
     switch (folder.KindOf(relative)) {
       case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
@@ -108,10 +118,36 @@ std::string IssueJson(const IssueIdentity& id) {
          ",\"line\":" + Json(id.line) + "}\n";
 }
 
+// The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
+// newest issue, in `folder`): its name, its icons, full screen for an issue.
+std::string Manifest(const std::string& name, const std::string& folder, bool shelf) {
+  std::string icons;
+  for (const uint32_t side : kIconSides) {
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    icons += std::string(icons.empty() ? "" : ",\n") +
+             "    {\"src\":" + Json(folder + IconFile(side)) + ",\"sizes\":\"" + size +
+             "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
+  }
+  return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
+         ",\n  \"description\": " +
+         Json(shelf ? name + ": the issues, each read in the browser"
+                    : name + ": the magazine's reader in the browser") +
+         ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
+         (shelf ? "\"standalone\"" : "\"fullscreen\"") +
+         ",\n  \"orientation\": \"any\",\n  \"background_color\": \"#000000\",\n"
+         "  \"theme_color\": \"#000000\",\n  \"icons\": [\n" +
+         icons + "\n  ]\n}\n";
+}
+
+std::span<const uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 struct WebIssue {
   Bytes program;
   IssueIdentity id;
-  Bytes title;  // the title picture as PNG, for the shelf
+  Bytes title;               // the title picture as PNG, for the shelf
+  std::vector<Bytes> icons;  // by kIconSides
   IssueSummary summary;
 };
 
@@ -130,6 +166,7 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     issue.program = WebProgramFile(source, &issue.summary);
     const ProgramFile parsed = ParseProgram(issue.program, source.string());
     issue.id = IdentityOf(parsed);
+    for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
     if (shelf) {
       issue.title = TitlePng(parsed);
       const auto [at, fresh] = keys.emplace(issue.id.key, source);
@@ -157,24 +194,33 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     WebSite site;
     site.issue = issue.summary;
     site.folder = shelf ? issue.id.key + "/" : "";
+    std::map<std::string, std::string> digests;  // by name, in sha256sum's order
     const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
       out.Write(site.folder + name, bytes);
+      digests[name] = Sha256Hex(bytes);
       site.bytes += bytes.size();
       ++site.files;
     };
     for (const auto& [name, bytes] : files) put(name, bytes);
     put(kProgramName, issue.program);
     site.program_bytes = issue.program.size();
-    const std::string json = IssueJson(issue.id);
-    put(kIssueFile, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+    put(kIssueFile, BytesOf(IssueJson(issue.id)));
+    put(kManifest, BytesOf(Manifest(issue.id.Shown(), "", false)));
+    for (size_t i = 0; i < issue.icons.size(); ++i) put(IconFile(kIconSides[i]), issue.icons[i]);
     if (!issue.title.empty()) put(kShelfTitle, issue.title);
+    // Last, the digest of what this publish wrote: the service worker compares it, not the
+    // files' times or lengths, so that a new publish is noticed even in the same second.
+    std::string sums;
+    for (const auto& [name, digest] : digests) sums += digest + "  " + name + "\n";
+    put(kDigests, BytesOf(sums));
     entries.push_back(
         {issue.id, site.folder, issue.title.empty() ? "" : site.folder + kShelfTitle});
     written.push_back(std::move(site));
   }
   if (shelf) {
-    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", ""));
+    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", "", kManifest));
     out.Write("shelf.css", ShelfStyles());
+    out.Write(kManifest, BytesOf(Manifest(issues.front().id.name, entries.front().folder, true)));
   }
   out.Keep();
   if (sites != nullptr) *sites = std::move(written);

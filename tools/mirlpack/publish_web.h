@@ -4,8 +4,12 @@
 // issue (built once by scripts/web.sh); the issue is the program file the page fetches,
 // MIRL#CD.EXE, which here holds only what the reader reads of its own file: the tables
 // record and the archive. Beside it, issue.json names the issue (its key, name, number and
-// date) for the page. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
-// issue the folder of its key, OUT_DIR/KEY/, a stable address to share.
+// date) for the page, manifest.webmanifest the issue's name and icons (icons/issue-192.png,
+// icons/issue-512.png, from its logo) for installing it as an app, and site.sha256 every
+// file's SHA-256 (sha256sum's format), by which the page's service worker knows a new
+// publish. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
+// issue the folder of its key, OUT_DIR/KEY/, a stable address to share; the shelf's manifest
+// carries the run's name.
 
 #include <filesystem>
 #include <string>
