@@ -4,7 +4,8 @@
 //     less the time the page stood ready waiting for the cover's click; with nothing in the
 //     browser's cache or the service worker's (cold, a first visit) and with them (warm, a
 //     returning reader), drive C: holding the settings;
-//   - the bytes transferred by a cold load;
+//   - the bytes the server sent for a cold load and for a warm one, counted once the service
+//     worker has kept the site (a first visit) or the server has been quiet for a second;
 //   - page turns inside the page: the reader's busy time (WebAssembly) from a Right key to
 //     its next wait for a key, over the 40 turns of the longest article (slot 70);
 //   - the idle menu's CPU time of all the browser's processes per second of wall time, music
@@ -74,6 +75,11 @@ function treeTicks(pid) {
 }
 const kTicksPerSecond = 100;   // USER_HZ
 
+// The machine's load average over the last minute (other work may share it), sampled after
+// each load and each idle window.
+const loadAverage = () => Number(readFileSync('/proc/loadavg', 'latin1').split(' ')[0]);
+const loadAverages = [loadAverage()];
+
 const server = await serve(site, 'edition');
 const home = mkdtempSync(join(tmpdir(), 'mirl-web-bench-'));
 const browser = await launch(join(home, 'browser-home'));
@@ -113,20 +119,31 @@ async function load(cold) {
   await page.click('#cover');
   await until(page, () => window.mirlWeb.presents.some((p) => p.w === 640 && p.h === 480 && p.lit));
   await until(page, () => window.mirlWeb.musicReady);   // the music worklet is loaded too
+  // The bytes are counted once the service worker has done its start's work: on a first
+  // visit its install fetches the site (what the browser's cache still holds fresh comes
+  // from there) and says so; on a return it fetches site.sha256 and finds the publish kept,
+  // and the browser asks for offline.js to see whether the worker changed. A return's
+  // message can reach no page (the worker may answer before the page is its client), so
+  // there the count is taken once the server has been quiet for a second.
+  const kept = !cold || await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller,
+    null, 30000).then(() => true, () => false);
+  for (let last = -1, quiet = 0; quiet < 1000; quiet = server.bytesServed() === last ? quiet + 100 : 0) {
+    last = server.bytesServed();
+    await page.waitForTimeout(100);
+  }
   const t = await page.evaluate(() => {
     const s = window.mirlWeb;
     const title = s.presents.find((p) => p.w === 640 && p.h === 480 && p.lit).t;
     return { ready: s.timing.ready, started: s.timing.started, title };
   });
-  return { page, bytes: server.bytesServed(), ready: t.ready, toTitle: t.ready + (t.title - t.started) };
+  loadAverages.push(loadAverage());
+  return { page, bytes: server.bytesServed(), kept, ready: t.ready, toTitle: t.ready + (t.title - t.started) };
 }
 
 const cold = [], warm = [];
-let coldBytes = 0;
 for (let i = 0; i < runs; i++) {
   const r = await load(true);
   cold.push(r);
-  coldBytes = r.bytes;
   await r.page.close();
 }
 for (let i = 0; i < runs; i++) {
@@ -165,6 +182,7 @@ async function idleCpu(on, seconds) {
   const t1 = treeTicks(process.pid), w1 = Date.now();
   const out = {};
   for (const k of Object.keys(t0)) out[k] = ((t1[k] - t0[k]) / kTicksPerSecond) / ((w1 - w0) / 1000) * 100;
+  loadAverages.push(loadAverage());
   return out;
 }
 // Music on and off in turn (the program's music button), RUNS windows each.
@@ -192,8 +210,13 @@ console.log(`page load to the title picture, cold cache: median ${ms(median(cold
   `ready for the click after ${ms(median(cold.map((r) => r.ready)))})`);
 console.log(`page load to the title picture, warm cache: median ${ms(median(warm.map((r) => r.toTitle)))} ` +
   `(range ${ms(Math.min(...warm.map((r) => r.toTitle)))} to ${ms(Math.max(...warm.map((r) => r.toTitle)))})`);
-console.log(`transfer of a cold load: ${coldBytes} bytes (${(coldBytes / 1048576).toFixed(2)} MiB); ` +
-  `a warm load: ${warm[warm.length - 1].bytes} bytes`);
+const unkept = [...cold, ...warm].filter((r) => !r.kept).length;
+const bytesOf = (rs) => {
+  const b = rs.map((r) => r.bytes);
+  return `median ${median(b)} bytes (${(median(b) / 1048576).toFixed(2)} MiB; ${Math.min(...b)} to ${Math.max(...b)})`;
+};
+console.log(`transfer of a cold load: ${bytesOf(cold)}; a warm load: ${bytesOf(warm)}` +
+  (unkept ? ` (${unkept} first visits never heard the service worker keep the site)` : ''));
 if (turns.length) {
   console.log(`page turns (slot 70, ${turns.length} turns): median ${median(turns).toFixed(3)} ms, ` +
     `max ${Math.max(...turns).toFixed(3)} ms, to page 37: ${turns.length > 35 ? turns[35].toFixed(3) : '?'} ms`);
@@ -211,7 +234,8 @@ console.log(`idle menu CPU of the browser's processes, ${runs} windows of 10 s e
 console.log(`  music on:   ${cpu(musicOn)}`);
 console.log(`  music off:  ${cpu(musicOff)}`);
 console.log(`  empty page: ${cpu(empty)}`);
-console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'latin1').split(' ').slice(0, 3).join(' ')}`);
+console.log(`load average (1 min) during the runs: ${Math.min(...loadAverages).toFixed(1)} to ` +
+  `${Math.max(...loadAverages).toFixed(1)} (median ${median(loadAverages).toFixed(1)})`);
 
 await browser.close();
 await server.close();
