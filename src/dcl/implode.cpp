@@ -24,7 +24,9 @@
 //               relaxes only the edges that a shortest path needs (ShortestPath says why
 //               that loses nothing). With the header to be chosen, the six headers' paths
 //               are priced at once over the same matches and the cheapest one is written
-//               (ChooseHeader); a stream longer than a block keeps the first block's choice.
+//               (ChooseHeader); that pass also keeps the path of the header the bytes
+//               suggest (GuessHeader), so a right guess needs no second shortest path. A
+//               stream longer than a block keeps the first block's choice.
 // Input is kept in one buffer that holds the dictionary behind the cursor and the
 // lookahead in front of it; it slides down when the consumed part grows large. Positions
 // in the hash tables are absolute (32 bits); candidates are checked by distance and by
@@ -814,10 +816,16 @@ struct Imploder::State {
               relax(short_price[i + l], value + l);
           });
     }
+    ReadPath(count);
+  }
+
+  // Reads the path through positions [0, count) back from reach_price and reach_short into
+  // `tokens`, from the last token to the first.
+  void ReadPath(size_t count) {
     tokens.clear();
     bool in_short = false;
     for (size_t j = count; j > 0;) {
-      const auto token = static_cast<uint32_t>(in_short ? short_price[j] : price[j]);
+      const auto token = static_cast<uint32_t>(in_short ? reach_short[j] : reach_price[j]);
       const unsigned length = token & 1023;
       tokens.push_back({length, (token >> 10) & 8191});
       in_short = (token & kFromShort) != 0;
@@ -826,11 +834,20 @@ struct Imploder::State {
   }
 
   // The header whose shortest path through the block costs fewest bits: all six paths at
-  // once, one lane each, prices only, over a ring of the positions a match can reach.
-  unsigned ChooseHeader(size_t count) {
+  // once, one lane each, prices only, over a ring of the positions a match can reach. The
+  // pass is bound by its walk over the matches, not by the lanes' arithmetic, so it also
+  // keeps, for the `guess` header's lane, what ShortestPath keeps (the same values, so the
+  // same path): when the guess is chosen, its path is read back from them and the second
+  // walk is saved. Returns the header; `tokens` holds its path when it is the guess.
+  unsigned ChooseHeader(size_t count, unsigned guess) {
     const HeaderLanes& costs = kHeaderLanes;
     std::vector<Lanes> price(kRing, costs.far), short_price(kRing, costs.far);
     price[0] = {};
+    constexpr uint64_t kUnreached = uint64_t{kUnreachedPrice} << 32;
+    reach_price.assign(count + 1, kUnreached);
+    reach_short.assign(count + 1, kUnreached);
+    uint64_t* const guess_price = reach_price.data();
+    uint64_t* const guess_short = reach_short.data();
     const auto distance_bits = [](unsigned distance) -> const Lanes& {
       return kHeaderLanes.distance[distance];
     };
@@ -838,24 +855,36 @@ struct Imploder::State {
       return static_cast<int32_t>(kDistanceCodeBits[(distance - 1) >> kShortMatchLowBits] +
                                   kShortMatchLowBits);
     };
+    const auto relax = [](uint64_t& to, uint64_t value) { to = std::min(to, value); };
+    const auto priced = [](int32_t bits) { return uint64_t{static_cast<uint32_t>(bits)} << 32; };
     for (size_t i = 0; i < count; ++i) {
       Lanes& here_slot = price[i & (kRing - 1)];
       Lanes& short_slot = short_price[i & (kRing - 1)];
       const Lanes here = here_slot;
       const Lanes short_here = Min(here, short_slot);
+      // The guess's lane as ShortestPath has it: from the short price only where cheaper.
+      const uint32_t from_short = short_slot.v[guess] < here.v[guess] ? kFromShort : 0;
       here_slot = costs.far;
       short_slot = costs.far;
-      MinInto(price[(i + 1) & (kRing - 1)], Add(here, costs.literal[*At(cursor + i)]));
+      const Lanes literal = Add(here, costs.literal[*At(cursor + i)]);
+      MinInto(price[(i + 1) & (kRing - 1)], literal);
+      relax(guess_price[i + 1], priced(literal.v[guess]) + 1);
       Edges(
           i, static_cast<unsigned>(count - i), max_distance, distance_bits, short_bits,
-          [&](unsigned length, const auto& cost, int32_t length_bits, unsigned) {
-            MinInto(price[(i + length) & (kRing - 1)], Add(Add(short_here, cost), length_bits));
+          [&](unsigned length, const auto& cost, int32_t length_bits, unsigned distance) {
+            const Lanes value = Add(Add(short_here, cost), length_bits);
+            MinInto(price[(i + length) & (kRing - 1)], value);
+            relax(guess_price[i + length],
+                  priced(value.v[guess]) + (length | distance << 10 | from_short));
           },
-          [&](unsigned from, unsigned last, const Lanes& cost, unsigned) {
+          [&](unsigned from, unsigned last, const Lanes& cost, unsigned distance) {
             const Lanes value = Add(Add(here, cost), kLengthPrice[from]);
             MinInto(price[(i + last) & (kRing - 1)], value);
+            const uint64_t guess_value = priced(value.v[guess]) + (distance << 10);
+            relax(guess_price[i + last], guess_value + last);
             for (unsigned l = std::max(from, last - 2); l < last; ++l) {
               MinInto(short_price[(i + l) & (kRing - 1)], value);
+              relax(guess_short[i + l], guess_value + l);
             }
           });
     }
@@ -865,7 +894,30 @@ struct Imploder::State {
       if ((candidates & (1u << header)) == 0) continue;
       if (best == kHeaders || total.v[header] < total.v[best]) best = header;
     }
+    if (best == guess) ReadPath(count);
     return best;
+  }
+
+  // The header ChooseHeader keeps a path for: the one the block's bytes suggest. Coded
+  // literals where the bits they could save (against 8 bits a literal) come to more than
+  // 1.5 a byte (prose), otherwise binary ones; with 4 KB for binary literals, 2 KB for
+  // coded ones (on the sample issue this picks every item's literal mode, and the
+  // dictionary of the pictures and the module over 100 KB, of a third of the CELs and of
+  // half the articles). A wrong guess costs time only: the chosen header's path is then
+  // found by ShortestPath, so the stream is the same.
+  unsigned GuessHeader(size_t count) const {
+    uint64_t saving = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned bits = kLiteralCodeBits[*At(cursor + i)];
+      saving += bits < 8 ? 8 - bits : 0;
+    }
+    const unsigned literals = 2 * saving > 3 * count ? 1 : 0;
+    const unsigned wanted = literals == 0 ? 0 : 1;
+    for (const unsigned dictionary : {wanted, 2u, 1u, 0u}) {
+      const unsigned header = literals * 3 + dictionary;
+      if ((candidates & (1u << header)) != 0) return header;
+    }
+    return static_cast<unsigned>(std::countr_zero(candidates));
   }
 
   // Exact parse of each block of kExactBlock positions before `limit` (the last block:
@@ -880,11 +932,14 @@ struct Imploder::State {
         FindSteps(cursor + i, end);
       }
       stair_start[count] = static_cast<uint32_t>(stair_steps.size());
+      bool path_found = false;
       if (!header_set) {
-        const unsigned header = ChooseHeader(count);
+        const unsigned guess = GuessHeader(count);
+        const unsigned header = ChooseHeader(count, guess);
         SetHeader(static_cast<LiteralMode>(HeaderLiterals(header)), HeaderDictionaryBits(header));
+        path_found = header == guess;
       }
-      ShortestPath(count);
+      if (!path_found) ShortestPath(count);
       EmitTokens();
     }
   }
