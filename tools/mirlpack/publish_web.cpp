@@ -7,7 +7,9 @@
 #include <iostream>
 #include <map>
 #include <span>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "build.h"
@@ -185,6 +187,10 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     throw PackError(assets.string() + ": cannot be opened: " + files::ErrorText(error));
   std::vector<std::pair<std::string, Bytes>> files;
   ReadAssets(from, "", files);
+  // The assets are the same in every issue of a run: each is hashed once.
+  std::vector<std::string> asset_digests;
+  asset_digests.reserve(files.size());
+  for (const auto& file : files) asset_digests.push_back(Sha256Hex(file.second));
 
   SiteWriter out(out_dir);
   CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
@@ -195,13 +201,18 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     site.issue = issue.summary;
     site.folder = shelf ? issue.id.key + "/" : "";
     std::map<std::string, std::string> digests;  // by name, in sha256sum's order
-    const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
+    const auto put_hashed = [&](const std::string& name, std::span<const uint8_t> bytes,
+                                std::string digest) {
       out.Write(site.folder + name, bytes);
-      digests[name] = Sha256Hex(bytes);
+      digests[name] = std::move(digest);
       site.bytes += bytes.size();
       ++site.files;
     };
-    for (const auto& [name, bytes] : files) put(name, bytes);
+    const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
+      put_hashed(name, bytes, Sha256Hex(bytes));
+    };
+    for (size_t i = 0; i < files.size(); ++i)
+      put_hashed(files[i].first, files[i].second, asset_digests[i]);
     put(kProgramName, issue.program);
     site.program_bytes = issue.program.size();
     put(kIssueFile, BytesOf(IssueJson(issue.id)));
