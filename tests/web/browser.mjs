@@ -89,3 +89,28 @@ export async function launch(home) {
     XDG_CONFIG_HOME: join(home, 'config'), XDG_CACHE_HOME: join(home, 'cache') };
   return chromium.launch({ executablePath: process.env.MIRL_CHROMIUM || '/usr/bin/chromium', headless: true, args, env });
 }
+
+// How many pixels of the page's canvas differ from the reference shot NAME (its palette
+// applied by the browser's PNG decoder), or a text saying why they cannot be compared. A
+// shot the page kept in its session storage (for a part that runs offline) is used first.
+export const differingPixels = (page, name) => page.evaluate(async (n) => {
+  const img = new Image();
+  img.src = sessionStorage.getItem(`shot-${n}`) || `/__shots/${n}.png`;
+  await img.decode();
+  const screen = document.getElementById('screen');
+  if (screen.width !== img.width || screen.height !== img.height) {
+    return `canvas ${screen.width}x${screen.height}, shot ${img.width}x${img.height}`;
+  }
+  const c = document.createElement('canvas');
+  c.width = img.width;
+  c.height = img.height;
+  const x = c.getContext('2d');
+  x.drawImage(img, 0, 0);
+  const want = x.getImageData(0, 0, c.width, c.height).data;
+  const got = screen.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let count = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) count++;
+  }
+  return count;
+}, name);

@@ -33,7 +33,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launch, serve } from './browser.mjs';
+import { differingPixels, launch, serve } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [siteArg, programArg, packerArg, program2Arg] = process.argv.slice(2);
@@ -110,36 +110,13 @@ function referenceShots() {
 const web = (page, f, arg) => page.evaluate(f, arg);
 const until = (page, f, arg, timeout = 15000) => page.waitForFunction(f, arg, { timeout, polling: 50 });
 
-// How many canvas pixels differ from a reference shot, or why they cannot be compared.
-const differing = (page, name) => web(page, async (n) => {
-  const img = new Image();
-  // (A shot kept for the offline part, which cannot fetch it.)
-  img.src = sessionStorage.getItem(`shot-${n}`) || `/__shots/${n}.png`;
-  await img.decode();
-  const screen = document.getElementById('screen');
-  if (screen.width !== img.width || screen.height !== img.height) {
-    return `canvas ${screen.width}x${screen.height}, shot ${img.width}x${img.height}`;
-  }
-  const c = document.createElement('canvas');
-  c.width = img.width;
-  c.height = img.height;
-  const x = c.getContext('2d');
-  x.drawImage(img, 0, 0);
-  const want = x.getImageData(0, 0, c.width, c.height).data;
-  const got = screen.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  let count = 0;
-  for (let i = 0; i < want.length; i += 4) {
-    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) count++;
-  }
-  return count;
-}, name);
 // Waits for the canvas to show the reference state, but for at most `slack` pixels (the
 // mouse pointer, which a tap puts on the screen and the keyboard's shots do not have).
 async function shows(page, name, slack = 0, ms = 10000) {
   const end = Date.now() + ms;
   let d;
   do {
-    d = await differing(page, name);
+    d = await differingPixels(page, name);
     if (typeof d === 'number' && d <= slack) return true;
     await page.waitForTimeout(100);
   } while (Date.now() < end);

@@ -13,7 +13,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { launch, serve } from './browser.mjs';
+import { differingPixels, launch, serve } from './browser.mjs';
 
 const [siteArg, programArg, packerArg] = process.argv.slice(2);
 if (!siteArg || !programArg || !packerArg) {
@@ -84,29 +84,7 @@ async function main() {
     const web = (f, arg) => page.evaluate(f, arg);
     const until = (f, arg, timeout = 15000) => page.waitForFunction(f, arg, { timeout, polling: 50 });
 
-    // How many canvas pixels differ from the reference shot (its palette applied by the
-    // browser's PNG decoder), or a text saying why they cannot be compared.
-    const differing = (name) => web(async (n) => {
-      const img = new Image();
-      img.src = `/__shots/${n}.png`;
-      await img.decode();
-      const screen = document.getElementById('screen');
-      if (screen.width !== img.width || screen.height !== img.height) {
-        return `canvas ${screen.width}x${screen.height}, shot ${img.width}x${img.height}`;
-      }
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const x = c.getContext('2d');
-      x.drawImage(img, 0, 0);
-      const want = x.getImageData(0, 0, c.width, c.height).data;
-      const got = screen.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      let n2 = 0;
-      for (let i = 0; i < want.length; i += 4) {
-        if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) n2++;
-      }
-      return n2;
-    }, name);
+    const differing = (name) => differingPixels(page, name);
     // Waits (up to `ms`) for the canvas to show the reference state; the last difference.
     const shows = async (name, ms = 10000) => {
       const end = Date.now() + ms;
