@@ -96,6 +96,7 @@ function present(bytes, w, h) {
     let lit = false;
     for (let i = 0; i < pixels.length && !lit; i += 61 * 4) lit = (pixels[i] | pixels[i + 1] | pixels[i + 2]) !== 0;
     state.presents.push({ t: performance.now(), w, h, lit });
+    if (lit && state.phase === 'running') offlineSoon();
   }
 }
 
@@ -152,59 +153,74 @@ function changed() {
 
 // --- Music ---------------------------------------------------------------------------
 
-let audio = null;        // {context, node, mute, analyser}
-let pendingModule = null; // a module the program started before the worklet was there
+let audio = null;        // {context, node, mute, analyser}: the node once the worklet is loaded
+let worklet = null;      // the worklet's loading, started when the program first plays music
 let musicWanted = false;
 
-// The module plays in music/music.worklet.js (libopenmpt, from the chiptune3 package).
-async function startAudio() {
+// The cover's click makes the AudioContext (a browser lets sound start only from a click)
+// and lets it rest at once: nothing of the music is fetched yet. The module plays in
+// music/music.worklet.js (libopenmpt, from the chiptune3 package, the largest file of the
+// site), which is loaded only when the program starts the music (the first-run answer "i",
+// or the music button): a reader without music never fetches it, and the program's first
+// frames never wait for it.
+function makeAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextClass || !window.AudioWorkletNode) return;   // silent, not an error
   // Long buffers, as a music player may ask for: the audio threads wake every 100 ms, not
   // every 10 ms, and each wake costs the page's processes CPU time (the music starts and a
   // click on the mute button is heard later, about 0.3 s in Chromium).
   const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.1 });
-  const resumed = context.resume();
-  await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
-  const node = new AudioWorkletNode(context, 'mirl-music',
-    { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
-  node.port.onmessage = (e) => {
-    if (e.data && e.data.cmd === 'err') console.warn('music:', e.data.val);
-  };
   const mute = context.createGain();
   mute.gain.value = state.muted ? 0 : 1;
   const analyser = context.createAnalyser();
   analyser.fftSize = 2048;
-  node.connect(mute);
   mute.connect(analyser);
   analyser.connect(context.destination);
-  audio = { context, node, mute, analyser };
-  state.musicReady = true;
-  // The worklet holds the messages until libopenmpt is loaded.
-  if (musicWanted && pendingModule) node.port.postMessage({ cmd: 'play', val: pendingModule });
-  pendingModule = null;
-  await resumed;
-  // Started by the cover's click, it may rest until the program plays music.
-  if (!musicWanted) context.suspend().catch(() => {});
+  audio = { context, node: null, mute, analyser };
+  // A running context costs CPU time even when silent: it rests until music plays.
+  context.resume().then(() => {
+    if (!musicWanted) return context.suspend();
+  }).catch(() => {});
 }
 
+function loadWorklet() {
+  if (!worklet) {
+    worklet = (async () => {
+      const { context, mute } = audio;
+      await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
+      const node = new AudioWorkletNode(context, 'mirl-music',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+      node.port.onmessage = (e) => {
+        if (e.data && e.data.cmd === 'err') console.warn('music:', e.data.val);
+      };
+      node.connect(mute);
+      audio.node = node;
+      state.musicReady = true;
+      return node;
+    })();
+    worklet.catch((e) => console.warn('no music:', e));
+  }
+  return worklet;
+}
+
+let playing = null;      // the module the program plays last
 function musicStart(bytes) {
   musicWanted = true;
   state.musicPlaying = true;
-  if (!audio) {
-    pendingModule = bytes.buffer;
-    return;
-  }
+  if (!audio) return;
+  const module = playing = bytes.buffer;
   audio.context.resume().catch(() => {});
-  audio.node.port.postMessage({ cmd: 'play', val: bytes.buffer });
+  // (The worklet holds the messages until libopenmpt is loaded.)
+  loadWorklet().then((node) => {
+    if (musicWanted && playing === module) node.port.postMessage({ cmd: 'play', val: module });
+  }, () => {});
 }
 
 function musicStop() {
   musicWanted = false;
   state.musicPlaying = false;
-  pendingModule = null;
   if (!audio) return;
-  audio.node.port.postMessage({ cmd: 'stop' });
+  if (audio.node) audio.node.port.postMessage({ cmd: 'stop' });
   // No music: the audio thread and the worklet rest (a running context costs CPU time even
   // when silent). The stop reaches the worklet first.
   const context = audio.context;
@@ -419,6 +435,7 @@ function ended(code) {
   state.exitCode = code;
   state.phase = 'ended';
   musicStop();
+  offlineSoon();
   const said = lastText(state.console);
   const lines = [];
   if (state.hostMessages.length) lines.push(state.hostMessages.join('\n'));
@@ -500,7 +517,7 @@ async function load() {
     cover.hidden = true;
     canvas.focus();
     try {
-      await startAudio();
+      makeAudio();
     } catch (e) {
       console.warn('no music:', e);
     }
@@ -513,18 +530,27 @@ async function load() {
 }
 
 // The site is kept for reading offline (offline.js, the service worker); a new publish
-// replaces it as a whole.
+// replaces it as a whole. A first visit registers the worker once the program shows its
+// first picture (or has ended): its fetching and checking of the site then does not delay
+// the start on a slow device. A page the worker already controls registers it at once.
+let offlineAsked = false;
+function offlineSoon() {
+  if (offlineAsked) return;
+  offlineAsked = true;
+  if ('serviceWorker' in navigator) setTimeout(registerOffline, 500);
+}
 function registerOffline() {
-  if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('offline.js').then(() => {
     state.offline = 'registered';
   }).catch((e) => {
     state.offline = 'failed: ' + (e && e.message ? e.message : e);
   });
+}
+if ('serviceWorker' in navigator) {
   navigator.serviceWorker.addEventListener('message', (e) => {
     if (e.data && e.data.type === 'kept') state.offlineKept = e.data.version;
   });
 }
 
 load().catch((e) => fail('The magazine could not be loaded: ' + (e && e.message ? e.message : e)));
-registerOffline();
+if ('serviceWorker' in navigator && navigator.serviceWorker.controller) offlineSoon();

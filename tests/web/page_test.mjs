@@ -88,7 +88,7 @@ function theRun() {
   const extracted = join(work, 'second-extracted');
   run(packer, ['extract', program2, extracted]);
   run(packer, ['extract', program, join(work, 'first-extracted')]);
-  published = { run: out, site: join(out, kSecondKey), extracted };
+  published = { run: out, site: join(out, kSecondKey), extracted, url: (server) => `${server.url}${kSecondKey}/` };
   return published;
 }
 
@@ -170,11 +170,12 @@ async function press(page, x, y, ms) {
 
 async function exportsTest(browser) {
   const issue = theRun();
-  const server = await serve(issue.site, 'exports');
+  // (The run's root is served: the issue's folder reaches the run's one asset set beside it.)
+  const server = await serve(issue.run, 'exports');
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   try {
-    await firstRun(page, server.url);
+    await firstRun(page, issue.url(server));
     await press(page, ButtonX(kExport), kButtonY, 50);
     await page.waitForTimeout(300);
     const pressed = async (slot, x, row, name, ms) => {
@@ -613,12 +614,12 @@ async function phoneTest(browser) {
 // of contents (the issue built here has three), where a tap turns one page.
 async function longPressTest(browser) {
   const issue = theRun();
-  const server = await serve(issue.site, 'long');
+  const server = await serve(issue.run, 'long');
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   try {
     const cdp = await context.newCDPSession(page);
-    await page.goto(server.url);
+    await page.goto(issue.url(server));
     await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
     await page.locator('#cover').tap();
     await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
@@ -717,7 +718,7 @@ async function republishTest(browser) {
     await start();
     for (let i = 0; i < 150 && (await currentSet()) === secondSet; i++) await page.waitForTimeout(100);
     await start();
-    const style = await web(page, async () => (await fetch('page.css')).text());
+    const style = await web(page, async () => (await fetch(document.querySelector('link[rel=stylesheet]').href)).text());
     const thirdSet = await currentSet();
     check('a publish in the same second at the same lengths is noticed: the next start gets it',
       secondSet && thirdSet && thirdSet !== secondSet && style.includes('#010') && !style.includes('#000'),

@@ -100,12 +100,17 @@ void AddPublishCommand(CLI::App& app, int& status) {
       const std::vector<std::filesystem::path> sources(options->arguments.begin(),
                                                        options->arguments.end() - 1);
       std::vector<WebSite> sites;
-      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites);
+      WebSet shared;
+      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites,
+                    &shared);
       for (const WebSite& site : sites) {
         PrintSummary(std::cout, (std::filesystem::path(options->out) / site.folder).string(),
                      site.issue, site.program_bytes, "tables record");
         std::cout << "  site " << site.bytes << " bytes in " << site.files << " files\n";
       }
+      std::cout << (std::filesystem::path(options->out) / shared.folder).string()
+                << ": the assets, " << shared.bytes << " bytes in " << shared.files
+                << " files (one set for every issue)\n";
       if (sites.size() > 1) {
         std::cout << options->out << ": index.html, the shelf of " << sites.size()
                   << " issues, newest first\n";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "html_issue.h"
 #include "html_output.h"
 #include "html_site.h"
+#include "precompress.h"
 #include "program_file.h"
 #include "sha256.h"
 
@@ -32,6 +34,9 @@ constexpr const char* kIssueFile = "issue.json";
 constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
 constexpr const char* kManifest = "manifest.webmanifest";
 constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
+constexpr const char* kPage = "index.html";
+constexpr const char* kWorker = "offline.js";
+constexpr const char* kSetPrefix = "assets.";
 // The issue's icons in its manifest, by side.
 constexpr uint32_t kIconSides[] = {192, 512};
 std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
@@ -71,7 +76,7 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
     const std::string relative = below.empty() ? name : below + "/" + name;
     // An old issue's files, and the ones each issue gets of its own.
     if (relative == kProgramName || relative == kIssueFile || relative == kManifest ||
-        relative == kDigests) {
+        relative == kDigests || relative.ends_with(".gz") || relative.ends_with(".br")) {
       continue;
     }
     const fs::path shown = folder.path() / relative;
@@ -153,10 +158,82 @@ struct WebIssue {
   IssueSummary summary;
 };
 
+// The page of an issue: the assets' index.html with every reference to a file of the set
+// (src="page.js", href="page.css", the icons) pointing into the set's folder, `to_set`.
+std::string IssuePage(const std::string& page, const std::set<std::string>& set_files,
+                      const std::string& to_set) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    size_t src = page.find(" src=\"", at), href = page.find(" href=\"", at);
+    const size_t next = std::min(src, href);
+    if (next == std::string::npos) break;
+    const size_t value = page.find('"', next) + 1;
+    const size_t close = page.find('"', value);
+    if (close == std::string::npos) break;
+    out.append(page, at, value - at);
+    const std::string named = page.substr(value, close - value);
+    if (set_files.count(named) != 0) out += to_set;
+    out += named;
+    at = close;
+  }
+  return out + page.substr(at);
+}
+
+// The issue's service worker: the set's, which therefore changes (and is taken anew by the
+// browser) whenever the set does.
+std::string WorkerStub(const std::string& to_set) {
+  return "// The service worker of this issue: the one of its asset set.\nimportScripts(" +
+         Json(to_set + kWorker) + ");\n";
+}
+
+// A site's file and its precompressed copies, where they are smaller.
+struct Written {
+  uint64_t bytes = 0;
+  size_t files = 0;
+};
+Written PutWithCopies(SiteWriter& out, const std::string& name, std::span<const uint8_t> bytes,
+                      Effort effort) {
+  Written w{bytes.size(), 1};
+  out.Write(name, bytes);
+  if (!Precompressible(name)) return w;
+  for (const auto& [ending, copy] :
+       {std::pair{".gz", GzipCopy(bytes)}, std::pair{".br", BrotliCopy(bytes, effort)}}) {
+    if (copy.size() >= bytes.size()) continue;
+    out.Write(name + ending, copy);
+    w.bytes += copy.size();
+    ++w.files;
+  }
+  return w;
+}
+
 }  // namespace
 
+std::string WebLayout::IssueFolder(const IssueIdentity& id) const {
+  return shelf ? id.key + "/" : "";
+}
+std::string WebLayout::SetFromIssue() const { return (shelf ? "../" : "") + set_folder; }
+
+WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& set_digests,
+                        bool shelf) {
+  std::string listing;
+  for (const auto& [name, digest] : set_digests) listing += digest + "  " + name + "\n";
+  return {shelf, std::string(kSetPrefix) + Sha256Hex(BytesOf(listing)).substr(0, 16) + "/"};
+}
+
+bool Precompressible(const std::string& name) {
+  for (const char* ending : {".html", ".js", ".css", ".wasm", ".json", ".webmanifest", ".EXE",
+                             ".sha256", ".txt", "LICENSE"}) {
+    const std::string e = ending;
+    if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets, std::vector<WebSite>* sites) {
+                   const fs::path& assets, std::vector<WebSite>* sites, WebSet* shared) {
   if (sources.empty()) throw PackError("no issue to publish");
   CheckApart(out_dir, assets);
   // Every issue made and checked first.
@@ -187,38 +264,64 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     throw PackError(assets.string() + ": cannot be opened: " + files::ErrorText(error));
   std::vector<std::pair<std::string, Bytes>> files;
   ReadAssets(from, "", files);
-  // The assets are the same in every issue of a run: each is hashed once.
-  std::vector<std::string> asset_digests;
-  asset_digests.reserve(files.size());
-  for (const auto& file : files) asset_digests.push_back(Sha256Hex(file.second));
+  // The page (index.html) is each issue's own, made from the assets' one; every other asset
+  // is stored once for the run, in the set's folder, named by the digest of its files: a
+  // republished asset gets a new address, so no cache holds it under the old one.
+  std::string page_template;
+  std::vector<std::pair<std::string, Bytes>> set;
+  for (auto& file : files) {
+    if (file.first == kPage) {
+      page_template.assign(file.second.begin(), file.second.end());
+    } else {
+      set.push_back(std::move(file));
+    }
+  }
+  if (page_template.empty()) {
+    throw PackError((assets / kPage).string() + ": missing: the assets hold no page");
+  }
+  std::vector<std::pair<std::string, std::string>> set_digests;  // name, digest
+  std::set<std::string> set_files;
+  for (const auto& file : set) {
+    set_files.insert(file.first);
+    set_digests.emplace_back(file.first, Sha256Hex(file.second));
+  }
+  std::sort(set_digests.begin(), set_digests.end());
+  const WebLayout layout = LayOutWebSite(set_digests, shelf);
 
   SiteWriter out(out_dir);
   CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
+  WebSet shared_set{layout.set_folder};
+  for (const auto& file : set) {
+    const Written w =
+        PutWithCopies(out, layout.set_folder + file.first, file.second, Effort::kBest);
+    shared_set.bytes += w.bytes;
+    shared_set.files += w.files;
+  }
+  const std::string to_set = layout.SetFromIssue();
   std::vector<ShelfEntry> entries;
   std::vector<WebSite> written;
   for (const WebIssue& issue : issues) {
     WebSite site;
     site.issue = issue.summary;
-    site.folder = shelf ? issue.id.key + "/" : "";
+    site.folder = layout.IssueFolder(issue.id);
     std::map<std::string, std::string> digests;  // by name, in sha256sum's order
-    const auto put_hashed = [&](const std::string& name, std::span<const uint8_t> bytes,
-                                std::string digest) {
-      out.Write(site.folder + name, bytes);
-      digests[name] = std::move(digest);
-      site.bytes += bytes.size();
-      ++site.files;
-    };
     const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
-      put_hashed(name, bytes, Sha256Hex(bytes));
+      const Written w = PutWithCopies(out, site.folder + name, bytes, Effort::kQuick);
+      digests[name] = Sha256Hex(bytes);
+      site.bytes += w.bytes;
+      site.files += w.files;
     };
-    for (size_t i = 0; i < files.size(); ++i)
-      put_hashed(files[i].first, files[i].second, asset_digests[i]);
+    put(kPage, BytesOf(IssuePage(page_template, set_files, to_set)));
+    put(kWorker, BytesOf(WorkerStub(to_set)));
     put(kProgramName, issue.program);
     site.program_bytes = issue.program.size();
     put(kIssueFile, BytesOf(IssueJson(issue.id)));
     put(kManifest, BytesOf(Manifest(issue.id.Shown(), "", false)));
     for (size_t i = 0; i < issue.icons.size(); ++i) put(IconFile(kIconSides[i]), issue.icons[i]);
     if (!issue.title.empty()) put(kShelfTitle, issue.title);
+    // The set's files, as the issue's folder reaches them: the service worker keeps them with
+    // the issue's own, and `sha256sum -c site.sha256` in the folder checks both.
+    for (const auto& [name, digest] : set_digests) digests[to_set + name] = digest;
     // Last, the digest of what this publish wrote: the service worker compares it, not the
     // files' times or lengths, so that a new publish is noticed even in the same second.
     std::string sums;
@@ -235,6 +338,7 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   }
   out.Keep();
   if (sites != nullptr) *sites = std::move(written);
+  if (shared != nullptr) *shared = shared_set;
 }
 
 void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets,

@@ -5,15 +5,24 @@
 // MIRL#CD.EXE, which here holds only what the reader reads of its own file: the tables
 // record and the archive. Beside it, issue.json names the issue (its key, name, number and
 // date) for the page, manifest.webmanifest the issue's name and icons (icons/issue-192.png,
-// icons/issue-512.png, from its logo) for installing it as an app, and site.sha256 every
-// file's SHA-256 (sha256sum's format), by which the page's service worker knows a new
-// publish. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
-// issue the folder of its key, OUT_DIR/KEY/, a stable address to share; the shelf's manifest
-// carries the run's name.
+// icons/issue-512.png, from its logo) for installing it as an app, index.html the page
+// (the assets' one, pointing into the asset set), offline.js the service worker (a line that
+// loads the set's), and site.sha256 every file's SHA-256 (sha256sum's format; the set's files
+// too, as the issue's folder reaches them), by which the service worker knows a new publish.
+// The assets are stored once per run, in the set's folder `assets.DIGEST/` (DIGEST: 16 hex
+// digits of the digest of its files' digests), so that a changed asset never meets a cache
+// that kept the one before under the same address. A run gets a shelf (OUT_DIR/index.html,
+// newest issue first) and each issue the folder of its key, OUT_DIR/KEY/, a stable address
+// to share, beside the one set; the shelf's manifest carries the run's name. Each text file
+// (pages, scripts, the WebAssembly, MIRL#CD.EXE) gets precompressed copies NAME.gz and
+// NAME.br beside it where they are smaller, for servers that send those.
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "html_issue.h"
 
 #include "io.h"
 #include "summary.h"
@@ -34,6 +43,29 @@ struct WebSite {
   std::string folder;  // the issue's folder in a run's site: "KEY/", or "" for one issue
 };
 
+// The asset set of a run, for the summary.
+struct WebSet {
+  std::string folder;  // "assets.DIGEST/"
+  uint64_t bytes = 0;  // its files and their precompressed copies
+  size_t files = 0;
+};
+
+// Where a site's files go: the one place that decides the layout of a publish.
+struct WebLayout {
+  bool shelf = false;      // a run of several issues: a shelf, each issue in its own folder
+  std::string set_folder;  // the asset set's folder, below OUT_DIR: "assets.DIGEST/"
+  // An issue's folder below OUT_DIR: "KEY/" in a run, "" for one issue.
+  std::string IssueFolder(const IssueIdentity& id) const;
+  // The set's folder as an issue's folder reaches it: "../assets.DIGEST/" or "assets.DIGEST/".
+  std::string SetFromIssue() const;
+};
+// The layout of a publish whose asset set holds `set_digests` (name and SHA-256 of each of
+// its files, sorted by name).
+WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& set_digests,
+                        bool shelf);
+// Whether a file of the site is worth precompressed copies (text and code, not pictures).
+bool Precompressible(const std::string& name);
+
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
 // installed one, ../build-web/assets for build/mirlpack. Throws PackError naming the places
@@ -50,6 +82,6 @@ void PublishWeb(const std::filesystem::path& source, const std::filesystem::path
 // `sites`). One source writes what PublishWeb writes.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
-                   std::vector<WebSite>* sites = nullptr);
+                   std::vector<WebSite>* sites = nullptr, WebSet* shared = nullptr);
 
 }  // namespace mirl::pack
