@@ -1,0 +1,351 @@
+#include "editions/publish_web.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/sha256.h"
+#include "editions/html_issue.h"
+#include "editions/html_output.h"
+#include "editions/html_site.h"
+#include "editions/precompress.h"
+#include "files/host_files.h"
+#include "program/build.h"
+#include "program/program_file.h"
+
+namespace mirl::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgramName = "MIRL#CD.EXE";
+constexpr const char* kIssueFile = "issue.json";
+constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
+constexpr const char* kManifest = "manifest.webmanifest";
+constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
+constexpr const char* kPage = "index.html";
+constexpr const char* kWorker = "offline.js";
+constexpr const char* kSetPrefix = "assets.";
+// The issue's icons in its manifest, by side.
+constexpr uint32_t kIconSides[] = {192, 512};
+std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
+
+// Whether `inner` is `outer` or lies inside it, links resolved.
+bool Inside(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  const fs::path a = fs::weakly_canonical(fs::absolute(inner, ec), ec);
+  const fs::path b = fs::weakly_canonical(fs::absolute(outer, ec), ec);
+  const fs::path relative = a.lexically_relative(b);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Refuses an OUT_DIR inside the assets' folder (the edition would copy itself into itself)
+// and one that holds it.
+void CheckApart(const fs::path& out_dir, const fs::path& assets) {
+  if (Inside(out_dir, assets)) {
+    throw PackError(out_dir.string() + ": is inside the assets' folder " + assets.string() +
+                    " (the edition would copy itself): choose a folder outside it");
+  }
+  if (Inside(assets, out_dir)) {
+    throw PackError(out_dir.string() + ": holds the assets' folder " + assets.string() +
+                    ": choose a folder that does not hold them");
+  }
+}
+
+// Every regular file below the assets' folder, read through its descriptor: a link that
+// leads out of the folder, a FIFO or a device is left out (and named), never read.
+void ReadAssets(const files::Folder& folder, const std::string& below,
+                std::vector<std::pair<std::string, Bytes>>& out) {
+  std::vector<std::string> names;
+  if (const int e = folder.List(below, names); e != 0) {
+    throw PackError((folder.path() / below).string() +
+                    ": cannot be listed: " + files::ErrorText(e));
+  }
+  for (const std::string& name : names) {
+    const std::string relative = below.empty() ? name : below + "/" + name;
+    // An old issue's files, and the ones each issue gets of its own.
+    if (relative == kProgramName || relative == kIssueFile || relative == kManifest ||
+        relative == kDigests || relative.ends_with(".gz") || relative.ends_with(".br")) {
+      continue;
+    }
+    const fs::path shown = folder.path() / relative;
+    switch (folder.KindOf(relative)) {
+      case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
+      case files::EntryKind::kFile: {
+        files::Descriptor file;
+        struct stat info {};
+        int error = folder.OpenFile(relative, files::Access::kRead, file);
+        if (error == 0 && ::fstat(file.get(), &info) != 0) error = errno;
+        Bytes bytes(error == 0 ? static_cast<size_t>(info.st_size) : 0);
+        if (error == 0 && !bytes.empty() &&
+            !files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
+          if (error == 0) error = EIO;
+        }
+        if (error != 0) {
+          throw PackError(shown.string() + ": cannot be read: " + files::ErrorText(error));
+        }
+        out.emplace_back(relative, std::move(bytes));
+        break;
+      }
+      case files::EntryKind::kOutside:
+        std::cerr << shown.string() << ": a link out of the assets' folder: left out\n";
+        break;
+      case files::EntryKind::kOther:
+        std::cerr << shown.string() << ": not a regular file: left out\n";
+        break;
+      case files::EntryKind::kMissing: break;
+    }
+  }
+}
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string IssueJson(const IssueIdentity& id) {
+  return "{\"key\":" + Json(id.key) + ",\"name\":" + Json(id.name) +
+         ",\"number\":" + Json(id.number) + ",\"date\":" + Json(id.date) +
+         ",\"line\":" + Json(id.line) + "}\n";
+}
+
+// The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
+// newest issue, in `folder`): its name, its icons, full screen for an issue.
+std::string Manifest(const std::string& name, const std::string& folder, bool shelf) {
+  std::string icons;
+  for (const uint32_t side : kIconSides) {
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    icons += std::string(icons.empty() ? "" : ",\n") +
+             "    {\"src\":" + Json(folder + IconFile(side)) + ",\"sizes\":\"" + size +
+             "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
+  }
+  return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
+         ",\n  \"description\": " +
+         Json(shelf ? name + ": the issues, each read in the browser"
+                    : name + ": the magazine's reader in the browser") +
+         ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
+         (shelf ? "\"standalone\"" : "\"fullscreen\"") +
+         ",\n  \"orientation\": \"any\",\n  \"background_color\": \"#000000\",\n"
+         "  \"theme_color\": \"#000000\",\n  \"icons\": [\n" +
+         icons + "\n  ]\n}\n";
+}
+
+std::span<const uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+struct WebIssue {
+  Bytes program;
+  IssueIdentity id;
+  Bytes title;               // the title picture as PNG, for the shelf
+  std::vector<Bytes> icons;  // by kIconSides
+  IssueSummary summary;
+};
+
+// The page of an issue: the assets' index.html with every reference to a file of the set
+// (src="page.js", href="page.css", the icons) pointing into the set's folder, `to_set`.
+std::string IssuePage(const std::string& page, const std::set<std::string>& set_files,
+                      const std::string& to_set) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    size_t src = page.find(" src=\"", at), href = page.find(" href=\"", at);
+    const size_t next = std::min(src, href);
+    if (next == std::string::npos) break;
+    const size_t value = page.find('"', next) + 1;
+    const size_t close = page.find('"', value);
+    if (close == std::string::npos) break;
+    out.append(page, at, value - at);
+    const std::string named = page.substr(value, close - value);
+    if (set_files.count(named) != 0) out += to_set;
+    out += named;
+    at = close;
+  }
+  return out + page.substr(at);
+}
+
+// The issue's service worker: the set's, which therefore changes (and is taken anew by the
+// browser) whenever the set does.
+std::string WorkerStub(const std::string& to_set) {
+  return "// The service worker of this issue: the one of its asset set.\nimportScripts(" +
+         Json(to_set + kWorker) + ");\n";
+}
+
+// A site's file and its precompressed copies, where they are smaller.
+struct Written {
+  uint64_t bytes = 0;
+  size_t files = 0;
+};
+Written PutWithCopies(SiteWriter& out, const std::string& name, std::span<const uint8_t> bytes,
+                      Effort effort) {
+  Written w{bytes.size(), 1};
+  out.Write(name, bytes);
+  if (!Precompressible(name)) return w;
+  for (const auto& [ending, copy] :
+       {std::pair{".gz", GzipCopy(bytes)}, std::pair{".br", BrotliCopy(bytes, effort)}}) {
+    if (copy.size() >= bytes.size()) continue;
+    out.Write(name + ending, copy);
+    w.bytes += copy.size();
+    ++w.files;
+  }
+  return w;
+}
+
+}  // namespace
+
+std::string WebLayout::IssueFolder(const IssueIdentity& id) const {
+  return shelf ? id.key + "/" : "";
+}
+std::string WebLayout::SetFromIssue() const { return (shelf ? "../" : "") + set_folder; }
+
+WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& set_digests,
+                        bool shelf) {
+  std::string listing;
+  for (const auto& [name, digest] : set_digests) listing += digest + "  " + name + "\n";
+  return {shelf, std::string(kSetPrefix) + Sha256Hex(BytesOf(listing)).substr(0, 16) + "/"};
+}
+
+bool Precompressible(const std::string& name) {
+  for (const char* ending : {".html", ".js", ".css", ".wasm", ".json", ".webmanifest", ".EXE",
+                             ".sha256", ".txt", "LICENSE"}) {
+    const std::string e = ending;
+    if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
+                   const fs::path& assets, std::vector<WebSite>* sites, WebSet* shared) {
+  if (sources.empty()) throw PackError("no issue to publish");
+  CheckApart(out_dir, assets);
+  // Every issue made and checked first.
+  const bool shelf = sources.size() > 1;
+  std::vector<WebIssue> issues;
+  std::map<std::string, fs::path> keys;
+  for (const fs::path& source : sources) {
+    WebIssue issue;
+    issue.program = WebProgramFile(source, &issue.summary);
+    const ProgramFile parsed = ParseProgram(issue.program, source.string());
+    issue.id = IdentityOf(parsed);
+    for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
+    if (shelf) {
+      issue.title = TitlePng(parsed);
+      const auto [at, fresh] = keys.emplace(issue.id.key, source);
+      if (!fresh) {
+        throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
+                        issue.id.key + "): each issue of a run needs its own name, number or date");
+      }
+    }
+    issues.push_back(std::move(issue));
+  }
+  std::stable_sort(issues.begin(), issues.end(),
+                   [](const WebIssue& a, const WebIssue& b) { return IsNewer(a.id, b.id); });
+  int error = 0;
+  const files::Folder from = files::Folder::Open(assets, error);
+  if (error != 0)
+    throw PackError(assets.string() + ": cannot be opened: " + files::ErrorText(error));
+  std::vector<std::pair<std::string, Bytes>> files;
+  ReadAssets(from, "", files);
+  // The page (index.html) is each issue's own, made from the assets' one; every other asset
+  // is stored once for the run, in the set's folder, named by the digest of its files: a
+  // republished asset gets a new address, so no cache holds it under the old one.
+  std::string page_template;
+  std::vector<std::pair<std::string, Bytes>> set;
+  for (auto& file : files) {
+    if (file.first == kPage) {
+      page_template.assign(file.second.begin(), file.second.end());
+    } else {
+      set.push_back(std::move(file));
+    }
+  }
+  if (page_template.empty()) {
+    throw PackError((assets / kPage).string() + ": missing: the assets hold no page");
+  }
+  std::vector<std::pair<std::string, std::string>> set_digests;  // name, digest
+  std::set<std::string> set_files;
+  for (const auto& file : set) {
+    set_files.insert(file.first);
+    set_digests.emplace_back(file.first, Sha256Hex(file.second));
+  }
+  std::sort(set_digests.begin(), set_digests.end());
+  const WebLayout layout = LayOutWebSite(set_digests, shelf);
+
+  SiteWriter out(out_dir);
+  CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
+  WebSet shared_set{layout.set_folder};
+  for (const auto& file : set) {
+    const Written w =
+        PutWithCopies(out, layout.set_folder + file.first, file.second, Effort::kBest);
+    shared_set.bytes += w.bytes;
+    shared_set.files += w.files;
+  }
+  const std::string to_set = layout.SetFromIssue();
+  std::vector<ShelfEntry> entries;
+  std::vector<WebSite> written;
+  for (const WebIssue& issue : issues) {
+    WebSite site;
+    site.issue = issue.summary;
+    site.folder = layout.IssueFolder(issue.id);
+    std::map<std::string, std::string> digests;  // by name, in sha256sum's order
+    const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
+      const Written w = PutWithCopies(out, site.folder + name, bytes, Effort::kQuick);
+      digests[name] = Sha256Hex(bytes);
+      site.bytes += w.bytes;
+      site.files += w.files;
+    };
+    put(kPage, BytesOf(IssuePage(page_template, set_files, to_set)));
+    put(kWorker, BytesOf(WorkerStub(to_set)));
+    put(kProgramName, issue.program);
+    site.program_bytes = issue.program.size();
+    put(kIssueFile, BytesOf(IssueJson(issue.id)));
+    put(kManifest, BytesOf(Manifest(issue.id.Shown(), "", false)));
+    for (size_t i = 0; i < issue.icons.size(); ++i) put(IconFile(kIconSides[i]), issue.icons[i]);
+    if (!issue.title.empty()) put(kShelfTitle, issue.title);
+    // The set's files, as the issue's folder reaches them: the service worker keeps them with
+    // the issue's own, and `sha256sum -c site.sha256` in the folder checks both.
+    for (const auto& [name, digest] : set_digests) digests[to_set + name] = digest;
+    // Last, the digest of what this publish wrote: the service worker compares it, not the
+    // files' times or lengths, so that a new publish is noticed even in the same second.
+    std::string sums;
+    for (const auto& [name, digest] : digests) sums += digest + "  " + name + "\n";
+    put(kDigests, BytesOf(sums));
+    entries.push_back(
+        {issue.id, site.folder, issue.title.empty() ? "" : site.folder + kShelfTitle});
+    written.push_back(std::move(site));
+  }
+  if (shelf) {
+    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", "", kManifest));
+    out.Write("shelf.css", ShelfStyles());
+    out.Write(kManifest, BytesOf(Manifest(issues.front().id.name, entries.front().folder, true)));
+  }
+  out.Keep();
+  if (sites != nullptr) *sites = std::move(written);
+  if (shared != nullptr) *shared = shared_set;
+}
+
+void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets,
+                WebSite* site) {
+  std::vector<WebSite> sites;
+  PublishWebRun({source}, out_dir, assets, &sites);
+  if (site != nullptr) *site = sites.front();
+}
+
+}  // namespace mirl::pack
