@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "editions/html_issue.h"
 #include "base/io.h"
+#include "editions/html_issue.h"
 #include "program/summary.h"
 
 namespace mirl::pack {
