@@ -510,6 +510,10 @@ async function load() {
   state.phase = 'ready';
   state.timing.ready = performance.now();
   coverText.textContent = 'Click to start';
+  // A reader who has not clicked yet: the worker may fetch the site meanwhile.
+  setTimeout(() => {
+    if (state.phase === 'ready') offlineSoon();
+  }, 2000);
   const start = async () => {
     if (state.phase !== 'ready') return;
     state.phase = 'running';
@@ -531,8 +535,10 @@ async function load() {
 
 // The site is kept for reading offline (offline.js, the service worker); a new publish
 // replaces it as a whole. A first visit registers the worker once the program shows its
-// first picture (or has ended): its fetching and checking of the site then does not delay
-// the start on a slow device. A page the worker already controls registers it at once.
+// first picture (or has ended, or the cover has waited two seconds for its click): its
+// fetching and checking of the site then does not delay the start on a slow device. A page
+// the worker already controls registers it (the browser's check for a new worker) soon
+// after its load.
 let offlineAsked = false;
 function offlineSoon() {
   if (offlineAsked) return;

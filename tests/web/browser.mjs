@@ -27,6 +27,7 @@ const TYPES = {
 export async function serve(root, prefix = '', extra = new Map(), { conditional = false } = {}) {
   const base = resolve(root);
   let bytes = 0;
+  const log = [];   // {path, at (Date.now()), bytes} of each file sent
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let file = extra.get(url.pathname);
@@ -59,6 +60,7 @@ export async function serve(root, prefix = '', extra = new Map(), { conditional 
       return;
     }
     if (req.method !== 'HEAD') bytes += size;
+    log.push({ path: url.pathname, at: Date.now(), bytes: req.method === 'HEAD' ? 0 : size });
     res.writeHead(200, {
       'content-type': TYPES[extname(file)] || 'application/octet-stream',
       'content-length': size,
@@ -73,7 +75,8 @@ export async function serve(root, prefix = '', extra = new Map(), { conditional 
     url: `http://127.0.0.1:${port}/${prefix ? prefix + '/' : ''}`,
     origin: `http://127.0.0.1:${port}`,
     bytesServed: () => bytes,
-    resetBytes: () => { bytes = 0; },
+    resetBytes: () => { bytes = 0; log.length = 0; },
+    sent: () => log.slice(),
     close: () => new Promise((ok) => server.close(ok)),
   };
 }

@@ -18,7 +18,8 @@
 //     export, a turn to 844x390 with the screen whole and in proportion, then offline a
 //     reload that reaches the menu again;
 //   - a new publish at the same address replaces the kept site whole, at the next start,
-//     also one in the same second with files of the same lengths.
+//     also one in the same second with files of the same lengths; a page stays with the
+//     publish it started with when the browser stops the service worker and starts it again.
 //
 //   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK PROGRAM2
 // SITE_DIR is scripts/web.sh's site (its assets/ beside it); PROGRAM and PROGRAM2 the two
@@ -649,6 +650,18 @@ async function longPressTest(browser) {
     const third = await screen();
     check('a long press on the next-page button goes to the last page (a right click)',
       long !== second && long === third && (await web(page, () => window.mirlWeb.gestures)).includes('long'));
+    // The first-run answer was "no music": nothing of the music was fetched, and the service
+    // worker, which keeps the rest of the site, has not fetched it either.
+    await until(page, () => !!window.mirlWeb.offlineKept, null, 15000).catch(() => {});
+    const kept = await web(page, async () => {
+      const urls = [];
+      for (const name of await caches.keys()) urls.push(...(await (await caches.open(name)).keys()).map((k) => k.url));
+      return urls;
+    });
+    const music = server.sent().filter((r) => r.path.includes('/music/'));
+    check('without music the music\'s files are never fetched, nor kept by the service worker',
+      music.length === 0 && kept.some((u) => u.endsWith('/reader.wasm')) && !kept.some((u) => u.includes('/music/')),
+      JSON.stringify({ music, kept: kept.length }));
   } finally {
     await context.close();
     await server.close();
@@ -702,7 +715,9 @@ async function republishTest(browser) {
       return r ? r.text() : null;
     });
     const secondSet = await currentSet();
-    const files = readdirSync(served, { recursive: true }).map((n) => join(served, n)).filter((f) => statSync(f).isFile());
+    // (The precompressed copies, which this server does not send, may change their lengths.)
+    const files = readdirSync(served, { recursive: true }).map((n) => join(served, n))
+      .filter((f) => statSync(f).isFile() && !/\.(gz|br)$/.test(f));
     const before = new Map(files.map((f) => [f, statSync(f)]));
     const changed = join(work, 'assets-changed');
     cpSync(assets, changed, { recursive: true });
@@ -729,12 +744,58 @@ async function republishTest(browser) {
   }
 }
 
+// A page started with one publish stays with it when the browser stops the idle service
+// worker and starts it again (Chromium does after about 30 s idle; here at once, through the
+// DevTools protocol): the page's later requests, its own issue's files and the set's, are
+// still those of the publish it started with, though a new publish (another issue, a changed
+// zip/fflate.js) has been kept meanwhile.
+async function restartTest(browser) {
+  const served = join(work, 'restarted');
+  run(packer, ['publish', '--web', program, served, '--site', assets]);
+  const server = await serve(served, 'restart');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  const kept = () => until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+  try {
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await kept();
+    const firstSet = await web(page, () => window.mirlWeb.offlineKept);
+    const changed = join(work, 'assets-fflate');
+    cpSync(assets, changed, { recursive: true });
+    writeFileSync(join(changed, 'zip', 'fflate.js'), readFileSync(join(assets, 'zip', 'fflate.js'), 'latin1') +
+      '\n// the second publish\n', 'latin1');
+    run(packer, ['publish', '--web', program2, served, '--site', changed]);
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const during = await web(page, () => window.mirlWeb.driveKey);
+    await until(page, (v) => window.mirlWeb.offlineKept && window.mirlWeb.offlineKept !== v, firstSet, 15000).catch(() => {});
+    const secondKept = await web(page, (v) => window.mirlWeb.offlineKept !== v, firstSet);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('ServiceWorker.enable');
+    await cdp.send('ServiceWorker.stopAllWorkers');
+    await page.waitForTimeout(500);
+    const got = await web(page, async () => {
+      const script = document.querySelector('script[type=module]').src;
+      const issue = await (await fetch('issue.json')).json();
+      const zip = await (await fetch(new URL('zip/fflate.js', script))).text();
+      return { key: issue.key, second: zip.includes('// the second publish'), controlled: !!navigator.serviceWorker.controller };
+    });
+    check('with the worker stopped and started again, a page is still served from the publish it started with',
+      during === kFirstKey && secondKept && got.controlled && got.key === kFirstKey && !got.second,
+      JSON.stringify({ during, secondKept, ...got }));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
     for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
       ['endings', endingsTest], ['phone', phoneTest], ['long-press', longPressTest],
-      ['republish', republishTest]]) {
+      ['republish', republishTest], ['restart', restartTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);
