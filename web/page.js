@@ -172,11 +172,8 @@ function makeAudio() {
   const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.1 });
   const mute = context.createGain();
   mute.gain.value = state.muted ? 0 : 1;
-  const analyser = context.createAnalyser();
-  analyser.fftSize = 2048;
-  mute.connect(analyser);
-  analyser.connect(context.destination);
-  audio = { context, node: null, mute, analyser };
+  mute.connect(context.destination);
+  audio = { context, node: null, mute, analyser: null };
   // A running context costs CPU time even when silent: it rests until music plays.
   context.resume().then(() => {
     if (!musicWanted) return context.suspend();
@@ -238,8 +235,14 @@ function setMuted(muted) {
 
 // The loudest sample the worklet's output had in the analyser's last window (0: silence;
 // a suspended context plays nothing).
+// (The analyser is made at the first question: a page nobody asks costs none of its work.)
 state.musicLevel = () => {
   if (!audio || audio.context.state !== 'running') return 0;
+  if (!audio.analyser) {
+    audio.analyser = audio.context.createAnalyser();
+    audio.analyser.fftSize = 2048;
+    audio.mute.connect(audio.analyser);
+  }
   const data = new Float32Array(audio.analyser.fftSize);
   audio.analyser.getFloatTimeDomainData(data);
   let peak = 0;

@@ -2,8 +2,8 @@
 # The browser edition's end-to-end test as CTest runs it: builds the reader and the site
 # inside the build tree (BUILD_DIR/web, with scripts/web.sh; nothing installed from here and
 # nothing written into the source tree), then drives it in Debian's chromium: site_test.mjs
-# (the reader's screens, music and settings) and page_test.mjs (exports, tabs, a full quota,
-# the program's end, a phone).
+# (the reader's screens, music and settings), page_test.mjs (exports, tabs, a full quota,
+# the program's end, a phone, republishes) and music_test.mjs (the music worklet's samples).
 #   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK PROGRAM2
 # (PROGRAM2: the second sample issue, which page_test.mjs publishes with the first as a run)
 # The npm tree is BUILD_DIR/npm/web, which scripts/edition-deps.sh BUILD_DIR installs from
@@ -37,4 +37,5 @@ export MIRL_NPM_DIR="$npm_dir"
 status=0
 node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
 node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
+node "$here/music_test.mjs" "$build/web/assets" "$program" "$packer" || [ "$status" -ne 0 ] || status=$?
 exit "$status"
