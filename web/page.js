@@ -166,10 +166,11 @@ let musicWanted = false;
 function makeAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextClass || !window.AudioWorkletNode) return;   // silent, not an error
-  // Long buffers, as a music player may ask for: the audio threads wake every 100 ms, not
-  // every 10 ms, and each wake costs the page's processes CPU time (the music starts and a
-  // click on the mute button is heard later, about 0.3 s in Chromium).
-  const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.1 });
+  // Long buffers, as a music player may ask for: the audio threads wake every 170 ms (the
+  // longest buffer Chromium gives, 8192 frames), not every 10 ms, and each wake costs the
+  // page's processes CPU time (the music starts and a click on the mute button is heard
+  // later, about 0.5 s in Chromium).
+  const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.2 });
   const mute = context.createGain();
   mute.gain.value = state.muted ? 0 : 1;
   mute.connect(context.destination);
