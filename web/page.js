@@ -476,6 +476,7 @@ async function load() {
     return r.arrayBuffer();
   });
   const { default: createReader } = await import('./reader.js');
+  state.timing.imported = performance.now();
   const module = await createReader({
     mirlPresent: present,
     mirlWait: wait,
@@ -492,6 +493,7 @@ async function load() {
     printErr: hostMessage,
   });
   FS = module.FS;
+  state.timing.instantiated = performance.now();
   let program;
   try {
     program = new Uint8Array(await programPromise);
@@ -508,6 +510,7 @@ async function load() {
   } catch (e) {
     return fail('Drive C: could not be read from IndexedDB: ' + (e && e.message ? e.message : e));
   }
+  state.timing.drive = performance.now();
   watchDriveC();
   const title = module.ccall('mirl_issue_title', 'string', [], []);
   if (title) document.title = title;
