@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -219,6 +220,26 @@ WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& 
   std::string listing;
   for (const auto& [name, digest] : set_digests) listing += digest + "  " + name + "\n";
   return {shelf, std::string(kSetPrefix) + Sha256Hex(BytesOf(listing)).substr(0, 16) + "/"};
+}
+
+std::string WebSetFolderOf(const fs::path& site) {
+  std::error_code error;
+  const fs::path digests = site / kDigests;
+  if (!fs::is_regular_file(digests, error) || fs::file_size(digests, error) > (1u << 20)) return "";
+  std::ifstream in(digests);
+  const std::string worker = std::string("/") + kWorker;
+  for (std::string line; std::getline(in, line);) {
+    // "DIGEST  NAME": the set's own offline.js names the set.
+    if (line.size() < 66) continue;
+    std::string name = line.substr(66);
+    const bool up = name.starts_with("../");
+    if (up) name = name.substr(3);
+    if (!name.starts_with(kSetPrefix) || !name.ends_with(worker)) continue;
+    const std::string folder = name.substr(0, name.size() - worker.size() + 1);
+    if (folder.find('/') != folder.size() - 1) continue;
+    return (up ? "../" : "") + folder;
+  }
+  return "";
 }
 
 bool Precompressible(const std::string& name) {

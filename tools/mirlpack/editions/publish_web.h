@@ -62,6 +62,10 @@ struct WebLayout {
 // its files, sorted by name).
 WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& set_digests,
                         bool shelf);
+// The asset set's folder of the browser edition in the issue folder `site` ("assets.DIGEST/"
+// or "../assets.DIGEST/", as its site.sha256 names it), or "" when that names none (an
+// edition published before the assets were a set holds them in its own folder).
+std::string WebSetFolderOf(const std::filesystem::path& site);
 // Whether a file of the site is worth precompressed copies (text and code, not pictures).
 bool Precompressible(const std::string& name);
 
