@@ -17,6 +17,7 @@
 //     same for an empty page in the same browser (the baseline).
 //
 //   node bench/web_bench.mjs [SITE_DIR] [RUNS]      (default build-web/site, 5 runs)
+//   MIRL_BENCH_IDLE_ONLY=1 node bench/web_bench.mjs  (the warm loads and the idle menu only)
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
@@ -168,8 +169,10 @@ async function coldLoads(context, from) {
   return out;
 }
 
+// MIRL_BENCH_IDLE_ONLY=1 measures the warm loads and the idle menu only.
+const idleOnly = process.env.MIRL_BENCH_IDLE_ONLY === '1';
 const coldRuns = {};
-for (const [label, on, from, answer] of [
+for (const [label, on, from, answer] of idleOnly ? [] : [
   ['music on', browser, server, 'i'], ['music off', browser, server, 'n'],
   ['music on, precompressed', browser, packed, 'i'], ['music off, precompressed', browser, packed, 'n'],
   ['pinned, music on', pinnedBrowser, server, 'i'], ['pinned, music off', pinnedBrowser, server, 'n'],
@@ -178,7 +181,7 @@ for (const [label, on, from, answer] of [
   coldRuns[label] = await coldLoads(context, from);
   await context.close();
 }
-const cold = coldRuns['music on'];
+const cold = coldRuns['music on'] || [];
 const context = await visited(browser, 'i', server);
 const warm = [];
 for (let i = 0; i < runs; i++) {
@@ -257,7 +260,7 @@ const bytesOf = (rs) => {
   const b = rs.map((r) => r.bytes);
   return `median ${median(b)} bytes (${(median(b) / 1048576).toFixed(2)} MiB; ${Math.min(...b)} to ${Math.max(...b)})`;
 };
-console.log(`transfer of a cold load: ${bytesOf(cold)}; a warm load: ${bytesOf(warm)}` +
+console.log(`transfer of ${cold.length ? `a cold load: ${bytesOf(cold)}; ` : ''}a warm load: ${bytesOf(warm)}` +
   (unkept ? ` (${unkept} first visits never heard the service worker keep the site)` : ''));
 if (turns.length) {
   console.log(`page turns (slot 70, ${turns.length} turns): median ${median(turns).toFixed(3)} ms, ` +

@@ -118,12 +118,12 @@ function noteFrame(t) {
 // the next animation frame. A picture that has stood still for a second (the idle menu: the
 // program redraws its pointer with the same pixels) needs no frames from the browser, which
 // would cost the page's processes CPU time for nothing: a timer paces the program then, and
-// only about every sixth frame wakes it (the reader's clock jumps the others). A key, the
+// only about every twelfth frame wakes it (the reader's clock jumps the others). A key, the
 // mouse or a touch on the canvas ends such a sleep at once and brings the animation frames
 // back, as does a new picture.
 let lastChange = -1e9;
 const STILL_MS = 1000;
-const STILL_SLEEP_MS = 100;
+const STILL_SLEEP_MS = 200;
 let wakeStill = null;   // ends the current still sleep
 function wait(ms) {
   const still = performance.now() - lastChange >= STILL_MS;
