@@ -4,6 +4,7 @@
 // program as it came on the disc (its tables found by structure, data/disc_program.h).
 // The hosts (--issue), the browser edition and mirlpack all read an issue this way.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,12 +29,22 @@ struct IssueFile {
   DiscProgram disc;          // disc files: what was found where
 };
 
+// Whether the file is the disc's DOS program rather than a program file of ours: a DOS
+// program without the signature of our tables record (a program file of ours may itself be
+// a DOS or Windows program, but it always carries its record).
+inline bool IsDiscProgram(const uint8_t* file, size_t size) {
+  if (!IsDosProgram(file, size)) return false;
+  const auto* signature = reinterpret_cast<const uint8_t*>(kIssueTablesSignature);
+  return std::search(file, file + size, signature, signature + sizeof kIssueTablesSignature) ==
+         file + size;
+}
+
 // Reads the issue in `file` into `t`. `unpack` lends the decoder a disc file's menu
 // palette is found with (see RecogniseDiscProgram); our own files do not need it.
 inline IssueFile ReadIssueFile(const uint8_t* file, size_t size, const StreamUnpacker& unpack,
                                IssueTables& t) {
   IssueFile r;
-  if (IsDosProgram(file, size)) {
+  if (IsDiscProgram(file, size)) {
     r.kind = IssueFileKind::kDisc;
     r.disc = RecogniseDiscProgram(file, size, unpack, t);
     r.ok = r.disc.ok;
