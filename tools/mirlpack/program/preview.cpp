@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "files/shown_text.h"
 #include "program/build.h"
 #include "program/publish.h"
 #include "source/manifest.h"
@@ -226,13 +227,15 @@ pid_t Start(const fs::path& program, const fs::path& place,
   std::vector<char*> argv;
   for (auto& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  const std::string shown_program = files::ShownText(strings.front());  // before the fork
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the preview ended meanwhile
     ::execv(argv[0], argv.data());
-    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", argv[0], std::strerror(errno));
+    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n",
+                 shown_program.c_str(), std::strerror(errno));
     ::_exit(127);
   }
   if (child < 0) std::cerr << "mirlpack: cannot start the reader: " << std::strerror(errno) << '\n';
