@@ -23,7 +23,9 @@ TEST(ShownText, ControlBytesAreEscapedLettersStay) {
       {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
       {"a\r\nb\tc", "a\\x0D\\x0Ab\\x09c"},
       {std::string("n\0l", 3), "n\\x00l"},
-      {"\xC2\x9B" "31m", "\\u009B31m"},   // C1 CSI in UTF-8
+      {"\xC2\x9B"
+       "31m",
+       "\\u009B31m"},  // C1 CSI in UTF-8
       {"Újság ♫", "Újság ♫"},
       {"\xFF\xE2\x99", "\\xFF\\xE2\\x99"},  // no UTF-8, and a cut sequence
   };
@@ -40,9 +42,9 @@ TEST(ShownStreamBuffer, EscapesWhatPassesKeepingLineEndsAndTabs) {
   const Case cases[] = {
       {{"list\t", "\x1B[2J", "\n"}, "list\t\\x1B[2J\n"},
       {{"\xC3", "\x9Ajs\xC3", "\xA1g\n"}, "Újság\n"},
-      {{"name: ", "a\rb"}, "name: a\\x0Db"},              // the last line, at the end
-      {{"\xE2\x99"}, "\\xE2\\x99"},                        // a letter cut by the end
-      {{"\xC2", "\x9B", "1m\n"}, "\\u009B1m\n"},           // a C1 control split in two
+      {{"name: ", "a\rb"}, "name: a\\x0Db"},      // the last line, at the end
+      {{"\xE2\x99"}, "\\xE2\\x99"},               // a letter cut by the end
+      {{"\xC2", "\x9B", "1m\n"}, "\\u009B1m\n"},  // a C1 control split in two
   };
   for (const Case& c : cases) {
     std::ostringstream target;

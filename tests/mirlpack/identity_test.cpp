@@ -231,7 +231,9 @@ TEST(IssueIdentity, ACraftedIdentityReachesNoTerminalAndNoIssueFolder) {
   } identities[] = {
       {"escapes in the name", "\x1B]0;owned\x07\x1B[31mMirl\r\nfake line\x1B[2J", "3"},
       {"a line end and a directive", "Mirl\nmenu-palette-override 0 63 0 0", "3"},
-      {"C1 controls in the number", "Mirl", "\xC2\x9B" "31m4"},
+      {"C1 controls in the number", "Mirl",
+       "\xC2\x9B"
+       "31m4"},
   };
   for (const auto& identity : identities) {
     SCOPED_TRACE(identity.what);

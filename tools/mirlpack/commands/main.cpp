@@ -21,7 +21,9 @@ namespace {
 class ShownConsole {
  public:
   ShownConsole()
-      : out_(std::cout.rdbuf()), err_(std::cerr.rdbuf()), old_out_(std::cout.rdbuf(&out_)),
+      : out_(std::cout.rdbuf()),
+        err_(std::cerr.rdbuf()),
+        old_out_(std::cout.rdbuf(&out_)),
         old_err_(std::cerr.rdbuf(&err_)) {}
   ShownConsole(const ShownConsole&) = delete;
   ShownConsole& operator=(const ShownConsole&) = delete;

@@ -234,8 +234,8 @@ pid_t Start(const fs::path& program, const fs::path& place,
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the preview ended meanwhile
     ::execv(argv[0], argv.data());
-    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n",
-                 shown_program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", shown_program.c_str(),
+                 std::strerror(errno));
     ::_exit(127);
   }
   if (child < 0) std::cerr << "mirlpack: cannot start the reader: " << std::strerror(errno) << '\n';
