@@ -101,6 +101,9 @@ class Folder {
   int Replace(const std::string& from, const std::string& to) const;
   // Whether the entry itself (not where a link leads) is a regular file.
   bool IsPlainFile(const std::string& relative) const;
+  // The size and the time of the last change of the entry itself (not where a link
+  // leads), from its metadata alone; 0, or the error (ENOENT: there is none).
+  int StampOf(const std::string& relative, uint64_t& size, int64_t& changed_ns) const;
 
   // Whether links below folders are followed on this system (see above).
   static bool FollowsLinksInside();

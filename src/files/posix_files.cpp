@@ -387,6 +387,17 @@ bool Folder::IsPlainFile(const std::string& relative) const {
          S_ISREG(info.st_mode);
 }
 
+int Folder::StampOf(const std::string& relative, uint64_t& size, int64_t& changed_ns) const {
+  Descriptor parent;
+  std::string last;
+  struct stat info {};
+  if (const int e = OpenParent(relative, parent, last); e != 0) return e;
+  if (::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  size = static_cast<uint64_t>(info.st_size);
+  changed_ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return 0;
+}
+
 int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) return errno == ENXIO ? kNotRegular : errno;
