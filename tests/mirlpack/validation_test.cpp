@@ -432,6 +432,22 @@ const Case kCases[] = {
        TocLine(f, 25, "Második {entry article /etc/passwd}");
      },
      "toc.txt:26:9: '/etc/passwd' is an absolute path"},
+    // Paths the host cannot reach in one go are said to be too long, not links leading out.
+    {"ModulePath3000Deep",
+     [](Files& f) {
+       std::string deep;
+       for (int i = 0; i < 3000; ++i) deep += "a/";
+       Replace(f, "issue.txt", "music/test.mod", deep + "x.mod");
+     },
+     "issue.txt:7:11: 'a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/...' is too long a path (6005 "
+     "bytes, at most 4095)"},
+    {"ArticleNameTooLong",
+     [](Files& f) {
+       Replace(f, "issue.txt", "articles/a25.txt", "articles/" + std::string(300, 'n') + ".txt");
+     },
+     "issue.txt:26:19: 'nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...' is too long a name (304 "
+     "bytes, "
+     "at most 255)"},
     {"ArticleLinkLeadsOut", [](Files&) {},
      "issue.txt:26:19: 'articles/a25.txt' is a link that leads out of the issue folder",
      [](const fs::path& issue) {
