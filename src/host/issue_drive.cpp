@@ -157,8 +157,9 @@ std::string AdoptEarlierDriveC(const fs::path& shared, const fs::path& own,
     // The whole folder moves, below the data folder that holds both (the nearest folder
     // above each).
     fs::path base;
-    for (auto a = shared.parent_path().begin(), b = own.parent_path().begin();
-         a != shared.parent_path().end() && b != own.parent_path().end() && *a == *b; ++a, ++b) {
+    const fs::path shared_parent = shared.parent_path(), own_parent = own.parent_path();
+    for (auto a = shared_parent.begin(), b = own_parent.begin();
+         a != shared_parent.end() && b != own_parent.end() && *a == *b; ++a, ++b) {
       base /= *a;
     }
     const fs::path from = shared.lexically_relative(base), to = own.lexically_relative(base);

@@ -174,7 +174,7 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
       const auto [at, fresh] = keys.emplace(issue.id.key, source);
       if (!fresh) {
         throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
-                        issue.id.key + "): each issue of a run needs its own name, number or date");
+                        issue.id.key + "): each issue of a run needs its own name or number (its key comes from those two; the date is not part of it)");
       }
     }
     issues.push_back(std::move(issue));
