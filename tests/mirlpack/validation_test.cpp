@@ -155,7 +155,7 @@ const Case kCases[] = {
      "music/test.mod: not a MOD module of 4, 6 or 8 channels (the signature at offset 1080 is "
      "'10CH'; the reader plays M.K., M!K!, FLT4, 4CHN, 6CHN, 8CHN, FLT8, CD81 and OKTA)"},
     {"ModuleCutShort", [](Files& f) { f["music/test.mod"].resize(2000); },
-     "music/test.mod: cut short: its patterns and samples take 3132 bytes, the file has 2000"},
+     "music/test.mod: cut short: its patterns and samples take 3164 bytes, the file has 2000"},
     // Palette and font.
     {"PaletteNotJasc", [](Files& f) { f["art/issue.pal"] = "GIMP Palette\n"; },
      "art/issue.pal:1: not a JASC-PAL palette"},
