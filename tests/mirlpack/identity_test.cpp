@@ -272,5 +272,23 @@ TEST(IssueIdentity, ACraftedIdentityReachesNoTerminalAndNoIssueFolder) {
   }
 }
 
+// A toc line of a crafted program file holding a line end: extract --source writes it as
+// marks, one line of toc.txt per slot, so no slot moves.
+TEST(IssueIdentity, ALineEndInATocLineStaysInItsLine) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", testing::SmallIssue());
+  const BuiltIssue issue = BuildIssue(temp.path() / "issue");
+  data::IssueTables tables = *issue.tables;
+  std::memcpy(tables.toc_text + 7 * data::kTocLineBytes, "Egy\r\nKetto", 10);
+  const fs::path evil = temp.path() / "EVIL.EXE";
+  testing::WriteBytes(evil, testing::SyntheticProgram(TablesBytes(tables), issue.archive));
+  const fs::path out = temp.path() / "out";
+  const auto extract = testing::RunMirlpack({"extract", "--source", evil.string(), out.string()});
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  const std::string toc = testing::ReadText(out / "toc.txt");
+  EXPECT_EQ(static_cast<size_t>(std::count(toc.begin(), toc.end(), '\n')), tables.toc_lines);
+  EXPECT_NE(toc.find("Egy{x0D}{x0A}Ketto"), std::string::npos) << toc;
+}
+
 }  // namespace
 }  // namespace mirl::pack
