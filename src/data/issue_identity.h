@@ -19,9 +19,10 @@
 // 32 hex digits follow it: the first 128 bits of the SHA-256 of the exact name, a 0 byte and
 // the number, so that two issues of different names or numbers never share a key (no search
 // finds such a pair); the readable part is then cut to 31 characters:
-// "Журнал", "1" -> "1-" and 32 hex digits. An issue without a name has the key "issue-" and
-// 32 hex digits of the SHA-256 of its table-of-contents text: it stays the same as long as
-// that text does.
+// "Журнал", "1" -> "1-" and 32 hex digits. A readable part whose last word is 32 hex digits
+// gets the hash too, so that it never reads as another issue's hashed key. An issue without
+// a name has the key "issue-" and 32 hex digits of the SHA-256 of a 0 byte and its
+// table-of-contents text: it stays the same as long as that text does.
 //
 // Keys of earlier versions (EarlierIssueKey) had eight hex digits of a 64-bit FNV-1a hash
 // where these have 32 (sixteen for the fallback), and could be 66 characters long; a key
@@ -174,6 +175,18 @@ inline std::string HashedIdentity(std::string_view name, std::string_view number
 
 inline constexpr size_t kKeyHashDigits = 32;  // 128 bits of SHA-256
 
+// Whether the key ends in what a hash gives: a last part of 32 hex digits. A readable part
+// of that form cannot stand for its issue: it would read as another issue's hashed key.
+inline bool EndsLikeAHash(const std::string& key) {
+  if (key.size() < kKeyHashDigits) return false;
+  const size_t start = key.size() - kKeyHashDigits;
+  if (start > 0 && key[start - 1] != '-') return false;
+  for (size_t i = start; i < key.size(); ++i) {
+    if (!((key[i] >= '0' && key[i] <= '9') || (key[i] >= 'a' && key[i] <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace identity_detail
 
 // The key of an issue with this name and number (see the top of this file); "" when the
@@ -183,7 +196,7 @@ inline std::string IssueKeyOf(std::string_view name, std::string_view number) {
   if (name.empty()) return {};
   bool exact = true;
   std::string key = ReadablePart(name, number, exact);
-  if (exact) return key;
+  if (exact && !EndsLikeAHash(key)) return key;
   // The readable part, cut to leave room for the '-' and the hash; never ending in '-'.
   key.resize(std::min(key.size(), kMaxIssueKeyChars - 1 - kKeyHashDigits));
   while (!key.empty() && key.back() == '-') key.pop_back();
@@ -194,7 +207,10 @@ inline std::string IssueKeyOf(std::string_view name, std::string_view number) {
 // The key of an issue without a name: "issue-" and a hash of its table-of-contents text.
 inline std::string FallbackIssueKey(const uint8_t* toc_text, size_t bytes) {
   using namespace identity_detail;
-  const std::string_view text(reinterpret_cast<const char*>(toc_text), bytes);
+  // After a 0 byte, which no name (and so no name's hashed text) starts with: the two
+  // kinds of hash never meet.
+  std::string text(1, '\0');
+  text.append(reinterpret_cast<const char*>(toc_text), bytes);
   return "issue-" + Sha256Hex(text).substr(0, kKeyHashDigits);
 }
 

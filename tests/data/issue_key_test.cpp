@@ -118,6 +118,12 @@ TEST(IssueKey, EarlierKeysAreTheSameWhereReadableAndKnownWhereHashed) {
   EXPECT_EQ(key_pair("ЖЧНЗГ", "1").first, "1-65f0dd0b");
   EXPECT_EQ(key_pair("ЖУФФД", "1").first, "1-65f0dd0b");
   EXPECT_NE(key_pair("ЖЧНЗГ", "1").second, key_pair("ЖУФФД", "1").second);
+  // A readable name that spells another issue's hashed key does not get that key.
+  const std::string hashed = key_pair("ЖЧНЗГ", "1").second;
+  EXPECT_NE(key_pair(hashed, "").second, hashed);
+  EXPECT_NE(key_pair(hashed.substr(2), "1").second, hashed);
+  EXPECT_EQ(key_pair(hashed.substr(2, 31), "1").second, hashed.substr(2, 31) + "-1")
+      << "31 hex digits are a readable word";
   const auto [long_earlier, long_now] = key_pair(std::string(49, 'x'), std::string(20, '7'));
   EXPECT_EQ(long_earlier.size(), 66u);
   EXPECT_LE(long_now.size(), kMaxIssueKeyChars);
@@ -137,6 +143,13 @@ TEST(IssueKey, ARecordWithoutANameHasTheFallbackOfItsTableOfContents) {
   EXPECT_EQ(EarlierIssueKey(t).size(), 6u + 16u);
   EXPECT_NE(EarlierIssueKey(t), fallback);
   EXPECT_TRUE(IsSafeKey(fallback));
+  // No name's key is a fallback key: their hashes are of texts that never meet.
+  std::string toc_as_identity = "issue";
+  toc_as_identity += '\0';
+  toc_as_identity += "Ж";
+  EXPECT_NE(FallbackIssueKey(reinterpret_cast<const uint8_t*>(toc_as_identity.data()),
+                             toc_as_identity.size()),
+            IssueKeyOf("issue", "Ж"));
   // A number alone does not name an issue.
   std::strcpy(t.identity.number, "3");
   EXPECT_EQ(IssueKey(t), fallback);
