@@ -88,7 +88,7 @@ void SiteWriter::Keep() {
                              "one); it is not replaced"
                        : error == EISDIR ? "is a folder, not a file"
                                          : "cannot be replaced: " + files::ErrorText(error)) +
-                      "; the site as it was stays");
+                      "; no file of the site is replaced");
     }
     kept[i] = old_kept;
   }
