@@ -118,6 +118,23 @@ async function pin(clientId, version) {
   await (await meta()).put(pinUrl(clientId), new Response(version));
 }
 
+// The sets the open pages started with; the pins of pages that have gone are forgotten.
+async function livePins() {
+  const store = await meta();
+  const versions = new Set();
+  for (const request of await store.keys()) {
+    if (!request.url.startsWith(urlOf('.pin/'))) continue;
+    const id = decodeURIComponent(request.url.slice(urlOf('.pin/').length));
+    if (await self.clients.get(id)) {
+      versions.add(await (await store.match(request)).text());
+    } else {
+      await store.delete(request);
+      pinned.delete(id);
+    }
+  }
+  return versions;
+}
+
 // Fetches the site when the publish is not the kept one; keeps it, and tells the pages which
 // set is the current one. Without site.sha256 nothing is kept: the pages are served from the
 // network.
@@ -128,6 +145,8 @@ async function refresh(cache = 'no-cache') {
     const site = await fetchSite(cache, publish);
     await keep(site, version);
     version = site.version;
+  } else {
+    await livePins();
   }
   for (const client of await self.clients.matchAll({ includeUncontrolled: true })) {
     client.postMessage({ type: 'kept', version });
@@ -141,19 +160,9 @@ async function keep(site, before) {
   const cache = await caches.open(PREFIX + site.version);
   await Promise.all(site.responses.map(([url, r]) => cache.put(url, r)));
   await cache.put(urlOf(DIGESTS), new Response(site.text));
-  const store = await meta();
-  await store.put(urlOf('.current'), new Response(site.version));
+  await (await meta()).put(urlOf('.current'), new Response(site.version));
   const wanted = new Set([PREFIX + site.version, PREFIX + before, CURRENT]);
-  for (const request of await store.keys()) {
-    if (!request.url.startsWith(urlOf('.pin/'))) continue;
-    const id = decodeURIComponent(request.url.slice(urlOf('.pin/').length));
-    if (await self.clients.get(id)) {
-      wanted.add(PREFIX + await (await store.match(request)).text());
-    } else {
-      await store.delete(request);
-      pinned.delete(id);
-    }
-  }
+  for (const version of await livePins()) wanted.add(PREFIX + version);
   for (const name of await caches.keys()) {
     if (name.startsWith(PREFIX) && !wanted.has(name)) await caches.delete(name);
   }

@@ -169,8 +169,7 @@ std::string IssuePage(const std::string& page, const std::set<std::string>& set_
   std::string out;
   size_t at = 0;
   for (;;) {
-    size_t src = page.find(" src=\"", at), href = page.find(" href=\"", at);
-    const size_t next = std::min(src, href);
+    const size_t next = std::min(page.find(" src=\"", at), page.find(" href=\"", at));
     if (next == std::string::npos) break;
     const size_t value = page.find('"', next) + 1;
     const size_t close = page.find('"', value);
