@@ -394,7 +394,7 @@ TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
   // The issue's own files (its page, the worker's line, the program file, issue.json, the
   // manifest with its two icons, site.sha256 and their precompressed copies), then the one
   // asset set (the assets but the page, which is the issue's).
-  uint64_t own = 0, set = 0;
+  uint64_t own = 0, set = 0, set_plain = 0;
   size_t own_files = 0, set_files = 0;
   std::string set_folder;
   for (const auto& entry : fs::recursive_directory_iterator(site)) {
@@ -403,18 +403,20 @@ TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
     if (relative.starts_with("assets.")) {
       set_folder = relative.substr(0, relative.find('/') + 1);
       set += entry.file_size();
+      if (!relative.ends_with(".gz") && !relative.ends_with(".br")) set_plain += entry.file_size();
       ++set_files;
     } else {
       own += entry.file_size();
       ++own_files;
     }
   }
-  EXPECT_EQ(set, asset_bytes - std::string("asset index.html").size());
-  EXPECT_EQ(set_files, 3u);
+  // The three scripts, each with its two copies.
+  EXPECT_EQ(set_plain, asset_bytes - std::string("asset index.html").size());
+  EXPECT_EQ(set_files, 9u);
   EXPECT_EQ(shown[4],
             "  site " + std::to_string(own) + " bytes in " + std::to_string(own_files) + " files");
   EXPECT_EQ(shown[5], (site / set_folder).string() + ": the assets, " + std::to_string(set) +
-                          " bytes in 3 files (one set for every issue)");
+                          " bytes in 9 files (one set for every issue)");
 }
 
 // --- preview ------------------------------------------------------------------------

@@ -452,9 +452,8 @@ TEST(PublishWeb, TheManifestNamesTheIssueAndTheDigestsCoverEveryFile) {
             std::string::npos);
 }
 
-// Beside each text file of the site, NAME.gz and NAME.br hold it compressed where that is
-// smaller (a server that sends them gives the browser the same bytes); a picture, which
-// does not shrink, gets none.
+// Beside each text file of the site, NAME.gz and NAME.br hold it compressed (a server that
+// sends them gives the browser the same bytes); a picture, which does not shrink, gets none.
 TEST(PublishWeb, ThePrecompressedCopiesAreTheFilesSmaller) {
   const fs::path work = test::FreshFolder("publish-web-copies");
   const fs::path assets = MakeAssets(work / "assets");
@@ -476,14 +475,22 @@ TEST(PublishWeb, ThePrecompressedCopiesAreTheFilesSmaller) {
     EXPECT_TRUE(Gunzipped(gz) == bytes);
     EXPECT_TRUE(Unbrotlied(br) == bytes);
   }
-  for (const fs::path& file : {out / set / "tiny.js", out / "icons" / "issue-512.png"}) {
-    EXPECT_FALSE(fs::exists(file.string() + ".gz")) << file;
-    EXPECT_FALSE(fs::exists(file.string() + ".br")) << file;
-  }
+  EXPECT_FALSE(fs::exists(out / "icons" / "issue-512.png.gz"));
+  EXPECT_FALSE(fs::exists(out / "icons" / "issue-512.png.br"));
+  EXPECT_TRUE(Gunzipped(test::ReadHostFile(out / set / "tiny.js.gz")) == "x");
   // The same sources, the same bytes.
   const std::string gz = test::ReadHostFile(out / set / "page.js.gz");
   PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", work / "again", assets);
   EXPECT_TRUE(test::ReadHostFile(work / "again" / set / "page.js.gz") == gz);
+  // Published again over itself, the set's copies are kept where they hold the file; a
+  // damaged one, or one of the file before, is made anew.
+  const std::string br = test::ReadHostFile(out / set / "page.js.br");
+  test::WriteHostFile(out / set / "page.js.gz", "not gzip");
+  test::WriteHostFile(out / set / "reader.js.br", br);
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
+  EXPECT_TRUE(test::ReadHostFile(out / set / "page.js.gz") == gz);
+  EXPECT_TRUE(test::ReadHostFile(out / set / "page.js.br") == br);
+  EXPECT_TRUE(Unbrotlied(test::ReadHostFile(out / set / "reader.js.br")) == "asset reader.js");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "editions/precompress.h"
 
+#include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace mirl::pack {
@@ -35,6 +37,29 @@ std::vector<uint8_t> BrotliCopy(std::span<const uint8_t> bytes, Effort effort) {
   }
   out.resize(size);
   return out;
+}
+
+bool GzipHolds(std::span<const uint8_t> copy, std::span<const uint8_t> bytes) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+  std::vector<uint8_t> out(bytes.size() + 1);  // one more: a longer stream does not fit
+  z.next_in = const_cast<Bytef*>(copy.data());
+  z.avail_in = static_cast<uInt>(copy.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  const bool same = result == Z_STREAM_END && z.avail_in == 0 && z.total_out == bytes.size() &&
+                    std::equal(bytes.begin(), bytes.end(), out.begin());
+  inflateEnd(&z);
+  return same;
+}
+
+bool BrotliHolds(std::span<const uint8_t> copy, std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> out(bytes.size() + 1);
+  size_t size = out.size();
+  return BrotliDecoderDecompress(copy.size(), copy.data(), &size, out.data()) ==
+             BROTLI_DECODER_RESULT_SUCCESS &&
+         size == bytes.size() && std::equal(bytes.begin(), bytes.end(), out.begin());
 }
 
 }  // namespace mirl::pack

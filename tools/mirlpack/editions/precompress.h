@@ -16,6 +16,9 @@ enum class Effort {
 };
 
 std::vector<uint8_t> GzipCopy(std::span<const uint8_t> bytes);
+// Whether `copy` (a NAME.gz or NAME.br found in a site) holds exactly `bytes`.
+bool GzipHolds(std::span<const uint8_t> copy, std::span<const uint8_t> bytes);
+bool BrotliHolds(std::span<const uint8_t> copy, std::span<const uint8_t> bytes);
 std::vector<uint8_t> BrotliCopy(std::span<const uint8_t> bytes, Effort effort);
 
 }  // namespace mirl::pack

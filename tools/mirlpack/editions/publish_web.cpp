@@ -190,20 +190,40 @@ std::string WorkerStub(const std::string& to_set) {
          Json(to_set + kWorker) + ");\n";
 }
 
-// A site's file and its precompressed copies, where they are smaller.
+// A site's file and, for a text file, its precompressed copies.
 struct Written {
   uint64_t bytes = 0;
   size_t files = 0;
 };
+// A copy the site already holds (the asset set published before with the same files, under
+// the same folder) is kept when it holds exactly the file: the best brotli takes seconds.
 Written PutWithCopies(SiteWriter& out, const std::string& name, std::span<const uint8_t> bytes,
                       Effort effort) {
   Written w{bytes.size(), 1};
   out.Write(name, bytes);
   if (!Precompressible(name)) return w;
-  for (const auto& [ending, copy] :
-       {std::pair{".gz", GzipCopy(bytes)}, std::pair{".br", BrotliCopy(bytes, effort)}}) {
-    if (copy.size() >= bytes.size()) continue;
-    out.Write(name + ending, copy);
+  using Make = Bytes (*)(std::span<const uint8_t>, Effort);
+  using Holds = bool (*)(std::span<const uint8_t>, std::span<const uint8_t>);
+  const struct {
+    const char* ending;
+    Make make;
+    Holds holds;
+  } kinds[] = {
+      {".gz", [](std::span<const uint8_t> b, Effort) { return GzipCopy(b); }, GzipHolds},
+      {".br", BrotliCopy, BrotliHolds},
+  };
+  for (const auto& kind : kinds) {
+    Bytes copy;
+    if (effort == Effort::kBest && out.ReadBack(name + kind.ending, copy, bytes.size()) &&
+        kind.holds(copy, bytes)) {
+      w.bytes += copy.size();
+      ++w.files;
+      continue;
+    }
+    // (Written even where it is no smaller, as for a file of a few bytes: a copy of the file
+    // before that stayed would be sent in its place.)
+    copy = kind.make(bytes, effort);
+    out.Write(name + kind.ending, copy);
     w.bytes += copy.size();
     ++w.files;
   }

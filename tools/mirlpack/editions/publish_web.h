@@ -15,7 +15,7 @@
 // newest issue first) and each issue the folder of its key, OUT_DIR/KEY/, a stable address
 // to share, beside the one set; the shelf's manifest carries the run's name. Each text file
 // (pages, scripts, the WebAssembly, MIRL#CD.EXE) gets precompressed copies NAME.gz and
-// NAME.br beside it where they are smaller, for servers that send those.
+// NAME.br beside it, for servers that send those.
 
 #include <filesystem>
 #include <string>
