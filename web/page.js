@@ -2,10 +2,12 @@
 // and the issue's drive C: (IndexedDB, drive.js), shows the "click to start" cover, and then
 // runs the reader with the page's canvas, keys, mouse, touch (touch.js) and music; exports
 // become downloads (exports.js); the service worker (offline.js) keeps the site for reading
-// offline. window.mirlWeb shows its state to tests and benchmarks.
+// offline. A site with no issue of its own shows the reader's own issues instead (library.js),
+// and runs the one the reader opens. window.mirlWeb shows its state to tests and benchmarks.
 
 import { DriveC } from './drive.js';
 import { Exports } from './exports.js';
+import { Library } from './library.js';
 import { setUpTouch, touchDevice } from './touch.js';
 
 const canvas = document.getElementById('screen');
@@ -19,10 +21,12 @@ const coverDetail = document.getElementById('cover-detail');
 const notice = document.getElementById('notice');
 
 const PROGRAM_URL = 'MIRL%23CD.EXE';
+const PROGRAM_FILE = '/d/MIRL#CD.EXE';
 const DRIVE_C = '/c';
 
 const state = {
-  phase: 'loading',      // loading, ready, running, ended, failed
+  phase: 'loading',      // loading, library, ready, running, ended, failed
+  library: null,         // on a site with no issue of its own: what its library shows
   presents: [],          // {t, w, h, lit} of each picture shown (the first 50); t from navigation
   presentCount: 0,
   keyTimes: [],          // the program's busy time per keystroke, ms
@@ -451,6 +455,8 @@ async function load() {
   const problem = missing();
   if (problem) return fail(problem);
   const programPromise = fetch(PROGRAM_URL).then((r) => {
+    // A site with no issue of its own: the reader chooses one.
+    if (r.status === 404) return null;
     if (!r.ok) throw new Error('the program file MIRL#CD.EXE could not be fetched (' + r.status + ')');
     return r.arrayBuffer();
   });
@@ -473,15 +479,16 @@ async function load() {
   FS = module.FS;
   let program;
   try {
-    program = new Uint8Array(await programPromise);
+    program = await programPromise;
   } catch (e) {
     return fail(String(e.message || e));
   }
-  FS.mkdir('/d');
-  FS.writeFile('/d/MIRL#CD.EXE', program);
   // A bad option in the address is said before the start is offered.
   const wrong = module.ccall('mirl_query_problem', 'string', ['string'], [location.search]);
   if (wrong) return fail('This address asks for an option the magazine does not take: ' + wrong + '.');
+  FS.mkdir('/d');
+  if (program) FS.writeFile(PROGRAM_FILE, new Uint8Array(program));
+  else await chooseIssue(module);
   try {
     await openDriveC(module.ccall('mirl_drive_key', 'string', [], []));
   } catch (e) {
@@ -509,6 +516,48 @@ async function load() {
   cover.addEventListener('click', start);
   cover.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === ' ') start();
+  });
+}
+
+// The site with no issue of its own: the library until the reader opens an issue, whose file
+// is then drive D:'s MIRL#CD.EXE. The address names the issue (#KEY), so that a reload opens
+// it again; "Your issues" goes back to the library.
+async function chooseIssue(module) {
+  state.phase = 'library';
+  const reader = document.getElementById('reader');
+  const controls = document.getElementById('controls');
+  reader.hidden = true;
+  controls.hidden = true;
+  const library = new Library(document.getElementById('library'), {
+    check: (bytes) => {
+      FS.writeFile(PROGRAM_FILE, bytes);
+      const problem = module.ccall('mirl_program_problem', 'string', [], []);
+      if (problem) return { problem };
+      return { key: module.ccall('mirl_drive_key', 'string', [], []),
+        title: module.ccall('mirl_issue_title', 'string', [], []) };
+    },
+    onChange: (shown) => {
+      state.library = shown;
+    },
+  });
+  let wanted = '';
+  try {
+    wanted = decodeURIComponent(location.hash.slice(1));
+  } catch (e) {
+    // not a key of ours
+  }
+  const chosen = await library.choose(wanted);
+  FS.writeFile(PROGRAM_FILE, chosen.bytes);
+  history.replaceState(null, '', '#' + encodeURIComponent(chosen.key));
+  state.phase = 'loading';
+  reader.hidden = false;
+  controls.hidden = false;
+  layout();
+  const back = document.getElementById('library-button');
+  back.hidden = false;
+  back.addEventListener('click', () => {
+    history.replaceState(null, '', location.pathname + location.search);
+    location.reload();
   });
 }
 

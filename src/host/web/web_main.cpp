@@ -1,8 +1,9 @@
 // main() of the browser edition. The page has, before it calls main: fetched the program
-// file to /d/MIRL#CD.EXE (drive D:), put the issue's own drive C: at /c from IndexedDB (the
-// store mirl_drive_key names), checked the query string (mirl_query_problem) and passed it as
-// the one argument. The issue's tables come from the program file, so one built reader
-// serves every issue published for the web.
+// file to /d/MIRL#CD.EXE (drive D:), or put there the file a reader chose on the page with no
+// issue of its own once mirl_program_problem found nothing wrong with it; put the issue's own drive
+// C: at /c from IndexedDB (the store mirl_drive_key names), checked the query string
+// (mirl_query_problem) and passed it as the one argument. The issue's tables come from the program
+// file, so one built reader serves every issue published for the web.
 
 #include <emscripten.h>
 
@@ -59,6 +60,16 @@ std::string DriveCKey(const mirl::data::IssueTables& tables) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_query_problem(const char* query) {
   static std::string problem;
   problem = mirl::host::web::QueryToArguments(query).error;
+  return problem.c_str();
+}
+
+// What is wrong with the file at /d/MIRL#CD.EXE as a program file ("" when nothing): the
+// page with no issue of its own asks before it keeps a file a reader chose, and says it
+// behind the file's name, as the desktop says it behind the file's path.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_program_problem() {
+  static std::string problem;
+  const ProgramRead program = ReadProgram();
+  problem = program.file.empty() ? "the file is empty" : program.tables.error;
   return problem.c_str();
 }
 
