@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/sha256.h"
@@ -290,6 +291,62 @@ TEST(PublishWeb, TheManifestNamesTheIssueAndTheDigestsCoverEveryFile) {
   PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", test::BinaryDir() / "issue2" / "MIRL#CD.EXE"},
                 out, assets);
   EXPECT_NE(test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "site.sha256"), before);
+}
+
+// With no issue: the page where readers open the issues they own. The assets (not an old
+// issue's files among them), a manifest with the edition's name and icons, every file's
+// digest, and no program file. A folder that holds an issue's site is refused (the page
+// would open that issue) and keeps its files.
+TEST(PublishWeb, WithNoIssueThePageWhereReadersOpenTheirOwn) {
+  const fs::path work = test::FreshFolder("publish-web-none");
+  const fs::path assets = MakeAssets(work / "assets");
+  test::WriteHostFile(assets / "MIRL#CD.EXE", "an old issue's file");
+  test::WriteHostFile(assets / "issue.json", "{}");
+  const fs::path out = work / "readers";
+  std::vector<WebSite> sites;
+  PublishWebRun({}, out, assets, &sites);
+  for (const char* name :
+       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+    EXPECT_EQ(test::ReadHostFile(out / name), std::string("asset ") + name) << name;
+  }
+  EXPECT_FALSE(fs::exists(out / "MIRL#CD.EXE"));
+  EXPECT_FALSE(fs::exists(out / "issue.json"));
+  const std::string manifest = test::ReadHostFile(out / "manifest.webmanifest");
+  EXPECT_NE(manifest.find("\"name\": \"Mirl CD Magazine\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("{\"src\":\"icons/mirlcd-256.png\",\"sizes\":\"256x256\""),
+            std::string::npos)
+      << manifest;
+  const std::string sums = test::ReadHostFile(out / "site.sha256");
+  size_t files = 0, bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), out).generic_string();
+    bytes += FileBytes(entry.path()).size();
+    ++files;
+    if (relative == "site.sha256") continue;
+    EXPECT_NE(sums.find(Sha256Hex(FileBytes(entry.path())) + "  " + relative + "\n"),
+              std::string::npos)
+        << relative;
+  }
+  EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), files - 1) << sums;
+  ASSERT_EQ(sites.size(), 1u);
+  EXPECT_EQ(sites.front().files, files);
+  EXPECT_EQ(sites.front().bytes, bytes);
+  EXPECT_EQ(sites.front().program_bytes, 0u);
+
+  const fs::path issue = work / "issue";
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", issue, assets);
+  const std::string program = test::ReadHostFile(issue / "MIRL#CD.EXE");
+  try {
+    PublishWebRun({}, issue, assets);
+    ADD_FAILURE() << "the page with no issue was written over an issue's site";
+  } catch (const PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("MIRL#CD.EXE: an issue's file"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_TRUE(test::ReadHostFile(issue / "MIRL#CD.EXE") == program);
+  EXPECT_NE(test::ReadHostFile(issue / "manifest.webmanifest").find("Mirl CD Magazin 1995/3"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -35,6 +35,13 @@ constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha
 // The issue's icons in its manifest, by side.
 constexpr uint32_t kIconSides[] = {192, 512};
 std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
+// The page with no issue of its own: its name (the page's own title) and the edition's icons,
+// which the assets hold.
+constexpr const char* kReaderPageName = "Mirl CD Magazine";
+constexpr uint32_t kEditionIconSides[] = {128, 256};
+std::string EditionIconFile(uint32_t side) {
+  return "icons/mirlcd-" + std::to_string(side) + ".png";
+}
 
 // Whether `inner` is `outer` or lies inside it, links resolved.
 bool Inside(const fs::path& inner, const fs::path& outer) {
@@ -121,19 +128,23 @@ std::string IssueJson(const IssueIdentity& id) {
 }
 
 // The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
-// newest issue, in `folder`): its name, its icons, full screen for an issue.
-std::string Manifest(const std::string& name, const std::string& folder, bool shelf) {
+// newest issue, in `folder`): its name, its icons, full screen for an issue. The page with no
+// issue of its own (`edition`) has the edition's icons and the look of an issue's page.
+std::string Manifest(const std::string& name, const std::string& folder, bool shelf,
+                     bool edition = false) {
   std::string icons;
-  for (const uint32_t side : kIconSides) {
+  for (const uint32_t side : edition ? std::span<const uint32_t>(kEditionIconSides)
+                                     : std::span<const uint32_t>(kIconSides)) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
-    icons += std::string(icons.empty() ? "" : ",\n") +
-             "    {\"src\":" + Json(folder + IconFile(side)) + ",\"sizes\":\"" + size +
-             "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
+    const std::string file = edition ? EditionIconFile(side) : folder + IconFile(side);
+    icons += std::string(icons.empty() ? "" : ",\n") + "    {\"src\":" + Json(file) +
+             ",\"sizes\":\"" + size + "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
   }
   return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
          ",\n  \"description\": " +
-         Json(shelf ? name + ": the issues, each read in the browser"
-                    : name + ": the magazine's reader in the browser") +
+         Json(shelf     ? name + ": the issues, each read in the browser"
+              : edition ? name + ": the magazine's reader in the browser, for the issues you own"
+                        : name + ": the magazine's reader in the browser") +
          ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
          (shelf ? "\"standalone\"" : "\"fullscreen\"") +
          ",\n  \"orientation\": \"any\",\n  \"background_color\": \"#000000\",\n"
@@ -157,7 +168,6 @@ struct WebIssue {
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
                    const fs::path& assets, std::vector<WebSite>* sites) {
-  if (sources.empty()) throw PackError("no issue to publish");
   CheckApart(out_dir, assets);
   // Every issue made and checked first.
   const bool shelf = sources.size() > 1;
@@ -192,8 +202,43 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   asset_digests.reserve(files.size());
   for (const auto& file : files) asset_digests.push_back(Sha256Hex(file.second));
 
+  // The page with no issue of its own would open an issue left in OUT_DIR by an earlier
+  // publish: such a folder is refused, and nothing of it removed.
+  if (sources.empty()) {
+    for (const char* name : {kProgramName, kIssueFile}) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(out_dir / name, ec))) {
+        throw PackError((out_dir / name).string() +
+                        ": an issue's file; the page with no issue of its own would open that "
+                        "issue: choose another folder, or remove the issue's site first");
+      }
+    }
+  }
+
   SiteWriter out(out_dir);
   CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
+  if (sources.empty()) {
+    // The page with no issue of its own: the assets, its manifest, the digests.
+    WebSite site;
+    std::string sums;
+    std::map<std::string, std::string> digests;
+    const std::string manifest = Manifest(kReaderPageName, "", false, true);
+    for (size_t i = 0; i < files.size(); ++i) {
+      out.Write(files[i].first, files[i].second);
+      digests[files[i].first] = asset_digests[i];
+      site.bytes += files[i].second.size();
+    }
+    out.Write(kManifest, BytesOf(manifest));
+    digests[kManifest] = Sha256Hex(BytesOf(manifest));
+    site.bytes += manifest.size();
+    for (const auto& [name, digest] : digests) sums += digest + "  " + name + "\n";
+    out.Write(kDigests, BytesOf(sums));
+    site.bytes += sums.size();
+    site.files = digests.size() + 1;
+    out.Keep();
+    if (sites != nullptr) *sites = {std::move(site)};
+    return;
+  }
   std::vector<ShelfEntry> entries;
   std::vector<WebSite> written;
   for (const WebIssue& issue : issues) {
