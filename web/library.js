@@ -14,6 +14,8 @@ const FILES = 'files';   // key -> the file's bytes
 // Larger than any issue's program file: a file beyond it (a whole disc image, say) is refused
 // before it is read into memory.
 const MAX_BYTES = 64 << 20;
+// What is wrong with a file, said as the desktop reader says it of `--issue FILE`.
+const refusal = (name, text) => `MIRL#CD.EXE: ${name}: ${text}`;
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -160,8 +162,8 @@ export class Library {
     for (const file of files) {
       const name = file.name || 'the file';
       if (file.size > MAX_BYTES) {
-        this.problems.push(`${name}: is ${sizeText(file.size)}, larger than any issue's program file ` +
-            `(at most ${sizeText(MAX_BYTES)}): choose MIRL#CD.EXE itself`);
+        this.problems.push(refusal(name, `${file.size} bytes, larger than any program file of an issue ` +
+            `(the page reads at most ${sizeText(MAX_BYTES)}): choose MIRL#CD.EXE itself`));
         continue;
       }
       this.say(`Reading ${name}…`);
@@ -169,12 +171,12 @@ export class Library {
       try {
         bytes = new Uint8Array(await file.arrayBuffer());
       } catch (e) {
-        this.problems.push(`${name}: cannot be read: ${why(e)}`);
+        this.problems.push(refusal(name, `cannot be read: ${why(e)}`));
         continue;
       }
       const found = this.check(bytes);
       if (found.problem) {
-        this.problems.push(`${name}: ${found.problem}`);
+        this.problems.push(refusal(name, found.problem));
         continue;
       }
       const info = { key: found.key, title: found.title || name, name, size: bytes.length,
@@ -224,7 +226,7 @@ export class Library {
     // Checked again: the reader that reads it may be newer than the one that kept it.
     const found = this.check(bytes);
     if (found.problem) {
-      this.problems.push(`${info.name}: ${found.problem}`);
+      this.problems.push(refusal(info.name, found.problem));
       this.show();
       return;
     }
@@ -242,6 +244,7 @@ export class Library {
   async forget(key) {
     this.confirming = null;
     this.kept = this.kept.filter((k) => k.key !== key);
+    this.show();
     if (this.db) {
       try {
         const t = this.db.transaction([INFO, FILES], 'readwrite');
