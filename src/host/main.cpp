@@ -131,8 +131,10 @@ int Run(int argc, char** argv) {
   // running program file, or the one --issue names.
   const std::filesystem::path program =
       o.issue ? *o.issue : mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
-  // The reader trusts its tables: they are checked once here, before any window opens.
-  if (const std::string e = mirl::host::CheckIssueTables(tables, program); !e.empty()) {
+  // The reader trusts its tables: they are checked once here, before any window opens (the
+  // tables of --issue's file were checked against that file as they were read).
+  if (const std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program);
+      !e.empty()) {
     HostMessage(e);
     return 2;
   }
