@@ -119,7 +119,6 @@ export class Library {
   // Shows the library and resolves with the issue the reader opens: {key, title, name,
   // bytes}. `wanted`, a key from the page's address, opens that kept issue at once.
   async choose(wanted) {
-    this.root.hidden = false;
     const chosen = new Promise((resolve) => {
       this.resolve = resolve;
     });
@@ -130,8 +129,9 @@ export class Library {
       this.db = null;
       this.say(`Files cannot be kept in this browser (${why(e)}): a file chosen is read now only.`);
     }
-    this.show();
+    // The issue the address names opens without the library showing first.
     if (wanted && this.kept.some((k) => k.key === wanted)) await this.read(wanted);
+    if (this.resolve) this.show();
     return chosen;
   }
 
@@ -268,6 +268,7 @@ export class Library {
   }
 
   show() {
+    this.root.hidden = false;
     this.problemBox.textContent = this.problems.join('\n');
     this.problemBox.hidden = this.problems.length === 0;
     this.keptTitle.hidden = this.kept.length === 0;

@@ -523,7 +523,7 @@ async function load() {
 // is then drive D:'s MIRL#CD.EXE. The address names the issue (#KEY), so that a reload opens
 // it again; "Your issues" goes back to the library.
 async function chooseIssue(module) {
-  state.phase = 'library';
+  let choosing = true;
   const reader = document.getElementById('reader');
   const controls = document.getElementById('controls');
   reader.hidden = true;
@@ -536,8 +536,10 @@ async function chooseIssue(module) {
       return { key: module.ccall('mirl_drive_key', 'string', [], []),
         title: module.ccall('mirl_issue_title', 'string', [], []) };
     },
+    // The phase is 'library' once the library shows what the browser keeps.
     onChange: (shown) => {
       state.library = shown;
+      if (choosing) state.phase = 'library';
     },
   });
   let wanted = '';
@@ -547,6 +549,7 @@ async function chooseIssue(module) {
     // not a key of ours
   }
   const chosen = await library.choose(wanted);
+  choosing = false;
   FS.writeFile(PROGRAM_FILE, chosen.bytes);
   history.replaceState(null, '', '#' + encodeURIComponent(chosen.key));
   state.phase = 'loading';
