@@ -25,7 +25,7 @@ std::string ReaderScript(const Scenario& s) {
          Click(400, TocRowTop(11) + 4) + "frames 2\n" + s.Shot("exported");
 }
 
-constexpr const char* kShots[] = {"title", "menu",   "page1",   "page3",
+constexpr const char* kShots[] = {"title", "menu",   "page1",  "page3",
                                   "back",  "colour", "second", "exported"};
 
 fs::path WriteDiscFile(const fs::path& folder, const test::DiscLayout& layout = {}) {

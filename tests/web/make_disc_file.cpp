@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     const mirl::test::DiscIssue issue = mirl::test::IssueOfProgramFile(argv[1]);
     const mirl::test::DiscBytes file = mirl::test::MakeDiscProgram(*issue.tables, issue.archive);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     out.close();
     if (!out) {
       std::fprintf(stderr, "make_disc_file: %s: cannot be written\n", argv[2]);
