@@ -53,6 +53,32 @@ TEST(DiscFile, ReadsAsTheSamplesOwnProgramFile) {
   EXPECT_EQ(exported, ReadHostFile(native.DriveC() / "MIRL#CD" / "CIKK.031"));
 }
 
+// extract --source of the disc file, published again: a program file of ours that shows the
+// same screens and exports the same files.
+TEST(DiscFile, PublishedFromItsSourceShowsTheSameScreens) {
+  Scenario disc("disc-again");
+  const fs::path file = WriteDiscFile(disc.Folder());
+  const fs::path folder = disc.Folder() / "issue", published = disc.Folder() / "NATIVE.EXE";
+  ASSERT_EQ(test::RunProgram(Packer(), {"extract", file.string(), folder.string(), "--source"},
+                             disc.Folder())
+                .exit_code,
+            0);
+  ASSERT_EQ(test::RunProgram(Packer(),
+                             {"publish", folder.string(), published.string(), "--reader",
+                              SampleProgram().string()},
+                             disc.Folder())
+                .exit_code,
+            0);
+  Scenario native("disc-published", published);
+  disc << ReaderScript(disc);
+  native << ReaderScript(native);
+  ASSERT_EQ(disc.Run({"--issue", file.string()}), 0) << disc.Errors();
+  ASSERT_EQ(native.Run(), 0) << native.Errors();
+  for (const char* shot : kShots) EXPECT_TRUE(SameScreen(native.Get(shot), disc.Get(shot))) << shot;
+  EXPECT_EQ(ReadHostFile(native.DriveC() / "MIRL#CD" / "CIKK.031"),
+            ReadHostFile(disc.DriveC() / "MIRL#CD" / "CIKK.031"));
+}
+
 TEST(DiscFile, TakesOurOwnProgramFilesToo) {
   Scenario second("disc-second", SecondSampleProgram());
   Scenario chosen("disc-chosen");
