@@ -8,7 +8,9 @@
 //   - a second issue chosen: both kept, each opens; one forgotten after a confirmation (a
 //     "Keep it" first keeps it), the other stays, also after a reload;
 //   - `mirlpack publish --web` with no issue writes the same page, which the service worker
-//     keeps: offline, a reload opens the kept issue, and the library still lists it.
+//     keeps: offline, a reload opens the kept issue, and the library still lists it;
+//   - on a phone (touch, 390x844): the library fits the width, its controls take a finger,
+//     it offers no drop, and a file chosen opens and starts by taps.
 //
 //   node tests/web/library_test.mjs ASSETS_DIR DISC_FILE PROGRAM2 MIRLPACK HOST
 // ASSETS_DIR is scripts/web.sh's assets/; DISC_FILE the file dropped (the sample issue as
@@ -291,10 +293,44 @@ async function publishedTest(browser) {
   }
 }
 
+async function phoneTest(browser) {
+  const server = await serve(assets, 'phone');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url);
+    await phase(page, 'library');
+    await page.setInputFiles('#library-file', program2);
+    await phase(page, 'ready');
+    await backToLibrary(page);
+    const fit = await web(page, () => {
+      const problems = [];
+      if (document.scrollingElement.scrollWidth > innerWidth) problems.push('the page scrolls sideways');
+      for (const e of document.querySelectorAll('#library button, #library .library-choose')) {
+        const r = e.getBoundingClientRect();
+        if (r.width < 44 || r.height < 44) problems.push(`${e.className} ${r.width}x${r.height}`);
+        if (r.right > innerWidth + 0.5) problems.push(`${e.className} beyond the width`);
+      }
+      const drop = [...document.querySelectorAll('#library-drop span')].filter((e) => !e.hidden).map((e) => e.textContent);
+      return { problems, drop };
+    });
+    check('on a phone the library fits the width, its controls take a finger, no drop offered',
+      fit.problems.length === 0 && JSON.stringify(fit.drop) === JSON.stringify(['Choose the file…']), JSON.stringify(fit));
+    await page.locator(`li[data-key="${kSecondKey}"] .library-read`).tap();
+    await phase(page, 'ready');
+    await page.locator('#cover').tap();
+    const asked = await until(page, () => window.mirlWeb.console.includes('Akarsz zen'), null, 10000).then(() => true, () => false);
+    check('on a phone a kept issue opens and starts by taps', asked && await page.locator('#keys').isVisible());
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
-    for (const [name, test] of [['assets', assetsTest], ['published', publishedTest]]) {
+    for (const [name, test] of [['assets', assetsTest], ['published', publishedTest], ['phone', phoneTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);
