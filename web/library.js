@@ -97,20 +97,23 @@ export class Library {
             'the browser keeps it for your next visit, with the issue\'s own settings and exports.',
       }),
       this.input, this.drop, this.statusLine, this.problemBox, this.keptTitle, this.list);
-    // A file dropped anywhere on the page while the library shows.
+    // A file dropped anywhere on the page while the library shows. While an issue runs, a
+    // file dropped is refused rather than opened by the browser in place of the page (the
+    // issue running reads its own file, which "Your issues" leaves for another).
     const has = (e) => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
     document.addEventListener('dragover', (e) => {
-      if (this.root.hidden || !has(e)) return;
+      if (!has(e)) return;
       e.preventDefault();
-      e.dataTransfer.dropEffect = 'copy';
-      this.drop.classList.add('over');
+      e.dataTransfer.dropEffect = this.root.hidden ? 'none' : 'copy';
+      if (!this.root.hidden) this.drop.classList.add('over');
     });
     document.addEventListener('dragleave', (e) => {
       if (!e.relatedTarget) this.drop.classList.remove('over');
     });
     document.addEventListener('drop', (e) => {
-      if (this.root.hidden || !has(e)) return;
+      if (!has(e)) return;
       e.preventDefault();
+      if (this.root.hidden) return;
       this.drop.classList.remove('over');
       this.take([...e.dataTransfer.files]);
     });
