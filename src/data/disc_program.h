@@ -361,7 +361,20 @@ inline std::string FindSlotTables(const Scan& s, const TocTextPlace& toc, SlotTa
   for (const size_t offsets : offset_candidates) {
     std::vector<uint8_t> zero(n);
     for (size_t slot = 0; slot < n; ++slot) zero[slot] = Le32(f + offsets + 4 * slot) == 0;
+    // The windows of the image whose zero bytes stand where the offsets' zeros do, by a
+    // rolling hash of "is zero" (then compared byte by byte): one pass over the image.
+    constexpr uint64_t kBase = 0x100000001B3ull;
+    uint64_t top = 1, wanted = 0, rolling = 0;
+    for (size_t slot = 0; slot < n; ++slot) {
+      wanted = wanted * kBase + zero[slot];
+      rolling = rolling * kBase + (f[s.begin + slot] == 0);
+      if (slot + 1 < n) top *= kBase;
+    }
     for (size_t at = s.begin; at + n <= s.end; ++at) {
+      if (at > s.begin) {
+        rolling = (rolling - top * (f[at - 1] == 0)) * kBase + (f[at + n - 1] == 0);
+      }
+      if (rolling != wanted) continue;
       size_t slot = 0;
       while (slot < n && (f[at + slot] == 0) == (zero[slot] != 0)) ++slot;
       if (slot < n) continue;

@@ -38,8 +38,8 @@ fs::path WriteDisc(const fs::path& program, const fs::path& file, uint32_t seed 
 std::map<std::string, Bytes> Items(const ProgramFile& program) {
   std::map<std::string, Bytes> items;
   for (const ArchiveItem& item : program.items) {
-    UnpackedStream stream = UnpackStream(program.Archive() + item.offset,
-                                         program.ArchiveSize() - item.offset);
+    UnpackedStream stream =
+        UnpackStream(program.Archive() + item.offset, program.ArchiveSize() - item.offset);
     EXPECT_TRUE(stream.ok) << item.name << ": " << stream.problem;
     items[item.name] = std::move(stream.data);
   }
@@ -151,8 +151,8 @@ TEST(DiscFile, PublishWebTakesItAsItsOwnProgramFile) {
   const ProgramFile from_disc = LoadProgram(disc);
   EXPECT_FALSE(from_web.disc);
   EXPECT_TRUE(Items(from_web) == Items(from_disc));
-  EXPECT_TRUE(std::memcmp(from_web.tables.get(), from_disc.tables.get(),
-                          sizeof(data::IssueTables)) == 0);
+  EXPECT_TRUE(
+      std::memcmp(from_web.tables.get(), from_disc.tables.get(), sizeof(data::IssueTables)) == 0);
 }
 
 TEST(DiscFile, ARefusalNamesTheFileAndTheTable) {
@@ -168,9 +168,9 @@ TEST(DiscFile, ARefusalNamesTheFileAndTheTable) {
     if (std::string(command) == "extract") args.push_back((temp.path() / "out").string());
     const auto r = RunMirlpack(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(file.string() +
-                         ": PictureDirectory: found more than once in the program image"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(file.string() + ": PictureDirectory: found more than once in the program image"),
+        std::string::npos)
         << r.err;
   }
   EXPECT_FALSE(fs::exists(temp.path() / "out"));
