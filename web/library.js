@@ -184,28 +184,38 @@ export class Library {
       }
       const info = { key: found.key, title: found.title || name, name, size: bytes.length,
         kept: new Date().toISOString(), read: new Date().toISOString() };
-      await this.keep(info, bytes);
-      good.push({ ...info, bytes });
+      const note = await this.keep(info, bytes);
+      good.push({ ...info, bytes, note });
     }
     this.say('');
     this.show();
+    // One good file opens, also when the browser could not keep it (the page says so).
     if (good.length === 1 && this.problems.length === 0) this.open(good[0]);
+    else this.problems.push(...good.map((g) => g.note).filter(Boolean));
+    if (this.resolve) this.show();
   }
 
+  // Keeps the file and its info; returns what to say when the browser did not keep it.
   async keep(info, bytes) {
     const old = this.kept.find((k) => k.key === info.key);
     if (old) info.kept = old.kept;
-    this.kept = [info, ...this.kept.filter((k) => k.key !== info.key)];
-    if (!this.db) return;
+    const others = this.kept.filter((k) => k.key !== info.key);
+    const unkept = (text) => refusal(info.name, `cannot be kept in this browser (${text}): it is ` +
+        'read now, and has to be chosen again next time');
+    if (!this.db) return unkept('it gives the page no storage');
     try {
       const t = this.db.transaction([INFO, FILES], 'readwrite');
       t.objectStore(FILES).put(bytes, info.key);
       t.objectStore(INFO).put(info, info.key);
       await done(t);
     } catch (e) {
-      this.problems.push(`${info.name}: cannot be kept in this browser (${why(e)}): ` +
-          'it is read now, and has to be chosen again next time');
+      return unkept(e && e.name === 'QuotaExceededError' ? 'its storage for this site is full' : why(e));
     }
+    this.kept = [info, ...others];
+    // The browser is asked not to drop the kept files when its storage runs short (it may
+    // say no; nothing changes then).
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    return '';
   }
 
   async read(key) {
@@ -284,7 +294,10 @@ export class Library {
     li.dataset.key = k.key;
     const read = element('button', { type: 'button', className: 'library-read', textContent: k.title });
     read.addEventListener('click', () => this.read(k.key));
-    const about = element('span', { className: 'library-about', textContent: `${k.name}, ${sizeText(k.size)}` });
+    // (Files from the disc are all called MIRL#CD.EXE and have no title: the day each was
+    // kept tells them apart.)
+    const about = element('span', { className: 'library-about',
+      textContent: `${k.name}, ${sizeText(k.size)}, kept ${String(k.kept).slice(0, 10)}` });
     if (this.confirming === k.key) {
       const yes = element('button', { type: 'button', className: 'library-forget-yes', textContent: 'Forget it' });
       const no = element('button', { type: 'button', className: 'library-forget-no', textContent: 'Keep it' });

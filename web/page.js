@@ -550,6 +550,7 @@ async function chooseIssue(module) {
   }
   const chosen = await library.choose(wanted);
   choosing = false;
+  if (chosen.note) hostMessage(chosen.note);
   FS.writeFile(PROGRAM_FILE, chosen.bytes);
   history.replaceState(null, '', '#' + encodeURIComponent(chosen.key));
   state.phase = 'loading';

@@ -7,6 +7,8 @@
 //     short) show the refusal as the desktop says it, and nothing is kept;
 //   - a second issue chosen: both kept, each opens; one forgotten after a confirmation (a
 //     "Keep it" first keeps it), the other stays, also after a reload;
+//   - with the browser's storage full, a file chosen still opens, the page says it is not
+//     kept, and the next visit does not find it;
 //   - `mirlpack publish --web` with no issue writes the same page, which the service worker
 //     keeps: offline, a reload opens the kept issue, and the library still lists it;
 //   - on a phone (touch, 390x844): the library fits the width, its controls take a finger,
@@ -253,6 +255,30 @@ async function assetsTest(browser) {
   }
 }
 
+async function quotaTest(browser) {
+  const server = await serve(assets, 'quota');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  try {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: server.origin, quotaSize: 20000 });
+    await page.goto(server.url);
+    await phase(page, 'library');
+    await page.setInputFiles('#library-file', disc);
+    const opened = await phase(page, 'ready');
+    const notice = await web(page, () => (document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent));
+    check('with the storage full a file chosen still opens, and the page says it is not kept', opened &&
+      notice === `MIRL#CD.EXE: ${basename(disc)}: cannot be kept in this browser (its storage for this site is full): ` +
+        'it is read now, and has to be chosen again next time', JSON.stringify(notice));
+    await page.reload();
+    check('the next visit does not find a file that was not kept', await phase(page, 'library') &&
+      JSON.stringify(await kept(page)) === '[]', JSON.stringify(await kept(page)));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 // `publish --web` with no issue: the reader's page, kept for reading offline.
 async function publishedTest(browser) {
   const out = join(work, 'published');
@@ -330,7 +356,8 @@ async function phoneTest(browser) {
 async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
-    for (const [name, test] of [['assets', assetsTest], ['published', publishedTest], ['phone', phoneTest]]) {
+    for (const [name, test] of [['assets', assetsTest], ['quota', quotaTest], ['published', publishedTest],
+      ['phone', phoneTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);
