@@ -76,7 +76,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
   } else {
     file = BaseFile();
     if (size >= 4) {
-      const size_t at = (size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16) % file.size();
+      const size_t at =
+          (size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16) % file.size();
       if (data[3] & 1) {
         file.resize(at);
       } else {
@@ -98,7 +99,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
     return;
   }
   if (found.archive_offset + found.archive_bytes != file.size() ||
-      found.archive_offset != found.image_bytes || !data::IsSectionMarker(file.data() + found.archive_offset))
+      found.archive_offset != found.image_bytes ||
+      !data::IsSectionMarker(file.data() + found.archive_offset))
     Broken("the archive is not the file's tail behind the image");
   if (!data::RecordProblem(*tables, found.archive_bytes).empty())
     Broken("the tables found are not sound for their archive");
