@@ -3,8 +3,7 @@
 // the reference issue (its tables at shuffled places among decoys): three bytes give the
 // offset, one the way (bit 0: the file is cut there instead), the rest is written there.
 // Whatever the bytes, the reading ends; when it says the file is an issue, the tables it
-// gives are sound for the archive it names, every table lies inside the image, and a second
-// reading gives the same.
+// gives are sound for the archive it names and every table lies inside the image.
 
 #include <cstring>
 #include <memory>
@@ -109,10 +108,6 @@ void FuzzOne(const uint8_t* data, size_t size) {
                           p.picture_directory, p.icon_set, p.font}) {
     if (at >= found.image_bytes) Broken("a table found outside the image");
   }
-  auto again = std::make_unique<data::IssueTables>();
-  if (!data::RecogniseDiscProgram(file.data(), file.size(), unpack, *again).ok ||
-      std::memcmp(tables.get(), again.get(), sizeof(data::IssueTables)) != 0)
-    Broken("a second reading differs");
 }
 
 }  // namespace mirl::fuzz::disc

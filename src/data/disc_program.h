@@ -583,7 +583,7 @@ inline std::string FindMenuPalette(const Scan& s, const uint8_t (&backdrop)[kPal
       if (c[0] > 63 || c[1] > 63 || c[2] > 63) break;
       if (std::memcmp(c, backdrop + 3 * entry, 3) != 0) ++different;
     }
-    if (entry < 256) continue;
+    if (entry < 256 || different > kMaxDifferentEntries) continue;
     if (at >= s.begin + 32 && Le16(p - 32) == 0x9119) continue;
     bool inside = false;
     for (const auto& [from, bytes] : taken)

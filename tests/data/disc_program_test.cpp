@@ -146,6 +146,23 @@ TEST(DiscProgram, EachTableMissingOrDoubledIsNamed) {
   }
 }
 
+// The program's own menu palette wins over the backdrop's, where they differ in a few
+// entries; one that differs in many is no menu palette of this backdrop's.
+TEST(DiscProgram, TheProgramsOwnMenuPaletteIsTakenWhenFound) {
+  for (const int changed : {3, 40}) {
+    SCOPED_TRACE(std::to_string(changed) + " entries changed");
+    auto tables = std::make_unique<IssueTables>(*Sample().tables);
+    for (int e = 0; e < changed; ++e) tables->menu_palette[3 * (100 + e)] ^= 0x01;
+    const Recognised r = Recognise(test::MakeDiscProgram(*tables, Sample().archive));
+    ASSERT_TRUE(r.program.ok) << r.program.error;
+    const bool own = changed < 8;
+    EXPECT_EQ(r.program.notes.empty(), own);
+    EXPECT_EQ(std::memcmp(r.tables->menu_palette, (own ? *tables : *Sample().tables).menu_palette,
+                          kPaletteBytes),
+              0);
+  }
+}
+
 TEST(DiscProgram, DamagedFilesAreRefusedWithWhatToDo) {
   const IssueTables& t = *Sample().tables;
   const DiscBytes& archive = Sample().archive;
