@@ -69,6 +69,7 @@ export class Library {
     this.status = '';
     this.confirming = null;  // the key whose forgetting waits for a yes
     this.resolve = null;
+    this.queue = Promise.resolve();  // files given while others are read wait their turn
     this.build();
   }
 
@@ -158,7 +159,11 @@ export class Library {
 
   // Each file checked, and each good one kept; one good file opens at once, several stay in
   // the list to be picked.
-  async take(files) {
+  take(files) {
+    this.queue = this.queue.then(() => this.takeNow(files)).catch((e) => console.warn('library:', e));
+  }
+
+  async takeNow(files) {
     if (!files.length || !this.resolve) return;
     this.problems = [];
     const good = [];
