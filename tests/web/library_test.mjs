@@ -191,7 +191,10 @@ async function assetsTest(browser) {
     check('an article of the dropped file equals the desktop\'s', await shows(page, 'p1'));
     await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
     const sent = sentNothing(seen, server.origin);
-    check('no request carries the file, none leaves the site', seen.length > 0 && sent.length === 0, JSON.stringify(sent.slice(0, 5)));
+    const got = server.received();
+    check('no request carries the file, none leaves the site', seen.length > 0 && sent.length === 0 &&
+      got.bodyBytes === 0 && got.requests.every((r) => r.startsWith('GET ') || r.startsWith('HEAD ')),
+      JSON.stringify({ sent: sent.slice(0, 5), bodyBytes: got.bodyBytes }));
 
     // The next visit.
     await page.reload();
