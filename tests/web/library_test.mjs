@@ -14,26 +14,30 @@
 //   - on a phone (touch, 390x844): the library fits the width, its controls take a finger,
 //     it offers no drop, and a file chosen opens and starts by taps.
 //
-//   node tests/web/library_test.mjs ASSETS_DIR DISC_FILE PROGRAM2 MIRLPACK HOST
-// ASSETS_DIR is scripts/web.sh's assets/; DISC_FILE the file dropped (the sample issue as
-// the DOS program file of the disc), PROGRAM2 a program file of ours of another issue, HOST
-// the desktop reader (its headless shots and its refusal of a bad file). Exit 0 when every
-// check passed, 77 when the assets have not been built.
+//   - a disc file without its menu palette: the reading's note is said on the page as the
+//     desktop says it.
+//
+//   node tests/web/library_test.mjs ASSETS_DIR PROGRAM PROGRAM2 MIRLPACK MAKE_DISC_FILE
+// ASSETS_DIR is scripts/web.sh's assets/; PROGRAM the sample issue's program file, which
+// MAKE_DISC_FILE makes into the disc's DOS program file that is dropped, and which is the
+// desktop reader (its headless shots, its refusals and notes); PROGRAM2 a program file of
+// ours of another issue. Exit 0 when every check passed, 77 when the assets have not been
+// built.
 
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 
 import { differingPixels, launch, serve } from './browser.mjs';
 
-const [assetsArg, discArg, program2Arg, packerArg, hostArg] = process.argv.slice(2);
-if (!assetsArg || !discArg || !program2Arg || !packerArg || !hostArg) {
-  console.error('usage: node library_test.mjs ASSETS_DIR DISC_FILE PROGRAM2 MIRLPACK HOST');
+const [assetsArg, programArg, program2Arg, packerArg, makeDiscArg] = process.argv.slice(2);
+if (!assetsArg || !programArg || !program2Arg || !packerArg || !makeDiscArg) {
+  console.error('usage: node library_test.mjs ASSETS_DIR PROGRAM PROGRAM2 MIRLPACK MAKE_DISC_FILE');
   process.exit(2);
 }
-const assets = resolve(assetsArg), disc = resolve(discArg), program2 = resolve(program2Arg);
-const packer = resolve(packerArg), host = resolve(hostArg);
+const assets = resolve(assetsArg), host = resolve(programArg), program2 = resolve(program2Arg);
+const packer = resolve(packerArg), makeDisc = resolve(makeDiscArg);
 if (!existsSync(join(assets, 'reader.wasm'))) {
   const why = `${assets} holds no assets: scripts/web.sh builds them`;
   if (process.env.MIRL_REQUIRE_BROWSER === '1') {
@@ -62,7 +66,12 @@ function run(file, args, cwd = work, ok = [0]) {
   return r;
 }
 
-const RowY = (r) => 100 + 16 * r + 5;
+// The sample issue as the disc's program file, and one without its menu palette's table.
+mkdirSync(join(work, 'disc', 'c'), { recursive: true });
+const disc = join(work, 'disc', 'MIRL#CD.EXE'), noPalette = join(work, 'disc', 'NOPAL.EXE');
+run(makeDisc, [host, disc]);
+run(makeDisc, [host, noPalette, '--without-palette']);
+
 const kSecondKey = 'mirl-cd-magazin-1995-4';
 // The disc file's key (it has no name or number: its table of contents gives it), as the
 // desktop names its drive C: folder.
@@ -356,11 +365,38 @@ async function phoneTest(browser) {
   }
 }
 
+// The reading's notes of a disc file (its menu palette missing), as the desktop says them of
+// `--issue FILE` but for the file's path (the page's reader reads D:\MIRL#CD.EXE).
+async function notesTest(browser) {
+  const said = run(host, ['--headless', '--issue', basename(noPalette), '--drive-c', 'c', '--script', '/dev/null'],
+    dirname(noPalette)).stderr.trim().split('\n').filter((l) => l.startsWith('MIRL#CD.EXE: '))
+    .map((l) => l.replace(`MIRL#CD.EXE: ${basename(noPalette)}: `, 'MIRL#CD.EXE: '));
+  const server = await serve(assets, 'notes');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url);
+    await phase(page, 'library');
+    await page.setInputFiles('#library-file', noPalette);
+    await phase(page, 'ready');
+    await page.click('#cover');
+    await until(page, () => window.mirlWeb.hostMessages.length > 0, null, 10000).catch(() => {});
+    const lines = await web(page, () => window.mirlWeb.hostMessages.slice());
+    const notice = await web(page, () => (document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent));
+    check('a disc file\'s reading notes are said on the page as the desktop says them',
+      said.length === 1 && said[0].includes('MenuPalette') && JSON.stringify(lines) === JSON.stringify(said) && notice.includes(said[0]),
+      `page ${JSON.stringify(lines)}, desktop ${JSON.stringify(said)}`);
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
     for (const [name, test] of [['assets', assetsTest], ['quota', quotaTest], ['published', publishedTest],
-      ['phone', phoneTest]]) {
+      ['phone', phoneTest], ['notes', notesTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
         await test(browser);

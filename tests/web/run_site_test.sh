@@ -7,7 +7,7 @@
 # a disc file is dropped).
 #   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK PROGRAM2 MAKE_DISC_FILE
 # (PROGRAM2: the second sample issue, which page_test.mjs publishes with the first as a run;
-# MAKE_DISC_FILE writes the sample as the DOS program file of the disc)
+# MAKE_DISC_FILE, which library_test.mjs runs, writes the sample as the disc's DOS program file)
 # The npm tree is BUILD_DIR/npm/web, which scripts/edition-deps.sh BUILD_DIR installs from
 # web/package-lock.json (scripts/test.sh does). Exits 77 (skipped) when Emscripten, chromium,
 # node or that tree is missing on this machine, unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh
@@ -39,8 +39,6 @@ export MIRL_NPM_DIR="$npm_dir"
 status=0
 node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
 node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
-mkdir -p "$build/web/disc"
-"$make_disc" "$program" "$build/web/disc/MIRL#CD.EXE"
-node "$here/library_test.mjs" "$build/web/assets" "$build/web/disc/MIRL#CD.EXE" "$program2" "$packer" "$program" ||
+node "$here/library_test.mjs" "$build/web/assets" "$program" "$program2" "$packer" "$make_disc" ||
   [ "$status" -ne 0 ] || status=$?
 exit "$status"
