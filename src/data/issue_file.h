@@ -4,6 +4,7 @@
 // program as it came on the disc (its tables found by structure, data/disc_program.h).
 // The hosts (--issue), the browser edition and mirlpack all read an issue this way.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,17 @@
 namespace mirl::data {
 
 enum class IssueFileKind : uint8_t { kOurs, kDisc };
+
+// Whether `file` is read as the disc's DOS program: an MZ header and no tables record of
+// ours. A file that holds our record's signature is ours whatever its header says (a reader
+// of ours built as a DOS or Windows program begins with "MZ" as well); a damaged record in
+// it is said as such, not searched for as a disc's tables.
+inline bool IsDiscProgramFile(const uint8_t* file, size_t size) {
+  if (!IsDosProgram(file, size)) return false;
+  const auto* signature = reinterpret_cast<const uint8_t*>(kIssueTablesSignature);
+  return std::search(file, file + size, signature, signature + sizeof kIssueTablesSignature) ==
+         file + size;
+}
 
 struct IssueFile {
   bool ok = false;
@@ -33,7 +45,7 @@ struct IssueFile {
 inline IssueFile ReadIssueFile(const uint8_t* file, size_t size, const StreamUnpacker& unpack,
                                IssueTables& t) {
   IssueFile r;
-  if (IsDosProgram(file, size)) {
+  if (IsDiscProgramFile(file, size)) {
     r.kind = IssueFileKind::kDisc;
     r.disc = RecogniseDiscProgram(file, size, unpack, t);
     r.ok = r.disc.ok;
