@@ -325,14 +325,16 @@ inline std::string FindSlotTables(const Scan& s, const TocTextPlace& toc, SlotTa
       " bytes, one per TocText line, 0 exactly where TocSlotOffsets holds 0, and no "
       "entry on a blank line";
   if (s.end - s.begin < 4 * n) return NotFound("TocSlotOffsets", offsets_looked_for);
-  // run[i]: how many good offsets follow one another at 4-byte steps from begin + i.
+  // run[i]: how many good offsets follow one another at 4-byte steps from begin + i (counted
+  // up to the most lines a table of contents has; two bytes a byte of the image).
   const size_t span = s.end - s.begin;
-  std::vector<uint32_t> run(span + 4, 0);
+  std::vector<uint16_t> run(span + 4, 0);
   for (size_t i = span; i-- > 0;) {
     const size_t at = s.begin + i;
     if (at + 4 > s.end) continue;
     const uint32_t v = Le32(f + at);
-    if (v == 0 || s.StreamStart(v)) run[i] = 1 + run[i + 4];
+    if (v == 0 || s.StreamStart(v))
+      run[i] = static_cast<uint16_t>(std::min<size_t>(kMaxTocLines, 1u + run[i + 4]));
   }
   const size_t pages = n / kTocPageSlots;
   std::vector<size_t> offset_candidates;

@@ -18,17 +18,6 @@ namespace mirl::data {
 
 enum class IssueFileKind : uint8_t { kOurs, kDisc };
 
-// Whether `file` is read as the disc's DOS program: an MZ header and no tables record of
-// ours. A file that holds our record's signature is ours whatever its header says (a reader
-// of ours built as a DOS or Windows program begins with "MZ" as well); a damaged record in
-// it is said as such, not searched for as a disc's tables.
-inline bool IsDiscProgramFile(const uint8_t* file, size_t size) {
-  if (!IsDosProgram(file, size)) return false;
-  const auto* signature = reinterpret_cast<const uint8_t*>(kIssueTablesSignature);
-  return std::search(file, file + size, signature, signature + sizeof kIssueTablesSignature) ==
-         file + size;
-}
-
 struct IssueFile {
   bool ok = false;
   IssueFileKind kind = IssueFileKind::kOurs;
@@ -40,12 +29,22 @@ struct IssueFile {
   DiscProgram disc;          // disc files: what was found where
 };
 
+// Whether the file is the disc's DOS program rather than a program file of ours: a DOS
+// program without the signature of our tables record (a program file of ours may itself be
+// a DOS or Windows program, but it always carries its record).
+inline bool IsDiscProgram(const uint8_t* file, size_t size) {
+  if (!IsDosProgram(file, size)) return false;
+  const auto* signature = reinterpret_cast<const uint8_t*>(kIssueTablesSignature);
+  return std::search(file, file + size, signature, signature + sizeof kIssueTablesSignature) ==
+         file + size;
+}
+
 // Reads the issue in `file` into `t`. `unpack` lends the decoder a disc file's menu
 // palette is found with (see RecogniseDiscProgram); our own files do not need it.
 inline IssueFile ReadIssueFile(const uint8_t* file, size_t size, const StreamUnpacker& unpack,
                                IssueTables& t) {
   IssueFile r;
-  if (IsDiscProgramFile(file, size)) {
+  if (IsDiscProgram(file, size)) {
     r.kind = IssueFileKind::kDisc;
     r.disc = RecogniseDiscProgram(file, size, unpack, t);
     r.ok = r.disc.ok;

@@ -217,6 +217,14 @@ TEST(DiscProgram, OneReadingTakesOurProgramFilesAndTheDiscs) {
   EXPECT_EQ(theirs.archive_offset, disc.size() - Sample().archive.size());
   // A disc file has no name: its key is its table of contents'.
   EXPECT_EQ(IssueKey(*t).rfind("issue-", 0), 0u);
+  // A program file of ours that is itself a DOS program (as a DOS or Windows build of the
+  // reader would be) is still read by its tables record.
+  DiscBytes ours_as_dos = ours;
+  ours_as_dos[0] = 'M';
+  ours_as_dos[1] = 'Z';
+  const IssueFile dos_own = ReadIssueFile(ours_as_dos.data(), ours_as_dos.size(), kExplode, *t);
+  ASSERT_TRUE(dos_own.ok) << dos_own.error;
+  EXPECT_EQ(dos_own.kind, IssueFileKind::kOurs);
   const DiscBytes neither(5000, 0x90);
   const IssueFile none = ReadIssueFile(neither.data(), neither.size(), kExplode, *t);
   EXPECT_FALSE(none.ok);

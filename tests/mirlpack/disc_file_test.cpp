@@ -143,6 +143,31 @@ TEST(DiscFile, HtmlOfTwoDiscFilesWritesAShelf) {
   EXPECT_EQ(issues, 2u);
 }
 
+// The archival edition of the disc file is the sample's: the same pages, and the same
+// pictures byte for byte (the pages differ only where they name the issue, which a disc file
+// does not).
+TEST(DiscFile, HtmlOfADiscFileIsTheSamplesSite) {
+  testing::TempDir temp;
+  const fs::path disc = WriteDisc(Sample(), temp.path() / "one.exe", 3);
+  ASSERT_EQ(RunMirlpack({"html", disc.string(), (temp.path() / "d").string()}).status, 0);
+  ASSERT_EQ(RunMirlpack({"html", Sample().string(), (temp.path() / "n").string()}).status, 0);
+  size_t files = 0, pictures = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(temp.path() / "n")) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), temp.path() / "n");
+    ASSERT_TRUE(fs::is_regular_file(temp.path() / "d" / relative)) << relative;
+    ++files;
+    if (relative.extension() == ".png") {
+      EXPECT_TRUE(testing::ReadBytes(temp.path() / "d" / relative) ==
+                  testing::ReadBytes(entry.path()))
+          << relative;
+      ++pictures;
+    }
+  }
+  EXPECT_GT(files, 22u);
+  EXPECT_GT(pictures, 53u);
+}
+
 TEST(DiscFile, PublishWebTakesItAsItsOwnProgramFile) {
   testing::TempDir temp;
   const fs::path disc = WriteDisc(Sample(), temp.path() / "MIRL#CD.EXE", 6);

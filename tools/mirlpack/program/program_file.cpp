@@ -7,7 +7,6 @@
 #include <set>
 
 #include "base/error.h"
-#include "data/issue_file.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
@@ -289,7 +288,7 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   program.shown_name = shown_name;
   program.file = std::move(file);
   program.tables = std::make_unique<IssueTables>();
-  if (data::IsDiscProgramFile(program.file.data(), program.file.size())) {
+  if (data::IsDiscProgram(program.file.data(), program.file.size())) {
     const data::StreamUnpacker unpack = [](const uint8_t* stream, size_t bytes, size_t limit,
                                            Bytes& out) {
       UnpackedStream unpacked = UnpackStream(stream, bytes, limit);

@@ -10,6 +10,7 @@
 
 #include "base/io.h"
 #include "data/disc_program.h"
+#include "data/issue_file.h"
 #include "data/issue_tables.h"
 #include "data/tables_check.h"
 

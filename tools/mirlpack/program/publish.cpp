@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "base/error.h"
-#include "data/issue_file.h"
 #include "program/program_file.h"
 
 namespace mirl::pack {
@@ -16,7 +15,7 @@ namespace fs = std::filesystem;
 ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
   ReaderImage out;
   // The disc's DOS program holds an issue but is no reader of ours to publish with.
-  if (data::IsDiscProgramFile(reader.data(), reader.size())) {
+  if (data::IsDiscProgram(reader.data(), reader.size())) {
     throw PackError(shown_name +
                     ": the DOS program file of a disc, not a reader of ours: publish with the "
                     "reader installed beside mirlpack, or name one with --reader FILE");
