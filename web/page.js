@@ -7,7 +7,6 @@
 
 import { DriveC } from './drive.js';
 import { Exports } from './exports.js';
-import { Library } from './library.js';
 import { setUpTouch, touchDevice } from './touch.js';
 
 const canvas = document.getElementById('screen');
@@ -524,6 +523,16 @@ async function load() {
 // it again; "Your issues" goes back to the library.
 async function chooseIssue(module) {
   let choosing = true;
+  // Only this page loads the library's script and looks (an issue's own page has no use for
+  // them).
+  const style = document.createElement('link');
+  style.rel = 'stylesheet';
+  style.href = 'library.css';
+  const styled = new Promise((resolve) => {
+    style.onload = style.onerror = resolve;
+  });
+  document.head.append(style);
+  const [{ Library }] = await Promise.all([import('./library.js'), styled]);
   const reader = document.getElementById('reader');
   const controls = document.getElementById('controls');
   reader.hidden = true;
