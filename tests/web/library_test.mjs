@@ -96,7 +96,8 @@ function referenceShots() {
 }
 
 // Files no reader takes, each with what the desktop says of it given by its bare name: no
-// issue at all, a DOS program's header with nothing of an issue, the disc file cut short.
+// issue at all, an empty file, a DOS program's header with nothing of an issue, the disc file
+// cut short.
 function badFiles() {
   const dir = join(work, 'bad');
   mkdirSync(join(dir, 'c'), { recursive: true });
@@ -106,7 +107,7 @@ function badFiles() {
   mz.writeUInt16LE(Math.ceil(4096 / 512), 4);
   mz.writeUInt16LE(2, 8);   // a header of 32 bytes
   const whole = readFileSync(disc);
-  const files = [['NOTES.TXT', Buffer.from('Not an issue.\r\n'.repeat(200))], ['EMPTY.EXE', mz],
+  const files = [['NOTES.TXT', Buffer.from('Not an issue.\r\n'.repeat(200))], ['ZERO.EXE', Buffer.alloc(0)], ['EMPTY.EXE', mz],
     ['CUT.EXE', whole.subarray(0, whole.length - 5000)]];
   return files.map(([name, bytes]) => {
     writeFileSync(join(dir, name), bytes);

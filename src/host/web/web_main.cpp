@@ -43,7 +43,7 @@ ProgramRead ReadProgram() {
   ProgramRead out;
   std::ifstream in(kProgram, std::ios::binary);
   out.file.assign(std::istreambuf_iterator<char>(in), {});
-  if (!out.file.empty()) out.tables = mirl::host::web::TablesFromProgramFile(out.file);
+  out.tables = mirl::host::web::TablesFromProgramFile(out.file);
   return out;
 }
 
@@ -69,7 +69,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_query_problem(const char* query
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_program_problem() {
   static std::string problem;
   const ProgramRead program = ReadProgram();
-  problem = program.file.empty() ? "the file is empty" : program.tables.error;
+  problem = program.tables.error;
   return problem.c_str();
 }
 
