@@ -233,11 +233,11 @@ export class Library {
       bytes = await request(this.db.transaction(FILES, 'readonly').objectStore(FILES).get(key));
     } catch (e) {
       bytes = null;
-      this.problems.push(`${info.name}: cannot be read from this browser's store: ${why(e)}`);
+      this.problems.push(refusal(info.name, `cannot be read from this browser's store: ${why(e)}`));
     }
     this.say('');
     if (!bytes) {
-      if (!this.problems.length) this.problems.push(`${info.name}: is no longer kept in this browser: choose it again`);
+      if (!this.problems.length) this.problems.push(refusal(info.name, 'no longer kept in this browser: choose it again'));
       this.show();
       return;
     }
