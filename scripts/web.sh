@@ -66,6 +66,10 @@ if [ ! -f "$modules/.package-lock.json" ] || ! cmp -s web/package-lock.json "$np
 fi
 
 # The reader as WebAssembly.
+if ! command -v emcmake >/dev/null; then
+  echo "scripts/web.sh: Emscripten (emcmake) is missing (scripts/setup-debian.sh installs it)" >&2
+  exit 3
+fi
 emcmake cmake -S src/host/web -B "$out/wasm" "${werror[@]}" >/dev/null
 cmake --build "$out/wasm" -j "$jobs"
 

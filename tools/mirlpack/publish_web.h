@@ -36,7 +36,8 @@ struct WebSite {
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
-// installed one, ../build-web/assets for build/mirlpack. Throws PackError naming the places
+// installed one, web/assets beside build/mirlpack (what mirl_web_assets builds), then
+// ../build-web/assets. Throws PackError naming the places
 // looked at when none holds them.
 std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
                                     const std::filesystem::path& packer);
