@@ -77,7 +77,7 @@ cmake --build "$out/wasm" -j "$jobs"
 assets=$out/assets
 rm -rf "$assets"
 mkdir -p "$assets/music" "$assets/zip" "$assets/icons"
-cp web/index.html web/page.js web/page.css web/drive.js web/exports.js web/touch.js web/offline.js \
+cp web/index.html web/page.js web/page.css web/drive.js web/exports.js web/touch.js web/offline.js web/shelf.js \
   "$out/wasm/reader.js" "$out/wasm/reader.wasm" "$assets/"
 cp install/icons/mirlcd-32.png install/icons/mirlcd-128.png install/icons/mirlcd-256.png "$assets/icons/"
 for f in chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js LICENSE; do

@@ -17,6 +17,8 @@
 //     menu, an article opened by a tap and turned by swipes and by the button, back, an
 //     export, a turn to 844x390 with the screen whole and in proportion, then offline a
 //     reload that reaches the menu again;
+//   - the shelf of a run on a phone: the way back from an issue, and offline the shelf, an
+//     issue read before and the way back again;
 //   - a new publish at the same address replaces the kept site whole, at the next start,
 //     also one in the same second with files of the same lengths.
 //
@@ -609,6 +611,51 @@ async function phoneTest(browser) {
   }
 }
 
+// The shelf of a run on a phone: each issue's page leads back to the shelf, and once both
+// were visited the shelf and its issues read offline, back and forth.
+async function shelfTest(browser) {
+  const issue = theRun();
+  const server = await serve(issue.run, 'shelf');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const shelfReady = () => until(page, () => document.querySelectorAll('ol.shelf a').length === 2);
+  const issueReady = () => until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+  try {
+    await page.goto(server.url);
+    await shelfReady();
+    await until(page, () => !!navigator.serviceWorker.controller, null, 15000);
+    check('the shelf has no way back of its own', await page.locator('#shelf').count() === 0);
+    await page.locator(`ol.shelf a[href="${kSecondKey}/index.html"]`).tap();
+    await issueReady();
+    check('on a touch screen the cover says "Tap to start"',
+      await web(page, () => document.getElementById('cover-text').textContent) === 'Tap to start');
+    await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+    check('an issue of a run shows the way back to the shelf', await page.locator('#shelf').isVisible());
+    await page.locator('#shelf').tap();
+    await shelfReady();
+    check('the way back leads to the shelf', page.url() === `${server.url}index.html`, page.url());
+
+    await context.setOffline(true);
+    await page.reload();
+    const offlineShelf = await shelfReady().then(() => true, () => false);
+    check('offline, the shelf loads again, its pictures too', offlineShelf &&
+      await web(page, () => [...document.images].every((i) => i.complete && i.naturalWidth > 0)));
+    if (offlineShelf) {
+      await page.locator(`ol.shelf a[href="${kSecondKey}/index.html"]`).tap();
+      const offlineIssue = await issueReady().then(() => true, () => false);
+      check('offline, the shelf opens an issue read before', offlineIssue);
+      if (offlineIssue) {
+        await page.locator('#shelf').tap();
+        check('offline, the issue leads back to the shelf', await shelfReady().then(() => true, () => false));
+      }
+    }
+  } finally {
+    await context.setOffline(false);
+    await context.close();
+    await server.close();
+  }
+}
+
 // A long press is a right click: on the menu's next-page button, the last page of the table
 // of contents (the issue built here has three), where a tap turns one page.
 async function longPressTest(browser) {
@@ -732,7 +779,7 @@ async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
     for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
-      ['endings', endingsTest], ['phone', phoneTest], ['long-press', longPressTest],
+      ['endings', endingsTest], ['phone', phoneTest], ['shelf', shelfTest], ['long-press', longPressTest],
       ['republish', republishTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {
