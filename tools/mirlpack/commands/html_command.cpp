@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "editions/html_site.h"
+#include "program/summary.h"
 
 namespace mirl::pack {
 
@@ -39,9 +40,10 @@ int HtmlCommand::Run() const {
   for (const auto& program : programs) run.push_back(&program);
   const std::vector<HtmlSummary> sites = WriteHtmlRun(run, out_dir, {reader_site, base_url});
   for (const HtmlSummary& site : sites) {
-    std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
-              << site.reader_pages << " reader pages), " << site.pictures
-              << " full-screen pictures";
+    std::cout << out_dir << "/" << site.folder << ": index.html, "
+              << Counted(site.articles, "article") << " ("
+              << Counted(site.reader_pages, "reader page") << "), "
+              << Counted(site.pictures, "full-screen picture");
     if (sites.size() > 1) std::cout << " - " << site.identity.Shown();
     std::cout << '\n';
     if (!site.music_player.empty()) {
