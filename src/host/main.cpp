@@ -140,6 +140,10 @@ int Run(int argc, char** argv) {
   // A module left on the drive by another issue (or an earlier build of this one) goes, so
   // that the program unpacks and plays its own.
   mirl::host::RemoveStaleModule(drive_c, issue_module);
+  // The module-only run (the argument M) finds the program's folder a first start makes.
+  if (mirl::host::AsksForModuleOnly(o.command_tail)) {
+    if (const std::string e = mirl::host::MakeProgramFolder(drive_c); !e.empty()) HostMessage(e);
+  }
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
