@@ -10,7 +10,9 @@
 #include <new>
 
 #include "control/startup.h"
+#include "data/issue_identity.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/demo_program.h"
@@ -198,6 +200,9 @@ int Run(int argc, char** argv) {
   sdl_options.fullscreen = o.fullscreen;
   sdl_options.mute = o.mute;
   sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
+  // The issue's name and number, its control bytes shown escaped.
+  sdl_options.title =
+      mirl::files::ShownText(mirl::data::IssueTitle(mirl::data::kIssueTables.identity));
   mirl::host::SdlHost host(sdl_options);
   SignalAwareHost guarded(host);
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);

@@ -697,6 +697,12 @@ TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
     EXPECT_NE(page.find("data-player=\"../olvaso/" + issue.folder + "music/\""), std::string::npos);
   }
 
+  // The shelf named by --title.
+  WriteHtmlRun({&a, &b}, dir_.path() / "named", {"", "", "Házi <Lap>"});
+  const std::string named = testing::ReadText(dir_.path() / "named" / "index.html");
+  EXPECT_NE(named.find("<title>Házi &lt;Lap&gt;</title>"), std::string::npos) << named;
+  EXPECT_NE(named.find("<h1>Házi &lt;Lap&gt;</h1>"), std::string::npos) << named;
+
   try {
     WriteHtmlRun({&a, &a}, dir_.path() / "twice", {});
     ADD_FAILURE() << "one issue twice made a run";

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "base/error.h"
 #include "base/sha256.h"
@@ -251,6 +252,32 @@ TEST(PublishWeb, EachIssuesPageIsNamedAndLeadsBackToItsShelf) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(work / "run" / "hazi-lap-co-1995-4" / "shelf.js"));
   EXPECT_FALSE(fs::exists(work / "run" / "mirl-cd-magazin-1995-3" / "shelf.js"));
+
+  // The shelf named by --title: its page and its manifest; its icon the newest issue's.
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", second}, work / "named", assets, nullptr,
+                "Házi & Lap");
+  const std::string shelf = test::ReadHostFile(work / "named" / "index.html");
+  EXPECT_NE(shelf.find("<title>Házi &amp; Lap</title>"), std::string::npos) << shelf;
+  EXPECT_NE(shelf.find("<h1>Házi &amp; Lap</h1>"), std::string::npos) << shelf;
+  EXPECT_NE(shelf.find("<link rel=\"icon\" type=\"image/png\" "
+                       "href=\"hazi-lap-co-1995-4/icons/issue-192.png\">"),
+            std::string::npos)
+      << shelf;
+  EXPECT_NE(
+      test::ReadHostFile(work / "named" / "manifest.webmanifest").find("\"name\": \"Házi & Lap\""),
+      std::string::npos);
+  for (const auto& [sources, title, problem] :
+       std::vector<std::tuple<std::vector<fs::path>, std::string, std::string>>{
+           {{test::BinaryDir() / "MIRL#CD.EXE"}, "Egy", "names the shelf of a run"},
+           {{test::BinaryDir() / "MIRL#CD.EXE", second}, "Két\x1b[2J", "a control character"}}) {
+    try {
+      PublishWebRun(sources, work / "refused", assets, nullptr, title);
+      ADD_FAILURE() << title;
+    } catch (const PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(work / "refused"));
+  }
 
   PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE"}, work / "one", assets);
   EXPECT_EQ(test::ReadHostFile(work / "one" / "index.html"),

@@ -176,6 +176,10 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
   if (!options.reader_site.empty()) CheckAddress(options.reader_site, "--reader-site");
   if (!options.base_url.empty()) CheckAddress(options.base_url, "--base-url");
   const bool shelf = programs.size() > 1;
+  if (!options.title.empty() && !shelf) {
+    throw PackError("--title names the shelf of a run: give two issues or more");
+  }
+  if (!options.title.empty()) CheckShelfTitle(options.title, "--title");
 
   // Every issue unpacked and checked first; the run in its order, newest first.
   std::vector<std::pair<IssueIdentity, const ProgramFile*>> run;
@@ -225,7 +229,7 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
       entries.push_back({p.id, p.folder, has_title[p.folder] ? p.folder + kTitleFile : ""});
     }
     out.Write("index.html", ShelfPage(entries, options.base_url, true, "shelf.css",
-                                      places.front().folder + kFaviconFile));
+                                      places.front().folder + kFaviconFile, "", options.title));
   }
   WriteSearch(out, search, shelf, shelf ? places.front().folder + kFaviconFile : kFaviconFile);
   out.Write("sitemap.xml", Sitemap(sitemap, options));

@@ -191,8 +191,12 @@ struct WebIssue {
 }  // namespace
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets, std::vector<WebSite>* sites) {
+                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title) {
   if (sources.empty()) throw PackError("no issue to publish");
+  if (!title.empty() && sources.size() < 2) {
+    throw PackError("--title names the shelf of a run: give two issues or more");
+  }
+  if (!title.empty()) CheckShelfTitle(title, "--title");
   CheckApart(out_dir, assets);
   // Every issue made and checked first.
   const bool shelf = sources.size() > 1;
@@ -273,14 +277,18 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   if (shelf) {
     const auto worker = std::find_if(files.begin(), files.end(),
                                      [](const auto& file) { return file.first == kShelfWorker; });
-    std::string page = ShelfPage(entries, "", false, "shelf.css", "", kManifest);
+    // The newest issue's icon is the shelf's too.
+    std::string page =
+        ShelfPage(entries, "", false, "shelf.css", entries.front().folder + IconFile(kIconSides[0]),
+                  kManifest, title);
     if (worker != files.end()) {
       out.Write(kShelfWorker, worker->second);
       page = WithWorker(std::move(page));
     }
     out.Write(kPage, page);
     out.Write("shelf.css", ShelfStyles());
-    out.Write(kManifest, BytesOf(Manifest(issues.front().id.name, entries.front().folder, true)));
+    out.Write(kManifest, BytesOf(Manifest(title.empty() ? issues.front().id.name : title,
+                                          entries.front().folder, true)));
   }
   out.Keep();
   if (sites != nullptr) *sites = std::move(written);

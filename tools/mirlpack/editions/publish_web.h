@@ -49,8 +49,9 @@ void PublishWeb(const std::filesystem::path& source, const std::filesystem::path
                 const std::filesystem::path& assets, WebSite* site = nullptr);
 // The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/ (newest first in
 // `sites`). One source writes what PublishWeb writes.
+// `title` names the shelf of a run (its page and its manifest); empty: the newest issue's name.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
-                   std::vector<WebSite>* sites = nullptr);
+                   std::vector<WebSite>* sites = nullptr, const std::string& title = "");
 
 }  // namespace mirl::pack
