@@ -639,6 +639,24 @@ try {
     check(new URL(page.url()).pathname.endsWith(target) && rule.fold(hit || '') === query,
       `the search's page ${page.url()} marks ${hit}, not ${secondWord}`);
 
+    // A full-screen picture is found by its line in the table of contents ("Golyók" in the
+    // second sample); a word found nowhere asks the server for no piece that is not there.
+    const failed = [];
+    const onFailed = (r) => failed.push(r.url());
+    const onResponse = (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); };
+    page.on('requestfailed', onFailed);
+    page.on('response', onResponse);
+    await page.goto(runUrl('search.html') + '?q=golyok');
+    await page.waitForSelector('#results a');
+    const picture = await page.$eval('#results a', (a) => a.getAttribute('href'));
+    check(/\/kep\d{3}\.html/.test(picture), `the search for golyok found ${picture}, not the picture's page`);
+    await page.goto(runUrl('search.html') + '?q=qqxzv');
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    check(await page.$$eval('#results li', (l) => l.length) === 0 && failed.length === 0,
+      `a search without hits: ${failed.join(', ')}`);
+    page.off('requestfailed', onFailed);
+    page.off('response', onResponse);
+
     // Every page's metadata: description and OpenGraph, a favicon and a picture that are
     // there, JSON-LD of the issue or the article in Hungarian, and the sitemap over the run.
     const sitemap = fs.readFileSync(path.join(runSite, 'sitemap.xml'), 'utf8');

@@ -1,10 +1,12 @@
 #include "editions/html_pages.h"
 
+#include <set>
+
+#include "editions/html_assets.h"
 #include "editions/html_font.h"
 #include "editions/html_layout.h"
 #include "editions/html_reflow.h"
 #include "editions/html_text.h"
-#include "editions/html_assets.h"
 
 namespace mirl::pack::site {
 
@@ -50,7 +52,6 @@ std::string LineContent(Edition& e, const PageLine& line, std::string* first = n
   }
   return html;
 }
-
 
 // An absolute address of a file of the issue where --base-url gives one; else relative to
 // the page.
@@ -290,6 +291,16 @@ std::string PicturePageHtml(Site& site, int slot, const Links& links) {
   html += "<p class=\"full\"><img src=\"" + file + "\" width=\"" + std::to_string(width) +
           "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(name) + "\"></p>\n";
   html += "</main>\n" + Foot();
+  // The picture is found by the words of its line in the table of contents.
+  if (site.search != nullptr) {
+    std::set<std::string> words;
+    std::string word;
+    const uint8_t* line = t.toc_text + static_cast<size_t>(slot) * data::kTocLineBytes;
+    CollectWords(Bytes(line, line + data::kTocLineGlyphs), words, word);
+    CollectWords(Bytes{' '}, words, word);
+    site.search->Add(
+        {site.place.folder + PageFile(slot, false), site.place.id.Shown(), name, 1, name}, words);
+  }
   return html;
 }
 
