@@ -497,6 +497,26 @@ async function screenWhole(page) {
   });
 }
 
+// The pixels that differ from the shot `name` within `r` of the screen point (x, y).
+const differingAround = (page, name, x, y, r) => page.evaluate(async ([n, cx, cy, radius]) => {
+  const img = new Image();
+  img.src = sessionStorage.getItem(`shot-${n}`) || `/__shots/${n}.png`;
+  await img.decode();
+  const c = document.createElement('canvas');
+  c.width = img.width;
+  c.height = img.height;
+  c.getContext('2d').drawImage(img, 0, 0);
+  const x0 = Math.max(0, cx - radius), y0 = Math.max(0, cy - radius);
+  const w = Math.min(c.width, cx + radius) - x0, h = Math.min(c.height, cy + radius) - y0;
+  const want = c.getContext('2d').getImageData(x0, y0, w, h).data;
+  const got = document.getElementById('screen').getContext('2d').getImageData(x0, y0, w, h).data;
+  let count = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) count++;
+  }
+  return count;
+}, [name, x, y, r]);
+
 async function phoneTest(browser) {
   const shots = referenceShots();
   const server = await serve(site, 'phone', shots);
@@ -534,6 +554,11 @@ async function phoneTest(browser) {
     let p = await screenPoint(page, RightColumnX, RowY(7));
     await page.touchscreen.tap(p.x, p.y);
     check('a tap opens the article', await shows(page, 'p1', 400));
+    // Once the finger is up the pointer goes where it hides nothing (the bottom right
+    // corner): where the finger was, the page is the keyboard's shot.
+    await page.waitForTimeout(900);
+    const under = await differingAround(page, 'p1', RightColumnX, RowY(7), 24);
+    check('after a tap the pointer leaves the place of the finger', under === 0, `${under} pixels differ there`);
     const left = await screenPoint(page, 80, 260), right = await screenPoint(page, 560, 260);
     await swipe(cdp, right, left);
     check('a swipe to the left turns to the next page', await shows(page, 'p2', 400));
