@@ -52,7 +52,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${MIRL_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/docs/publishing.md
         ${CMAKE_SOURCE_DIR}/docs/editions.md ${CMAKE_SOURCE_DIR}/docs/bad-input.md
         ${CMAKE_SOURCE_DIR}/docs/performance.md ${CMAKE_SOURCE_DIR}/docs/building.md
-        ${CMAKE_SOURCE_DIR}/docs/DEVIATIONS.md
+        ${CMAKE_SOURCE_DIR}/docs/DEVIATIONS.md ${CMAKE_SOURCE_DIR}/docs/HACKING.md
         ${CMAKE_SOURCE_DIR}/docs/menu.png ${CMAKE_SOURCE_DIR}/docs/article.png
         ${CMAKE_SOURCE_DIR}/docs/edition-article.png ${CMAKE_SOURCE_DIR}/docs/edition-phone-plain.png
         ${CMAKE_SOURCE_DIR}/docs/edition-phone-reader.png ${CMAKE_SOURCE_DIR}/docs/browser-phone.png

@@ -61,6 +61,20 @@ for f in /usr/bin/mirlcd /usr/bin/mirlpack /usr/bin/dcl "/usr/lib/mirlcd/MIRL#CD
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "no SDL2 in Depends: $(dpkg-deb -f "$deb" Depends)"
 
+# The installed guides: every picture and page they point to is installed beside them.
+dpkg -x "$deb" "$tmp/docs-root"
+doc="$tmp/docs-root/usr/share/doc/mirlcd"
+while IFS= read -r md; do
+  dir=$(dirname "$md")
+  targets=$(grep -oE '\]\([^)# ]+|src="[^"#]+' "$md" | sed -E 's/^\]\(//; s/^src="//' |
+    grep -vE '^[a-z]+:' || true)
+  while IFS= read -r target; do
+    [ -z "$target" ] || [ -e "$dir/$target" ] ||
+      fail "${md#"$doc"/} points to $target, which the package does not hold"
+  done <<<"$targets"
+done < <(find "$doc" -name '*.md')
+rm -rf "$tmp/docs-root"
+
 # lintian: warnings are reported, errors fail.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup-debian.sh installs it)"
 mkdir "$tmp/lintian-tmp"   # lintian leaves a cache file in its TMPDIR
