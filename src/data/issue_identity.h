@@ -147,7 +147,7 @@ inline std::string_view IssueDate(const IssueIdentity& id) {
 inline std::string IssueTitle(const IssueIdentity& id) {
   std::string title(IssueName(id));
   const std::string_view number = IssueNumber(id);
-  if (!title.empty() && !number.empty()) title += " " + std::string(number);
+  if (!title.empty() && !number.empty()) title.append(1, ' ').append(number);
   return title;
 }
 
