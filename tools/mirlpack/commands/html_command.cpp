@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "editions/html_site.h"
+#include "files/shown_text.h"
 #include "program/summary.h"
 
 namespace mirl::pack {
@@ -47,7 +48,9 @@ int HtmlCommand::Run() const {
               << Counted(site.articles, "article") << " ("
               << Counted(site.reader_pages, "reader page") << "), "
               << Counted(site.pictures, "full-screen picture");
-    if (sites.size() > 1) std::cout << " - " << site.identity.Shown();
+    // The identity comes from the program file: a crafted one may hold line ends and
+    // escape sequences.
+    if (sites.size() > 1) std::cout << " - " << files::ShownText(site.identity.Shown());
     std::cout << '\n';
     if (!site.music_player.empty()) {
       std::cout << out_dir << "/" << site.folder
