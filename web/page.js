@@ -359,8 +359,25 @@ function removeTree(path) {
   }
 }
 
-// "Forget settings": drive C: emptied (settings, module, exports), then a fresh start.
-document.getElementById('forget').addEventListener('click', async () => {
+// "Forget settings": drive C: emptied (settings, module, exports), then a fresh start. The
+// first press only asks (the button says what a second press erases, for a few seconds), so
+// that a stray tap under the key strip loses nothing.
+const forgetButton = document.getElementById('forget');
+const FORGET_LABEL = forgetButton.textContent;
+const FORGET_ASK_MS = 4000;
+let forgetAsked = 0;
+forgetButton.addEventListener('click', async () => {
+  if (!forgetAsked) {
+    forgetButton.textContent = 'Erase drive C: and its exports? Press again';
+    forgetButton.classList.add('asking');
+    forgetAsked = setTimeout(() => {
+      forgetAsked = 0;
+      forgetButton.textContent = FORGET_LABEL;
+      forgetButton.classList.remove('asking');
+    }, FORGET_ASK_MS);
+    return;
+  }
+  clearTimeout(forgetAsked);
   try {
     if (drive) {
       drive.applying = true;
@@ -429,9 +446,14 @@ function ended(code) {
   coverDetail.textContent = lines.join('\n\n');
   coverDetail.hidden = lines.length === 0;
   coverText.textContent = (code === 0 ? 'The magazine has ended.' : `The magazine has ended (exit code ${code}).`) +
-      ' Click to start it again.';
+      ` ${startVerb()} to start it again.`;
   cover.hidden = false;
   cover.onclick = () => location.reload();
+}
+
+// "Tap" where the screen is touched, "Click" where a mouse points.
+function startVerb() {
+  return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'Tap' : 'Click';
 }
 
 // The last lines of the program's text (at most 12), without trailing blank lines.
@@ -498,7 +520,7 @@ async function load() {
   if (title) document.title = title;
   state.phase = 'ready';
   state.timing.ready = performance.now();
-  coverText.textContent = 'Click to start';
+  coverText.textContent = `${startVerb()} to start`;
   const start = async () => {
     if (state.phase !== 'ready') return;
     state.phase = 'running';

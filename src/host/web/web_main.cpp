@@ -88,13 +88,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_drive_key() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_issue_title() {
   static std::string title;
   const ProgramRead program = ReadProgram();
-  title.clear();
-  if (program.tables.tables) {
-    const auto& identity = program.tables.tables->identity;
-    title = std::string(mirl::data::IssueName(identity));
-    const std::string_view number = mirl::data::IssueNumber(identity);
-    if (!title.empty() && !number.empty()) title += " " + std::string(number);
-  }
+  title = program.tables.tables ? mirl::data::IssueTitle(program.tables.tables->identity) : "";
   return title.c_str();
 }
 

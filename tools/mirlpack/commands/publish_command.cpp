@@ -66,7 +66,7 @@ class TerminalProgress {
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
     std::vector<std::string> arguments;  // ISSUE_DIR OUT_FILE; with --web SOURCE... OUT_DIR
-    std::string issue_dir, out, reader, site, compare;
+    std::string issue_dir, out, reader, site, compare, title;
     bool web = false;
   };
   auto options = std::make_shared<Options>();
@@ -95,6 +95,11 @@ void AddPublishCommand(CLI::App& app, int& status) {
       ->needs(web);
   reader_option->excludes(web);
   publish
+      ->add_option("--title", options->title,
+                   "with --web and several issues: the shelf's name (default: the newest "
+                   "issue's name)")
+      ->needs(web);
+  publish
       ->add_option("--compare", options->compare,
                    "an earlier program file of the issue: warn when the entries of the table "
                    "of contents have moved against it (a line inserted or removed)")
@@ -105,7 +110,8 @@ void AddPublishCommand(CLI::App& app, int& status) {
       const std::vector<std::filesystem::path> sources(options->arguments.begin(),
                                                        options->arguments.end() - 1);
       std::vector<WebSite> sites;
-      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites);
+      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites,
+                    options->title);
       if (sources.empty()) {
         std::cout << options->out << ": the page with no issue of its own (readers open there "
                   << "the program files of the issues they own)\n  site " << sites.front().bytes

@@ -17,6 +17,7 @@
 #include "editions/html_issue.h"
 #include "editions/html_output.h"
 #include "editions/html_site.h"
+#include "editions/html_text.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 #include "program/build.h"
@@ -33,6 +34,14 @@ constexpr const char* kIssueFile = "issue.json";
 constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
 constexpr const char* kManifest = "manifest.webmanifest";
 constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
+constexpr const char* kPage = "index.html";
+// The shelf's service worker, which the assets hold: written beside the shelf, not into
+// each issue's folder.
+constexpr const char* kShelfWorker = "shelf.js";
+// What the page's index.html holds for publish to fill in: the title, and the way back to
+// the shelf, hidden until the issue is one of a run.
+constexpr std::string_view kPageTitle = "<title>Mirl CD Magazine</title>";
+constexpr std::string_view kShelfLink = "<a id=\"shelf\" href=\"../index.html\" hidden>";
 // The issue's icons in its manifest, by side.
 constexpr uint32_t kIconSides[] = {192, 512};
 std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
@@ -155,6 +164,32 @@ std::string Manifest(const std::string& name, const std::string& folder, bool sh
          icons + "\n  ]\n}\n";
 }
 
+// The page of one issue: its name as the title, the way back to the shelf shown in a run.
+// Assets whose page lacks either mark keep it as it is.
+Bytes IssuePage(const Bytes& page, const std::string& title, bool shelf) {
+  std::string html(page.begin(), page.end());
+  if (const size_t at = html.find(kPageTitle); at != std::string::npos && !title.empty()) {
+    html.replace(at, kPageTitle.size(), "<title>" + Escape(title) + "</title>");
+  }
+  if (const size_t at = html.find(kShelfLink); at != std::string::npos && shelf) {
+    html.replace(at + kShelfLink.size() - std::string_view(" hidden>").size(),
+                 std::string_view(" hidden>").size(), ">");
+  }
+  return Bytes(html.begin(), html.end());
+}
+
+// The shelf's page, with its service worker registered (when the assets hold one), so that
+// the shelf reads offline as its issues do.
+std::string WithWorker(std::string html) {
+  const size_t at = html.find("</head>");
+  if (at != std::string::npos) {
+    html.insert(at, std::string("<script type=\"module\">if ('serviceWorker' in navigator) "
+                                "navigator.serviceWorker.register('") +
+                        kShelfWorker + "').catch(() => {});</script>\n");
+  }
+  return html;
+}
+
 std::span<const uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -170,7 +205,11 @@ struct WebIssue {
 }  // namespace
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets, std::vector<WebSite>* sites) {
+                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title) {
+  if (!title.empty() && sources.size() < 2) {
+    throw PackError("--title names the shelf of a run: give two issues or more");
+  }
+  if (!title.empty()) CheckShelfTitle(title, "--title");
   CheckApart(out_dir, assets);
   // Every issue made and checked first.
   const bool shelf = sources.size() > 1;
@@ -261,8 +300,15 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
       put_hashed(name, bytes, Sha256Hex(bytes));
     };
-    for (size_t i = 0; i < files.size(); ++i)
-      put_hashed(files[i].first, files[i].second, asset_digests[i]);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string& name = files[i].first;
+      if (name == kShelfWorker) continue;
+      if (name == kPage) {
+        put(name, IssuePage(files[i].second, issue.id.Shown(), shelf));
+      } else {
+        put_hashed(name, files[i].second, asset_digests[i]);
+      }
+    }
     put(kProgramName, issue.program);
     site.program_bytes = issue.program.size();
     put(kIssueFile, BytesOf(IssueJson(issue.id)));
@@ -279,9 +325,20 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     written.push_back(std::move(site));
   }
   if (shelf) {
-    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", "", kManifest));
+    const auto worker = std::find_if(files.begin(), files.end(),
+                                     [](const auto& file) { return file.first == kShelfWorker; });
+    // The newest issue's icon is the shelf's too.
+    std::string page =
+        ShelfPage(entries, "", false, "shelf.css", entries.front().folder + IconFile(kIconSides[0]),
+                  kManifest, title);
+    if (worker != files.end()) {
+      out.Write(kShelfWorker, worker->second);
+      page = WithWorker(std::move(page));
+    }
+    out.Write(kPage, page);
     out.Write("shelf.css", ShelfStyles());
-    out.Write(kManifest, BytesOf(Manifest(issues.front().id.name, entries.front().folder, true)));
+    out.Write(kManifest, BytesOf(Manifest(title.empty() ? issues.front().id.name : title,
+                                          entries.front().folder, true)));
   }
   out.Keep();
   if (sites != nullptr) *sites = std::move(written);

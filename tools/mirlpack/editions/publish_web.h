@@ -38,7 +38,8 @@ struct WebSite {
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
-// installed one, ../build-web/assets for build/mirlpack. Throws PackError naming the places
+// installed one, web/assets beside build/mirlpack (what mirl_web_assets builds), then
+// ../build-web/assets. Throws PackError naming the places
 // looked at when none holds them.
 std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
                                     const std::filesystem::path& packer);
@@ -52,8 +53,9 @@ void PublishWeb(const std::filesystem::path& source, const std::filesystem::path
 // `sites`). One source writes what PublishWeb writes; none writes the page with no issue of
 // its own (one entry in `sites`, with no program file), and refuses an OUT_DIR that holds an
 // issue's MIRL#CD.EXE or issue.json, which that page would open.
+// `title` names the shelf of a run (its page and its manifest); empty: the newest issue's name.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
-                   std::vector<WebSite>* sites = nullptr);
+                   std::vector<WebSite>* sites = nullptr, const std::string& title = "");
 
 }  // namespace mirl::pack
