@@ -203,7 +203,20 @@ async function answer(event, url) {
     const cache = await caches.open(PREFIX + version);
     const kept = await cache.match(url);
     if (kept) return kept;
-    if (!navigation) return fetchAndKeep(event.request, url, cache);
+    if (!navigation) {
+      try {
+        return await fetchAndKeep(event.request, url, cache);
+      } catch (e) {
+        // Offline: a file of this folder that the kept publish does not have is not there
+        // (a site with no issue of its own has no MIRL#CD.EXE: the page then offers the
+        // reader's own issues).
+        const sums = await cache.match(urlOf(DIGESTS));
+        if (url.startsWith(SCOPE) && sums && !parseSums(await sums.text()).has(url)) {
+          return new Response('not found', { status: 404, headers: { 'content-type': 'text/plain' } });
+        }
+        throw e;
+      }
+    }
   }
   return fetch(event.request);
 }

@@ -28,9 +28,14 @@ const TYPES = {
 // browser takes that encoding, as a static server set up for `publish --web`'s copies does.
 export async function serve(root, prefix = '', extra = new Map(), { conditional = false, precompressed = false } = {}) {
   const base = resolve(root);
-  let bytes = 0;
+  let bytes = 0, bodyBytes = 0;
+  const requests = [];
   const log = [];   // {path, at (Date.now()), bytes} of each file sent
   const server = createServer((req, res) => {
+    // What reached the server: each request's method and address, and the bytes of every
+    // request body (a page that reads a file locally sends none).
+    requests.push(`${req.method} ${req.url}`);
+    req.on('data', (chunk) => { bodyBytes += chunk.length; });
     const url = new URL(req.url, 'http://127.0.0.1');
     let file = extra.get(url.pathname);
     if (!file) {
@@ -95,6 +100,7 @@ export async function serve(root, prefix = '', extra = new Map(), { conditional 
     url: `http://127.0.0.1:${port}/${prefix ? prefix + '/' : ''}`,
     origin: `http://127.0.0.1:${port}`,
     bytesServed: () => bytes,
+    received: () => ({ requests: requests.slice(), bodyBytes }),
     resetBytes: () => { bytes = 0; log.length = 0; },
     sent: () => log.slice(),
     close: () => new Promise((ok) => server.close(ok)),
