@@ -3,7 +3,16 @@
 
 namespace mirl {
 
+namespace platform {
+class Pc;
+}
 struct Program;
+
+// Runs the reader on the virtual PC with the issue it was built with (control/entry.cpp),
+// or with the issue a Program already holds. Never returns: the program ends through DOS
+// function 4Ch, which unwinds to the host as platform::ProgramExit.
+[[noreturn]] void RunProgram(platform::Pc& pc);
+[[noreturn]] void RunProgram(Program& p);
 
 // The settings file the program keeps on drive C: (the adapter, the music switch).
 inline constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";

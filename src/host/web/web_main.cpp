@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/startup.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
