@@ -22,6 +22,10 @@
 #   control -> text, music -> content -> display -> xms -> state (the program's state),
 # and all of them over the virtual PC, the issue's data and the codec; standard library
 # headers only, and forbidden.h last.
+# The packer's rooms under tools/mirlpack, each above the ones it uses:
+#   commands -> editions -> program -> source -> base, over the reader's data, the codec,
+# the code page tables and host file access (the program room also reads the module format
+# of the virtual PC's player, to check a module as the reader's player takes it).
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
 # standard library, which names them without an extension or a folder (<cstdint>) |
@@ -38,7 +42,7 @@ string(STRIP "${host_shared}" host_shared)
 string(REPLACE ";" " " host_shared_units "${host_shared_units}")
 # Every file at the top of src/host but main.cpp is named by one of the rules below.
 set(host_units_ruled main)
-set(rules
+set(src_rules
   "files|files/||SDL|"
   "platform|platform/ codepage/ files/||SDL|"
   "dcl|dcl/|||standard"
@@ -57,8 +61,17 @@ set(rules
   "music|music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "text|text/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
+set(pack_below "data/ dcl/ codepage/ files/")
+set(tools_mirlpack_rules
+  "base|base/ files/|||"
+  "source|source/ base/ ${pack_below}|||"
+  "program|program/ source/ base/ platform/module_format.h ${pack_below}|||"
+  "editions|editions/ program/ source/ base/ ${pack_below}|||"
+  "commands|commands/ editions/ program/ source/ base/ ${pack_below}|||")
 set(failures "")
-foreach(rule IN LISTS rules)
+foreach(root IN ITEMS src tools/mirlpack)
+string(MAKE_C_IDENTIFIER "${root}" rules)
+foreach(rule IN LISTS ${rules}_rules)
   string(REPLACE "|" ";" fields "${rule}")
   list(GET fields 0 dir)
   list(GET fields 1 allowed)
@@ -73,10 +86,10 @@ foreach(rule IN LISTS rules)
   separate_arguments(allowed)
   separate_arguments(refused)
   separate_arguments(units)
-  if(dir STREQUAL "host")
+  if(root STREQUAL "src" AND dir STREQUAL "host")
     list(APPEND host_units_ruled ${units})
   endif()
-  file(GLOB files ${SOURCE_DIR}/src/${dir}/*.cpp ${SOURCE_DIR}/src/${dir}/*.h)
+  file(GLOB files ${SOURCE_DIR}/${root}/${dir}/*.cpp ${SOURCE_DIR}/${root}/${dir}/*.h)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     get_filename_component(unit ${file} NAME_WLE)
@@ -115,6 +128,7 @@ foreach(rule IN LISTS rules)
       endif()
     endforeach()
   endforeach()
+endforeach()
 endforeach()
 file(GLOB host_files ${SOURCE_DIR}/src/host/*.cpp ${SOURCE_DIR}/src/host/*.h)
 foreach(file IN LISTS host_files)
