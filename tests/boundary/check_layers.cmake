@@ -1,11 +1,15 @@
 # The layers' walls, read from the include lines of src/: each folder below includes only
 # the headers its layer may use. Run with -DSOURCE_DIR=<a tree with src/ under it>.
-#   files         host file access: its own header and the host system's; no SDL
+#   files         host file access: its own header, the UTF-8 decoder and the host
+#                 system's; no SDL
 #   platform      the virtual PC: its own headers, the code page tables and host file
 #                 access; no reader, host or SDL header
 #   dcl           the codec: its own headers and the standard library only
-#   codepage      the code page tables: their own header and the standard library only
-#   data          the issue's data (headers only): its own headers and the standard library
+#   codepage      the code page tables: their own header, the UTF-8 decoder and the
+#                 standard library only
+#   unicode       the one UTF-8 decoder: its own header and the standard library only
+#   data          the issue's data (headers only): its own headers, the UTF-8 decoder and
+#                 the standard library
 #   host          the top of src/host, unit by unit; main.cpp alone sees every layer, and a
 #                 new unit there needs a rule of its own before it passes:
 #                   what the hosts share (the PNG screen, the console text, the screen state,
@@ -43,11 +47,12 @@ string(REPLACE ";" " " host_shared_units "${host_shared_units}")
 # Every file at the top of src/host but main.cpp is named by one of the rules below.
 set(host_units_ruled main)
 set(src_rules
-  "files|files/||SDL|"
+  "unicode|unicode/|||standard"
+  "files|files/ unicode/||SDL|"
   "platform|platform/ codepage/ files/||SDL|"
   "dcl|dcl/|||standard"
-  "codepage|codepage/|||standard"
-  "data|data/|||standard"
+  "codepage|codepage/ unicode/|||standard"
+  "data|data/ unicode/|||standard"
   "host|${host_shared} platform/ codepage/ files/||SDL||${host_shared_units}"
   "host|${host_shared} host/issue_drive.h host/program_check.h platform/ codepage/ files/ data/ dcl/||SDL||issue_drive program_check"
   "host|${host_shared} host/reader_place.h platform/ codepage/ files/ data/ state/||SDL||reader_place"
@@ -61,7 +66,7 @@ set(src_rules
   "music|music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "text|text/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
-set(pack_below "data/ dcl/ codepage/ files/")
+set(pack_below "data/ dcl/ codepage/ unicode/ files/")
 set(tools_mirlpack_rules
   "base|base/ files/|||"
   "source|source/ base/ ${pack_below}|||"
