@@ -22,7 +22,7 @@ namespace mirl {
 
 namespace {
 
-constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
+constexpr const char* kProgramDirectory = data::kProgramFolderPath.data();
 constexpr uint8_t kDecompressing[] = "Decompressing modul$";
 constexpr uint8_t kNoXmsDriver[] =
     "Nincs XMS Driver a mem\xA2ri\xA0"

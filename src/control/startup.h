@@ -1,6 +1,8 @@
 #pragma once
 // Start-up and the single way out.
 
+#include "data/issue_format.h"
+
 namespace mirl {
 
 namespace platform {
@@ -15,7 +17,7 @@ struct Program;
 [[noreturn]] void RunProgram(Program& p);
 
 // The settings file the program keeps on drive C: (the adapter, the music switch).
-inline constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
+inline constexpr const char* kSettingsFile = data::kSettingsPath.data();
 
 // Returns only when the command-line option "M" is not given.
 void CheckCommandLine(Program& p);

@@ -9,6 +9,7 @@
 #include "data/tables_check.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
+#include "host/program_check.h"
 
 namespace mirl::host {
 
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kProgramFolder[] = "MIRL#CD";
-constexpr char kModuleName[] = "MIRL#CD.MOD";
-constexpr char kSettingsName[] = "MIRL#CD.CFG";
+using data::kProgramFolder;
+constexpr const char* kModuleName = data::kModuleFileName;
+constexpr const char* kSettingsName = data::kSettingsFileName;
 // A settings file is 4 bytes; a larger one is no settings file of the program's.
 constexpr size_t kMaxSettingsBytes = 4096;
 // The most a module may unpack to here (the packer's limit for any item).
@@ -107,16 +108,9 @@ SharedModule ModuleOf(const files::Folder& drive, const ModuleSource& module) {
 bool ReadIssueModule(const data::IssueTables& tables, const fs::path& program_file,
                      std::vector<uint8_t>& module) {
   module.clear();
-  files::Descriptor file;
-  uint64_t size = 0;
-  if (files::OpenForReading(program_file, file, size) != 0) return false;
-  const auto archive_bytes = static_cast<uint64_t>(data::ArchiveBytes(tables));
-  const uint64_t offset = tables.archive_index.moduleOffset;
-  if (archive_bytes > size || offset >= archive_bytes) return false;
-  std::vector<uint8_t> stream(static_cast<size_t>(archive_bytes - offset));
-  int error = 0;
-  if (::lseek(file.get(), static_cast<off_t>(size - archive_bytes + offset), SEEK_SET) < 0 ||
-      !files::ReadFully(file.get(), stream.data(), stream.size(), error)) {
+  std::vector<uint8_t> stream;
+  if (!ReadArchive(tables, program_file, tables.archive_index.moduleOffset, stream) ||
+      stream.empty()) {
     return false;
   }
   auto work = std::make_unique<dcl::ExplodeWorkArea>();
