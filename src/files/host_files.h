@@ -81,6 +81,9 @@ class Folder {
   // Opens a regular file, never blocking (O_NONBLOCK while opening) and never following a
   // link at the last name; kNotRegular when the entry is no regular file.
   int OpenFile(const std::string& relative, Access access, Descriptor& out) const;
+  // The bytes of the regular file `relative`, opened as OpenFile does and read to its end,
+  // but at most `limit` + 1 of them (one more than `limit` tells a larger file).
+  int ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const;
   // Creates or truncates a regular file (mode 0644 less the umask).
   int CreateFile(const std::string& relative, Descriptor& out) const;
   // Creates a new file of a unique name "<prefix><8 hex digits><suffix>" in the folder

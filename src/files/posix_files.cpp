@@ -269,6 +269,26 @@ EntryKind Folder::KindOf(const std::string& relative) const {
   return EntryKind::kOutside;  // EXDEV, ELOOP: a link out of the folder
 }
 
+int Folder::ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const {
+  bytes.clear();
+  Descriptor file;
+  if (const int error = OpenFile(relative, Access::kRead, file); error != 0) return error;
+  uint8_t chunk[65536];
+  while (bytes.size() <= limit) {
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      bytes.clear();
+      return error;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
+  return 0;
+}
+
 int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out) const {
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
   Descriptor file;

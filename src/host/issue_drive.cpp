@@ -63,17 +63,8 @@ std::vector<std::string> ProgramFiles(const files::Folder& root, const char* nam
 // `limit` tells a larger file); nullopt when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadBelow(const files::Folder& root,
                                               const std::string& relative, size_t limit) {
-  files::Descriptor file;
-  if (root.OpenFile(relative, files::Access::kRead, file) != 0) return std::nullopt;
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  while (bytes.size() <= limit) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
+  if (root.ReadFile(relative, limit, bytes) != 0) return std::nullopt;
   return bytes;
 }
 

@@ -1,7 +1,5 @@
 #include "editions/publish_web.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +15,7 @@
 #include "editions/html_issue.h"
 #include "editions/html_output.h"
 #include "editions/html_site.h"
+#include "editions/html_text.h"
 #include "files/host_files.h"
 #include "program/build.h"
 #include "program/program_file.h"
@@ -58,6 +57,9 @@ void CheckApart(const fs::path& out_dir, const fs::path& assets) {
   }
 }
 
+// The most one asset may hold: the largest (the music engine) is under 2 MB.
+constexpr size_t kMaxAssetBytes = size_t{64} << 20;
+
 // Every regular file below the assets' folder, read through its descriptor: a link that
 // leads out of the folder, a FIFO or a device is left out (and named), never read.
 void ReadAssets(const files::Folder& folder, const std::string& below,
@@ -78,17 +80,14 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
     switch (folder.KindOf(relative)) {
       case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
       case files::EntryKind::kFile: {
-        files::Descriptor file;
-        struct stat info {};
-        int error = folder.OpenFile(relative, files::Access::kRead, file);
-        if (error == 0 && ::fstat(file.get(), &info) != 0) error = errno;
-        Bytes bytes(error == 0 ? static_cast<size_t>(info.st_size) : 0);
-        if (error == 0 && !bytes.empty() &&
-            !files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
-          if (error == 0) error = EIO;
-        }
-        if (error != 0) {
+        Bytes bytes;
+        if (const int error = folder.ReadFile(relative, kMaxAssetBytes, bytes); error != 0) {
           throw PackError(shown.string() + ": cannot be read: " + files::ErrorText(error));
+        }
+        if (bytes.size() > kMaxAssetBytes) {
+          throw PackError(shown.string() + ": is larger than " +
+                          std::to_string(kMaxAssetBytes >> 20) +
+                          " MB, more than any asset of the page");
         }
         out.emplace_back(relative, std::move(bytes));
         break;
@@ -104,20 +103,10 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
   }
 }
 
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string IssueJson(const IssueIdentity& id) {
-  return "{\"key\":" + Json(id.key) + ",\"name\":" + Json(id.name) +
-         ",\"number\":" + Json(id.number) + ",\"date\":" + Json(id.date) +
-         ",\"line\":" + Json(id.line) + "}\n";
+  return "{\"key\":" + JsonString(id.key) + ",\"name\":" + JsonString(id.name) +
+         ",\"number\":" + JsonString(id.number) + ",\"date\":" + JsonString(id.date) +
+         ",\"line\":" + JsonString(id.line) + "}\n";
 }
 
 // The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
@@ -127,13 +116,13 @@ std::string Manifest(const std::string& name, const std::string& folder, bool sh
   for (const uint32_t side : kIconSides) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
     icons += std::string(icons.empty() ? "" : ",\n") +
-             "    {\"src\":" + Json(folder + IconFile(side)) + ",\"sizes\":\"" + size +
+             "    {\"src\":" + JsonString(folder + IconFile(side)) + ",\"sizes\":\"" + size +
              "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
   }
-  return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
-         ",\n  \"description\": " +
-         Json(shelf ? name + ": the issues, each read in the browser"
-                    : name + ": the magazine's reader in the browser") +
+  return "{\n  \"id\": \"./\",\n  \"name\": " + JsonString(name) +
+         ",\n  \"short_name\": " + JsonString(name) + ",\n  \"description\": " +
+         JsonString(shelf ? name + ": the issues, each read in the browser"
+                          : name + ": the magazine's reader in the browser") +
          ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
          (shelf ? "\"standalone\"" : "\"fullscreen\"") +
          ",\n  \"orientation\": \"any\",\n  \"background_color\": \"#000000\",\n"
