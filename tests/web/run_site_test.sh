@@ -34,7 +34,13 @@ fi
 MIRL_WEB_INSTALL=0 MIRL_WEB_DIR="$build/web" MIRL_NPM_DIR="$npm_dir" MIRL_PACKER="$packer" \
   MIRL_PROGRAM="$program" JOBS=${JOBS:-4} MIRL_WERROR=${MIRL_WERROR:-ON} "$root/scripts/web.sh"
 export MIRL_NPM_DIR="$npm_dir"
+# MIRL_WEB_ONLY=PART[,PART...] runs those parts alone: "site" (site_test.mjs) or a part of
+# page_test.mjs (exports, issues, tabs, quota, endings, phone, long-press, republish).
 status=0
-node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
-node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
+if [ -z "${MIRL_WEB_ONLY:-}" ] || [[ ",$MIRL_WEB_ONLY," == *,site,* ]]; then
+  node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
+fi
+if [ "${MIRL_WEB_ONLY:-}" != site ]; then
+  node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
+fi
 exit "$status"
