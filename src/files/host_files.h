@@ -120,11 +120,11 @@ class Folder {
 // command line, the program file. Refuses (kNotRegular) what is not a regular file,
 // without blocking on it. `size` gets its size.
 int OpenForReading(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
-// Reads `size` bytes at the current position; false on an error or a short file (errno
-// kept in `error`).
-bool ReadFully(int fd, void* buffer, size_t size, int& error);
-// Writes all of `size` bytes, retrying short writes and interruptions.
-bool WriteFully(int fd, const void* buffer, size_t size, int& error);
+// Reads `size` bytes at the current position; an errno value on an error (EIO for a file
+// that ends before them).
+int ReadFully(int fd, void* buffer, size_t size);
+// Writes all of `size` bytes, retrying short writes and interruptions; an errno value.
+int WriteFully(int fd, const void* buffer, size_t size);
 
 // A host error in words ("No space left on device", "not a regular file").
 std::string ErrorText(int error);

@@ -419,34 +419,28 @@ int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   return 0;
 }
 
-bool ReadFully(int fd, void* buffer, size_t size, int& error) {
+int ReadFully(int fd, void* buffer, size_t size) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::read(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      return false;
-    }
+    if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-bool WriteFully(int fd, const void* buffer, size_t size, int& error) {
+int WriteFully(int fd, const void* buffer, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 std::string ErrorText(int error) {
@@ -583,8 +577,7 @@ std::string ReplacingFile::Begin(const Folder& folder, const std::string& name) 
 
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (error_ != 0 || !file_.valid()) return false;
-  int error = 0;
-  if (!WriteFully(file_.get(), data, size, error)) {
+  if (const int error = WriteFully(file_.get(), data, size); error != 0) {
     Fail(error);
     return false;
   }

@@ -322,8 +322,8 @@ std::string ApplySettingsFile(HostOptions& options, const std::filesystem::path&
   constexpr size_t kMaxBytes = 64 * 1024;
   if (size > kMaxBytes) return shown + ": larger than 64 KB, not a settings file";
   std::string text(static_cast<size_t>(size), '\0');
-  int error = 0;
-  if (size > 0 && !files::ReadFully(in.get(), text.data(), text.size(), error)) {
+  if (const int error = size > 0 ? files::ReadFully(in.get(), text.data(), text.size()) : 0;
+      error != 0) {
     return shown + ": cannot be read: " + files::ErrorText(error);
   }
   return ApplySettingsText(options, text, file);

@@ -130,8 +130,8 @@ int RemoveStaleModule(const fs::path& drive_c, const ModuleSource& module) {
   return removed;
 }
 
-std::string AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
-                              const ModuleSource& module) {
+DriveAdoption AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
+                                const ModuleSource& module) {
   std::error_code ec;
   if (fs::symlink_status(own, ec).type() != fs::file_type::not_found) return {};
   if (fs::symlink_status(shared, ec).type() != fs::file_type::directory) return {};
@@ -146,7 +146,7 @@ std::string AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
     fs::create_directories(own.parent_path(), ec);
     if (parent.valid() && !relative.empty() && *relative.begin() != ".." &&
         parent.Rename(shared.filename().string(), relative.generic_string()) == 0) {
-      return "drive C: " + shared.string() + " is now this issue's own drive C: " + own.string();
+      return {DriveAdoption::Step::kMoved, {}};
     }
     return {};
   }
@@ -172,9 +172,21 @@ std::string AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
     undo();
     return {};
   }
-  return "the first-run answers of " + (shared / settings.front()).string() +
-         " were copied to this issue's own drive C: " + own.string() +
-         " (that folder holds another issue's module and stays for it)";
+  return {DriveAdoption::Step::kAnswersCopied, shared / settings.front()};
+}
+
+std::string DescribeAdoption(const DriveAdoption& adoption, const fs::path& shared,
+                             const fs::path& own) {
+  switch (adoption.step) {
+    case DriveAdoption::Step::kNone: return {};
+    case DriveAdoption::Step::kMoved:
+      return "drive C: " + shared.string() + " is now this issue's own drive C: " + own.string();
+    case DriveAdoption::Step::kAnswersCopied:
+      return "the first-run answers of " + adoption.answers.string() +
+             " were copied to this issue's own drive C: " + own.string() +
+             " (that folder holds another issue's module and stays for it)";
+  }
+  return {};
 }
 
 }  // namespace mirl::host

@@ -127,9 +127,11 @@ int Run(int argc, char** argv) {
   const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
   if (!o.drive_c) {
     // The first run of an issue on its own drive takes over the one drive of earlier versions.
-    const std::string adopted =
-        mirl::host::AdoptSharedDriveC(mirl::host::SharedDriveC(), own_drive_c, issue_module);
-    if (!adopted.empty()) HostMessage(adopted);
+    const auto shared = mirl::host::SharedDriveC();
+    const auto adopted = mirl::host::AdoptSharedDriveC(shared, own_drive_c, issue_module);
+    if (adopted.step != mirl::host::DriveAdoption::Step::kNone) {
+      HostMessage(mirl::host::DescribeAdoption(adopted, shared, own_drive_c));
+    }
   }
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);

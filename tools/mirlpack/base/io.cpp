@@ -43,8 +43,8 @@ Bytes ReadOpened(const files::Descriptor& file, uint64_t size, const std::string
                          std::to_string(max_bytes) + ")");
   }
   Bytes data(static_cast<size_t>(size));
-  int read_error = 0;
-  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
+  if (const int read_error = size > 0 ? files::ReadFully(file.get(), data.data(), data.size()) : 0;
+      read_error != 0) {
     Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
   }
   return data;
@@ -129,8 +129,7 @@ bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> da
     return false;
   }
   Bytes old(data.size());
-  int error = 0;
-  if (!data.empty() && !files::ReadFully(file.get(), old.data(), old.size(), error)) return false;
+  if (!data.empty() && files::ReadFully(file.get(), old.data(), old.size()) != 0) return false;
   if (!std::equal(old.begin(), old.end(), data.begin())) return false;
   out = std::move(file);
   return true;
