@@ -147,7 +147,8 @@ inline std::string IssueKeyOf(std::string_view name, std::string_view number) {
   if (!exact) {
     // The name's bytes, a 0 that neither holds, the number's.
     const uint64_t hash = Fnv1a64(number, Fnv1a64(std::string_view("\0", 1), Fnv1a64(name)));
-    key += (key.empty() ? "" : "-") + Hex(hash >> 32, 8);
+    if (!key.empty()) key += '-';
+    key += Hex(hash >> 32, 8);
   }
   return key;
 }

@@ -293,7 +293,7 @@ std::string ApplySettingsText(HostOptions& options, std::string_view text,
     if (name.empty()) return where + "a setting's name is missing before '='";
     if (!IsSettingsFileOption(name)) {
       return where + (IsHostOption(name)
-                          ? "'" + std::string(name) + "' is for the command line only"
+                          ? std::string("'").append(name).append("' is for the command line only")
                           : "unknown setting " + Quoted(name));
     }
     if (value.empty()) return where + std::string(name) + " needs a value";

@@ -35,11 +35,15 @@ std::string S(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end(
 std::string Describe(const PageLine& line) {
   std::string out = std::to_string(line.x) + "," + std::to_string(line.y) + ":";
   for (const auto& piece : line.pieces) {
+    out += ' ';
+    out += std::to_string(piece.x);
     if (piece.picture) {
-      out += " " + std::to_string(piece.x) + "[" + piece.name + "]";
+      out += "[" + piece.name + "]";
     } else {
-      out += " " + std::to_string(piece.x) + "nhe"[static_cast<int>(piece.ink)] + "'" +
-             S(piece.glyphs) + "'";
+      out += "nhe"[static_cast<int>(piece.ink)];
+      out += '\'';
+      out += S(piece.glyphs);
+      out += '\'';
     }
   }
   return out;
@@ -116,10 +120,14 @@ TEST(EditionLayout, ArticlePagesStopAtOneHundred) {
 TEST(EditionLayout, TocPagesAreTwoColumnsOfTwentyLines) {
   std::string toc;
   for (int line = 0; line < 82; ++line) {
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     std::string text = line == 3    ? "\xFDMIRL.CEL"
                        : line == 21 ? "\xAB"
                                       "HEAD"
                                     : "L" + std::to_string(line);
+#pragma GCC diagnostic pop
     text.resize(31, ' ');
     toc += text + "\r\n";
   }

@@ -182,7 +182,11 @@ RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::stri
   const fs::path program = fs::path(binary_dir != nullptr ? binary_dir : ".") / "mirlpack";
   TempDir capture;
   std::string command = (limits.empty() ? "" : limits + "; exec ") + Quote(program.string());
+  // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (const auto& argument : arguments) command += " " + Quote(argument);
+#pragma GCC diagnostic pop
   command += " >" + Quote((capture.path() / "out").string()) + " 2>" +
              Quote((capture.path() / "err").string());
   const int raw = std::system(command.c_str());
@@ -195,6 +199,7 @@ RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::stri
 
 Bytes SyntheticProgram(const Bytes& tables_record, const Bytes& archive) {
   Bytes program = {'M', 'Z', 0x90, 0x00};
+  program.reserve(1000 + tables_record.size() + 333 + archive.size());
   program.resize(1000, 0xCC);
   program.insert(program.end(), tables_record.begin(), tables_record.end());
   program.resize(program.size() + 333, 0x90);

@@ -344,7 +344,11 @@ bool WaitUntilDrawn(const Xvfb& x, Window w, const fs::path& dir) {
   Capture c;
   for (int attempt = 0; attempt < 100; ++attempt) {
     c = CaptureWindow(x, w, dir);
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     bad = Mismatches(c, shot, fit, &first);
+#pragma GCC diagnostic pop
     if (bad == 0) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(100ms);
   }

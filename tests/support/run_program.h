@@ -48,7 +48,11 @@ inline RunResult RunProgram(const std::filesystem::path& program,
     in << input;
   }
   std::string cmd = "cd " + ShellQuote(cwd.string()) + " && " + ShellQuote(program.string());
+  // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (const auto& a : args) cmd += " " + ShellQuote(a);
+#pragma GCC diagnostic pop
   cmd += " <" + ShellQuote((tmp / "stdin").string()) + " >" +
          ShellQuote((tmp / "stdout").string()) + " 2>" + ShellQuote((tmp / "stderr").string());
   const int status = std::system(cmd.c_str());

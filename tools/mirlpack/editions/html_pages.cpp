@@ -236,7 +236,8 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
         if (!piece.picture) CollectWords(piece.glyphs, page_words, word);
       }
       CollectWords(Bytes{' '}, page_words, word);
-      page_text += (r ? "\n" : "") + Trim(LineText(line));
+      if (r) page_text += '\n';
+      page_text += Trim(LineText(line));
     }
     if (group != 0) body += "</div>\n";
     if (site.search != nullptr) {

@@ -148,7 +148,8 @@ std::vector<SearchPage> ArticleSearchPages(const ProgramFile& program) {
     for (size_t p = 0; p < laid.size(); ++p) {
       std::string lines;
       for (size_t r = 0; r < laid[p].lines.size(); ++r) {
-        lines += (r ? "\n" : "") + Trim(LineText(laid[p].lines[r]));
+        if (r) lines += '\n';
+        lines += Trim(LineText(laid[p].lines[r]));
       }
       pages.push_back(
           {PageFile(slot, true), "", EntryName(t, slot, true), static_cast<int>(p) + 1, lines});
