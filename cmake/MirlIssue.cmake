@@ -56,6 +56,9 @@ function(mirl_add_made_issue_program)
   add_executable(${MADE_NAME}_maker ${MADE_MAKER} ${CMAKE_SOURCE_DIR}/tests/mirlpack/pack_fixture.cpp)
   target_include_directories(${MADE_NAME}_maker PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${MADE_NAME}_maker PRIVATE mirl_pack mirl_warnings)
+  # The fixture's helpers that run programs find the build and source trees by these.
+  target_compile_definitions(${MADE_NAME}_maker PRIVATE MIRL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                                        MIRL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_custom_command(
     OUTPUT ${MADE_ISSUE_DIR}/issue.txt
     COMMAND ${MADE_NAME}_maker ${MADE_ISSUE_DIR}
