@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/startup.h"
+#include "data/issue_format.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
@@ -85,6 +86,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_issue_title() {
     if (!title.empty() && !number.empty()) title += " " + std::string(number);
   }
   return title.c_str();
+}
+
+// Drive C:'s names the page's store treats apart: the module (never taken over from another
+// issue's store) and the extension of the program's temporary files (saved under the name
+// they get, not their own).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_module_file() {
+  static const std::string name =
+      std::string(mirl::data::kProgramFolder) + "/" + mirl::data::kModuleFileName;
+  return name.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_temporary_suffix() {
+  return mirl::platform::kUniqueFileSuffix;
 }
 
 int main(int argc, char** argv) {
