@@ -43,9 +43,11 @@ endfunction()
 
 # The units at the top of src/host that need no host library and that the browser build
 # compiles besides its own (src/host/web): the host options, the input policy, the screen
-# as presented, the start-up checks of the program file and the console text. Each unit is
-# its .cpp and its header; the browser build takes both from this one list.
-set(MIRL_HOST_SHARED_UNITS command_line input_policy screen_state program_check console_output)
+# as presented, the start-up checks of the program file, the issue read from a program or
+# disc file, and the console text. Each unit is its .cpp and its header; the browser build
+# takes both from this one list.
+set(MIRL_HOST_SHARED_UNITS command_line input_policy screen_state program_check issue_source
+    console_output)
 
 # mirl_host_shared_units(SOURCES_VAR HEADERS_VAR): the units' sources (full paths) and
 # headers (paths under src/, as mirl_target_headers takes them).

@@ -16,6 +16,9 @@ struct Program;
 [[noreturn]] void RunProgram(platform::Pc& pc);
 [[noreturn]] void RunProgram(Program& p);
 
+// The program's folder on drive C: (its settings, the module, the exports and their
+// temporary files).
+inline constexpr const char* kProgramDirectory = data::kProgramFolderPath.data();
 // The settings file the program keeps on drive C: (the adapter, the music switch).
 inline constexpr const char* kSettingsFile = data::kSettingsPath.data();
 

@@ -8,8 +8,6 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "control/startup.h"
@@ -19,6 +17,7 @@
 #include "host/demo_program.h"
 #include "host/headless/headless_host.h"
 #include "host/issue_drive.h"
+#include "host/issue_source.h"
 #include "host/program_check.h"
 #include "host/reader_place.h"
 #include "host/sdl/sdl_host.h"
@@ -66,12 +65,10 @@ class SignalAwareHost : public mirl::platform::HostPort {
   mirl::host::PlaceKeeper* keeper_ = nullptr;
 };
 
-// The options in effect: the command line over the settings file. Gives the exit status
-// when the run ends here (a mistake, --help, --version, --print-config).
-std::optional<int> ReadOptions(const std::vector<std::string>& args,
-                               const std::filesystem::path& own_drive_c,
-                               mirl::host::ParseResult& parsed) {
+int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
+  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+  const std::vector<std::string> args(argv + 1, argv + argc);
   // The command line alone first: its mistakes, --help and --version do not depend on the
   // settings file.
   const auto first = mirl::host::ParseCommandLine(args);
@@ -94,148 +91,93 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args,
     HostMessage(e);
     return 2;
   }
-  parsed = mirl::host::ParseCommandLine(args, base);
+  const auto parsed = mirl::host::ParseCommandLine(args, base);
   if (!parsed.error.empty()) {
     HostMessage(parsed.error);
     return 2;
   }
+  const HostOptions& o = parsed.options;
+  // The issue: the running program file's own, or the file --issue names (a program file
+  // of ours, or the DOS program of the disc with its tables found in its image).
+  std::unique_ptr<mirl::data::IssueTables> issue_tables;
+  if (o.issue) {
+    mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
+    if (!source.error.empty()) {
+      HostMessage(source.error);
+      return 2;
+    }
+    for (const std::string& note : source.notes) HostMessage(note);
+    issue_tables = std::move(source.tables);
+    if (!o.issue_name.empty() || !o.issue_number.empty()) {
+      if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
+          !e.empty()) {
+        HostMessage("--issue-name, --issue-number: " + e);
+        return 2;
+      }
+    }
+  } else if (!o.issue_name.empty() || !o.issue_number.empty()) {
+    HostMessage("--issue-name and --issue-number name the issue of --issue FILE");
+    return 2;
+  }
+  const mirl::data::IssueTables& tables = issue_tables ? *issue_tables : mirl::data::kIssueTables;
+  // Each issue has its own drive C: by default, named by the issue's key.
+  const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));
   if (parsed.print_config) {
     std::printf("# the settings in effect; the settings file is %s\n%s",
-                settings_file.string().c_str(),
-                mirl::host::FormatSettings(parsed.options, own_drive_c).c_str());
+                settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
     return 0;
   }
-  return std::nullopt;
-}
 
-// The program file checked and drive C: made ready for it: the tables checked, the damaged
-// items named, the drive of earlier versions taken over, a stale module removed. "" when
-// the run can go on, else what stops it.
-std::string PrepareDrives(const HostOptions& o, const std::filesystem::path& program,
-                          const std::filesystem::path& own_drive_c,
-                          const std::filesystem::path& drive_c) {
-  using mirl::host::HostMessage;
-  // The reader trusts its tables: they are checked once here, before any window opens.
-  if (std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program); !e.empty()) {
-    return e;
+  // The issue's file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies: the
+  // running program file, or the one --issue names.
+  const std::filesystem::path program =
+      o.issue ? *o.issue : mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
+  // The reader trusts its tables: they are checked once here, before any window opens (the
+  // tables of --issue's file were checked against that file as they were read).
+  if (const std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program);
+      !e.empty()) {
+    HostMessage(e);
+    return 2;
   }
-  mirl::host::ReportDamagedItems(mirl::data::kIssueTables, program);
+  mirl::host::ReportDamagedItems(tables, program);
   // The issue's module, unpacked from the program file only when a copy on the drive is to
   // be compared with it.
   std::vector<uint8_t> module;
   bool module_read = false, module_ok = false;
   const mirl::host::ModuleSource issue_module = [&]() -> const std::vector<uint8_t>* {
     if (!module_read) {
-      module_ok = mirl::host::ReadIssueModule(mirl::data::kIssueTables, program, module);
+      module_ok = mirl::host::ReadIssueModule(tables, program, module);
       module_read = true;
     }
     return module_ok ? &module : nullptr;
   };
+  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
   if (!o.drive_c) {
-    // The first run of an issue on its own drive takes over the one drive of earlier versions.
-    const auto shared = mirl::host::SharedDriveC();
-    const auto adopted = mirl::host::AdoptSharedDriveC(shared, own_drive_c, issue_module);
-    if (adopted.step != mirl::host::DriveAdoption::Step::kNone) {
-      HostMessage(mirl::host::DescribeAdoption(adopted, shared, own_drive_c));
+    // The first run of an issue on its own drive takes over the drive earlier versions gave
+    // it: its folder under the key they made (when that differs), else the one drive all
+    // issues shared.
+    std::vector<std::filesystem::path> earlier;
+    const std::string earlier_key = mirl::data::EarlierIssueKey(mirl::data::kIssueTables);
+    if (earlier_key != mirl::data::IssueKey(mirl::data::kIssueTables))
+      earlier.push_back(mirl::host::DefaultDriveC(earlier_key));
+    earlier.push_back(mirl::host::SharedDriveC());
+    for (const std::filesystem::path& drive : earlier) {
+      const auto adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
+      if (adopted.step != mirl::host::DriveAdoption::Step::kNone) {
+        HostMessage(mirl::host::DescribeAdoption(adopted, drive, own_drive_c));
+        break;
+      }
     }
   }
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
   if (!std::filesystem::is_directory(drive_c)) {
-    return "drive C: folder " + drive_c.string() + " cannot be made";
+    HostMessage("drive C: folder " + drive_c.string() + " cannot be made");
+    return 2;
   }
   // A module left on the drive by another issue (or an earlier build of this one) goes, so
   // that the program unpacks and plays its own.
   mirl::host::RemoveStaleModule(drive_c, issue_module);
-  return {};
-}
-
-// The virtual PC over a host, the reader on it with the built-in issue, and the keeper of
-// its place when --place names one: what both hosts run.
-struct Machine {
-  std::unique_ptr<mirl::platform::Pc> pc;
-  std::unique_ptr<mirl::Program> reader;
-  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
-};
-
-Machine MakeMachine(const mirl::platform::PcConfig& config, mirl::platform::HostPort& host,
-                    const std::filesystem::path& place) {
-  Machine m;
-  m.pc = std::make_unique<mirl::platform::Pc>(config, host);
-  m.reader = std::make_unique<mirl::Program>(*m.pc, mirl::data::kIssueTables);
-  if (!place.empty()) m.keeper = std::make_unique<mirl::host::PlaceKeeper>(place, *m.reader);
-  return m;
-}
-
-int RunHeadless(const HostOptions& o, const mirl::platform::PcConfig& config) {
-  using mirl::host::HostMessage;
-  mirl::host::ParsedScript script;
-  if (!o.script.empty()) {
-    script = mirl::host::LoadScript(o.script);
-    if (!script.error.empty()) {
-      HostMessage(script.error);
-      return 2;
-    }
-  }
-  mirl::host::HeadlessHost host(std::move(script));
-  if (!o.audio_wav.empty()) {
-    if (const std::string e = host.CaptureAudio(o.audio_wav); !e.empty()) {
-      HostMessage(e);
-      return 2;
-    }
-  }
-  SignalAwareHost guarded(host);
-  Machine m = MakeMachine(config, guarded, o.place);
-  if (m.keeper != nullptr) host.ResumeAfterLine(m.keeper->resume_line());
-  // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
-  host.SetFrameHook([&m](mirl::platform::Pc& machine, int line) {
-    if (g_close_signal) machine.RequestClose();
-    return m.keeper != nullptr && m.keeper->Step(machine, line);
-  });
-  host.Start(*m.pc);
-  const int code = RunOnPc(*m.pc, *m.reader, o.demo);
-  std::string e = host.Finish();
-  if (e.empty() && m.keeper != nullptr) e = m.keeper->error();
-  if (!e.empty()) {
-    HostMessage(e);
-    return 2;
-  }
-  return code;
-}
-
-int RunWindow(const HostOptions& o, const mirl::platform::PcConfig& config) {
-  mirl::host::SdlHostOptions sdl_options;
-  sdl_options.scale = o.scale;
-  sdl_options.fullscreen = o.fullscreen;
-  sdl_options.mute = o.mute;
-  sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
-  mirl::host::SdlHost host(sdl_options);
-  SignalAwareHost guarded(host);
-  Machine m = MakeMachine(config, guarded, o.place);
-  guarded.KeepPlace(m.keeper.get());
-  host.AttachAudio(*m.pc);
-  const int code = RunOnPc(*m.pc, *m.reader, o.demo);
-  host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
-  return host.failed() ? 2 : code;
-}
-
-int Run(int argc, char** argv) {
-  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  // Each issue has its own drive C: by default, named by the issue's key.
-  const std::filesystem::path own_drive_c =
-      mirl::host::DefaultDriveC(mirl::data::IssueKey(mirl::data::kIssueTables));
-  mirl::host::ParseResult parsed;
-  if (const auto done = ReadOptions(args, own_drive_c, parsed)) return *done;
-  const HostOptions& o = parsed.options;
-
-  // The running program file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies.
-  const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
-  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
-  if (const std::string e = PrepareDrives(o, program, own_drive_c, drive_c); !e.empty()) {
-    mirl::host::HostMessage(e);
-    return 2;
-  }
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
@@ -243,7 +185,68 @@ int Run(int argc, char** argv) {
   // --setup has the reader's settings file read as absent until the first run's questions
   // have written a complete new one.
   if (o.setup) config.fresh_file = mirl::kSettingsFile;
-  return o.headless ? RunHeadless(o, config) : RunWindow(o, config);
+  // Temporaries of the program's naming left by a killed run go from its own folder alone.
+  config.temporary_folder = mirl::kProgramDirectory;
+
+  if (o.headless) {
+    mirl::host::ParsedScript script;
+    if (!o.script.empty()) {
+      script = mirl::host::LoadScript(o.script);
+      if (!script.error.empty()) {
+        HostMessage(script.error);
+        return 2;
+      }
+    }
+    mirl::host::HeadlessHost host(std::move(script));
+    if (!o.audio_wav.empty()) {
+      const std::string e = host.CaptureAudio(o.audio_wav);
+      if (!e.empty()) {
+        HostMessage(e);
+        return 2;
+      }
+    }
+    SignalAwareHost guarded(host);
+    auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
+    auto reader = std::make_unique<mirl::Program>(*pc, tables);
+    std::unique_ptr<mirl::host::PlaceKeeper> keeper;
+    if (!o.place.empty()) {
+      keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
+      host.ResumeAfterLine(keeper->resume_line());
+    }
+    // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
+    host.SetFrameHook([&keeper](mirl::platform::Pc& machine, int line) {
+      if (g_close_signal) machine.RequestClose();
+      return keeper != nullptr && keeper->Step(machine, line);
+    });
+    host.Start(*pc);
+    const int code = RunOnPc(*pc, *reader, o.demo);
+    std::string e = host.Finish();
+    if (e.empty() && keeper != nullptr) e = keeper->error();
+    if (!e.empty()) {
+      HostMessage(e);
+      return 2;
+    }
+    return code;
+  }
+
+  mirl::host::SdlHostOptions sdl_options;
+  sdl_options.scale = o.scale;
+  sdl_options.fullscreen = o.fullscreen;
+  sdl_options.mute = o.mute;
+  sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
+  mirl::host::SdlHost host(sdl_options);
+  SignalAwareHost guarded(host);
+  auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
+  auto reader = std::make_unique<mirl::Program>(*pc, tables);
+  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
+  if (!o.place.empty()) {
+    keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
+    guarded.KeepPlace(keeper.get());
+  }
+  host.AttachAudio(*pc);
+  const int code = RunOnPc(*pc, *reader, o.demo);
+  host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
+  return host.failed() ? 2 : code;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #                   what the hosts share (the PNG screen, the console text, the screen state,
 #                   the input policy, the host options, the per-user folders, the demo
 #                   program): each other, the virtual PC, the code page, host file access;
-#                   the issue checks (issue_drive, program_check): those, the issue's data
+#                   the issue checks (issue_drive, program_check, issue_source): those, the issue's data
 #                   and the codec; the reader's place: those, the data and the reader's
 #                   state; no host's folder, no reader folder, no SDL
 #   host/headless the headless host: not another host's folder, no SDL
@@ -29,7 +29,8 @@
 # The packer's rooms under tools/mirlpack, each above the ones it uses:
 #   commands -> editions -> program -> source -> base, over the reader's data, the codec,
 # the code page tables and host file access (the program room also reads the module format
-# of the virtual PC's player, to check a module as the reader's player takes it).
+# of the virtual PC's player and its hearing of a module, to check a module as the reader's
+# engines take it).
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
 # standard library, which names them without an extension or a folder (<cstdint>) |
@@ -54,7 +55,7 @@ set(src_rules
   "codepage|codepage/ unicode/|||standard"
   "data|data/ unicode/|||standard"
   "host|${host_shared} platform/ codepage/ files/||SDL||${host_shared_units}"
-  "host|${host_shared} host/issue_drive.h host/program_check.h platform/ codepage/ files/ data/ dcl/||SDL||issue_drive program_check"
+  "host|${host_shared} host/issue_drive.h host/program_check.h host/issue_source.h platform/ codepage/ files/ data/ dcl/||SDL||issue_drive program_check issue_source"
   "host|${host_shared} host/reader_place.h platform/ codepage/ files/ data/ state/||SDL||reader_place"
   "host/headless|host/ platform/ codepage/ files/|host/sdl/ host/web/|SDL|"
   "host/sdl|host/ platform/ codepage/ files/|host/headless/ host/web/||"
@@ -68,9 +69,9 @@ set(src_rules
   "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
 set(pack_below "data/ dcl/ codepage/ unicode/ files/")
 set(tools_mirlpack_rules
-  "base|base/ files/|||"
+  "base|base/ files/ data/sha256.h|||"
   "source|source/ base/ ${pack_below}|||"
-  "program|program/ source/ base/ platform/module_format.h ${pack_below}|||"
+  "program|program/ source/ base/ platform/module_format.h platform/module_audition.h ${pack_below}|||"
   "editions|editions/ program/ source/ base/ ${pack_below}|||"
   "commands|commands/ editions/ program/ source/ base/ ${pack_below}|||")
 set(failures "")

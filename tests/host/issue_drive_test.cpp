@@ -36,7 +36,7 @@ TEST(SharedDriveC, AFailedCopyOfTheAnswersLeavesNoFolderAndIsTriedAgain) {
   rlimit tight = before;
   tight.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  const host::DriveAdoption failed = host::AdoptSharedDriveC(shared, own, module);
+  const host::DriveAdoption failed = host::AdoptEarlierDriveC(shared, own, module);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
 
@@ -44,7 +44,7 @@ TEST(SharedDriveC, AFailedCopyOfTheAnswersLeavesNoFolderAndIsTriedAgain) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(own))) << "a half-made drive C: stayed";
   EXPECT_EQ(ReadHostFile(shared / "MIRL#CD" / "MIRL#CD.CFG"), answers);
 
-  const host::DriveAdoption taken = host::AdoptSharedDriveC(shared, own, module);
+  const host::DriveAdoption taken = host::AdoptEarlierDriveC(shared, own, module);
   EXPECT_EQ(taken.step, host::DriveAdoption::Step::kAnswersCopied);
   EXPECT_EQ(taken.answers, shared / "MIRL#CD" / "MIRL#CD.CFG");
   EXPECT_NE(host::DescribeAdoption(taken, shared, own).find("were copied"), std::string::npos);

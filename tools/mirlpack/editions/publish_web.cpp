@@ -17,6 +17,7 @@
 #include "editions/html_site.h"
 #include "editions/html_text.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "program/build.h"
 #include "program/program_file.h"
 
@@ -82,10 +83,11 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
       case files::EntryKind::kFile: {
         Bytes bytes;
         if (const int error = folder.ReadFile(relative, kMaxAssetBytes, bytes); error != 0) {
-          throw PackError(shown.string() + ": cannot be read: " + files::ErrorText(error));
+          throw PackError(files::ShownText(shown.string()) +
+                          ": cannot be read: " + files::ErrorText(error));
         }
         if (bytes.size() > kMaxAssetBytes) {
-          throw PackError(shown.string() + ": is larger than " +
+          throw PackError(files::ShownText(shown.string()) + ": is larger than " +
                           std::to_string(kMaxAssetBytes >> 20) +
                           " MB, more than any asset of the page");
         }
@@ -93,10 +95,11 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
         break;
       }
       case files::EntryKind::kOutside:
-        std::cerr << shown.string() << ": a link out of the assets' folder: left out\n";
+        std::cerr << files::ShownText(shown.string())
+                  << ": a link out of the assets' folder: left out\n";
         break;
       case files::EntryKind::kOther:
-        std::cerr << shown.string() << ": not a regular file: left out\n";
+        std::cerr << files::ShownText(shown.string()) << ": not a regular file: left out\n";
         break;
       case files::EntryKind::kMissing: break;
     }
@@ -163,7 +166,9 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
       const auto [at, fresh] = keys.emplace(issue.id.key, source);
       if (!fresh) {
         throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
-                        issue.id.key + "): each issue of a run needs its own name, number or date");
+                        issue.id.key +
+                        "): each issue of a run needs its own name or number (its key comes from "
+                        "those two; the date is not part of it)");
       }
     }
     issues.push_back(std::move(issue));
