@@ -88,9 +88,9 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
       Fail(named_at, quoted + " goes up out of the issue folder ('..'): sources must lie in it");
     }
     if (name.size() > NAME_MAX) {
-      Fail(named_at, "'" + files::ShownText(name.substr(0, 40)) + "...' is too long a name (" +
-                         std::to_string(name.size()) + " bytes, at most " +
-                         std::to_string(NAME_MAX) + ")");
+      Fail(named_at, std::string("'").append(files::ShownText(name.substr(0, 40))) +
+                         "...' is too long a name (" + std::to_string(name.size()) +
+                         " bytes, at most " + std::to_string(NAME_MAX) + ")");
     }
     below += (below.empty() ? "" : "/") + name;
   }
