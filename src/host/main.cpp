@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "control/startup.h"
+#include "data/issue_identity.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/demo_program.h"
@@ -177,6 +179,10 @@ std::string PrepareDrives(const HostOptions& o, const mirl::data::IssueTables& t
   // A module left on the drive by another issue (or an earlier build of this one) goes, so
   // that the program unpacks and plays its own.
   mirl::host::RemoveStaleModule(drive_c, issue_module);
+  // The module-only run (the argument M) finds the program's folder a first start makes.
+  if (mirl::host::AsksForModuleOnly(o.command_tail)) {
+    if (const std::string e = mirl::host::MakeProgramFolder(drive_c); !e.empty()) HostMessage(e);
+  }
   return {};
 }
 
@@ -241,6 +247,9 @@ int RunWindow(const HostOptions& o, const mirl::platform::PcConfig& config,
   sdl_options.fullscreen = o.fullscreen;
   sdl_options.mute = o.mute;
   sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
+  // The issue's name and number, its control bytes shown escaped.
+  sdl_options.title =
+      mirl::files::ShownText(mirl::data::IssueTitle(mirl::data::kIssueTables.identity));
   mirl::host::SdlHost host(sdl_options);
   SignalAwareHost guarded(host);
   Machine m = MakeMachine(config, guarded, tables, o.place);
