@@ -1,5 +1,6 @@
 #include "commands/html_command.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "base/error.h"
@@ -24,20 +25,19 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
       "holding each issue's browser edition under its key, as publish --web writes them)");
   html.command->add_option("--base-url", html.base_url,
                            "address the site is served from, for sitemap.xml (default: relative)");
+  html.command->add_option("-j,--jobs", html.jobs,
+                           "issues made at once (default 0: one per core); the site is the same "
+                           "whatever the number");
 }
 
 int HtmlCommand::Run() const {
   const std::string& out_dir = arguments.back();
-  std::vector<ProgramFile> programs;
-  programs.reserve(arguments.size() - 1);
-  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
-    programs.push_back(LoadIssueModel(arguments[i]));
-    for (const auto& note : programs.back().name_notes)
-      std::cerr << arguments[i] << ": " << note << '\n';
-  }
-  std::vector<const ProgramFile*> run;
-  for (const auto& program : programs) run.push_back(&program);
-  const std::vector<HtmlSummary> sites = WriteHtmlRun(run, out_dir, {reader_site, base_url});
+  std::vector<std::filesystem::path> sources(arguments.begin(), arguments.end() - 1);
+  HtmlOptions options{reader_site, base_url, jobs, {}};
+  options.note = [&](size_t i, const std::string& note) {
+    std::cerr << arguments[i] << ": " << note << '\n';
+  };
+  const std::vector<HtmlSummary> sites = WriteHtmlSources(sources, out_dir, options);
   for (const HtmlSummary& site : sites) {
     std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
               << site.reader_pages << " reader pages), " << site.pictures

@@ -64,6 +64,7 @@ void AddPublishCommand(CLI::App& app, int& status) {
     std::vector<std::string> arguments;  // ISSUE_DIR OUT_FILE; with --web SOURCE... OUT_DIR
     std::string issue_dir, out, reader, site, compare;
     bool web = false;
+    unsigned jobs = 0;
   };
   auto options = std::make_shared<Options>();
   auto* publish = app.add_subcommand(
@@ -90,6 +91,11 @@ void AddPublishCommand(CLI::App& app, int& status) {
       ->needs(web);
   reader_option->excludes(web);
   publish
+      ->add_option("-j,--jobs", options->jobs,
+                   "with --web: issues made at once (default 0: one per core); the site is the "
+                   "same whatever the number")
+      ->needs(web);
+  publish
       ->add_option("--compare", options->compare,
                    "an earlier program file of the issue: warn when the entries of the table "
                    "of contents have moved against it (a line inserted or removed)")
@@ -100,7 +106,8 @@ void AddPublishCommand(CLI::App& app, int& status) {
       const std::vector<std::filesystem::path> sources(options->arguments.begin(),
                                                        options->arguments.end() - 1);
       std::vector<WebSite> sites;
-      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites);
+      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites,
+                    options->jobs);
       for (const WebSite& site : sites) {
         PrintSummary(std::cout, (std::filesystem::path(options->out) / site.folder).string(),
                      site.issue, site.program_bytes, "tables record");

@@ -22,8 +22,10 @@ namespace mirl::pack {
 
 // The program file of the web edition: from an issue folder (built as `build` does) or
 // from a built program file (its tables and archive). Throws PackError on bad sources.
-// `summary`, when given, receives the summary of the issue.
-Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr);
+// `summary`, when given, receives the summary of the issue; the folder's warnings go to
+// `warnings` when given, else to standard error.
+Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr,
+                     std::vector<std::string>* warnings = nullptr);
 
 // What a site holds, for the summary `publish --web` prints.
 struct WebSite {
@@ -47,9 +49,10 @@ std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
 void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
                 const std::filesystem::path& assets, WebSite* site = nullptr);
 // The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/ (newest first in
-// `sites`). One source writes what PublishWeb writes.
+// `sites`). One source writes what PublishWeb writes. The issues are made `jobs` at a time
+// (0: one per core); the site is the same whatever the number.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
-                   std::vector<WebSite>* sites = nullptr);
+                   std::vector<WebSite>* sites = nullptr, unsigned jobs = 0);
 
 }  // namespace mirl::pack
