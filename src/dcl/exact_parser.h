@@ -1,8 +1,8 @@
 #pragma once
 // The best level: the fewest bits any stream with the header can take. The finder's trees
 // give the nearest match of every length at every position (FindSteps); the shortest path
-// over them, in exact bits, runs over the whole stream (blocks of kExactBlock for longer
-// ones) and relaxes only the edges that a shortest path needs (ShortestPath says why that
+// over them, in exact bits, runs over the whole stream (blocks of kExactBlock, 4 MiB, for
+// longer ones) and relaxes only the edges that a shortest path needs (ShortestPath says why that
 // loses nothing). With the header to be chosen, the six headers' paths are priced at once
 // over the same matches and the cheapest one is written (ChooseHeader, header_choice.cpp);
 // that pass also keeps the path of the header the bytes suggest (GuessHeader), so a right
@@ -19,9 +19,11 @@
 
 namespace mirl::dcl::implode {
 
-// The best level's block: positions parsed as one shortest path (a stream up to this long
-// is parsed whole).
-inline constexpr size_t kExactBlock = size_t{1} << 20;
+// The best level's block: positions parsed as one shortest path, so a stream up to this
+// long takes the fewest bits there are; a longer one is parsed block by block, each path
+// ending at its block's end, within a few bytes of the fewest. The path's arrays take about
+// 32 bytes a position, so the block bounds the memory: a block of 4 MiB takes about 140 MB.
+inline constexpr size_t kExactBlock = size_t{4} << 20;
 
 class ExactParser {
  public:

@@ -97,10 +97,11 @@ TEST(Imploder, PiecesOfAnySizeGiveTheSameStream) {
   }
 }
 
-// The best level parses a stream in blocks of 1 MB, each a shortest path of its own; the
-// header is chosen on the first block and kept. Matches reach back across the block's end.
+// The best level parses a stream longer than 4 MiB in blocks of 4 MiB, each a shortest path
+// of its own; the header is chosen on the first block and kept. Matches reach back across
+// the block's end.
 TEST(Imploder, TheBestLevelAcrossItsBlocks) {
-  auto data = MakeContent(Content::kFarRepeats, (size_t{1} << 20) + 300000, 3000, 5);
+  auto data = MakeContent(Content::kFarRepeats, (size_t{4} << 20) + 300000, 3000, 5);
   for (size_t at = 0; at < data.size(); at += 7919) data[at] ^= 0x5A;  // breaks in the repeats
   const auto whole = Implode(data, kSmallestStream);
   EXPECT_EQ(RunExplode(whole).output, data);
