@@ -189,7 +189,9 @@ namespace {
 // The issues of a run, each loaded when a pass comes to it, so that a run holds only the
 // issues being worked on: `load(i)` gives issue i; `keep(i)` says whether the first pass
 // keeps what it loaded for the second (an issue folder, built in memory: building it again
-// would cost more than keeping it).
+// costs more than keeping it), which it does up to kKeptBytes of them all; the issues past
+// that are built again.
+constexpr size_t kKeptBytes = size_t{192} << 20;
 struct RunSources {
   size_t count = 0;
   std::function<std::shared_ptr<const ProgramFile>(size_t)> load;
@@ -218,6 +220,7 @@ std::vector<HtmlSummary> WriteRun(const RunSources& sources, const fs::path& out
   std::vector<IssueCheck> checks;
   checks.reserve(sources.count);
   std::map<std::string, size_t> keys;
+  size_t kept_bytes = 0;
   InOrder(
       sources.count, jobs,
       [&](size_t i) {
@@ -241,6 +244,13 @@ std::vector<HtmlSummary> WriteRun(const RunSources& sources, const fs::path& out
             throw PackError(check.shown_name + " and " + checks[at->second].shown_name +
                             " are the same issue (" + check.id.key +
                             "): each issue of a run needs its own name, number or date");
+          }
+        }
+        if (check.kept) {
+          if (kept_bytes + check.kept->file.size() > kKeptBytes) {
+            check.kept.reset();
+          } else {
+            kept_bytes += check.kept->file.size();
           }
         }
         checks.push_back(std::move(check));
