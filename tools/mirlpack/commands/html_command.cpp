@@ -33,23 +33,25 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
 int HtmlCommand::Run() const {
   const std::string& out_dir = arguments.back();
   std::vector<std::filesystem::path> sources(arguments.begin(), arguments.end() - 1);
-  HtmlOptions options{reader_site, base_url, jobs, {}};
+  HtmlOptions options{reader_site, base_url, jobs, {}, {}};
   options.note = [&](size_t i, const std::string& note) {
     std::cerr << arguments[i] << ": " << note << '\n';
   };
-  const std::vector<HtmlSummary> sites = WriteHtmlSources(sources, out_dir, options);
-  for (const HtmlSummary& site : sites) {
+  // Each issue's line as soon as it is written: a long run shows its progress.
+  options.written = [&](const HtmlSummary& site) {
     std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
               << site.reader_pages << " reader pages), " << site.pictures
               << " full-screen pictures";
-    if (sites.size() > 1) std::cout << " - " << site.identity.Shown();
+    if (sources.size() > 1) std::cout << " - " << site.identity.Shown();
     std::cout << '\n';
     if (!site.music_player.empty()) {
       std::cout << out_dir << "/" << site.folder
                 << ": the play control uses the browser edition's player in " << site.music_player
                 << '\n';
     }
-  }
+    std::cout.flush();
+  };
+  const std::vector<HtmlSummary> sites = WriteHtmlSources(sources, out_dir, options);
   if (sites.size() > 1) {
     std::cout << out_dir << ": index.html, the shelf of " << sites.size()
               << " issues, newest first\n";

@@ -299,6 +299,7 @@ std::vector<HtmlSummary> WriteRun(const RunSources& sources, const fs::path& out
         search.Append(std::move(issue.search));
         for (const auto& [name, text] : search.TakeFragments()) out.Write("search/" + name, text);
         sitemap.insert(sitemap.end(), issue.sitemap.begin(), issue.sitemap.end());
+        if (options.written) options.written(issue.summary);
         summaries.push_back(std::move(issue.summary));
       });
   if (shelf) {

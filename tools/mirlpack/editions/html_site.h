@@ -18,6 +18,8 @@
 
 namespace mirl::pack {
 
+struct HtmlSummary;
+
 struct HtmlOptions {
   // Address of the browser edition of the same issue (relative or absolute); when given,
   // every page links to it ("open in the reader"). For a run, the address of the folder
@@ -31,6 +33,8 @@ struct HtmlOptions {
   // Called with each issue's place in the sources and each of its name notes (directory
   // names that had to be replaced), in the sources' order, before anything is written.
   std::function<void(size_t, const std::string&)> note;
+  // Called with each issue's summary as soon as its files are written, in the run's order.
+  std::function<void(const HtmlSummary&)> written;
 };
 
 // What a site holds of one issue, for the command's report.
