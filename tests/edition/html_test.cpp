@@ -723,31 +723,47 @@ TEST_F(EditionSite, ARunMadeByManyWorkersIsTheSiteOneMakes) {
     folders.push_back(dir_.path() / ("issue" + std::to_string(n)));
     testing::WriteIssue(folders.back(), files);
   }
+  std::vector<ProgramFile> programs;
+  std::vector<fs::path> program_files;
+  for (const fs::path& folder : folders) {
+    programs.push_back(LoadIssueModel(folder));
+    program_files.push_back(folder.string() + ".exe");
+    WriteFileAtomic(program_files.back(), programs.back().file);
+  }
+  std::vector<const ProgramFile*> run;
+  for (const ProgramFile& program : programs) run.push_back(&program);
   HtmlOptions one{"olvaso/", "https://example.org/mirl"};
   one.jobs = 1;
-  const auto one_summaries = WriteHtmlSources(folders, dir_.path() / "one", one);
+  const auto one_summaries = WriteHtmlRun(run, dir_.path() / "one", one);
   const auto site = SiteFiles(dir_.path() / "one");
   ASSERT_GT(site.size(), 6u * 20);
   EXPECT_EQ(one_summaries.front().folder, "mirl-cd-1996-6/");
-  std::vector<ProgramFile> programs;
-  for (const fs::path& folder : folders) programs.push_back(LoadIssueModel(folder));
-  std::vector<const ProgramFile*> run;
-  for (const ProgramFile& program : programs) run.push_back(&program);
-  for (const unsigned jobs : {2u, 4u, 0u}) {
-    SCOPED_TRACE(jobs);
-    HtmlOptions many = one;
-    many.jobs = jobs;
-    const fs::path from_folders = dir_.path() / ("folders" + std::to_string(jobs));
-    const auto summaries = WriteHtmlSources(folders, from_folders, many);
-    EXPECT_TRUE(SiteFiles(from_folders) == site) << "from the folders";
+  const auto same_summaries = [&](const std::vector<HtmlSummary>& summaries) {
     ASSERT_EQ(summaries.size(), one_summaries.size());
     for (size_t i = 0; i < summaries.size(); ++i) {
       EXPECT_EQ(summaries[i].folder, one_summaries[i].folder);
       EXPECT_EQ(summaries[i].reader_pages, one_summaries[i].reader_pages);
     }
-    const fs::path from_programs = dir_.path() / ("programs" + std::to_string(jobs));
-    WriteHtmlRun(run, from_programs, many);
-    EXPECT_TRUE(SiteFiles(from_programs) == site) << "from the program files";
+  };
+  for (const unsigned jobs : {2u, 4u, 0u}) {
+    SCOPED_TRACE(jobs);
+    HtmlOptions many = one;
+    many.jobs = jobs;
+    const fs::path out = dir_.path() / ("programs" + std::to_string(jobs));
+    same_summaries(WriteHtmlRun(run, out, many));
+    EXPECT_TRUE(SiteFiles(out) == site);
+  }
+  // From the sources on disk: the folders (each built once, kept from the check to the
+  // writing) and the program files (each read by both passes).
+  HtmlOptions three = one;
+  three.jobs = 3;
+  const std::pair<const std::vector<fs::path>*, const char*> from_disk[] = {
+      {&folders, "folders"}, {&program_files, "files"}};
+  for (const auto& [sources, name] : from_disk) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_.path() / name;
+    same_summaries(WriteHtmlSources(*sources, out, three));
+    EXPECT_TRUE(SiteFiles(out) == site);
   }
 
   // Issues 2 and 4 of the order given damaged: an article's stream with no dictionary size
