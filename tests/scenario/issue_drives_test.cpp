@@ -8,7 +8,9 @@
 
 #include <fstream>
 
+#include "data/issue_identity.h"
 #include "scenario/scenario.h"
+#include "support/disc_program_maker.h"
 #include "support/files.h"
 
 namespace mirl::scenario {
@@ -199,6 +201,45 @@ TEST_F(IssueDrives, TheSharedDriveOfEarlierVersionsIsTakenOverTheFirstTime) {
     const auto next = Run(SampleProgram(), kToMenuOnly);
     EXPECT_EQ(next.errors, "");
   }
+}
+
+// The disc's program file has no name: its own drive C: is keyed by its table of contents,
+// or by the name and number the user gives it.
+TEST_F(IssueDrives, ADiscFileHasItsOwnDriveByItsContentsOrByTheNameGiven) {
+  const test::DiscIssue sample = test::IssueOfProgramFile(SampleProgram());
+  const fs::path disc = dir_ / "mirlcd95.exe";
+  const test::DiscBytes bytes = test::MakeDiscProgram(*sample.tables, sample.archive);
+  test::WriteHostFile(disc, std::string(bytes.begin(), bytes.end()));
+  const std::string contents_key =
+      data::FallbackIssueKey(sample.tables->toc_text, sample.tables->toc_text_bytes);
+  const auto run = [this, &disc](const std::vector<std::string>& naming) {
+    test::WriteHostFile(dir_ / "script.txt", FirstRunAndExport());
+    std::vector<std::string> args = {"HOME=" + (dir_ / "home").string(),
+                                     "XDG_DATA_HOME=" + (dir_ / "data").string(),
+                                     "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                                     SampleProgram().string(),
+                                     "--headless",
+                                     "--issue",
+                                     disc.string()};
+    args.insert(args.end(), naming.begin(), naming.end());
+    args.insert(args.end(), {"--script", (dir_ / "script.txt").string()});
+    return test::RunProgram("/usr/bin/env", args, dir_);
+  };
+  const auto unnamed = run({});
+  ASSERT_EQ(unnamed.exit_code, 0) << unnamed.errors;
+  const auto named = run({"--issue-name", "Mirl CD", "--issue-number", "1995/3"});
+  ASSERT_EQ(named.exit_code, 0) << named.errors;
+  EXPECT_NE(named.output.find("Akarsz zen"), std::string::npos) << "a drive of its own";
+  for (const std::string& key : {contents_key, std::string("mirl-cd-1995-3")}) {
+    SCOPED_TRACE(key);
+    const fs::path own = OwnDrive(key);
+    EXPECT_TRUE(test::ReadHostFile(own / "CIKK.027") == Item(SampleProgram(), "CIKK.027"));
+    EXPECT_TRUE(test::ReadHostFile(own / "MIRL#CD.MOD") == Item(SampleProgram(), "MIRL#CD.MOD"));
+  }
+  const auto refused = test::RunProgram(SampleProgram(), {"--headless", "--issue-name", "X"}, dir_);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.errors.find("name the issue of --issue FILE"), std::string::npos)
+      << refused.errors;
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
   if (read.file.empty()) return Fail("the program file MIRL#CD.EXE could not be read");
   auto& tables = read.tables;
   if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
+  // What the reading of a disc's program file made do with (standard error, which the page
+  // shows).
+  for (const std::string& note : tables.notes)
+    std::fprintf(stderr, "MIRL#CD.EXE: %s\n", note.c_str());
   // As on the desktop, one line per item that cannot be unpacked (standard error, which the
   // page shows).
   mirl::host::ReportDamagedItems(*tables.tables, kProgram);
