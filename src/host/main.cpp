@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "control/startup.h"
 #include "files/host_files.h"
@@ -152,10 +153,21 @@ int Run(int argc, char** argv) {
   };
   const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
   if (!o.drive_c) {
-    // The first run of an issue on its own drive takes over the one drive of earlier versions.
-    const std::string adopted =
-        mirl::host::AdoptSharedDriveC(mirl::host::SharedDriveC(), own_drive_c, issue_module);
-    if (!adopted.empty()) HostMessage(adopted);
+    // The first run of an issue on its own drive takes over the drive earlier versions gave
+    // it: its folder under the key they made (when that differs), else the one drive all
+    // issues shared.
+    std::vector<std::filesystem::path> earlier;
+    const std::string earlier_key = mirl::data::EarlierIssueKey(mirl::data::kIssueTables);
+    if (earlier_key != mirl::data::IssueKey(mirl::data::kIssueTables))
+      earlier.push_back(mirl::host::DefaultDriveC(earlier_key));
+    earlier.push_back(mirl::host::SharedDriveC());
+    for (const std::filesystem::path& drive : earlier) {
+      const std::string adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
+      if (!adopted.empty()) {
+        HostMessage(adopted);
+        break;
+      }
+    }
   }
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
@@ -173,6 +185,8 @@ int Run(int argc, char** argv) {
   // --setup has the reader's settings file read as absent until the first run's questions
   // have written a complete new one.
   if (o.setup) config.fresh_file = mirl::kSettingsFile;
+  // Temporaries of the program's naming left by a killed run go from its own folder alone.
+  config.temporary_folder = mirl::kProgramDirectory;
 
   if (o.headless) {
     mirl::host::ParsedScript script;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "data/issue_identity.h"
@@ -240,6 +241,48 @@ TEST_F(IssueDrives, ADiscFileHasItsOwnDriveByItsContentsOrByTheNameGiven) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.errors.find("name the issue of --issue FILE"), std::string::npos)
       << refused.errors;
+}
+
+// An issue whose key changed (its readable part cannot stand for it, so its key carries a
+// hash, which earlier versions made narrower) finds the drive C: it had under the earlier
+// key: moved whole when it holds this issue's module or none; when it holds another's (two
+// issues could share an earlier key), it stays and only the first-run answers are copied.
+TEST_F(IssueDrives, TheDriveOfTheEarlierKeyIsTakenOverTheFirstTime) {
+  const fs::path program = Publish(IssueCopy("z", "Журнал", 0, ""), "Z.EXE");
+  data::IssueIdentity id{};
+  std::strcpy(id.name, "Журнал");
+  std::strcpy(id.number, "1995/3");
+  const std::string earlier = data::EarlierIssueKey(id, nullptr, 0);
+  const std::string key = data::IssueKey(id, nullptr, 0);
+  ASSERT_NE(earlier, key);
+  ASSERT_EQ(earlier.size(), std::string("1995-3-").size() + 8) << earlier;
+  const std::string module = Item(program, "MIRL#CD.MOD");
+  for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "this issue's module" : "another issue's module");
+    fs::remove_all(dir_ / "data");
+    const fs::path old_drive = OwnDrive(earlier);
+    test::WriteHostFile(old_drive / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
+    test::WriteHostFile(old_drive / "CIKK.030", "saved before");
+    test::WriteHostFile(old_drive / "MIRL#CD.MOD", ours ? module : "another module");
+    const auto r = Run(program, kToMenuOnly);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(r.output.find("Akarsz zen"), std::string::npos) << "the answers were found";
+    const fs::path own = OwnDrive(key);
+    EXPECT_EQ(test::ReadHostFile(own / "MIRL#CD.CFG"), std::string("\x03\x00\x2e\x00", 4));
+    if (ours) {
+      EXPECT_NE(r.errors.find("is now this issue's own drive C: "), std::string::npos) << r.errors;
+      EXPECT_EQ(test::ReadHostFile(own / "CIKK.030"), "saved before");
+      EXPECT_FALSE(fs::exists(DataFolder() / "issues" / earlier)) << "the earlier folder went";
+    } else {
+      EXPECT_NE(r.errors.find("were copied to this issue's own drive C: "), std::string::npos)
+          << r.errors;
+      EXPECT_EQ(test::ReadHostFile(old_drive / "CIKK.030"), "saved before");
+      EXPECT_EQ(test::ReadHostFile(old_drive / "MIRL#CD.MOD"), "another module");
+      EXPECT_FALSE(fs::exists(own / "CIKK.030"));
+    }
+    const auto next = Run(program, kToMenuOnly);
+    EXPECT_EQ(next.errors, "") << "only the first time";
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/startup.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
@@ -106,8 +107,10 @@ int main(int argc, char** argv) {
   mirl::host::ReportDamagedItems(*tables.tables, kProgram);
 
   static mirl::host::web::WebHost host;  // outlives main: the event handlers point at it
-  auto pc =
-      std::make_unique<mirl::platform::Pc>(mirl::host::MakePcConfig(o, kDriveC, kProgram), host);
+  auto config = mirl::host::MakePcConfig(o, kDriveC, kProgram);
+  config.temporary_folder =
+      mirl::kProgramDirectory;  // the program's temporaries, as on the desktop
+  auto pc = std::make_unique<mirl::platform::Pc>(config, host);
   host.Attach(*pc);
   int code = 0;
   try {

@@ -241,9 +241,11 @@ std::vector<HtmlSummary> WriteRun(const RunSources& sources, const fs::path& out
         if (shelf) {
           const auto [at, fresh] = keys.emplace(check.id.key, i);
           if (!fresh) {
-            throw PackError(check.shown_name + " and " + checks[at->second].shown_name +
-                            " are the same issue (" + check.id.key +
-                            "): each issue of a run needs its own name, number or date");
+            throw PackError(
+                check.shown_name + " and " + checks[at->second].shown_name +
+                " are the same issue (" + check.id.key +
+                "): each issue of a run needs its own name or number (its key comes from "
+                "those two; the date is not part of it)");
           }
         }
         if (check.kept) {
