@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "editions/html_site.h"
 #include "files/shown_text.h"
+#include "program/summary.h"
 
 namespace mirl::pack {
 
@@ -26,6 +27,9 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
       "holding each issue's browser edition under its key, as publish --web writes them)");
   html.command->add_option("--base-url", html.base_url,
                            "address the site is served from, for sitemap.xml (default: relative)");
+  html.command->add_option("--title", html.title,
+                           "for several issues: the shelf's name (default: the newest issue's "
+                           "name)");
   html.command->add_option("-j,--jobs", html.jobs,
                            "issues made at once (default 0: one per core); the site is the same "
                            "whatever the number");
@@ -34,15 +38,16 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
 int HtmlCommand::Run() const {
   const std::string& out_dir = arguments.back();
   std::vector<std::filesystem::path> sources(arguments.begin(), arguments.end() - 1);
-  HtmlOptions options{reader_site, base_url, jobs, {}, {}};
+  HtmlOptions options{reader_site, base_url, title, jobs, {}, {}};
   options.note = [&](size_t i, const std::string& note) {
     std::cerr << arguments[i] << ": " << note << '\n';
   };
   // Each issue's line as soon as it is written: a long run shows its progress.
   options.written = [&](const HtmlSummary& site) {
-    std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
-              << site.reader_pages << " reader pages), " << site.pictures
-              << " full-screen pictures";
+    std::cout << out_dir << "/" << site.folder << ": index.html, "
+              << Counted(site.articles, "article") << " ("
+              << Counted(site.reader_pages, "reader page") << "), "
+              << Counted(site.pictures, "full-screen picture");
     // The identity comes from the program file: a crafted one may hold line ends and
     // escape sequences.
     if (sources.size() > 1) std::cout << " - " << files::ShownText(site.identity.Shown());
