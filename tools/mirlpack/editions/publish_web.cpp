@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/in_order.h"
 #include "base/sha256.h"
 #include "editions/html_issue.h"
 #include "editions/html_output.h"
@@ -189,39 +190,49 @@ struct WebIssue {
   Bytes title;               // the title picture as PNG, for the shelf
   std::vector<Bytes> icons;  // by kIconSides
   IssueSummary summary;
+  std::vector<std::string> warnings;  // the issue folder's, shown in the run's order
 };
 
 }  // namespace
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title) {
+                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title,
+                   unsigned jobs) {
   if (!title.empty() && sources.size() < 2) {
     throw PackError("--title names the shelf of a run: give two issues or more");
   }
   if (!title.empty()) CheckShelfTitle(title, "--title");
   CheckApart(out_dir, assets);
-  // Every issue made and checked first.
+  // Every issue made and checked first, one per core at once (packing an issue folder is
+  // most of a run's work), taken in the order given: the first bad one stops the run.
   const bool shelf = sources.size() > 1;
   std::vector<WebIssue> issues;
   std::map<std::string, fs::path> keys;
-  for (const fs::path& source : sources) {
-    WebIssue issue;
-    issue.program = WebProgramFile(source, &issue.summary);
-    const ProgramFile parsed = ParseProgram(issue.program, source.string());
-    issue.id = IdentityOf(parsed);
-    for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
-    if (shelf) {
-      issue.title = TitlePng(parsed);
-      const auto [at, fresh] = keys.emplace(issue.id.key, source);
-      if (!fresh) {
-        throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
-                        issue.id.key +
-                        "): each issue of a run needs its own name or number (its key comes from "
-                        "those two; the date is not part of it)");
-      }
-    }
-    issues.push_back(std::move(issue));
-  }
+  InOrder(
+      sources.size(), JobsFor(jobs),
+      [&](size_t i) {
+        WebIssue issue;
+        issue.program = WebProgramFile(sources[i], &issue.summary, &issue.warnings);
+        const ProgramFile parsed = ParseProgram(issue.program, sources[i].string());
+        issue.id = IdentityOf(parsed);
+        for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
+        if (shelf) issue.title = TitlePng(parsed);
+        return issue;
+      },
+      [&](size_t i, WebIssue&& issue) {
+        for (const std::string& warning : issue.warnings) std::cerr << warning << '\n';
+        if (shelf) {
+          const auto [at, fresh] = keys.emplace(issue.id.key, sources[i]);
+          if (!fresh) {
+            throw PackError(
+                sources[i].string() + " and " + at->second.string() + " are the same issue (" +
+                issue.id.key +
+                "): each issue of a run needs its own name or number (its key comes from "
+                "those two; the date is not part of it)");
+          }
+        }
+        issues.push_back(std::move(issue));
+      });
   std::stable_sort(issues.begin(), issues.end(),
                    [](const WebIssue& a, const WebIssue& b) { return IsNewer(a.id, b.id); });
   int error = 0;
