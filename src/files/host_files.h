@@ -81,6 +81,9 @@ class Folder {
   // Opens a regular file, never blocking (O_NONBLOCK while opening) and never following a
   // link at the last name; kNotRegular when the entry is no regular file.
   int OpenFile(const std::string& relative, Access access, Descriptor& out) const;
+  // The bytes of the regular file `relative`, opened as OpenFile does and read to its end,
+  // but at most `limit` + 1 of them (one more than `limit` tells a larger file).
+  int ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const;
   // Creates or truncates a regular file (mode 0644 less the umask).
   int CreateFile(const std::string& relative, Descriptor& out) const;
   // Creates a new file of a unique name "<prefix><8 hex digits><suffix>" in the folder
@@ -127,11 +130,11 @@ class Folder {
 // command line, the program file. Refuses (kNotRegular) what is not a regular file,
 // without blocking on it. `size` gets its size.
 int OpenForReading(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
-// Reads `size` bytes at the current position; false on an error or a short file (errno
-// kept in `error`).
-bool ReadFully(int fd, void* buffer, size_t size, int& error);
-// Writes all of `size` bytes, retrying short writes and interruptions.
-bool WriteFully(int fd, const void* buffer, size_t size, int& error);
+// Reads `size` bytes at the current position; an errno value on an error (EIO for a file
+// that ends before them).
+int ReadFully(int fd, void* buffer, size_t size);
+// Writes all of `size` bytes, retrying short writes and interruptions; an errno value.
+int WriteFully(int fd, const void* buffer, size_t size);
 
 // A host error in words ("No space left on device", "not a regular file").
 std::string ErrorText(int error);

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "control/startup.h"
@@ -67,10 +69,12 @@ class SignalAwareHost : public mirl::platform::HostPort {
   mirl::host::PlaceKeeper* keeper_ = nullptr;
 };
 
-int Run(int argc, char** argv) {
+// The options in effect: the command line over the settings file. Gives the exit status
+// when the run ends here (a mistake, --help, --version).
+std::optional<int> ReadOptions(const std::vector<std::string>& args,
+                               std::filesystem::path& settings_file,
+                               mirl::host::ParseResult& parsed) {
   using mirl::host::HostMessage;
-  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
-  const std::vector<std::string> args(argv + 1, argv + argc);
   // The command line alone first: its mistakes, --help and --version do not depend on the
   // settings file.
   const auto first = mirl::host::ParseCommandLine(args);
@@ -87,38 +91,186 @@ int Run(int argc, char** argv) {
     return 0;
   }
   // The settings file, then the command line over it.
-  const std::filesystem::path settings_file = mirl::host::SettingsFile();
+  settings_file = mirl::host::SettingsFile();
   HostOptions base;
   if (const std::string e = mirl::host::ApplySettingsFile(base, settings_file); !e.empty()) {
     HostMessage(e);
     return 2;
   }
-  const auto parsed = mirl::host::ParseCommandLine(args, base);
+  parsed = mirl::host::ParseCommandLine(args, base);
   if (!parsed.error.empty()) {
     HostMessage(parsed.error);
     return 2;
   }
-  const HostOptions& o = parsed.options;
-  // The issue: the running program file's own, or the file --issue names (a program file
-  // of ours, or the DOS program of the disc with its tables found in its image).
-  std::unique_ptr<mirl::data::IssueTables> issue_tables;
-  if (o.issue) {
-    mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
-    if (!source.error.empty()) {
-      HostMessage(source.error);
-      return 2;
-    }
-    for (const std::string& note : source.notes) HostMessage(note);
-    issue_tables = std::move(source.tables);
+  return std::nullopt;
+}
+
+// The issue: the running program file's own (`issue_tables` stays empty), or the file
+// --issue names (a program file of ours, or the DOS program of the disc with its tables
+// found in its image). "" when it can be run, else what is wrong.
+std::string ReadIssue(const HostOptions& o,
+                      std::unique_ptr<mirl::data::IssueTables>& issue_tables) {
+  if (!o.issue) {
     if (!o.issue_name.empty() || !o.issue_number.empty()) {
-      if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
-          !e.empty()) {
-        HostMessage("--issue-name, --issue-number: " + e);
-        return 2;
+      return "--issue-name and --issue-number name the issue of --issue FILE";
+    }
+    return {};
+  }
+  mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
+  if (!source.error.empty()) return source.error;
+  for (const std::string& note : source.notes) mirl::host::HostMessage(note);
+  issue_tables = std::move(source.tables);
+  if (!o.issue_name.empty() || !o.issue_number.empty()) {
+    if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
+        !e.empty()) {
+      return "--issue-name, --issue-number: " + e;
+    }
+  }
+  return {};
+}
+
+// The issue's file checked and drive C: made ready for it: the tables checked, the damaged
+// items named, the drive earlier versions gave the issue taken over, a stale module
+// removed. "" when the run can go on, else what stops it.
+std::string PrepareDrives(const HostOptions& o, const mirl::data::IssueTables& tables,
+                          const std::filesystem::path& program,
+                          const std::filesystem::path& own_drive_c,
+                          const std::filesystem::path& drive_c) {
+  using mirl::host::HostMessage;
+  // The reader trusts its tables: they are checked once here, before any window opens (the
+  // tables of --issue's file were checked against that file as they were read).
+  if (std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program); !e.empty()) {
+    return e;
+  }
+  mirl::host::ReportDamagedItems(tables, program);
+  // The issue's module, unpacked from the program file only when a copy on the drive is to
+  // be compared with it.
+  std::vector<uint8_t> module;
+  bool module_read = false, module_ok = false;
+  const mirl::host::ModuleSource issue_module = [&]() -> const std::vector<uint8_t>* {
+    if (!module_read) {
+      module_ok = mirl::host::ReadIssueModule(tables, program, module);
+      module_read = true;
+    }
+    return module_ok ? &module : nullptr;
+  };
+  if (!o.drive_c) {
+    // The first run of an issue on its own drive takes over the drive earlier versions gave
+    // it: its folder under the key they made (when that differs), else the one drive all
+    // issues shared.
+    std::vector<std::filesystem::path> earlier;
+    const std::string earlier_key = mirl::data::EarlierIssueKey(mirl::data::kIssueTables);
+    if (earlier_key != mirl::data::IssueKey(mirl::data::kIssueTables))
+      earlier.push_back(mirl::host::DefaultDriveC(earlier_key));
+    earlier.push_back(mirl::host::SharedDriveC());
+    for (const std::filesystem::path& drive : earlier) {
+      const auto adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
+      if (adopted.step != mirl::host::DriveAdoption::Step::kNone) {
+        HostMessage(mirl::host::DescribeAdoption(adopted, drive, own_drive_c));
+        break;
       }
     }
-  } else if (!o.issue_name.empty() || !o.issue_number.empty()) {
-    HostMessage("--issue-name and --issue-number name the issue of --issue FILE");
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(drive_c, ec);
+  if (!std::filesystem::is_directory(drive_c)) {
+    return "drive C: folder " + drive_c.string() + " cannot be made";
+  }
+  // A module left on the drive by another issue (or an earlier build of this one) goes, so
+  // that the program unpacks and plays its own.
+  mirl::host::RemoveStaleModule(drive_c, issue_module);
+  // The module-only run (the argument M) finds the program's folder a first start makes.
+  if (mirl::host::AsksForModuleOnly(o.command_tail)) {
+    if (const std::string e = mirl::host::MakeProgramFolder(drive_c); !e.empty()) HostMessage(e);
+  }
+  return {};
+}
+
+// The virtual PC over a host, the reader on it with the issue's tables, and the keeper of
+// its place when --place names one: what both hosts set up alike.
+struct Machine {
+  std::unique_ptr<mirl::platform::Pc> pc;
+  std::unique_ptr<mirl::Program> reader;
+  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
+};
+
+Machine MakeMachine(const mirl::platform::PcConfig& config, mirl::platform::HostPort& host,
+                    const mirl::data::IssueTables& tables, const std::filesystem::path& place) {
+  Machine m;
+  m.pc = std::make_unique<mirl::platform::Pc>(config, host);
+  m.reader = std::make_unique<mirl::Program>(*m.pc, tables);
+  if (!place.empty()) m.keeper = std::make_unique<mirl::host::PlaceKeeper>(place, *m.reader);
+  return m;
+}
+
+int RunHeadless(const HostOptions& o, const mirl::platform::PcConfig& config,
+                const mirl::data::IssueTables& tables) {
+  using mirl::host::HostMessage;
+  mirl::host::ParsedScript script;
+  if (!o.script.empty()) {
+    script = mirl::host::LoadScript(o.script);
+    if (!script.error.empty()) {
+      HostMessage(script.error);
+      return 2;
+    }
+  }
+  mirl::host::HeadlessHost host(std::move(script));
+  if (!o.audio_wav.empty()) {
+    if (const std::string e = host.CaptureAudio(o.audio_wav); !e.empty()) {
+      HostMessage(e);
+      return 2;
+    }
+  }
+  SignalAwareHost guarded(host);
+  Machine m = MakeMachine(config, guarded, tables, o.place);
+  if (m.keeper != nullptr) host.ResumeAfterLine(m.keeper->resume_line());
+  // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
+  host.SetFrameHook([&m](mirl::platform::Pc& machine, int line) {
+    if (g_close_signal) machine.RequestClose();
+    return m.keeper != nullptr && m.keeper->Step(machine, line);
+  });
+  host.Start(*m.pc);
+  const int code = RunOnPc(*m.pc, *m.reader, o.demo);
+  std::string e = host.Finish();
+  if (e.empty() && m.keeper != nullptr) e = m.keeper->error();
+  if (!e.empty()) {
+    HostMessage(e);
+    return 2;
+  }
+  return code;
+}
+
+int RunWindow(const HostOptions& o, const mirl::platform::PcConfig& config,
+              const mirl::data::IssueTables& tables) {
+  mirl::host::SdlHostOptions sdl_options;
+  sdl_options.scale = o.scale;
+  sdl_options.fullscreen = o.fullscreen;
+  sdl_options.mute = o.mute;
+  sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
+  // The issue's name and number, its control bytes shown escaped.
+  sdl_options.title =
+      mirl::files::ShownText(mirl::data::IssueTitle(mirl::data::kIssueTables.identity));
+  mirl::host::SdlHost host(sdl_options);
+  SignalAwareHost guarded(host);
+  Machine m = MakeMachine(config, guarded, tables, o.place);
+  guarded.KeepPlace(m.keeper.get());
+  host.AttachAudio(*m.pc);
+  const int code = RunOnPc(*m.pc, *m.reader, o.demo);
+  host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
+  return host.failed() ? 2 : code;
+}
+
+int Run(int argc, char** argv) {
+  using mirl::host::HostMessage;
+  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::filesystem::path settings_file;
+  mirl::host::ParseResult parsed;
+  if (const auto done = ReadOptions(args, settings_file, parsed)) return *done;
+  const HostOptions& o = parsed.options;
+  std::unique_ptr<mirl::data::IssueTables> issue_tables;
+  if (const std::string e = ReadIssue(o, issue_tables); !e.empty()) {
+    HostMessage(e);
     return 2;
   }
   const mirl::data::IssueTables& tables = issue_tables ? *issue_tables : mirl::data::kIssueTables;
@@ -134,55 +286,10 @@ int Run(int argc, char** argv) {
   // running program file, or the one --issue names.
   const std::filesystem::path program =
       o.issue ? *o.issue : mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
-  // The reader trusts its tables: they are checked once here, before any window opens (the
-  // tables of --issue's file were checked against that file as they were read).
-  if (const std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program);
-      !e.empty()) {
+  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
+  if (const std::string e = PrepareDrives(o, tables, program, own_drive_c, drive_c); !e.empty()) {
     HostMessage(e);
     return 2;
-  }
-  mirl::host::ReportDamagedItems(tables, program);
-  // The issue's module, unpacked from the program file only when a copy on the drive is to
-  // be compared with it.
-  std::vector<uint8_t> module;
-  bool module_read = false, module_ok = false;
-  const mirl::host::ModuleSource issue_module = [&]() -> const std::vector<uint8_t>* {
-    if (!module_read) {
-      module_ok = mirl::host::ReadIssueModule(tables, program, module);
-      module_read = true;
-    }
-    return module_ok ? &module : nullptr;
-  };
-  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
-  if (!o.drive_c) {
-    // The first run of an issue on its own drive takes over the drive earlier versions gave
-    // it: its folder under the key they made (when that differs), else the one drive all
-    // issues shared.
-    std::vector<std::filesystem::path> earlier;
-    const std::string earlier_key = mirl::data::EarlierIssueKey(mirl::data::kIssueTables);
-    if (earlier_key != mirl::data::IssueKey(mirl::data::kIssueTables))
-      earlier.push_back(mirl::host::DefaultDriveC(earlier_key));
-    earlier.push_back(mirl::host::SharedDriveC());
-    for (const std::filesystem::path& drive : earlier) {
-      const std::string adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
-      if (!adopted.empty()) {
-        HostMessage(adopted);
-        break;
-      }
-    }
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(drive_c, ec);
-  if (!std::filesystem::is_directory(drive_c)) {
-    HostMessage("drive C: folder " + drive_c.string() + " cannot be made");
-    return 2;
-  }
-  // A module left on the drive by another issue (or an earlier build of this one) goes, so
-  // that the program unpacks and plays its own.
-  mirl::host::RemoveStaleModule(drive_c, issue_module);
-  // The module-only run (the argument M) finds the program's folder a first start makes.
-  if (mirl::host::AsksForModuleOnly(o.command_tail)) {
-    if (const std::string e = mirl::host::MakeProgramFolder(drive_c); !e.empty()) HostMessage(e);
   }
 
   std::signal(SIGINT, OnCloseSignal);
@@ -193,69 +300,7 @@ int Run(int argc, char** argv) {
   if (o.setup) config.fresh_file = mirl::kSettingsFile;
   // Temporaries of the program's naming left by a killed run go from its own folder alone.
   config.temporary_folder = mirl::kProgramDirectory;
-
-  if (o.headless) {
-    mirl::host::ParsedScript script;
-    if (!o.script.empty()) {
-      script = mirl::host::LoadScript(o.script);
-      if (!script.error.empty()) {
-        HostMessage(script.error);
-        return 2;
-      }
-    }
-    mirl::host::HeadlessHost host(std::move(script));
-    if (!o.audio_wav.empty()) {
-      const std::string e = host.CaptureAudio(o.audio_wav);
-      if (!e.empty()) {
-        HostMessage(e);
-        return 2;
-      }
-    }
-    SignalAwareHost guarded(host);
-    auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
-    auto reader = std::make_unique<mirl::Program>(*pc, tables);
-    std::unique_ptr<mirl::host::PlaceKeeper> keeper;
-    if (!o.place.empty()) {
-      keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
-      host.ResumeAfterLine(keeper->resume_line());
-    }
-    // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
-    host.SetFrameHook([&keeper](mirl::platform::Pc& machine, int line) {
-      if (g_close_signal) machine.RequestClose();
-      return keeper != nullptr && keeper->Step(machine, line);
-    });
-    host.Start(*pc);
-    const int code = RunOnPc(*pc, *reader, o.demo);
-    std::string e = host.Finish();
-    if (e.empty() && keeper != nullptr) e = keeper->error();
-    if (!e.empty()) {
-      HostMessage(e);
-      return 2;
-    }
-    return code;
-  }
-
-  mirl::host::SdlHostOptions sdl_options;
-  sdl_options.scale = o.scale;
-  sdl_options.fullscreen = o.fullscreen;
-  sdl_options.mute = o.mute;
-  sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
-  // The issue's name and number, its control bytes shown escaped.
-  sdl_options.title =
-      mirl::files::ShownText(mirl::data::IssueTitle(mirl::data::kIssueTables.identity));
-  mirl::host::SdlHost host(sdl_options);
-  SignalAwareHost guarded(host);
-  auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
-  auto reader = std::make_unique<mirl::Program>(*pc, tables);
-  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
-  if (!o.place.empty()) {
-    keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
-    guarded.KeepPlace(keeper.get());
-  }
-  host.AttachAudio(*pc);
-  const int code = RunOnPc(*pc, *reader, o.demo);
-  host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
-  return host.failed() ? 2 : code;
+  return o.headless ? RunHeadless(o, config, tables) : RunWindow(o, config, tables);
 }
 
 }  // namespace

@@ -85,8 +85,7 @@ bool SiteWriter::ReadBack(const std::string& relative, std::vector<uint8_t>& out
     return false;
   }
   out.resize(static_cast<size_t>(info.st_size));
-  int error = 0;
-  return out.empty() || files::ReadFully(file.get(), out.data(), out.size(), error);
+  return out.empty() || files::ReadFully(file.get(), out.data(), out.size()) == 0;
 }
 
 void SiteWriter::Keep() {
