@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -427,6 +428,75 @@ bool WriteFully(int fd, const void* buffer, size_t size, int& error) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+long long ReadSome(int fd, void* buffer, size_t size, int& error) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+long long WriteSome(int fd, const void* buffer, size_t size, int& error) {
+  for (;;) {
+    const ssize_t n = ::write(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+long long SeekTo(int fd, long long offset, int whence, int& error) {
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+  if (at < 0) error = errno;
+  return at;
+}
+
+int Truncate(int fd, uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int SizeOf(int fd, uint64_t& size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  size = static_cast<uint64_t>(info.st_size);
+  return 0;
+}
+
+bool SameFile(int a, int b) {
+  struct stat x {
+  }, y{};
+  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+int Duplicate(int fd, Descriptor& out) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return errno;
+  out = Descriptor(copy);
+  return 0;
+}
+
+int LockExclusive(int fd, bool wait) {
+  for (;;) {
+    if (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+
+fs::path OwnProgramFile() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self;
 }
 
 std::string ErrorText(int error) {

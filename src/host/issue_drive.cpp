@@ -1,6 +1,5 @@
 #include "host/issue_drive.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <memory>
@@ -67,7 +66,8 @@ std::optional<std::vector<uint8_t>> ReadBelow(const files::Folder& root,
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   while (bytes.size() <= limit) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    int error = 0;
+    const long long got = files::ReadSome(file.get(), chunk, sizeof chunk, error);
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
@@ -115,7 +115,8 @@ bool ReadIssueModule(const data::IssueTables& tables, const fs::path& program_fi
   if (archive_bytes > size || offset >= archive_bytes) return false;
   std::vector<uint8_t> stream(static_cast<size_t>(archive_bytes - offset));
   int error = 0;
-  if (::lseek(file.get(), static_cast<off_t>(size - archive_bytes + offset), SEEK_SET) < 0 ||
+  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes + offset), SEEK_SET,
+                    error) < 0 ||
       !files::ReadFully(file.get(), stream.data(), stream.size(), error)) {
     return false;
   }
