@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "html_output.h"
-#include "html_search.h"
-#include "html_site.h"
-#include "html_text.h"
+#include "editions/html_output.h"
+#include "editions/html_search.h"
+#include "editions/html_site.h"
+#include "editions/html_text.h"
 
 int main(int argc, char** argv) {
   using namespace mirl::pack;

@@ -47,9 +47,15 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME mirlcd.png)
 endforeach()
 
-# The user's guide (README.md with its pictures) and the licences.
+# The README, the user's guides of docs/ with their pictures, and the licences.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${MIRL_DOC_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/menu.png ${CMAKE_SOURCE_DIR}/docs/article.png
+install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/docs/publishing.md
+        ${CMAKE_SOURCE_DIR}/docs/editions.md ${CMAKE_SOURCE_DIR}/docs/bad-input.md
+        ${CMAKE_SOURCE_DIR}/docs/performance.md ${CMAKE_SOURCE_DIR}/docs/building.md
+        ${CMAKE_SOURCE_DIR}/docs/DEVIATIONS.md
+        ${CMAKE_SOURCE_DIR}/docs/menu.png ${CMAKE_SOURCE_DIR}/docs/article.png
+        ${CMAKE_SOURCE_DIR}/docs/edition-article.png ${CMAKE_SOURCE_DIR}/docs/edition-phone-plain.png
+        ${CMAKE_SOURCE_DIR}/docs/edition-phone-reader.png ${CMAKE_SOURCE_DIR}/docs/browser-phone.png
         DESTINATION ${MIRL_DOC_DIR}/docs)
 install(FILES ${CMAKE_SOURCE_DIR}/issue/LICENSE.md DESTINATION ${MIRL_DOC_DIR} RENAME LICENSE-sample-issue.md)
 install(FILES ${CMAKE_SOURCE_DIR}/issue/font/LICENSE DESTINATION ${MIRL_DOC_DIR} RENAME LICENSE-font)

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "error.h"
+#include "base/error.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "program_file.h"
+#include "program/program_file.h"
 #include "reference_issue.h"
 
 namespace mirl::fuzz::pack_list {

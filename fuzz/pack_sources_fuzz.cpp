@@ -5,12 +5,12 @@
 
 #include <string_view>
 
-#include "error.h"
+#include "base/error.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "manifest.h"
-#include "markup.h"
-#include "png_io.h"
+#include "source/manifest.h"
+#include "source/markup.h"
+#include "source/png_io.h"
 
 namespace mirl::fuzz::pack_sources {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates docs/edition-article.png, the README's picture of the archival edition (the
+# Regenerates docs/edition-article.png, docs/editions.md's picture of the archival edition (the
 # sample issue's site written by build/mirlpack, its first article's first page shot in
 # Debian's chromium), and docs/edition-phone-plain.png and docs/edition-phone-reader.png,
 # the same article on a phone's screen in both looks. Needs a build (cmake --build --preset default) and

@@ -1,7 +1,7 @@
 #pragma once
 // Where the program lives and where its per-user folders are, by the XDG base directory
-// rules (the one desktop system built today; the README's table lists the folders a macOS
-// or Windows build would use).
+// rules (the one desktop system built today; docs/guide.md lists the folders a macOS or
+// Windows build would use).
 
 #include <filesystem>
 #include <string>

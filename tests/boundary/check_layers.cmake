@@ -15,11 +15,15 @@
 #   control -> text, music -> content -> display -> xms -> state (the program's state),
 # and all of them over the virtual PC, the issue's data and the codec; standard library
 # headers only, and forbidden.h last.
+# The packer's rooms under tools/mirlpack, each above the ones it uses:
+#   commands -> editions -> program -> source -> base, over the reader's data, the codec,
+# the code page tables and host file access (the program room also reads the module format
+# of the virtual PC's player, to check a module as the reader's player takes it).
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
 # standard library, which names them without an extension or a folder (<cstdint>).
 cmake_policy(SET CMP0007 NEW)
-set(rules
+set(src_rules
   "files|files/||SDL|"
   "platform|platform/ codepage/ files/||SDL|"
   "dcl|dcl/|||standard"
@@ -35,8 +39,17 @@ set(rules
   "music|music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "text|text/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
+set(pack_below "data/ dcl/ codepage/ files/")
+set(tools_mirlpack_rules
+  "base|base/ files/|||"
+  "source|source/ base/ ${pack_below}|||"
+  "program|program/ source/ base/ platform/module_format.h ${pack_below}|||"
+  "editions|editions/ program/ source/ base/ ${pack_below}|||"
+  "commands|commands/ editions/ program/ source/ base/ ${pack_below}|||")
 set(failures "")
-foreach(rule IN LISTS rules)
+foreach(root IN ITEMS src tools/mirlpack)
+string(MAKE_C_IDENTIFIER "${root}" rules)
+foreach(rule IN LISTS ${rules}_rules)
   string(REPLACE "|" ";" fields "${rule}")
   list(GET fields 0 dir)
   list(GET fields 1 allowed)
@@ -45,11 +58,11 @@ foreach(rule IN LISTS rules)
   list(GET fields 4 system_kind)
   separate_arguments(allowed)
   separate_arguments(refused)
-  file(GLOB files ${SOURCE_DIR}/src/${dir}/*.cpp ${SOURCE_DIR}/src/${dir}/*.h)
+  file(GLOB files ${SOURCE_DIR}/${root}/${dir}/*.cpp ${SOURCE_DIR}/${root}/${dir}/*.h)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
     # The top of src/host holds main() as well, which sees every layer.
-    if(dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output|screen_state|input_policy)\\.(h|cpp)$")
+    if(root STREQUAL "src" AND dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output|screen_state|input_policy)\\.(h|cpp)$")
       continue()
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
@@ -84,6 +97,7 @@ foreach(rule IN LISTS rules)
       endif()
     endforeach()
   endforeach()
+endforeach()
 endforeach()
 if(failures)
   list(JOIN failures "\n" text)

@@ -14,7 +14,12 @@ set(clean_files
   "src/host/web/web_host.cpp|#include \"host/web/web_host.h\"\n#include \"state/program.h\"\n#include <emscripten.h>\n"
   "src/state/program.h|#include \"state/text_state.h\"\n#include \"data/issue_tables.h\"\n#include <array>\n"
   "src/display/modes.cpp|#include \"display/modes.h\"\n#include \"state/program.h\"\n#include \"forbidden.h\"\n"
-  "src/text/glyphs.cpp|#include \"text/glyphs.h\"\n#include \"content/archive.h\"\n#include \"forbidden.h\"\n")
+  "src/text/glyphs.cpp|#include \"text/glyphs.h\"\n#include \"content/archive.h\"\n#include \"forbidden.h\"\n"
+  "tools/mirlpack/base/io.cpp|#include \"base/io.h\"\n#include \"files/host_files.h\"\n#include <unistd.h>\n"
+  "tools/mirlpack/source/markup.cpp|#include \"source/markup.h\"\n#include \"base/io.h\"\n#include \"codepage/cp852.h\"\n"
+  "tools/mirlpack/program/build.cpp|#include \"program/build.h\"\n#include \"source/manifest.h\"\n#include \"dcl/implode.h\"\n"
+  "tools/mirlpack/editions/html_site.cpp|#include \"editions/html_site.h\"\n#include \"program/build.h\"\n"
+  "tools/mirlpack/commands/main.cpp|#include \"commands/commands.h\"\n#include \"editions/html_site.h\"\n#include <CLI/CLI.hpp>\n")
 # file | include line added | what the refusal names
 set(crossings
   "src/platform/pc.cpp|#include \"state/program.h\"|state/program.h"
@@ -32,7 +37,13 @@ set(crossings
   "src/host/web/web_host.cpp|#include <SDL.h>|SDL.h"
   "src/state/program.h|#include \"control/menu.h\"|control/menu.h"
   "src/display/modes.cpp|#include \"content/archive.h\"|content/archive.h"
-  "src/text/glyphs.cpp|#include \"control/menu.h\"|control/menu.h")
+  "src/text/glyphs.cpp|#include \"control/menu.h\"|control/menu.h"
+  "tools/mirlpack/base/io.cpp|#include \"source/markup.h\"|source/markup.h"
+  "tools/mirlpack/source/markup.cpp|#include \"program/build.h\"|program/build.h"
+  "tools/mirlpack/program/build.cpp|#include \"editions/html_site.h\"|editions/html_site.h"
+  "tools/mirlpack/program/build.cpp|#include \"platform/pc.h\"|platform/pc.h"
+  "tools/mirlpack/editions/html_site.cpp|#include \"commands/commands.h\"|commands/commands.h"
+  "tools/mirlpack/editions/html_site.cpp|#include \"control/menu.h\"|control/menu.h")
 
 function(write_tree extra_file extra_line)
   foreach(entry IN LISTS clean_files)

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "html_font.h"
-#include "html_layout.h"
-#include "html_reflow.h"
-#include "html_search.h"
-#include "html_site.h"
-#include "html_text.h"
+#include "base/error.h"
+#include "editions/html_font.h"
+#include "editions/html_layout.h"
+#include "editions/html_reflow.h"
+#include "editions/html_search.h"
+#include "editions/html_site.h"
+#include "editions/html_text.h"
 #include "mirlpack/pack_fixture.h"
-#include "png_io.h"
+#include "source/png_io.h"
 
 namespace mirl::pack {
 namespace {

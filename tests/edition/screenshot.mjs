@@ -1,4 +1,4 @@
-// Writes the README's pictures of the archival edition: an article page of a site written
+// Writes docs/editions.md's pictures of the archival edition: an article page of a site written
 // by `mirlpack html`, in Debian's chromium at zoom 1; with --phone LOOK the screen of a
 // phone (390x844, touch) in that look (plain or reader).
 //

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "build.h"
+#include "base/error.h"
 #include "dcl/explode.h"
-#include "error.h"
-#include "markup.h"
 #include "mirlpack/pack_fixture.h"
-#include "pictures.h"
-#include "program_file.h"
+#include "program/build.h"
+#include "program/program_file.h"
+#include "source/markup.h"
+#include "source/pictures.h"
 
 namespace mirl::pack {
 namespace {

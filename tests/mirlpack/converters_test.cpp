@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "error.h"
-#include "font.h"
-#include "markup.h"
+#include "base/error.h"
 #include "mirlpack/pack_fixture.h"
-#include "pictures.h"
-#include "png_io.h"
+#include "source/font.h"
+#include "source/markup.h"
+#include "source/pictures.h"
+#include "source/png_io.h"
 
 namespace mirl::pack {
 namespace {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "build.h"
 #include "dcl/implode.h"
 #include "mirlpack/pack_fixture.h"
-#include "program_file.h"
+#include "program/build.h"
+#include "program/program_file.h"
 
 namespace mirl::pack {
 namespace {

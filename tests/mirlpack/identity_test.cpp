@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "build.h"
-#include "error.h"
+#include "base/error.h"
+#include "editions/publish_web.h"
 #include "mirlpack/pack_fixture.h"
-#include "program_file.h"
-#include "publish.h"
-#include "publish_web.h"
+#include "program/build.h"
+#include "program/program_file.h"
+#include "program/publish.h"
 
 namespace mirl::pack {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "build.h"
-#include "io.h"
-#include "png_io.h"
+#include "base/io.h"
+#include "program/build.h"
+#include "source/png_io.h"
 
 namespace mirl::pack::testing {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <sstream>
 
-#include "build.h"
 #include "mirlpack/pack_fixture.h"
-#include "program_file.h"
+#include "program/build.h"
+#include "program/program_file.h"
 
 namespace mirl::pack {
 namespace {

@@ -16,13 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "build.h"
-#include "error.h"
-#include "extract_source.h"
+#include "base/error.h"
 #include "mirlpack/pack_fixture.h"
-#include "preview.h"
-#include "program_file.h"
-#include "publish.h"
+#include "program/build.h"
+#include "program/extract_source.h"
+#include "program/preview.h"
+#include "program/program_file.h"
+#include "program/publish.h"
 
 namespace mirl::pack {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mirlpack/pack_fixture.h"
-#include "program_file.h"
+#include "program/program_file.h"
 
 namespace mirl::pack {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "build.h"
 #include "mirlpack/pack_fixture.h"
+#include "program/build.h"
 
 namespace mirl::pack {
 namespace {

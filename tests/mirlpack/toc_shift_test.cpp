@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "build.h"
 #include "mirlpack/pack_fixture.h"
-#include "preview.h"
-#include "toc_shift.h"
+#include "program/build.h"
+#include "program/preview.h"
+#include "source/toc_shift.h"
 
 namespace mirl::pack {
 namespace {

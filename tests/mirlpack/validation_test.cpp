@@ -8,9 +8,9 @@
 
 #include <zlib.h>
 
-#include "build.h"
-#include "error.h"
+#include "base/error.h"
 #include "mirlpack/pack_fixture.h"
+#include "program/build.h"
 #include "support/files.h"
 
 namespace mirl::pack {

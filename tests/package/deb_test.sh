@@ -45,6 +45,7 @@ for f in /usr/bin/mirlcd /usr/bin/mirlpack /usr/bin/dcl "/usr/lib/mirlcd/MIRL#CD
          /usr/share/icons/hicolor/16x16/apps/mirlcd.png /usr/share/icons/hicolor/48x48/apps/mirlcd.png \
          /usr/share/icons/hicolor/256x256/apps/mirlcd.png /usr/share/doc/mirlcd/README.md \
          /usr/share/doc/mirlcd/docs/menu.png /usr/share/doc/mirlcd/docs/article.png \
+         /usr/share/doc/mirlcd/docs/guide.md \
          /usr/share/doc/mirlcd/copyright /usr/share/doc/mirlcd/LICENSE-sample-issue.md \
          /usr/share/doc/mirlcd/LICENSE-font /usr/share/doc/mirlcd/issue/README.md \
          /usr/share/mirlcd/web/index.html /usr/share/mirlcd/web/page.js \

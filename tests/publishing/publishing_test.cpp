@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "build.h"
-#include "markup.h"
-#include "program_file.h"
+#include "program/build.h"
+#include "program/program_file.h"
 #include "scenario/scenario.h"
+#include "source/markup.h"
 #include "support/files.h"
 #include "support/indexed_png.h"
 #include "support/run_program.h"

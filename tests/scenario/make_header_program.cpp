@@ -11,9 +11,9 @@
 #include <map>
 #include <set>
 
-#include "build.h"
 #include "dcl/implode.h"
-#include "program_file.h"
+#include "program/build.h"
+#include "program/program_file.h"
 
 int main(int argc, char** argv) {
   using namespace mirl;

@@ -24,7 +24,7 @@
 // SITE_DIR is scripts/web.sh's site (its assets/ beside it); PROGRAM and PROGRAM2 the two
 // sample issues, which `publish --web` writes here as a run (the shelf, each issue in the
 // folder of its key). Exit 0 when every check passed.
-// MIRL_WEB_SCREENSHOT=FILE also writes the phone's menu as a PNG (the README's picture).
+// MIRL_WEB_SCREENSHOT=FILE also writes the phone's menu as a PNG (docs/editions.md's picture).
 
 import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';

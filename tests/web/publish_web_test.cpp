@@ -3,7 +3,7 @@
 // page's assets are copied beside it; bad sources and missing assets are named, and leave
 // nothing behind.
 
-#include "publish_web.h"
+#include "editions/publish_web.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/error.h"
+#include "base/sha256.h"
 #include "data/issue_tables.h"
-#include "error.h"
-#include "png_io.h"
-#include "program_file.h"
-#include "sha256.h"
+#include "program/program_file.h"
+#include "source/png_io.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_folders.h"

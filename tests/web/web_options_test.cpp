@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "data/issue_tables.h"
 #include "data/tables_check.h"
-#include "error.h"
+#include "editions/publish_web.h"
 #include "host/command_line.h"
-#include "program_file.h"
-#include "publish_web.h"
+#include "program/program_file.h"
 #include "support/files.h"
 #include "support/run_program.h"
 

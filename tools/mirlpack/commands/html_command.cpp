@@ -1,0 +1,66 @@
+#include "commands/html_command.h"
+
+#include <iostream>
+
+#include "base/error.h"
+#include "editions/html_site.h"
+
+namespace mirl::pack {
+
+void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
+  html.command = app.add_subcommand(
+      "html",
+      "writes issues (each a PROGRAM or ISSUE_DIR) as a static web site into OUT_DIR; several "
+      "issues get a shelf and a search over all of them");
+  html.command
+      ->add_option("SOURCE... OUT_DIR", html.arguments,
+                   "program files or issue folders, then the folder to write the site into "
+                   "(made if needed)")
+      ->required()
+      ->expected(2, -1);
+  html.command->add_option(
+      "--reader-site", html.reader_site,
+      "address of the browser edition: every page links to it (for several issues: the folder "
+      "holding each issue's browser edition under its key, as publish --web writes them)");
+  html.command->add_option("--base-url", html.base_url,
+                           "address the site is served from, for sitemap.xml (default: relative)");
+}
+
+int HtmlCommand::Run() const {
+  const std::string& out_dir = arguments.back();
+  std::vector<ProgramFile> programs;
+  programs.reserve(arguments.size() - 1);
+  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+    programs.push_back(LoadIssueModel(arguments[i]));
+    for (const auto& note : programs.back().name_notes)
+      std::cerr << arguments[i] << ": " << note << '\n';
+  }
+  std::vector<const ProgramFile*> run;
+  for (const auto& program : programs) run.push_back(&program);
+  const std::vector<HtmlSummary> sites = WriteHtmlRun(run, out_dir, {reader_site, base_url});
+  for (const HtmlSummary& site : sites) {
+    std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
+              << site.reader_pages << " reader pages), " << site.pictures
+              << " full-screen pictures";
+    if (sites.size() > 1) std::cout << " - " << site.identity.Shown();
+    std::cout << '\n';
+    if (!site.music_player.empty()) {
+      std::cout << out_dir << "/" << site.folder
+                << ": the play control uses the browser edition's player in " << site.music_player
+                << '\n';
+    }
+  }
+  if (sites.size() > 1) {
+    std::cout << out_dir << ": index.html, the shelf of " << sites.size()
+              << " issues, newest first\n";
+  }
+  if (sites.front().music_player.empty() && !reader_site.empty() &&
+      reader_site.find(':') == std::string::npos && reader_site[0] != '/') {
+    // A folder of the site named, but no browser edition in it (yet).
+    std::cerr << out_dir << ": no browser edition in " << reader_site
+              << " (no music/chiptune3.js there): the pages link to it without a play control\n";
+  }
+  return 0;
+}
+
+}  // namespace mirl::pack

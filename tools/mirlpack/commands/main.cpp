@@ -1,0 +1,45 @@
+// mirlpack: builds an issue into the reader's archive and data tables or straight into a
+// program file, and lists, verifies and extracts the items of a program file.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "commands/commands.h"
+#include "commands/html_command.h"
+#include "files/host_files.h"
+
+int main(int argc, char** argv) {
+  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+  CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader",
+               "mirlpack"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("mirlpack (mirlcd) ") + MIRL_VERSION);
+  int status = 0;
+  mirl::pack::AddPublishCommand(app, status);
+  mirl::pack::AddPreviewCommand(app, status);
+  mirl::pack::AddBuildCommand(app, status);
+  mirl::pack::AddInspectCommands(app, status);
+  mirl::pack::AddExtractCommand(app, status);
+  mirl::pack::HtmlCommand html;
+  mirl::pack::AddHtmlCommand(app, html);
+  html.command->callback([&] { status = html.Run(); });
+  // Without arguments, or with a mistake: the usage and exit status 2; --help and
+  // --version print and exit 0.
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 2;
+  } catch (const std::exception& error) {
+    std::cerr << "mirlpack: " << error.what() << '\n';
+    return 1;
+  }
+  return status;
+}

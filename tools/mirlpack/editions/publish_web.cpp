@@ -1,0 +1,247 @@
+#include "editions/publish_web.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/sha256.h"
+#include "editions/html_issue.h"
+#include "editions/html_output.h"
+#include "editions/html_site.h"
+#include "files/host_files.h"
+#include "program/build.h"
+#include "program/program_file.h"
+
+namespace mirl::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgramName = "MIRL#CD.EXE";
+constexpr const char* kIssueFile = "issue.json";
+constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
+constexpr const char* kManifest = "manifest.webmanifest";
+constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
+// The issue's icons in its manifest, by side.
+constexpr uint32_t kIconSides[] = {192, 512};
+std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
+
+// Whether `inner` is `outer` or lies inside it, links resolved.
+bool Inside(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  const fs::path a = fs::weakly_canonical(fs::absolute(inner, ec), ec);
+  const fs::path b = fs::weakly_canonical(fs::absolute(outer, ec), ec);
+  const fs::path relative = a.lexically_relative(b);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Refuses an OUT_DIR inside the assets' folder (the edition would copy itself into itself)
+// and one that holds it.
+void CheckApart(const fs::path& out_dir, const fs::path& assets) {
+  if (Inside(out_dir, assets)) {
+    throw PackError(out_dir.string() + ": is inside the assets' folder " + assets.string() +
+                    " (the edition would copy itself): choose a folder outside it");
+  }
+  if (Inside(assets, out_dir)) {
+    throw PackError(out_dir.string() + ": holds the assets' folder " + assets.string() +
+                    ": choose a folder that does not hold them");
+  }
+}
+
+// Every regular file below the assets' folder, read through its descriptor: a link that
+// leads out of the folder, a FIFO or a device is left out (and named), never read.
+void ReadAssets(const files::Folder& folder, const std::string& below,
+                std::vector<std::pair<std::string, Bytes>>& out) {
+  std::vector<std::string> names;
+  if (const int e = folder.List(below, names); e != 0) {
+    throw PackError((folder.path() / below).string() +
+                    ": cannot be listed: " + files::ErrorText(e));
+  }
+  for (const std::string& name : names) {
+    const std::string relative = below.empty() ? name : below + "/" + name;
+    // An old issue's files, and the ones each issue gets of its own.
+    if (relative == kProgramName || relative == kIssueFile || relative == kManifest ||
+        relative == kDigests) {
+      continue;
+    }
+    const fs::path shown = folder.path() / relative;
+    switch (folder.KindOf(relative)) {
+      case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
+      case files::EntryKind::kFile: {
+        files::Descriptor file;
+        struct stat info {};
+        int error = folder.OpenFile(relative, files::Access::kRead, file);
+        if (error == 0 && ::fstat(file.get(), &info) != 0) error = errno;
+        Bytes bytes(error == 0 ? static_cast<size_t>(info.st_size) : 0);
+        if (error == 0 && !bytes.empty() &&
+            !files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
+          if (error == 0) error = EIO;
+        }
+        if (error != 0) {
+          throw PackError(shown.string() + ": cannot be read: " + files::ErrorText(error));
+        }
+        out.emplace_back(relative, std::move(bytes));
+        break;
+      }
+      case files::EntryKind::kOutside:
+        std::cerr << shown.string() << ": a link out of the assets' folder: left out\n";
+        break;
+      case files::EntryKind::kOther:
+        std::cerr << shown.string() << ": not a regular file: left out\n";
+        break;
+      case files::EntryKind::kMissing: break;
+    }
+  }
+}
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string IssueJson(const IssueIdentity& id) {
+  return "{\"key\":" + Json(id.key) + ",\"name\":" + Json(id.name) +
+         ",\"number\":" + Json(id.number) + ",\"date\":" + Json(id.date) +
+         ",\"line\":" + Json(id.line) + "}\n";
+}
+
+// The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
+// newest issue, in `folder`): its name, its icons, full screen for an issue.
+std::string Manifest(const std::string& name, const std::string& folder, bool shelf) {
+  std::string icons;
+  for (const uint32_t side : kIconSides) {
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    icons += std::string(icons.empty() ? "" : ",\n") +
+             "    {\"src\":" + Json(folder + IconFile(side)) + ",\"sizes\":\"" + size +
+             "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
+  }
+  return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
+         ",\n  \"description\": " +
+         Json(shelf ? name + ": the issues, each read in the browser"
+                    : name + ": the magazine's reader in the browser") +
+         ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
+         (shelf ? "\"standalone\"" : "\"fullscreen\"") +
+         ",\n  \"orientation\": \"any\",\n  \"background_color\": \"#000000\",\n"
+         "  \"theme_color\": \"#000000\",\n  \"icons\": [\n" +
+         icons + "\n  ]\n}\n";
+}
+
+std::span<const uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+struct WebIssue {
+  Bytes program;
+  IssueIdentity id;
+  Bytes title;               // the title picture as PNG, for the shelf
+  std::vector<Bytes> icons;  // by kIconSides
+  IssueSummary summary;
+};
+
+}  // namespace
+
+void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
+                   const fs::path& assets, std::vector<WebSite>* sites) {
+  if (sources.empty()) throw PackError("no issue to publish");
+  CheckApart(out_dir, assets);
+  // Every issue made and checked first.
+  const bool shelf = sources.size() > 1;
+  std::vector<WebIssue> issues;
+  std::map<std::string, fs::path> keys;
+  for (const fs::path& source : sources) {
+    WebIssue issue;
+    issue.program = WebProgramFile(source, &issue.summary);
+    const ProgramFile parsed = ParseProgram(issue.program, source.string());
+    issue.id = IdentityOf(parsed);
+    for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
+    if (shelf) {
+      issue.title = TitlePng(parsed);
+      const auto [at, fresh] = keys.emplace(issue.id.key, source);
+      if (!fresh) {
+        throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
+                        issue.id.key + "): each issue of a run needs its own name, number or date");
+      }
+    }
+    issues.push_back(std::move(issue));
+  }
+  std::stable_sort(issues.begin(), issues.end(),
+                   [](const WebIssue& a, const WebIssue& b) { return IsNewer(a.id, b.id); });
+  int error = 0;
+  const files::Folder from = files::Folder::Open(assets, error);
+  if (error != 0)
+    throw PackError(assets.string() + ": cannot be opened: " + files::ErrorText(error));
+  std::vector<std::pair<std::string, Bytes>> files;
+  ReadAssets(from, "", files);
+  // The assets are the same in every issue of a run: each is hashed once.
+  std::vector<std::string> asset_digests;
+  asset_digests.reserve(files.size());
+  for (const auto& file : files) asset_digests.push_back(Sha256Hex(file.second));
+
+  SiteWriter out(out_dir);
+  CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
+  std::vector<ShelfEntry> entries;
+  std::vector<WebSite> written;
+  for (const WebIssue& issue : issues) {
+    WebSite site;
+    site.issue = issue.summary;
+    site.folder = shelf ? issue.id.key + "/" : "";
+    std::map<std::string, std::string> digests;  // by name, in sha256sum's order
+    const auto put_hashed = [&](const std::string& name, std::span<const uint8_t> bytes,
+                                std::string digest) {
+      out.Write(site.folder + name, bytes);
+      digests[name] = std::move(digest);
+      site.bytes += bytes.size();
+      ++site.files;
+    };
+    const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
+      put_hashed(name, bytes, Sha256Hex(bytes));
+    };
+    for (size_t i = 0; i < files.size(); ++i)
+      put_hashed(files[i].first, files[i].second, asset_digests[i]);
+    put(kProgramName, issue.program);
+    site.program_bytes = issue.program.size();
+    put(kIssueFile, BytesOf(IssueJson(issue.id)));
+    put(kManifest, BytesOf(Manifest(issue.id.Shown(), "", false)));
+    for (size_t i = 0; i < issue.icons.size(); ++i) put(IconFile(kIconSides[i]), issue.icons[i]);
+    if (!issue.title.empty()) put(kShelfTitle, issue.title);
+    // Last, the digest of what this publish wrote: the service worker compares it, not the
+    // files' times or lengths, so that a new publish is noticed even in the same second.
+    std::string sums;
+    for (const auto& [name, digest] : digests) sums += digest + "  " + name + "\n";
+    put(kDigests, BytesOf(sums));
+    entries.push_back(
+        {issue.id, site.folder, issue.title.empty() ? "" : site.folder + kShelfTitle});
+    written.push_back(std::move(site));
+  }
+  if (shelf) {
+    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", "", kManifest));
+    out.Write("shelf.css", ShelfStyles());
+    out.Write(kManifest, BytesOf(Manifest(issues.front().id.name, entries.front().folder, true)));
+  }
+  out.Keep();
+  if (sites != nullptr) *sites = std::move(written);
+}
+
+void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets,
+                WebSite* site) {
+  std::vector<WebSite> sites;
+  PublishWebRun({source}, out_dir, assets, &sites);
+  if (site != nullptr) *site = sites.front();
+}
+
+}  // namespace mirl::pack

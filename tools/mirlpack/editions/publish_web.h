@@ -1,0 +1,55 @@
+#pragma once
+// `mirlpack publish --web SOURCE... OUT_DIR [--site DIR]`: the browser edition of one issue or
+// of a run, with no compiler. The page and its WebAssembly reader are the same for every
+// issue (built once by scripts/web.sh); the issue is the program file the page fetches,
+// MIRL#CD.EXE, which here holds only what the reader reads of its own file: the tables
+// record and the archive. Beside it, issue.json names the issue (its key, name, number and
+// date) for the page, manifest.webmanifest the issue's name and icons (icons/issue-192.png,
+// icons/issue-512.png, from its logo) for installing it as an app, and site.sha256 every
+// file's SHA-256 (sha256sum's format), by which the page's service worker knows a new
+// publish. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
+// issue the folder of its key, OUT_DIR/KEY/, a stable address to share; the shelf's manifest
+// carries the run's name.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/io.h"
+#include "program/summary.h"
+
+namespace mirl::pack {
+
+// The program file of the web edition: from an issue folder (built as `build` does) or
+// from a built program file (its tables and archive). Throws PackError on bad sources.
+// `summary`, when given, receives the summary of the issue.
+Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr);
+
+// What a site holds, for the summary `publish --web` prints.
+struct WebSite {
+  IssueSummary issue;
+  uint64_t program_bytes = 0;  // MIRL#CD.EXE of the site
+  uint64_t bytes = 0;          // every file written, MIRL#CD.EXE included
+  size_t files = 0;
+  std::string folder;  // the issue's folder in a run's site: "KEY/", or "" for one issue
+};
+
+// The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
+// given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
+// installed one, ../build-web/assets for build/mirlpack. Throws PackError naming the places
+// looked at when none holds them.
+std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
+                                    const std::filesystem::path& packer);
+
+// Copies the assets to `out_dir` and writes OUT_DIR/MIRL#CD.EXE and OUT_DIR/issue.json. The
+// program file is made (and every source checked) before anything is written; an OUT_DIR
+// inside the assets' folder (or holding it) is refused; on an error nothing new stays.
+void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
+                const std::filesystem::path& assets, WebSite* site = nullptr);
+// The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/ (newest first in
+// `sites`). One source writes what PublishWeb writes.
+void PublishWebRun(const std::vector<std::filesystem::path>& sources,
+                   const std::filesystem::path& out_dir, const std::filesystem::path& assets,
+                   std::vector<WebSite>* sites = nullptr);
+
+}  // namespace mirl::pack

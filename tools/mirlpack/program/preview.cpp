@@ -1,0 +1,317 @@
+#include "program/preview.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "base/error.h"
+#include "program/build.h"
+#include "program/publish.h"
+#include "source/manifest.h"
+#include "source/markup.h"
+#include "source/toc_shift.h"
+
+namespace mirl::pack {
+
+namespace fs = std::filesystem;
+
+fs::path PreviewFolder(const fs::path& issue_dir) {
+  std::error_code error;
+  fs::path absolute = fs::weakly_canonical(fs::absolute(issue_dir, error), error);
+  if (absolute.empty()) absolute = issue_dir;
+  fs::path cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME");
+      xdg != nullptr && fs::path(xdg).is_absolute()) {
+    cache = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    cache = fs::path(home) / ".cache";
+  } else {
+    throw PackError("neither XDG_CACHE_HOME nor HOME is set: no cache folder for the preview");
+  }
+  // FNV-1a of the absolute path: one folder per issue folder.
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : absolute.string()) hash = (hash ^ c) * 1099511628211ull;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  for (const char c : absolute.filename().string()) {
+    key += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_') ? c : '_';
+  }
+  if (key.empty()) key = "issue";
+  key += '-';
+  for (int shift = 60; shift >= 0; shift -= 4) key += kDigits[(hash >> shift) & 15];
+  return cache / "mirlcd" / "preview" / key;
+}
+
+std::vector<std::string> WatchedFiles(const fs::path& issue_dir) {
+  std::vector<std::string> files = {"issue.txt"};
+  const auto text_of = [&](const std::string& name) {
+    const Bytes bytes = ReadFileBytes(issue_dir / name, name, size_t{16} << 20);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  Manifest manifest;
+  try {
+    manifest = ParseManifest(text_of("issue.txt"), "issue.txt");
+  } catch (const PackError&) {
+    return files;  // the manifest is what is being mended
+  }
+  for (const SourceFile* file : {&manifest.palette, &manifest.font, &manifest.backdrop,
+                                 &manifest.title, &manifest.module, &manifest.toc}) {
+    files.push_back(file->path);
+  }
+  for (const auto& icon : manifest.icons) files.push_back(icon.path);
+  for (const auto& picture : manifest.pictures) files.push_back(picture.file.path);
+  for (const auto& entry : manifest.entries) files.push_back(entry.file.path);
+  try {
+    const ConvertedText toc =
+        ConvertText(text_of(manifest.toc.path), TextKind::kTableOfContents, manifest.toc.path);
+    for (const auto& entry : toc.entries) files.push_back(entry.path);
+  } catch (const PackError&) {
+    // The table of contents itself is watched; its entries are known again once it converts.
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
+SourceSnapshot TakeSnapshot(const fs::path& issue_dir) {
+  SourceSnapshot snapshot;
+  for (const auto& name : WatchedFiles(issue_dir)) {
+    SourceStamp stamp;
+    struct stat info {};
+    // The entry itself, not what a link names: the build refuses links anyway.
+    if (::lstat((issue_dir / name).c_str(), &info) == 0) {
+      stamp.exists = true;
+      stamp.size = static_cast<uintmax_t>(info.st_size);
+      stamp.time = fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(
+          std::chrono::seconds(info.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    }
+    snapshot.emplace(name, stamp);
+  }
+  return snapshot;
+}
+
+PreviewBuilds::PreviewBuilds(const PreviewOptions& options, Bytes reader, std::string reader_name)
+    : options_(options), reader_(std::move(reader)), reader_name_(std::move(reader_name)) {
+  const fs::path folder = PreviewFolder(options.issue_dir);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw PackError(folder.string() + ": cannot be created: " + error.message());
+  // One preview of a folder at a time: a second would replace the first one's program
+  // file under its running reader.
+  lock_ = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock_ < 0) {
+    throw PackError((folder / "lock").string() + ": cannot be opened: " + std::strerror(errno));
+  }
+  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock_);
+    lock_ = -1;
+    throw PackError(options.issue_dir.string() +
+                    ": another mirlpack preview of this issue folder is running (its cache "
+                    "folder " +
+                    folder.string() + " is in use); end that one first");
+  }
+  // The reader opens its program file as MIRL#CD.EXE: the preview keeps that name.
+  program_ = folder / "MIRL#CD.EXE";
+  next_ = folder / "next.exe";
+  // A new preview starts at the title: the place of an earlier one is forgotten.
+  place_ = folder / "place.txt";
+  fs::remove(place_, error);
+}
+
+PreviewBuilds::~PreviewBuilds() {
+  if (lock_ >= 0) ::close(lock_);
+}
+
+bool PreviewBuilds::Build(const fs::path& out) {
+  try {
+    BuiltIssue issue = BuildIssue(options_.issue_dir);
+    for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    if (last_good_) {
+      if (const auto shift = TocShiftWarning(*last_good_, *issue.tables, "the last good build",
+                                             TocFileName(options_.issue_dir))) {
+        std::cerr << *shift << '\n';
+      }
+    }
+    WriteProgramFile(out, PublishProgram(issue, reader_, reader_name_));
+    last_good_ = std::move(issue.tables);
+    return true;
+  } catch (const PackError& problem) {
+    std::cerr << "mirlpack: " << problem.what() << '\n';
+    return false;
+  }
+}
+
+bool PreviewBuilds::BuildFirst() {
+  built_from_ = TakeSnapshot(options_.issue_dir);
+  pending_ = built_from_;
+  return Build(program_);
+}
+
+PreviewBuilds::Change PreviewBuilds::Poll() {
+  SourceSnapshot now = TakeSnapshot(options_.issue_dir);
+  if (now == built_from_) {
+    pending_ = std::move(now);
+    return Change::kNone;
+  }
+  // Let an editor finish writing: the sources must look the same twice in a row.
+  if (now != pending_) {
+    pending_ = std::move(now);
+    return Change::kNone;
+  }
+  built_from_ = std::move(now);
+  std::cerr << "mirlpack: the sources changed, rebuilding\n";
+  // The new build goes beside the running one; only a good build replaces it.
+  if (!Build(next_)) {
+    std::cerr << "mirlpack: the last good build keeps running\n";
+    return Change::kFailed;
+  }
+  return Change::kRebuilt;
+}
+
+void PreviewBuilds::Install() {
+  std::error_code error;
+  fs::rename(next_, program_, error);
+  if (error) throw PackError(program_.string() + ": cannot be replaced: " + error.message());
+}
+
+namespace {
+
+// The signal that asked the preview to end (SIGINT, SIGTERM, SIGHUP), 0 while none has.
+volatile sig_atomic_t g_stop_signal = 0;
+
+void OnStopSignal(int signal) { g_stop_signal = signal; }
+
+// While it lives, those signals set g_stop_signal instead of ending mirlpack at once, so
+// that the preview can end its reader first; the old handlers come back afterwards.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &old_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> old_{};
+};
+
+// Starts the reader with fork and execv: the arguments go to it as they are, no shell,
+// behind the option that keeps its place. The reader is told to end when the preview is
+// gone, however the preview ended (a SIGKILL too).
+pid_t Start(const fs::path& program, const fs::path& place,
+            const std::vector<std::string>& arguments) {
+  std::vector<std::string> strings = {program.string(), "--place", place.string()};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the preview ended meanwhile
+    ::execv(argv[0], argv.data());
+    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", argv[0], std::strerror(errno));
+    ::_exit(127);
+  }
+  if (child < 0) std::cerr << "mirlpack: cannot start the reader: " << std::strerror(errno) << '\n';
+  return child;
+}
+
+int StatusOf(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return 1;
+}
+
+// Ends the reader: a termination request, then after two seconds a kill.
+void Stop(pid_t child) {
+  ::kill(child, SIGTERM);
+  for (int i = 0; i < 40; ++i) {
+    if (::waitpid(child, nullptr, WNOHANG) == child) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+int RunPreview(const PreviewOptions& options) {
+  std::error_code error;
+  if (!fs::is_regular_file(options.issue_dir / "issue.txt", error)) {
+    throw PackError(options.issue_dir.string() + ": no issue.txt in this folder");
+  }
+  const fs::path reader_path = options.reader.empty() ? DefaultReader() : options.reader;
+  PreviewBuilds builds(options, ReadFileBytes(reader_path, reader_path.string()),
+                       reader_path.string());
+  const StopSignals signals;
+
+  const bool built = builds.BuildFirst();
+  if (!options.watch) {
+    if (!built) return 1;
+    const pid_t child = Start(builds.program(), builds.place(), options.reader_arguments);
+    if (child < 0) return 1;
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0) {
+      if (errno != EINTR) return 1;
+      // A signal meant for the preview ends the reader the same way.
+      if (g_stop_signal != 0) ::kill(child, g_stop_signal);
+    }
+    return StatusOf(wait_status);
+  }
+
+  // The first-run questions are asked once a preview: a restart does not ask them again.
+  // (Words after "--" are the DOS command tail, passed as they are.)
+  std::vector<std::string> restart_arguments;
+  bool tail = false;
+  for (const auto& argument : options.reader_arguments) {
+    tail = tail || argument == "--";
+    const bool setup = argument == "--setup" || argument.rfind("--setup=", 0) == 0;
+    if (tail || !setup) restart_arguments.push_back(argument);
+  }
+  pid_t child = built ? Start(builds.program(), builds.place(), options.reader_arguments) : -1;
+  bool started = built;
+  if (!built) std::cerr << "mirlpack: waiting for the sources to change\n";
+  for (;;) {
+    std::this_thread::sleep_for(options.poll_interval);
+    if (g_stop_signal != 0) {
+      if (child > 0) Stop(child);
+      return 128 + g_stop_signal;
+    }
+    if (child > 0) {
+      int wait_status = 0;
+      if (::waitpid(child, &wait_status, WNOHANG) == child) return StatusOf(wait_status);
+    }
+    if (builds.Poll() != PreviewBuilds::Change::kRebuilt) continue;
+    if (child > 0) Stop(child);
+    builds.Install();
+    child = Start(builds.program(), builds.place(),
+                  started ? restart_arguments : options.reader_arguments);
+    started = true;
+  }
+}
+
+}  // namespace mirl::pack

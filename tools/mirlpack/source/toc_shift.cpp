@@ -1,0 +1,91 @@
+#include "source/toc_shift.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/error.h"
+#include "base/io.h"
+#include "source/manifest.h"
+#include "source/markup.h"
+
+namespace mirl::pack {
+
+namespace {
+
+using Title = std::string;  // a line's 31 bytes
+
+constexpr size_t kColumnLines = data::kTocColumnLines;
+constexpr size_t kPageSlots = data::kTocPageSlots;
+
+size_t ShownSlots(const data::IssueTables& t) {
+  const size_t lines = std::min<size_t>(t.toc_lines, data::kMaxTocLines);
+  const size_t blocks = lines / kColumnLines;
+  return (blocks - blocks % 2) * kColumnLines;
+}
+
+bool Opens(const data::IssueTables& t, size_t slot) { return t.toc_slot_kinds[slot] != 0; }
+
+Title TitleOf(const data::IssueTables& t, size_t slot) {
+  return Title(reinterpret_cast<const char*>(t.toc_text + slot * data::kTocLineBytes),
+               data::kTocLineGlyphs);
+}
+
+// "page 2, right column, row 7" (all from 1).
+std::string PlaceOf(size_t slot) {
+  return "page " + std::to_string(slot / kPageSlots + 1) + ", " +
+         ((slot / kColumnLines) % 2 == 0 ? "left" : "right") + " column, row " +
+         std::to_string(slot % kColumnLines + 1);
+}
+
+// The title as the source notation writes it, without the padding.
+std::string Shown(const Title& title) {
+  size_t length = title.size();
+  while (length > 0 && title[length - 1] == ' ') --length;
+  return TextToSource(reinterpret_cast<const uint8_t*>(title.data()), length,
+                      TextKind::kTableOfContents);
+}
+
+}  // namespace
+
+std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
+                                           const data::IssueTables& now, const std::string& earlier,
+                                           const std::string& toc_name) {
+  const size_t shown_before = ShownSlots(before), shown_now = ShownSlots(now);
+  struct Move {
+    size_t from, to;
+  };
+  std::vector<Move> moves;
+  for (size_t slot = 0; slot < shown_before; ++slot) {
+    if (!Opens(before, slot)) continue;
+    const Title title = TitleOf(before, slot);
+    if (slot < shown_now && Opens(now, slot) && TitleOf(now, slot) == title) continue;
+    std::optional<size_t> to;
+    for (size_t s = 0; s < shown_now; ++s) {
+      if (!Opens(now, s) || TitleOf(now, s) != title) continue;
+      const auto distance = [slot](size_t a) { return a > slot ? a - slot : slot - a; };
+      if (!to || distance(s) < distance(*to)) to = s;
+    }
+    if (to) moves.push_back({slot, *to});
+  }
+  if (moves.empty()) return std::nullopt;
+  const Move& first = moves.front();
+  std::string text = Where(toc_name, first.to + 1) + ": warning: the entries have moved against " +
+                     earlier + ": \"" + Shown(TitleOf(now, first.to)) + "\" was slot " +
+                     std::to_string(first.from) + " (" + PlaceOf(first.from) +
+                     ") and is now slot " + std::to_string(first.to) + ", " + PlaceOf(first.to);
+  if (moves.size() > 1) text += "; " + std::to_string(moves.size()) + " entries moved";
+  return text + " (a line inserted or removed above it?)";
+}
+
+std::string TocFileName(const std::filesystem::path& issue_dir) {
+  try {
+    const Bytes text = ReadFileBytes(issue_dir / "issue.txt", "issue.txt", size_t{16} << 20);
+    const Manifest manifest = ParseManifest(std::string(text.begin(), text.end()), "issue.txt");
+    return (issue_dir / manifest.toc.path).generic_string();
+  } catch (const PackError&) {
+    return (issue_dir / "toc.txt").generic_string();
+  }
+}
+
+}  // namespace mirl::pack
