@@ -18,7 +18,7 @@ function(mirl_add_issue_program)
   file(GLOB_RECURSE issue_files CONFIGURE_DEPENDS ${ISSUE_ISSUE_DIR}/*)
   add_custom_command(
     OUTPUT ${out_dir}/archive.bin ${out_dir}/issue_tables.cpp
-    COMMAND $<TARGET_FILE:mirlpack> build ${ISSUE_ISSUE_DIR} ${out_dir}
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:mirlpack> build ${ISSUE_ISSUE_DIR} ${out_dir}
     DEPENDS mirlpack ${issue_files} ${ISSUE_DEPENDS}
     COMMENT "Packing the issue ${ISSUE_ISSUE_DIR}"
     VERBATIM)
@@ -33,7 +33,7 @@ function(mirl_add_issue_program)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}.stamp)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND $<TARGET_FILE:mirlpack> append $<TARGET_FILE:${ISSUE_NAME}_image> ${out_dir}/archive.bin
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:mirlpack> append $<TARGET_FILE:${ISSUE_NAME}_image> ${out_dir}/archive.bin
             ${ISSUE_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS mirlpack ${ISSUE_NAME}_image ${out_dir}/archive.bin

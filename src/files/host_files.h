@@ -121,6 +121,27 @@ class Folder {
 // command line, the program file. Refuses (kNotRegular) what is not a regular file,
 // without blocking on it. `size` gets its size.
 int OpenForReading(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
+// Opens a named file for reading only when it is a regular file of its own: no link at its
+// last name (ELOOP) and no device (kNotRegular). `size` gets its size.
+int OpenPlainFile(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
+// What a named host entry is, links followed (the user named it); a link that leads
+// nowhere is kMissing.
+EntryKind KindOfPath(const std::filesystem::path& path);
+// The size and the time of the last change of a named entry itself (a link's own, not where
+// it leads); `exists` false when there is none.
+struct EntryStamp {
+  bool exists = false;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const EntryStamp&) const = default;
+};
+EntryStamp StampOf(const std::filesystem::path& path);
+// Whether the open file's permission bits are `mode` now: they are, or they were set through
+// the descriptor because the file is the user's own and has no other names. Where files
+// have no such bits (Windows), always true.
+bool KeepsMode(int fd, unsigned mode);
+// The bits a new file's permissions lose (the umask); 0 where files have none.
+unsigned CreationMask();
 // Reads `size` bytes at the current position; false on an error or a short file (errno
 // kept in `error`).
 bool ReadFully(int fd, void* buffer, size_t size, int& error);

@@ -489,6 +489,50 @@ int LockExclusive(int fd, bool wait) {
   }
 }
 
+int OpenPlainFile(const fs::path& path, Descriptor& out, uint64_t& size) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return errno == ENXIO ? kNotRegular : errno;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return kNotRegular;
+  if (const int e = ClearNonBlocking(file.get()); e != 0) return e;
+  size = static_cast<uint64_t>(info.st_size);
+  out = std::move(file);
+  return 0;
+}
+
+EntryKind KindOfPath(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return EntryKind::kMissing;
+  if (S_ISREG(info.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+EntryStamp StampOf(const fs::path& path) {
+  EntryStamp stamp;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<uint64_t>(info.st_size);
+  stamp.modified_ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool KeepsMode(int fd, unsigned mode) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if ((info.st_mode & 07777) == static_cast<mode_t>(mode)) return true;
+  return info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+         ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+}
+
+unsigned CreationMask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<unsigned>(mask);
+}
+
 bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
 
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }

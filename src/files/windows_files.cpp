@@ -676,6 +676,54 @@ int LockExclusive(int fd, bool wait) {
                                                                     : ErrnoOfWin32(error);
 }
 
+int OpenPlainFile(const fs::path& path, Descriptor& out, uint64_t& size) {
+  if (NamesDevice(path)) return kNotRegular;
+  const HANDLE handle = ::CreateFileW(
+      LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ErrnoOfWin32(::GetLastError());
+  const Kind kind = KindOfHandle(handle);
+  LARGE_INTEGER length{};
+  if (kind != Kind::kFile || !::GetFileSizeEx(handle, &length)) {
+    ::CloseHandle(handle);
+    return kind == Kind::kLink ? ELOOP : kNotRegular;
+  }
+  size = static_cast<uint64_t>(length.QuadPart);
+  return DescriptorOf(handle, out, _O_RDONLY);
+}
+
+EntryKind KindOfPath(const fs::path& path) {
+  if (NamesDevice(path)) return EntryKind::kOther;
+  const HANDLE handle =
+      ::CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return EntryKind::kMissing;
+  const Kind kind = KindOfHandle(handle);
+  ::CloseHandle(handle);
+  switch (kind) {
+    case Kind::kFile: return EntryKind::kFile;
+    case Kind::kFolder: return EntryKind::kFolder;
+    default: return EntryKind::kOther;
+  }
+}
+
+EntryStamp StampOf(const fs::path& path) {
+  EntryStamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(LongForm(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
+  stamp.exists = true;
+  stamp.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  const uint64_t ticks =
+      (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  stamp.modified_ns = static_cast<int64_t>(ticks) * 100;  // 100 ns steps since 1601
+  return stamp;
+}
+
+bool KeepsMode(int, unsigned) { return true; }
+
+unsigned CreationMask() { return 0; }
+
 bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG; }
 
 bool IsTerminal(int fd) { return ::_isatty(fd) != 0; }

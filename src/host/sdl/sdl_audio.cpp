@@ -25,7 +25,11 @@ namespace {
 // host writes nothing meanwhile.
 #if defined(_WIN32)
 // Windows's sound drivers write nothing to standard error.
-class QuietStandardError {};
+class QuietStandardError {
+ public:
+  QuietStandardError() = default;
+  ~QuietStandardError() {}  // NOLINT: held for its scope, as the POSIX one
+};
 #else
 class QuietStandardError {
  public:

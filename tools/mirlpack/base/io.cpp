@@ -1,9 +1,5 @@
 #include "base/io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -108,10 +104,10 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
                          ? "is not a regular file"
                          : "cannot be opened for reading: " + files::ErrorText(e));
   }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0)
-    Fail(shown_name, "cannot be read: " + files::ErrorText(errno));
-  const auto size = static_cast<uint64_t>(info.st_size);
+  uint64_t size = 0;
+  if (const int e = files::SizeOf(file.get(), size); e != 0) {
+    Fail(shown_name, "cannot be read: " + files::ErrorText(e));
+  }
   return ReadOpened(file, size, shown_name, max_bytes);
 }
 
@@ -121,13 +117,9 @@ namespace {
 // descriptor is left in `out` then.
 bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> data,
                   files::Descriptor& out) {
-  files::Descriptor file(
-      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<uint64_t>(info.st_size) != data.size()) {
-    return false;
-  }
+  files::Descriptor file;
+  uint64_t size = 0;
+  if (files::OpenPlainFile(path, file, size) != 0 || size != data.size()) return false;
   Bytes old(data.size());
   int error = 0;
   if (!data.empty() && !files::ReadFully(file.get(), old.data(), old.size(), error)) return false;
@@ -141,18 +133,10 @@ bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> da
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data, int mode) {
   files::Descriptor same;
   if (HoldsAlready(path, data, same)) {
-    struct stat info {};
     // The permissions are set on the file itself, through its descriptor (never by a name,
     // which a link could lead elsewhere); a file of another owner, or one with other names
     // (hard links) whose mode would change with it, is replaced instead.
-    if (mode < 0 ||
-        (::fstat(same.get(), &info) == 0 && (info.st_mode & 07777) == static_cast<mode_t>(mode))) {
-      return;
-    }
-    if (info.st_uid == ::geteuid() && info.st_nlink == 1 &&
-        ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) {
-      return;
-    }
+    if (mode < 0 || files::KeepsMode(same.get(), static_cast<unsigned>(mode))) return;
   }
   // A fresh temporary file of a unique name beside `path`, renamed over it when complete.
   files::ReplacingFile file;
@@ -163,10 +147,8 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
 }
 
 void CheckOutputName(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return;                          // a new name
-  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return;  // leads nowhere
-  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return;  // a folder: said when written
+  // A new name, a link that leads nowhere, a file or a folder (said when written) are fine.
+  if (files::KindOfPath(path) != files::EntryKind::kOther) return;
   Fail(path.string(),
        "is not a regular file (a device, FIFO or socket, or a link to one); it is not replaced");
 }

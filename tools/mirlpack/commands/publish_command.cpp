@@ -3,8 +3,6 @@
 // `mirlpack publish --web SOURCE... OUT_DIR [--site DIR]`: the browser edition instead (several
 // sources: a run, with a shelf).
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -29,7 +27,7 @@ namespace {
 // "packing" lines of the items overwrite each other.
 class TerminalProgress {
  public:
-  TerminalProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : on_(files::IsTerminal(2)) {}
   ~TerminalProgress() { Finish(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;

@@ -1,7 +1,5 @@
 #include "editions/publish_web.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -79,10 +77,10 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
       case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
       case files::EntryKind::kFile: {
         files::Descriptor file;
-        struct stat info {};
+        uint64_t size = 0;
         int error = folder.OpenFile(relative, files::Access::kRead, file);
-        if (error == 0 && ::fstat(file.get(), &info) != 0) error = errno;
-        Bytes bytes(error == 0 ? static_cast<size_t>(info.st_size) : 0);
+        if (error == 0) error = files::SizeOf(file.get(), size);
+        Bytes bytes(error == 0 ? static_cast<size_t>(size) : 0);
         if (error == 0 && !bytes.empty() &&
             !files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
           if (error == 0) error = EIO;

@@ -1,7 +1,5 @@
 #include "program/publish.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <memory>
 
@@ -86,8 +84,7 @@ void WriteProgramFile(const fs::path& out, const Bytes& program) {
   // rwx for the owner, r-x for the others, less what the umask takes away; set on the new
   // file before it takes its name (or on the unchanged file through its own descriptor),
   // never by a name a link could lead elsewhere.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  const unsigned mask = files::CreationMask();
   WriteFileAtomic(out, program, static_cast<int>(0755 & ~mask));
 }
 
