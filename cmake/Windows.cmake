@@ -5,7 +5,8 @@ if(NOT EXISTS "${MIRL_WINDOWS_DEPS}/lib/libSDL2.a")
   message(FATAL_ERROR "The Windows libraries are not built yet: run scripts/windows-deps.sh "
                       "${CMAKE_BINARY_DIR} first (MIRL_WINDOWS_DEPS: '${MIRL_WINDOWS_DEPS}')")
 endif()
-set(ZLIB_USE_STATIC_LIBS ON)
+# zlib's static library (Debian's libz-mingw-w64-dev has both), found before FindZLIB looks.
+find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
 
 macro(mirl_windows_libraries)
   # SDL2 is built as a static library only; the project links the name SDL2::SDL2.

@@ -384,6 +384,14 @@ bool SameObject(HANDLE a, HANDLE b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
+// The standard streams in binary mode from the start, in every program: a line ends in "\n"
+// as on Linux (the console shows it the same), and a file or PNG written to standard output
+// keeps its bytes.
+const bool g_binary_streams = [] {
+  for (int fd = 0; fd <= 2; ++fd) ::_setmode(fd, _O_BINARY);
+  return true;
+}();
+
 }  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {

@@ -1,7 +1,10 @@
 #include "mirlpack/pack_fixture.h"
+#include "support/run_program.h"
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +23,7 @@ uint8_t Expand(unsigned v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+#if !defined(_WIN32)
 std::string Quote(const std::string& argument) {
   std::string out = "'";
   for (char c : argument) {
@@ -31,6 +35,7 @@ std::string Quote(const std::string& argument) {
   }
   return out + "'";
 }
+#endif
 
 }  // namespace
 
@@ -180,6 +185,19 @@ TempDir::~TempDir() { test::temp_folders::Settle(path_, test::temp_folders::Fail
 RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::string& limits) {
   const char* binary_dir = std::getenv("MIRL_BINARY_DIR");
   const fs::path program = fs::path(binary_dir != nullptr ? binary_dir : ".") / "mirlpack";
+#if defined(_WIN32)
+  // No shell to set limits in: a test that needs them does not run on Windows.
+  RunResult result;
+  if (!limits.empty()) {
+    result.err = "resource limits are set by a POSIX shell";
+    return result;
+  }
+  const test::RunResult run = test::RunProgram(program.string() + ".exe", arguments, fs::current_path());
+  result.status = run.exit_code;
+  result.out = run.output;
+  result.err = run.errors;
+  return result;
+#else
   TempDir capture;
   std::string command = (limits.empty() ? "" : limits + "; exec ") + Quote(program.string());
   for (const auto& argument : arguments) command += " " + Quote(argument);
@@ -191,6 +209,7 @@ RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::stri
   result.out = ReadText(capture.path() / "out");
   result.err = ReadText(capture.path() / "err");
   return result;
+#endif
 }
 
 Bytes SyntheticProgram(const Bytes& tables_record, const Bytes& archive) {
