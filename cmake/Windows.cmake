@@ -22,7 +22,7 @@ endmacro()
 # Every program is linked statically (the C++ runtime, winpthread, SDL2, libopenmpt, libpng,
 # zlib): the zip's programs need no DLL beside them. The C runtime takes UTF-8 for narrow
 # strings (the programs' own names and messages are UTF-8).
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
 # The tests run under Wine (scripts/wine.sh): CTest and gtest_discover_tests start every
