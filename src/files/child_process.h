@@ -22,7 +22,8 @@ class ChildProcess {
 
   // Starts `program` with `arguments` (without the program's own name); "" or what went
   // wrong.
-  std::string Start(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+  std::string Start(const std::filesystem::path& program,
+                    const std::vector<std::string>& arguments);
   // Whether it was started and its end has not been seen yet.
   bool running() const { return running_; }
   // Its exit status once it has ended (128 + the signal that ended it): `block` waits for
@@ -36,7 +37,7 @@ class ChildProcess {
 
  private:
   bool running_ = false;
-  long long pid_ = -1;     // the process id (POSIX)
+  long long pid_ = -1;       // the process id (POSIX)
   void* process_ = nullptr;  // the process handle (Windows)
 };
 

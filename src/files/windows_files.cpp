@@ -31,6 +31,11 @@
 #include <cstring>
 #include <random>
 
+// ntdll's attributes of a name, as GetFileAttributesW reads them (winternl.h has no
+// declaration).
+extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES attributes,
+                                                PFILE_BASIC_INFORMATION information);
+
 namespace mirl::files {
 
 namespace fs = std::filesystem;
@@ -219,6 +224,32 @@ int OpenRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULON
 
 enum class Kind : uint8_t { kFile, kFolder, kLink, kOther };
 
+// Whether the entry `name` in the folder `root` is a reparse point, asked by its name. The
+// handle says so on Windows; Wine opens a link to a folder as the folder itself and tells it
+// only for the name (as GetFileAttributesW does).
+bool NamedLink(HANDLE root, const std::wstring& name) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+  FILE_BASIC_INFORMATION info{};
+  if (NtQueryAttributesFile(&attributes, &info) >= 0 &&
+      (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return true;
+  }
+  // Wine tells it for a full path only: the folder's own path (from its handle) and the name.
+  std::wstring path(32768, L'\0');
+  const DWORD n = ::GetFinalPathNameByHandleW(root, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= path.size()) return false;
+  path.resize(n);
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  const DWORD found = ::GetFileAttributesW((path + name).c_str());
+  return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 Kind KindOfHandle(HANDLE handle) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) return Kind::kOther;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -260,7 +291,7 @@ constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
 // (ELOOP at one), then the last name with `access`, `disposition` and `options`. A link at
 // the last name is refused too (ELOOP) unless `link_itself`.
 int OpenBelow(HANDLE root, const std::string& relative, ACCESS_MASK access, ULONG disposition,
-              ULONG options, Handle& out, bool link_itself = false) {
+              ULONG options, Handle& out, bool link_itself = false, Kind* found = nullptr) {
   const std::vector<std::string> names = Components(relative);
   for (const std::string& name : names) {
     if (const int e = NameError(name); e != 0) return e;
@@ -275,13 +306,14 @@ int OpenBelow(HANDLE root, const std::string& relative, ACCESS_MASK access, ULON
     std::wstring wide;
     if (!Wide(names[i], wide)) return EINVAL;
     Handle next;
-    const int error = last ? OpenRelative(at, wide, access, disposition, options, *next.put())
-                           : OpenRelative(at, wide, kFolderAccess, FILE_OPEN, FILE_DIRECTORY_FILE,
-                                          *next.put());
+    const int error =
+        last ? OpenRelative(at, wide, access, disposition, options, *next.put())
+             : OpenRelative(at, wide, kFolderAccess, FILE_OPEN, FILE_DIRECTORY_FILE, *next.put());
     if (error != 0) return error;
-    const Kind kind = KindOfHandle(next.get());
+    const Kind kind = NamedLink(at, wide) ? Kind::kLink : KindOfHandle(next.get());
     if (kind == Kind::kLink && !(last && link_itself)) return ELOOP;
     if (last) {
+      if (found != nullptr) *found = kind;
       out = std::move(next);
       return 0;
     }
@@ -333,8 +365,8 @@ int RenameHandle(HANDLE entry, HANDLE folder, const std::wstring& name, bool rep
   return status < 0 ? ErrnoOfStatus(status) : 0;
 }
 
-int RenameIn(HANDLE from_folder, const std::wstring& from, HANDLE to_folder,
-             const std::wstring& to, bool replace) {
+int RenameIn(HANDLE from_folder, const std::wstring& from, HANDLE to_folder, const std::wstring& to,
+             bool replace) {
   Handle entry;
   if (const int e = OpenRelative(from_folder, from, DELETE, FILE_OPEN, 0, *entry.put()); e != 0) {
     return e;
@@ -344,10 +376,10 @@ int RenameIn(HANDLE from_folder, const std::wstring& from, HANDLE to_folder,
 
 int RemoveIn(HANDLE folder, const std::wstring& name) {
   Handle entry;
-  if (const int e =
-          OpenRelative(folder, name, DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE, *entry.put());
-      e != 0) {
-    return e == EISDIR ? EISDIR : e;
+  // A link to a folder (a junction too) is removed as the link itself; a folder never.
+  const ULONG options = NamedLink(folder, name) ? 0 : FILE_NON_DIRECTORY_FILE;
+  if (const int e = OpenRelative(folder, name, DELETE, FILE_OPEN, options, *entry.put()); e != 0) {
+    return e;
   }
   FILE_DISPOSITION_INFO info{};
   info.DeleteFile = TRUE;
@@ -469,10 +501,11 @@ int Folder::List(const std::string& relative, std::vector<std::string>& names) c
 EntryKind Folder::KindOf(const std::string& relative) const {
   if (!fd_.valid()) return EntryKind::kMissing;
   Handle entry;
-  const int error =
-      files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry, /*link_itself=*/true);
+  Kind kind = Kind::kFolder;  // "": the folder itself
+  const int error = files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry,
+                                     /*link_itself=*/true, &kind);
   if (error == 0) {
-    switch (KindOfHandle(entry.get())) {
+    switch (kind) {
       case Kind::kFile: return EntryKind::kFile;
       case Kind::kFolder: return EntryKind::kFolder;
       case Kind::kLink: return EntryKind::kOutside;  // no link is followed
@@ -534,7 +567,8 @@ int Folder::MakeFolder(const std::string& relative) const {
   if (!fd_.valid()) return EBADF;
   Handle parent, made;
   std::wstring last;
-  if (const int e = files::OpenParent(HandleOf(fd_.get()), relative, parent, last); e != 0) return e;
+  if (const int e = files::OpenParent(HandleOf(fd_.get()), relative, parent, last); e != 0)
+    return e;
   return OpenRelative(parent.get(), last, kFolderAccess, FILE_CREATE, FILE_DIRECTORY_FILE,
                       *made.put());
 }
@@ -558,7 +592,8 @@ int Folder::Remove(const std::string& relative) const {
   if (!fd_.valid()) return EBADF;
   Handle parent;
   std::wstring last;
-  if (const int e = files::OpenParent(HandleOf(fd_.get()), relative, parent, last); e != 0) return e;
+  if (const int e = files::OpenParent(HandleOf(fd_.get()), relative, parent, last); e != 0)
+    return e;
   return RemoveIn(parent.get(), last);
 }
 
@@ -590,8 +625,10 @@ int Folder::Replace(const std::string& from, const std::string& to) const {
 bool Folder::IsPlainFile(const std::string& relative) const {
   if (!fd_.valid()) return false;
   Handle entry;
-  return files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry, true) == 0 &&
-         KindOfHandle(entry.get()) == Kind::kFile;
+  Kind kind = Kind::kFolder;
+  return files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry, true, &kind) ==
+             0 &&
+         kind == Kind::kFile;
 }
 
 int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
@@ -702,10 +739,9 @@ int OpenPlainFile(const fs::path& path, Descriptor& out, uint64_t& size) {
 
 EntryKind KindOfPath(const fs::path& path) {
   if (NamesDevice(path)) return EntryKind::kOther;
-  const HANDLE handle =
-      ::CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = ::CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return EntryKind::kMissing;
   const Kind kind = KindOfHandle(handle);
   ::CloseHandle(handle);
@@ -821,8 +857,9 @@ std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
     case Standing::kFolder: return Refusal("is a folder, not a file");
     case Standing::kOther: {
       if (!streams) {
-        return Refusal("is not a regular file (a device, or a name Windows keeps for one); it is "
-                       "not replaced");
+        return Refusal(
+            "is not a regular file (a device, or a name Windows keeps for one); it is "
+            "not replaced");
       }
       // A device the user named (NUL, CON) or a pipe is written as a stream.
       const HANDLE stream =

@@ -1,6 +1,5 @@
 #include "host/issue_drive.h"
 
-
 #include <cctype>
 #include <memory>
 #include <optional>

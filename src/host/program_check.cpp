@@ -1,6 +1,5 @@
 #include "host/program_check.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -51,7 +50,8 @@ int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::p
   if (archive_bytes > size) return 0;  // CheckIssueTables refuses this
   std::vector<uint8_t> archive(archive_bytes);
   int error = 0;
-  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes), SEEK_SET, error) < 0 ||
+  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes), SEEK_SET, error) <
+          0 ||
       !files::ReadFully(file.get(), archive.data(), archive.size(), error)) {
     return 0;
   }

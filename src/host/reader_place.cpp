@@ -1,6 +1,5 @@
 #include "host/reader_place.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <sstream>

@@ -12,7 +12,8 @@ namespace {
 // Windows: everything in %APPDATA%\mirlcd (the roaming profile's application data).
 std::filesystem::path AppData() {
   const wchar_t* v = ::_wgetenv(L"APPDATA");
-  std::filesystem::path p = v != nullptr && *v != 0 ? std::filesystem::path(v) : std::filesystem::path();
+  std::filesystem::path p =
+      v != nullptr && *v != 0 ? std::filesystem::path(v) : std::filesystem::path();
   return p.is_absolute() ? p : std::filesystem::temp_directory_path();
 }
 

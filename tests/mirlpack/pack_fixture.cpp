@@ -192,7 +192,8 @@ RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::stri
     result.err = "resource limits are set by a POSIX shell";
     return result;
   }
-  const test::RunResult run = test::RunProgram(program.string() + ".exe", arguments, fs::current_path());
+  const test::RunResult run =
+      test::RunProgram(program.string() + ".exe", arguments, fs::current_path());
   result.status = run.exit_code;
   result.out = run.output;
   result.err = run.errors;

@@ -51,9 +51,9 @@ inline RunResult RunProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& cwd,
                             const std::string& input = "") {
   static int counter = 0;
-  const auto tmp = std::filesystem::temp_directory_path() /
-                   ("mirl-run-" + std::to_string(temp_folders::ProcessId()) + "-" +
-                    std::to_string(counter++));
+  const auto tmp =
+      std::filesystem::temp_directory_path() /
+      ("mirl-run-" + std::to_string(temp_folders::ProcessId()) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(tmp);
   {
     std::ofstream in(tmp / "stdin", std::ios::binary);

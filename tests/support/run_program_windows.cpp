@@ -52,7 +52,8 @@ void RunWindowsProgram(const std::filesystem::path& program, const std::vector<s
       const std::wstring entry = at;
       const std::wstring name = entry.substr(0, entry.find(L'=', 1) + 1);
       bool replaced = false;
-      for (const auto& v : variables) replaced = replaced || _wcsnicmp(v.c_str(), name.c_str(), name.size()) == 0;
+      for (const auto& v : variables)
+        replaced = replaced || _wcsnicmp(v.c_str(), name.c_str(), name.size()) == 0;
       if (!replaced) environment += entry + L'\0';
     }
     ::FreeEnvironmentStringsW(block);
@@ -76,8 +77,8 @@ void RunWindowsProgram(const std::filesystem::path& program, const std::vector<s
   PROCESS_INFORMATION info{};
   const std::wstring where = std::filesystem::absolute(cwd).wstring();
   if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.empty() ? nullptr : environment.data(),
-                       where.c_str(), &startup, &info)) {
+                       environment.empty() ? nullptr : environment.data(), where.c_str(), &startup,
+                       &info)) {
     ::WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 0;
     if (::GetExitCodeProcess(info.hProcess, &code)) result.exit_code = static_cast<int>(code);

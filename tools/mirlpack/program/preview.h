@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/io.h"
-#include "files/host_files.h"
 #include "data/issue_tables.h"
+#include "files/host_files.h"
 
 namespace mirl::pack {
 
@@ -82,7 +82,7 @@ class PreviewBuilds {
   Bytes reader_;
   std::string reader_name_;
   std::filesystem::path program_, next_, place_;
-  files::Descriptor lock_;  // FOLDER/lock, locked while the preview runs
+  files::Descriptor lock_;                        // FOLDER/lock, locked while the preview runs
   std::unique_ptr<data::IssueTables> last_good_;  // the tables of the last good build
   SourceSnapshot built_from_, pending_;
 };

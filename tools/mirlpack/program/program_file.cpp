@@ -146,7 +146,8 @@ uint64_t PeImageBytes(const Bytes& file, bool& exact) {
   exact = false;
   if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return 0;
   const uint64_t pe = Get(file, 0x3C, 4);
-  if (pe > file.size() || file.size() - pe < 24 || std::memcmp(file.data() + pe, "PE\0\0", 4) != 0) {
+  if (pe > file.size() || file.size() - pe < 24 ||
+      std::memcmp(file.data() + pe, "PE\0\0", 4) != 0) {
     return 0;
   }
   const uint64_t coff = pe + 4;
