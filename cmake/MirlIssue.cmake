@@ -29,6 +29,12 @@ function(mirl_add_issue_program)
 
   add_executable(${ISSUE_NAME}_image $<TARGET_OBJECTS:${ISSUE_NAME}_tables>)
   target_link_libraries(${ISSUE_NAME}_image PRIVATE mirl_host_main)
+  if(WIN32)
+    # A window program with the issue's icon (cmake/Windows.cmake): no console window.
+    set_target_properties(${ISSUE_NAME}_image PROPERTIES WIN32_EXECUTABLE ON)
+    target_sources(${ISSUE_NAME}_image PRIVATE ${MIRL_WINDOWS_ICON_RC})
+    add_dependencies(${ISSUE_NAME}_image mirl_windows_icon)
+  endif()
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}.stamp)
   add_custom_command(

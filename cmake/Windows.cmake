@@ -25,6 +25,25 @@ endmacro()
 add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
+# The reader's icon (Explorer's and the taskbar's; the window's own comes from the same
+# pictures, src/host/CMakeLists.txt): the installed icons in one .ico, made by ImageMagick.
+enable_language(RC)
+find_program(MIRL_CONVERT convert REQUIRED)
+set(MIRL_WINDOWS_ICON ${CMAKE_BINARY_DIR}/mirlcd.ico)
+set(MIRL_WINDOWS_ICON_RC ${CMAKE_BINARY_DIR}/mirlcd_icon.rc)
+set(_mirl_icon_pngs)
+foreach(size 16 24 32 48 64 128 256)
+  list(APPEND _mirl_icon_pngs ${CMAKE_SOURCE_DIR}/install/icons/mirlcd-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${MIRL_WINDOWS_ICON}
+  COMMAND ${MIRL_CONVERT} ${_mirl_icon_pngs} ${MIRL_WINDOWS_ICON}
+  DEPENDS ${_mirl_icon_pngs}
+  COMMENT "The reader's Windows icon"
+  VERBATIM)
+add_custom_target(mirl_windows_icon DEPENDS ${MIRL_WINDOWS_ICON})
+file(WRITE ${MIRL_WINDOWS_ICON_RC} "1 ICON \"${MIRL_WINDOWS_ICON}\"\n")
+set_source_files_properties(${MIRL_WINDOWS_ICON_RC} PROPERTIES OBJECT_DEPENDS ${MIRL_WINDOWS_ICON})
+
 # The tests run under Wine (scripts/wine.sh): CTest and gtest_discover_tests start every
 # Windows program through it.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine.sh)

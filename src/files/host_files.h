@@ -171,6 +171,19 @@ bool IsTerminal(int fd);
 // The running program's own file, empty when the system does not say.
 std::filesystem::path OwnProgramFile();
 
+// The program's arguments in UTF-8: on POSIX systems argv as it is, on Windows the wide
+// command line (argv there is in the ANSI code page, which cannot hold every name).
+class Utf8Arguments {
+ public:
+  Utf8Arguments(int argc, char** argv);
+  int argc() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 // A host error in words ("No space left on device", "not a regular file").
 std::string ErrorText(int error);
 

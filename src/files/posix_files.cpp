@@ -535,6 +535,11 @@ unsigned CreationMask() {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
 
+Utf8Arguments::Utf8Arguments(int argc, char** argv) : strings_(argv, argv + argc) {
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
 
 fs::path OwnProgramFile() {

@@ -17,6 +17,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <winternl.h>
+#include <shellapi.h>
 // clang-format on
 // windows.h names CreateFile for CreateFileW; the layer's own CreateFile is meant here.
 #undef CreateFile
@@ -769,6 +770,19 @@ bool KeepsMode(int, unsigned) { return true; }
 unsigned CreationMask() { return 0; }
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG; }
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 0; i < count; ++i) strings_.push_back(Narrow(wide[i], std::wcslen(wide[i])));
+    ::LocalFree(wide);
+  } else {
+    strings_.assign(argv, argv + argc);
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
 
 bool IsTerminal(int fd) { return ::_isatty(fd) != 0; }
 

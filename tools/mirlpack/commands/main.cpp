@@ -14,6 +14,9 @@
 
 int main(int argc, char** argv) {
   mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+  mirl::files::Utf8Arguments utf8(argc, argv);
+  argc = utf8.argc();
+  argv = utf8.argv();
   CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader",
                "mirlpack"};
   app.allow_windows_style_options(false);  // on Windows too, "/x" is a path, not an option

@@ -58,13 +58,14 @@ Bytes PublishProgram(const BuiltIssue& issue, const Bytes& reader, const std::st
 std::vector<fs::path> ReaderCandidates(const fs::path& packer) {
   const fs::path dir = packer.parent_path();
   return {dir / "MIRL#CD.EXE", dir / ".." / "lib" / "mirlcd" / "MIRL#CD.EXE",
-          dir / ".." / "share" / "mirlcd" / "MIRL#CD.EXE"};
+          dir / ".." / "share" / "mirlcd" / "MIRL#CD.EXE",
+          dir / "mirlcd.exe"};  // the Windows zip: the reader beside mirlpack.exe
 }
 
 fs::path DefaultReader() {
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error)
+  const fs::path self = files::OwnProgramFile();
+  if (self.empty())
     throw PackError("cannot find the packer's own folder; name the reader with --reader FILE");
   std::string looked;
   for (const auto& candidate : ReaderCandidates(self)) {
