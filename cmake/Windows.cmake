@@ -8,6 +8,11 @@ endif()
 # zlib's static library (Debian's libz-mingw-w64-dev has both), found before FindZLIB looks.
 find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
 
+# The Linux build of the same tree: the Windows programs are compared with its programs
+# (tests/windows), and the zip takes its browser edition's assets (cmake/WindowsZip.cmake).
+set(MIRL_LINUX_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH
+    "The Linux build whose programs the Windows build is compared with")
+
 macro(mirl_windows_libraries)
   # SDL2 is built as a static library only; the project links the name SDL2::SDL2.
   if(NOT TARGET SDL2::SDL2 AND TARGET SDL2::SDL2-static)

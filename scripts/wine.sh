@@ -20,8 +20,15 @@ if [ "${1:-}" = "--stop" ]; then
   exit 0
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  "$server" -w
+  # Made once, by the first of the programs that the build or CTest start at once.
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      mkdir -p "$WINEPREFIX"
+      "$wine" wineboot --init >/dev/null 2>&1 || true
+      "$server" -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
 fi
 exec "$wine" "$@"
