@@ -51,7 +51,7 @@ std::wstring UnixPath(const fs::path& path) {
 // the callers look for what it made).
 bool RunHost(std::wstring command) {
   STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
@@ -76,8 +76,8 @@ bool MakeLink(const fs::path& target, const fs::path& link, bool folder) {
     }
     return false;
   }
-  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  const DWORD flags =
+      (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
   return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0;
 }
 
@@ -166,11 +166,20 @@ TEST_F(WindowsFiles, NamesWindowsKeepsForDevicesAndStreamsAreRefused) {
     int error;
   };
   const Case cases[] = {
-      {"CON", kNotRegular},      {"nul", kNotRegular},      {"NUL.txt", kNotRegular},
-      {"Com1", kNotRegular},     {"LPT9.log", kNotRegular}, {"aux .dat", kNotRegular},
-      {"PRN", kNotRegular},      {"CONIN$", kNotRegular},   {"COM\xC2\xB9", kNotRegular},
-      {"plain.txt:hidden", EINVAL}, {"dots.", EINVAL},      {"space ", EINVAL},
-      {"back\\slash", EINVAL},   {"..", EXDEV},
+      {"CON", kNotRegular},
+      {"nul", kNotRegular},
+      {"NUL.txt", kNotRegular},
+      {"Com1", kNotRegular},
+      {"LPT9.log", kNotRegular},
+      {"aux .dat", kNotRegular},
+      {"PRN", kNotRegular},
+      {"CONIN$", kNotRegular},
+      {"COM\xC2\xB9", kNotRegular},
+      {"plain.txt:hidden", EINVAL},
+      {"dots.", EINVAL},
+      {"space ", EINVAL},
+      {"back\\slash", EINVAL},
+      {"..", EXDEV},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,7 +219,9 @@ TEST_F(WindowsFiles, LongPathsAndWideNamesWork) {
     relative += (relative.empty() ? "" : "/") + std::string(24, static_cast<char>('a' + i));
     ASSERT_EQ(folder_.MakeFolder(relative), 0) << relative;
   }
-  const std::string name = "\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91 t\xC3\xBCk\xC3\xB6rf\xC3\xBAr\xC3\xB3g\xC3\xA9p \xE2\x82\xAC.txt";
+  const std::string name =
+      "\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91 t\xC3\xBCk\xC3\xB6rf\xC3\xBAr\xC3\xB3g\xC3\xA9p "
+      "\xE2\x82\xAC.txt";
   Descriptor file;
   ASSERT_EQ(folder_.CreateFile(relative + "/" + name, file), 0);
   int error = 0;
