@@ -53,7 +53,6 @@ std::string IconFile(int icon) { return "pic/_icon" + Digits(icon, 2) + ".png"; 
 std::string FullPictureFile(int slot) { return "pic/_kep" + Digits(slot, 3) + ".png"; }
 std::string PictureFile(const std::string& name) { return "pic/" + name + ".png"; }
 
-
 std::string PageFile(int slot, bool article) {
   return (article ? "cikk" : "kep") + Digits(slot, 3) + ".html";
 }

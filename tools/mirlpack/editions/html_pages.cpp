@@ -1,10 +1,10 @@
 #include "editions/html_pages.h"
 
+#include "editions/html_assets.h"
 #include "editions/html_font.h"
 #include "editions/html_layout.h"
 #include "editions/html_reflow.h"
 #include "editions/html_text.h"
-#include "editions/html_assets.h"
 
 namespace mirl::pack::site {
 
@@ -50,7 +50,6 @@ std::string LineContent(Edition& e, const PageLine& line, std::string* first = n
   }
   return html;
 }
-
 
 // An absolute address of a file of the issue where --base-url gives one; else relative to
 // the page.
