@@ -104,7 +104,7 @@ if ! built libpng "$png_pin"; then
   echo "$png_pin" >"$deps/libpng.built"
 fi
 
-openmpt_pin="libopenmpt 0.6.9-1"
+openmpt_pin="libopenmpt 0.6.9-1 (-O2, no debug information)"
 if ! built libopenmpt "$openmpt_pin"; then
   fetch debian/pool/main/libo/libopenmpt/libopenmpt_0.6.9.orig.tar.gz \
     479e975abb7dc0fa9cad41bdd31f255d78d43e0726546208058d3c3fcf7b6e5a
@@ -115,7 +115,7 @@ if ! built libopenmpt "$openmpt_pin"; then
   (
     cd "$work/libopenmpt"
     ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static \
-      CC=$host-gcc-posix CXX=$host-g++-posix \
+      CC=$host-gcc-posix CXX=$host-g++-posix CFLAGS=-O2 CXXFLAGS=-O2 \
       --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
       --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile \
