@@ -48,6 +48,7 @@ cmake --preset windows -DMIRL_WERROR=ON
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
 cmake --build --preset windows --target windows_zip
+scripts/windows-zip-check.sh
 scripts/wine.sh --stop
 trap - EXIT
 
