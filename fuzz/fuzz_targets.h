@@ -40,6 +40,9 @@ void FuzzOne(const uint8_t* data, size_t size);
 namespace script {
 void FuzzOne(const uint8_t* data, size_t size);
 }
+namespace disc {
+void FuzzOne(const uint8_t* data, size_t size);
+}
 }  // namespace mirl::fuzz
 
 // The libFuzzer entry of a target: one line at the end of its source. The regression test

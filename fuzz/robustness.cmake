@@ -18,3 +18,6 @@ endforeach()
 # The headless host's script language, parsed and played on a virtual PC.
 mirl_add_fuzzer(script SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_fuzz.cpp
   LIBS mirl_fuzz_support mirl_host_headless)
+# The recogniser of the disc's DOS program file, on whole files and on patched valid ones.
+mirl_add_fuzzer(disc SOURCES ${CMAKE_CURRENT_LIST_DIR}/disc_fuzz.cpp LIBS mirl_fuzz_support)
+target_include_directories(fuzz_disc PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -2,6 +2,8 @@
 // number; commands point only into the script's text store and at the 640x480 screen; and
 // played by the headless host on a virtual PC (shots left out: they would write files),
 // every script ends with the host's close request after at most the frames it asks for.
+// A `hold` waits in real time until something outside ends the run, so a script is
+// played up to its first `hold` (the host runs no command after one).
 // Input: the script's text.
 
 #include <string_view>
@@ -24,7 +26,9 @@ void FuzzOne(const uint8_t* data, size_t size) {
   }
   uint64_t frames = 0;
   std::vector<host::ScriptCommand> played;
+  bool held = false;
   for (const host::ScriptCommand& c : parsed.commands) {
+    if (c.kind == Kind::kHold && c.text_length != 0) Broken("a hold with a text");
     if (uint64_t{c.text_at} + c.text_length > parsed.texts.size())
       Broken("a text outside the store");
     if ((c.kind == Kind::kType || c.kind == Kind::kShot) && c.text_length == 0)
@@ -33,7 +37,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
         (c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479)) {
       Broken("a position off the screen");
     }
-    if (c.kind == Kind::kShot) continue;
+    held = held || c.kind == Kind::kHold;
+    if (c.kind == Kind::kShot || held) continue;  // the rest is checked, not played
     frames += c.kind == Kind::kFrames  ? c.frames
               : c.kind == Kind::kType  ? c.text_length
               : c.kind == Kind::kClick ? 4

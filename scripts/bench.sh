@@ -186,6 +186,11 @@ if m_off and m_on:
         met(float(m_off.group(1)) < 0.5))
     row("idle window menu under Xvfb, music on", f"{m_on.group(1)} % of one core", "< 1.2 %",
         met(float(m_on.group(1)) < 1.2))
+disc = reader.get("BM_RecogniseDocumentedDiscFile")
+if disc:
+    row("recognising the disc's DOS program file laid out to the documented figures "
+        f"({int(disc['file_bytes']):,} bytes; BM_RecogniseDocumentedDiscFile), one core",
+        f"{cpu_us(disc) / 1e3:.2f} ms", "< 50 ms", met(cpu_us(disc) < 50e3))
 process = open(sys.argv[6]).read().strip()
 m_publish = re.search(r"mirlpack publish.*?([0-9.]+) s wall", process)
 m_archive = re.search(r"archive of build-release/MIRL#CD.EXE: ([0-9]+) bytes", process)

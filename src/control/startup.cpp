@@ -22,7 +22,6 @@ namespace mirl {
 
 namespace {
 
-constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
 constexpr uint8_t kDecompressing[] = "Decompressing modul$";
 constexpr uint8_t kNoXmsDriver[] =
     "Nincs XMS Driver a mem\xA2ri\xA0"

@@ -5,6 +5,9 @@ namespace mirl {
 
 struct Program;
 
+// The program's folder on drive C: (its settings, the module, the exports and their
+// temporary files).
+inline constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
 // The settings file the program keeps on drive C: (the adapter, the music switch).
 inline constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
 

@@ -16,15 +16,26 @@
 // Letters lose their accents and case, and every other ASCII character is a separator, so
 // names that differ only in those share a key. When the readable part cannot stand for the
 // name and number exactly (a character with no ASCII letter, a name or number too long),
-// eight hex digits of a hash of the exact name and number follow it:
-// "Журнал", "1" -> "1-6d9c3a3f" (the digits depend on the text). An issue without a name
-// has the key "issue-" and sixteen hex digits of a hash of its table-of-contents text: it
-// stays the same as long as that text does.
+// 32 hex digits follow it: the first 128 bits of the SHA-256 of the exact name, a 0 byte and
+// the number, so that two issues of different names or numbers never share a key (no search
+// finds such a pair); the readable part is then cut to 31 characters:
+// "Журнал", "1" -> "1-" and 32 hex digits. A readable part whose last word is 32 hex digits
+// gets the hash too, so that it never reads as another issue's hashed key. An issue without
+// a name has the key "issue-" and 32 hex digits of the SHA-256 of a 0 byte and its
+// table-of-contents text: it stays the same as long as that text does.
+//
+// Keys of earlier versions (EarlierIssueKey) had eight hex digits of a 64-bit FNV-1a hash
+// where these have 32 (sixteen for the fallback), and could be 66 characters long; a key
+// without a hash is the same in both. The desktop takes a drive C: folder made under the
+// earlier key over as the issue's own (host/issue_drive.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "data/sha256.h"
 
 namespace mirl::data {
 
@@ -142,35 +153,89 @@ inline std::string_view IssueDate(const IssueIdentity& id) {
   return identity_detail::FieldText(id.date);
 }
 
+namespace identity_detail {
+
+// The readable part of a name and number's key; `exact` tells whether it stands for them.
+inline std::string ReadablePart(std::string_view name, std::string_view number, bool& exact) {
+  exact = true;
+  std::string key = Slug(name, 40, exact);
+  const std::string number_part = Slug(number, 16, exact);
+  if (!number_part.empty()) key += (key.empty() ? "" : "-") + number_part;
+  if (key.empty()) exact = false;
+  return key;
+}
+
+// The name's bytes, a 0 that neither holds, the number's: what a key's hash is taken of.
+inline std::string HashedIdentity(std::string_view name, std::string_view number) {
+  std::string text(name);
+  text += '\0';
+  text += number;
+  return text;
+}
+
+inline constexpr size_t kKeyHashDigits = 32;  // 128 bits of SHA-256
+
+// Whether the key ends in what a hash gives: a last part of 32 hex digits. A readable part
+// of that form cannot stand for its issue: it would read as another issue's hashed key.
+inline bool EndsLikeAHash(const std::string& key) {
+  if (key.size() < kKeyHashDigits) return false;
+  const size_t start = key.size() - kKeyHashDigits;
+  if (start > 0 && key[start - 1] != '-') return false;
+  for (size_t i = start; i < key.size(); ++i) {
+    if (!((key[i] >= '0' && key[i] <= '9') || (key[i] >= 'a' && key[i] <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace identity_detail
+
 // The key of an issue with this name and number (see the top of this file); "" when the
 // name is empty (the issue then has the fallback key, FallbackIssueKey).
 inline std::string IssueKeyOf(std::string_view name, std::string_view number) {
   using namespace identity_detail;
   if (name.empty()) return {};
   bool exact = true;
-  std::string key = Slug(name, 40, exact);
-  const std::string number_part = Slug(number, 16, exact);
-  if (!number_part.empty()) key += (key.empty() ? "" : "-") + number_part;
-  if (key.empty()) exact = false;
-  if (!exact) {
-    // The name's bytes, a 0 that neither holds, the number's.
-    const uint64_t hash = Fnv1a64(number, Fnv1a64(std::string_view("\0", 1), Fnv1a64(name)));
-    key += (key.empty() ? "" : "-") + Hex(hash >> 32, 8);
-  }
-  return key;
+  std::string key = ReadablePart(name, number, exact);
+  if (exact && !EndsLikeAHash(key)) return key;
+  // The readable part, cut to leave room for the '-' and the hash; never ending in '-'.
+  key.resize(std::min(key.size(), kMaxIssueKeyChars - 1 - kKeyHashDigits));
+  while (!key.empty() && key.back() == '-') key.pop_back();
+  const std::string hash = Sha256Hex(HashedIdentity(name, number)).substr(0, kKeyHashDigits);
+  return key.empty() ? hash : key + "-" + hash;
 }
 
 // The key of an issue without a name: "issue-" and a hash of its table-of-contents text.
 inline std::string FallbackIssueKey(const uint8_t* toc_text, size_t bytes) {
   using namespace identity_detail;
-  const std::string_view text(reinterpret_cast<const char*>(toc_text), bytes);
-  return "issue-" + Hex(Fnv1a64(text), 16);
+  // After a 0 byte, which no name (and so no name's hashed text) starts with: the two
+  // kinds of hash never meet.
+  std::string text(1, '\0');
+  text.append(reinterpret_cast<const char*>(toc_text), bytes);
+  return "issue-" + Sha256Hex(text).substr(0, kKeyHashDigits);
 }
 
 // The issue's key: from its name and number, or the fallback of its table of contents.
 inline std::string IssueKey(const IssueIdentity& id, const uint8_t* toc_text, size_t toc_bytes) {
   std::string key = IssueKeyOf(IssueName(id), IssueNumber(id));
   return key.empty() ? FallbackIssueKey(toc_text, toc_bytes) : key;
+}
+
+// The key earlier versions gave the same issue (FNV-1a hashes: eight hex digits after the
+// readable part, sixteen after "issue-"), which named its drive C: folder then. The same as
+// IssueKey for an issue whose readable part stands for it.
+inline std::string EarlierIssueKey(const IssueIdentity& id, const uint8_t* toc_text,
+                                   size_t toc_bytes) {
+  using namespace identity_detail;
+  const std::string_view name = IssueName(id), number = IssueNumber(id);
+  if (name.empty()) {
+    return "issue-" +
+           Hex(Fnv1a64(std::string_view(reinterpret_cast<const char*>(toc_text), toc_bytes)), 16);
+  }
+  bool exact = true;
+  std::string key = ReadablePart(name, number, exact);
+  if (exact) return key;
+  const uint64_t hash = Fnv1a64(number, Fnv1a64(std::string_view("\0", 1), Fnv1a64(name)));
+  return key + (key.empty() ? "" : "-") + Hex(hash >> 32, 8);
 }
 
 }  // namespace mirl::data

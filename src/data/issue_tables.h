@@ -85,6 +85,13 @@ inline std::string IssueKey(const IssueTables& t) {
   return IssueKey(t.identity, t.toc_text, toc_bytes);
 }
 
+// The key earlier versions gave this issue (data/issue_identity.h).
+inline std::string EarlierIssueKey(const IssueTables& t) {
+  const size_t toc_bytes =
+      t.toc_text_bytes < sizeof t.toc_text ? t.toc_text_bytes : sizeof t.toc_text;
+  return EarlierIssueKey(t.identity, t.toc_text, toc_bytes);
+}
+
 // Defined by the generated source of the issue the reader is built with.
 extern const IssueTables kIssueTables;
 

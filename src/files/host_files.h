@@ -103,6 +103,16 @@ class Folder {
   int Replace(const std::string& from, const std::string& to) const;
   // Whether the entry itself (not where a link leads) is a regular file.
   bool IsPlainFile(const std::string& relative) const;
+  // Puts the entry `from` at `to` (two names directly in this folder) in one step, where
+  // `to` is missing, a regular file or a link; what was at `to` is kept under `from`
+  // (`kept`), where the kernel can swap two names (Linux's renameat2; elsewhere it is
+  // replaced). kNotRegular or EISDIR, and nothing changed, when `to` holds anything else.
+  int PlaceKeeping(const std::string& from, const std::string& to, bool& kept) const;
+  // Undoes PlaceKeeping: the entry at `to` goes back to `from`, and what was kept to `to`.
+  void Unplace(const std::string& from, const std::string& to, bool kept) const;
+  // The size and the time of the last change of the entry itself (not where a link
+  // leads), from its metadata alone; 0, or the error (ENOENT: there is none).
+  int StampOf(const std::string& relative, uint64_t& size, int64_t& changed_ns) const;
 
   // Whether links below folders are followed on this system (see above).
   static bool FollowsLinksInside();
@@ -127,15 +137,6 @@ int OpenPlainFile(const std::filesystem::path& path, Descriptor& out, uint64_t& 
 // What a named host entry is, links followed (the user named it); a link that leads
 // nowhere is kMissing.
 EntryKind KindOfPath(const std::filesystem::path& path);
-// The size and the time of the last change of a named entry itself (a link's own, not where
-// it leads); `exists` false when there is none.
-struct EntryStamp {
-  bool exists = false;
-  uint64_t size = 0;
-  int64_t modified_ns = 0;
-  bool operator==(const EntryStamp&) const = default;
-};
-EntryStamp StampOf(const std::filesystem::path& path);
 // Whether the open file's permission bits are `mode` now: they are, or they were set through
 // the descriptor because the file is the user's own and has no other names. Where files
 // have no such bits (Windows), always true.
@@ -240,6 +241,10 @@ class ReplacingFile {
   std::string Commit();
   // Gives up: the temporary file goes.
   void Abandon();
+  // Completes the file under its temporary name without renaming it, and hands that name
+  // over (for a file begun in a held Folder): the file stays there, complete, for the
+  // caller to put in place (Folder::PlaceKeeping) or remove. "" or the message.
+  std::string Complete(std::string& temp_name);
 
   // Commits several files as one: each is completed, then each takes its name with the
   // entries they replace kept aside; if one cannot, those already in place are put back,

@@ -388,6 +388,34 @@ bool Folder::IsPlainFile(const std::string& relative) const {
          S_ISREG(info.st_mode);
 }
 
+int Folder::PlaceKeeping(const std::string& from, const std::string& to, bool& kept) const {
+  return PlaceEntry(fd_.get(), from.c_str(), to.c_str(), true, kept);
+}
+
+void Folder::Unplace(const std::string& from, const std::string& to, bool kept) const {
+#if defined(__linux__)
+  if (kept) {
+    ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCHANGE);
+    return;
+  }
+  ::renameat2(fd_.get(), to.c_str(), fd_.get(), from.c_str(), RENAME_NOREPLACE);
+#else
+  (void)kept;
+  ::renameat(fd_.get(), to.c_str(), fd_.get(), from.c_str());
+#endif
+}
+
+int Folder::StampOf(const std::string& relative, uint64_t& size, int64_t& changed_ns) const {
+  Descriptor parent;
+  std::string last;
+  struct stat info {};
+  if (const int e = OpenParent(relative, parent, last); e != 0) return e;
+  if (::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  size = static_cast<uint64_t>(info.st_size);
+  changed_ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return 0;
+}
+
 int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) return errno == ENXIO ? kNotRegular : errno;
@@ -507,16 +535,6 @@ EntryKind KindOfPath(const fs::path& path) {
   if (S_ISREG(info.st_mode)) return EntryKind::kFile;
   if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
   return EntryKind::kOther;
-}
-
-EntryStamp StampOf(const fs::path& path) {
-  EntryStamp stamp;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return stamp;
-  stamp.exists = true;
-  stamp.size = static_cast<uint64_t>(info.st_size);
-  stamp.modified_ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-  return stamp;
 }
 
 bool KeepsMode(int fd, unsigned mode) {
@@ -795,6 +813,15 @@ void ReplacingFile::Abandon() {
   temp_name_.clear();
   streaming_ = false;
   finished_ = false;
+}
+
+std::string ReplacingFile::Complete(std::string& temp_name) {
+  if (streaming_) return Shown() + ": is a stream, not a file of a folder";
+  if (std::string e = Finish(); !e.empty()) return e;
+  temp_name = temp_name_;
+  temp_name_.clear();  // the file stays: Abandon closes what is left and removes nothing
+  Abandon();
+  return {};
 }
 
 std::string WriteFileReplacing(const fs::path& target, const void* data, size_t size) {

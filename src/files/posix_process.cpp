@@ -2,6 +2,8 @@
 
 #include "files/child_process.h"
 
+#include "files/shown_text.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@ std::string ChildProcess::Start(const std::filesystem::path& program,
   std::vector<char*> argv;
   for (auto& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  const std::string shown_program = ShownText(strings.front());  // before the fork
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -60,7 +63,8 @@ std::string ChildProcess::Start(const std::filesystem::path& program,
 #endif
     if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the starter ended meanwhile
     ::execv(argv[0], argv.data());
-    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", argv[0], std::strerror(errno));
+    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", shown_program.c_str(),
+                 std::strerror(errno));
     ::_exit(127);
   }
   if (child < 0) return std::strerror(errno);

@@ -632,6 +632,50 @@ bool Folder::IsPlainFile(const std::string& relative) const {
          kind == Kind::kFile;
 }
 
+// Windows swaps no two names in one step: what is at `to` is checked, then replaced (never
+// kept).
+int Folder::PlaceKeeping(const std::string& from, const std::string& to, bool& kept) const {
+  kept = false;
+  if (!fd_.valid()) return EBADF;
+  const HANDLE dir = HandleOf(fd_.get());
+  switch (StandingOf(dir, to)) {
+    case Standing::kFolder: return EISDIR;
+    case Standing::kOther: return kNotRegular;
+    default: break;
+  }
+  std::wstring wide_from, wide_to;
+  if (!Wide(from, wide_from) || !Wide(to, wide_to) || NameError(from) != 0 || NameError(to) != 0) {
+    return EINVAL;
+  }
+  return RenameIn(dir, wide_from, dir, wide_to, true);
+}
+
+void Folder::Unplace(const std::string& from, const std::string& to, bool) const {
+  if (!fd_.valid()) return;
+  const HANDLE dir = HandleOf(fd_.get());
+  std::wstring wide_from, wide_to;
+  if (Wide(from, wide_from) && Wide(to, wide_to)) RenameIn(dir, wide_to, dir, wide_from, false);
+}
+
+int Folder::StampOf(const std::string& relative, uint64_t& size, int64_t& changed_ns) const {
+  if (!fd_.valid()) return EBADF;
+  Handle entry;
+  if (const int e =
+          files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry, /*link_itself=*/true);
+      e != 0) {
+    return e == kNotRegular ? ENOENT : e;
+  }
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(entry.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !::GetFileInformationByHandleEx(entry.get(), FileStandardInfo, &standard, sizeof standard)) {
+    return ErrnoOfWin32(::GetLastError());
+  }
+  size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  changed_ns = basic.LastWriteTime.QuadPart * 100;  // 100 ns steps since 1601
+  return 0;
+}
+
 int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   if (NamesDevice(path)) return kNotRegular;
   const HANDLE handle = ::CreateFileW(LongForm(path).c_str(), GENERIC_READ,
@@ -751,18 +795,6 @@ EntryKind KindOfPath(const fs::path& path) {
     case Kind::kFolder: return EntryKind::kFolder;
     default: return EntryKind::kOther;
   }
-}
-
-EntryStamp StampOf(const fs::path& path) {
-  EntryStamp stamp;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(LongForm(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
-  stamp.exists = true;
-  stamp.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  const uint64_t ticks =
-      (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-  stamp.modified_ns = static_cast<int64_t>(ticks) * 100;  // 100 ns steps since 1601
-  return stamp;
 }
 
 bool KeepsMode(int, unsigned) { return true; }
@@ -1052,6 +1084,15 @@ void ReplacingFile::Abandon() {
   temp_name_.clear();
   streaming_ = false;
   finished_ = false;
+}
+
+std::string ReplacingFile::Complete(std::string& temp_name) {
+  if (streaming_) return Shown() + ": is a stream, not a file of a folder";
+  if (std::string e = Finish(); !e.empty()) return e;
+  temp_name = temp_name_;
+  temp_name_.clear();  // the file stays: Abandon closes what is left and removes nothing
+  Abandon();
+  return {};
 }
 
 std::string WriteFileReplacing(const fs::path& target, const void* data, size_t size) {

@@ -40,12 +40,16 @@ struct OptionInfo {
   bool lasting;
 };
 constexpr OptionInfo kOptions[] = {
-    {"headless", true, false},  {"script", false, false},    {"drive-c", false, true},
-    {"adapter", false, true},   {"vesa", false, true},       {"gus", false, true},
-    {"mouse", true, true},      {"xms", true, true},         {"xms-kb", false, true},
-    {"clock", false, false},    {"audio-wav", false, false}, {"scale", false, true},
-    {"fullscreen", true, true}, {"mute", true, true},        {"setup", true, false},
-    {"demo", true, false},      {"place", false, false},
+    {"headless", true, false},    {"script", false, false},
+    {"drive-c", false, true},     {"adapter", false, true},
+    {"vesa", false, true},        {"gus", false, true},
+    {"mouse", true, true},        {"xms", true, true},
+    {"xms-kb", false, true},      {"clock", false, false},
+    {"audio-wav", false, false},  {"scale", false, true},
+    {"fullscreen", true, true},   {"mute", true, true},
+    {"setup", true, false},       {"demo", true, false},
+    {"place", false, false},      {"issue", false, false},
+    {"issue-name", false, false}, {"issue-number", false, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {
@@ -142,13 +146,19 @@ std::string ApplyHostOption(HostOptions& o, std::string_view name, std::string_v
   }
   if (v.empty()) return "needs a value";
   // A name is cut at a NUL by the system: refused, so that no other file or folder is used.
-  const bool names_a_file =
-      name == "script" || name == "place" || name == "drive-c" || name == "audio-wav";
+  const bool names_a_file = name == "script" || name == "place" || name == "drive-c" ||
+                            name == "audio-wav" || name == "issue";
   if (names_a_file && v.find('\0') != std::string_view::npos) {
     return "holds a NUL byte, which no file name can: " + Quoted(v);
   }
   if (name == "script") {
     o.script = v;
+  } else if (name == "issue") {
+    o.issue = std::filesystem::path(v);
+  } else if (name == "issue-name") {
+    o.issue_name = v;
+  } else if (name == "issue-number") {
+    o.issue_number = v;
   } else if (name == "place") {
     o.place = std::filesystem::path(v);
   } else if (name == "drive-c") {
@@ -374,6 +384,10 @@ std::string UsageText() {
          "                        exactly N times the screen's size\n"
          "  --fullscreen          window: start in full screen\n"
          "  --mute                window: start with the sound off (Ctrl+F8 switches it)\n"
+         "  --issue FILE          read the issue from FILE: a program file of an issue, or the\n"
+         "                        DOS program MIRL#CD.EXE as it came on the disc\n"
+         "  --issue-name NAME, --issue-number N  the issue's name and number for a file\n"
+         "                        without them (a disc file): they name its own drive C:\n"
          "  --drive-c DIR         host folder that is drive C: (settings and exported files)\n"
          "  --adapter NAME        emulated SuperVGA family (default et4000): paradise vesa\n"
          "                        trident et4000 video7 ati ahead-a ahead-b speedstar24 stb\n"

@@ -41,7 +41,10 @@ struct HostOptions {
   bool setup = false;           // ask the first-run questions again
   bool demo = false;            // run the host's demonstration program
   std::filesystem::path place;  // the reader's place, kept here and gone back to at start
-  std::string command_tail;     // " M" for the arguments "M"
+  std::optional<std::filesystem::path> issue;  // the issue's file instead of the running program
+  std::string issue_name;                      // for an issue file without a name
+  std::string issue_number;
+  std::string command_tail;  // " M" for the arguments "M"
 };
 
 // Applies one option, `name` without dashes. A flag takes "yes" or "no" (also "true",

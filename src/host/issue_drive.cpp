@@ -145,8 +145,8 @@ int RemoveStaleModule(const fs::path& drive_c, const ModuleSource& module) {
   return removed;
 }
 
-std::string AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
-                              const ModuleSource& module) {
+std::string AdoptEarlierDriveC(const fs::path& shared, const fs::path& own,
+                               const ModuleSource& module) {
   std::error_code ec;
   if (fs::symlink_status(own, ec).type() != fs::file_type::not_found) return {};
   if (fs::symlink_status(shared, ec).type() != fs::file_type::directory) return {};
@@ -154,13 +154,21 @@ std::string AdoptSharedDriveC(const fs::path& shared, const fs::path& own,
   const files::Folder drive = files::Folder::Open(shared, error);
   if (!drive.valid()) return {};
   if (ModuleOf(drive, module) != SharedModule::kOthers) {
-    // The whole folder moves, below the data folder that holds both.
-    const fs::path base = shared.parent_path();
-    const fs::path relative = own.lexically_relative(base);
+    // The whole folder moves, below the data folder that holds both (the nearest folder
+    // above each).
+    fs::path base;
+    const fs::path shared_parent = shared.parent_path(), own_parent = own.parent_path();
+    for (auto a = shared_parent.begin(), b = own_parent.begin();
+         a != shared_parent.end() && b != own_parent.end() && *a == *b; ++a, ++b) {
+      base /= *a;
+    }
+    const fs::path from = shared.lexically_relative(base), to = own.lexically_relative(base);
     const files::Folder parent = files::Folder::Open(base, error);
     fs::create_directories(own.parent_path(), ec);
-    if (parent.valid() && !relative.empty() && *relative.begin() != ".." &&
-        parent.Rename(shared.filename().string(), relative.generic_string()) == 0) {
+    if (parent.valid() && !from.empty() && *from.begin() != ".." && !to.empty() &&
+        *to.begin() != ".." && parent.Rename(from.generic_string(), to.generic_string()) == 0) {
+      // The earlier key's folder, now empty, goes too (never when it still holds anything).
+      if (shared.parent_path() != base) fs::remove(shared.parent_path(), ec);
       return "drive C: " + shared.string() + " is now this issue's own drive C: " + own.string();
     }
     return {};

@@ -31,15 +31,17 @@ using ModuleSource = std::function<const std::vector<uint8_t>*()>;
 int RemoveStaleModule(const std::filesystem::path& drive_c, const ModuleSource& module);
 
 // Before an issue first runs on its own default drive C: `own` (a folder that does not
-// exist yet), the drive C: that all issues shared before, `shared`, is taken over when it
-// exists:
+// exist yet), a drive C: of earlier versions, `shared`, is taken over when it exists: the
+// one drive C: all issues shared once, or the issue's own folder under the key earlier
+// versions gave it (data::EarlierIssueKey), which other issues of the same earlier key may
+// have used too:
 // - when its module is this issue's, or it holds no module (music never on), the folder
 //   becomes `own` (renamed: the settings, the exports and the module go with it);
 // - when it holds another issue's module, it stays for that issue, and only its first-run
 //   answers (MIRL#CD.CFG) are copied to `own`.
 // Returns a line that says what was done, "" when nothing was (no shared folder, or `own`
 // exists already); a step that fails leaves both folders as they were.
-std::string AdoptSharedDriveC(const std::filesystem::path& shared, const std::filesystem::path& own,
-                              const ModuleSource& module);
+std::string AdoptEarlierDriveC(const std::filesystem::path& shared,
+                               const std::filesystem::path& own, const ModuleSource& module);
 
 }  // namespace mirl::host

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "control/startup.h"
 #include "files/host_files.h"
@@ -16,6 +17,7 @@
 #include "host/demo_program.h"
 #include "host/headless/headless_host.h"
 #include "host/issue_drive.h"
+#include "host/issue_source.h"
 #include "host/program_check.h"
 #include "host/reader_place.h"
 #include "host/sdl/sdl_host.h"
@@ -104,41 +106,77 @@ int Run(int argc, char** argv) {
     return 2;
   }
   const HostOptions& o = parsed.options;
+  // The issue: the running program file's own, or the file --issue names (a program file
+  // of ours, or the DOS program of the disc with its tables found in its image).
+  std::unique_ptr<mirl::data::IssueTables> issue_tables;
+  if (o.issue) {
+    mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
+    if (!source.error.empty()) {
+      HostMessage(source.error);
+      return 2;
+    }
+    for (const std::string& note : source.notes) HostMessage(note);
+    issue_tables = std::move(source.tables);
+    if (!o.issue_name.empty() || !o.issue_number.empty()) {
+      if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
+          !e.empty()) {
+        HostMessage("--issue-name, --issue-number: " + e);
+        return 2;
+      }
+    }
+  } else if (!o.issue_name.empty() || !o.issue_number.empty()) {
+    HostMessage("--issue-name and --issue-number name the issue of --issue FILE");
+    return 2;
+  }
+  const mirl::data::IssueTables& tables = issue_tables ? *issue_tables : mirl::data::kIssueTables;
   // Each issue has its own drive C: by default, named by the issue's key.
-  const std::filesystem::path own_drive_c =
-      mirl::host::DefaultDriveC(mirl::data::IssueKey(mirl::data::kIssueTables));
+  const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));
   if (parsed.print_config) {
     std::printf("# the settings in effect; the settings file is %s\n%s",
                 settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
     return 0;
   }
 
-  // The running program file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies.
-  const std::filesystem::path program = mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
-  // The reader trusts its tables: they are checked once here, before any window opens.
-  if (const std::string e = mirl::host::CheckIssueTables(mirl::data::kIssueTables, program);
+  // The issue's file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies: the
+  // running program file, or the one --issue names.
+  const std::filesystem::path program =
+      o.issue ? *o.issue : mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
+  // The reader trusts its tables: they are checked once here, before any window opens (the
+  // tables of --issue's file were checked against that file as they were read).
+  if (const std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program);
       !e.empty()) {
     HostMessage(e);
     return 2;
   }
-  mirl::host::ReportDamagedItems(mirl::data::kIssueTables, program);
+  mirl::host::ReportDamagedItems(tables, program);
   // The issue's module, unpacked from the program file only when a copy on the drive is to
   // be compared with it.
   std::vector<uint8_t> module;
   bool module_read = false, module_ok = false;
   const mirl::host::ModuleSource issue_module = [&]() -> const std::vector<uint8_t>* {
     if (!module_read) {
-      module_ok = mirl::host::ReadIssueModule(mirl::data::kIssueTables, program, module);
+      module_ok = mirl::host::ReadIssueModule(tables, program, module);
       module_read = true;
     }
     return module_ok ? &module : nullptr;
   };
   const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
   if (!o.drive_c) {
-    // The first run of an issue on its own drive takes over the one drive of earlier versions.
-    const std::string adopted =
-        mirl::host::AdoptSharedDriveC(mirl::host::SharedDriveC(), own_drive_c, issue_module);
-    if (!adopted.empty()) HostMessage(adopted);
+    // The first run of an issue on its own drive takes over the drive earlier versions gave
+    // it: its folder under the key they made (when that differs), else the one drive all
+    // issues shared.
+    std::vector<std::filesystem::path> earlier;
+    const std::string earlier_key = mirl::data::EarlierIssueKey(mirl::data::kIssueTables);
+    if (earlier_key != mirl::data::IssueKey(mirl::data::kIssueTables))
+      earlier.push_back(mirl::host::DefaultDriveC(earlier_key));
+    earlier.push_back(mirl::host::SharedDriveC());
+    for (const std::filesystem::path& drive : earlier) {
+      const std::string adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
+      if (!adopted.empty()) {
+        HostMessage(adopted);
+        break;
+      }
+    }
   }
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
@@ -156,6 +194,8 @@ int Run(int argc, char** argv) {
   // --setup has the reader's settings file read as absent until the first run's questions
   // have written a complete new one.
   if (o.setup) config.fresh_file = mirl::kSettingsFile;
+  // Temporaries of the program's naming left by a killed run go from its own folder alone.
+  config.temporary_folder = mirl::kProgramDirectory;
 
   if (o.headless) {
     mirl::host::ParsedScript script;
@@ -176,7 +216,7 @@ int Run(int argc, char** argv) {
     }
     SignalAwareHost guarded(host);
     auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
-    auto reader = std::make_unique<mirl::Program>(*pc, mirl::data::kIssueTables);
+    auto reader = std::make_unique<mirl::Program>(*pc, tables);
     std::unique_ptr<mirl::host::PlaceKeeper> keeper;
     if (!o.place.empty()) {
       keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
@@ -206,7 +246,7 @@ int Run(int argc, char** argv) {
   mirl::host::SdlHost host(sdl_options);
   SignalAwareHost guarded(host);
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
-  auto reader = std::make_unique<mirl::Program>(*pc, mirl::data::kIssueTables);
+  auto reader = std::make_unique<mirl::Program>(*pc, tables);
   std::unique_ptr<mirl::host::PlaceKeeper> keeper;
   if (!o.place.empty()) {
     keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);

@@ -118,29 +118,21 @@ bool IsUniqueFileName(const std::string& name) {
 
 }  // namespace
 
-void Dos::SweepStrayUniqueFiles(const files::Folder& drive) {
-  std::vector<std::string> folders = {""}, names;
-  if (drive.List("", names) == 0) {
-    for (const std::string& name : names) {
-      if (drive.KindOf(name) == files::EntryKind::kFolder) folders.push_back(name);
+void Dos::SweepStrayUniqueFiles(const files::Folder& drive, const std::string& folder) {
+  std::vector<std::string> names;
+  if (drive.KindOf(folder) != files::EntryKind::kFolder || drive.List(folder, names) != 0) return;
+  for (const std::string& name : names) {
+    if (!IsUniqueFileName(name)) continue;
+    const std::string relative = folder.empty() ? name : folder + '/' + name;
+    files::Descriptor file, again;
+    if (!drive.IsPlainFile(relative) || drive.OpenFile(relative, files::Access::kRead, file) != 0) {
+      continue;
     }
-  }
-  for (const std::string& folder : folders) {
-    if (drive.List(folder, names) != 0) continue;
-    for (const std::string& name : names) {
-      if (!IsUniqueFileName(name)) continue;
-      const std::string relative = folder.empty() ? name : folder + '/' + name;
-      files::Descriptor file, again;
-      if (!drive.IsPlainFile(relative) ||
-          drive.OpenFile(relative, files::Access::kRead, file) != 0) {
-        continue;
-      }
-      // A reader that is writing it holds its lock; a file nobody holds was left behind.
-      if (files::LockExclusive(file.get(), false) != 0) continue;
-      if (drive.OpenFile(relative, files::Access::kRead, again) == 0 &&
-          files::SameFile(file.get(), again.get())) {
-        drive.Remove(relative);
-      }
+    // A reader that is writing it holds its lock; a file nobody holds was left behind.
+    if (files::LockExclusive(file.get(), false) != 0) continue;
+    if (drive.OpenFile(relative, files::Access::kRead, again) == 0 &&
+        files::SameFile(file.get(), again.get())) {
+      drive.Remove(relative);
     }
   }
 }

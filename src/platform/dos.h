@@ -171,8 +171,9 @@ class Dos {
   std::vector<std::pair<std::string, files::Descriptor>> unique_files_;
   void ReleaseUniqueFile(const std::string& relative);
   // Removes the files of 5Ah's naming that no running reader holds (left by a process
-  // that was stopped), in the drive's root and the folders in it.
-  static void SweepStrayUniqueFiles(const files::Folder& drive);
+  // that was stopped) from `folder` (relative to the drive's folder) alone: other folders of
+  // the drive may be another program's.
+  static void SweepStrayUniqueFiles(const files::Folder& drive, const std::string& folder);
   void Called(const char* call) {
     if (file_call_hook_) file_call_hook_(call);
   }

@@ -201,7 +201,14 @@ const files::Folder* DosPaths::DriveC(const Dos& dos) {
     int error = 0;
     dos.drive_c_ = files::Folder::Open(folder, error);
     if (error != 0) return nullptr;
-    Dos::SweepStrayUniqueFiles(dos.drive_c_);
+    // The program's temporary folder, found as DOS finds it (any case, no link out).
+    DosPath temporary;
+    HostEntry entry;
+    const std::string& swept = dos.pc_.config().temporary_folder;
+    if (!swept.empty() && Resolve(dos, swept.c_str(), temporary, entry) == DosError::kNone &&
+        temporary.drive == 2 && !temporary.is_root() && entry.exists && entry.is_directory) {
+      Dos::SweepStrayUniqueFiles(dos.drive_c_, entry.relative);
+    }
   }
   return &dos.drive_c_;
 }

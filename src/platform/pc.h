@@ -46,6 +46,10 @@ struct PcConfig {
   // creates it or renames a file to it: the host's "ask again" start, in which the settings
   // file that exists stays as it is until the new one is complete. Empty: none.
   std::string fresh_file;
+  // The DOS folder ("C:\\DIR") where the program makes its files of 5Ah's naming: those that
+  // no running program holds (left by one that was stopped) are removed from it at the first
+  // use of drive C:, and from nowhere else. Empty: none are removed.
+  std::string temporary_folder;
 };
 
 class Pc {

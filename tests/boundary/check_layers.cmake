@@ -18,7 +18,8 @@
 # The packer's rooms under tools/mirlpack, each above the ones it uses:
 #   commands -> editions -> program -> source -> base, over the reader's data, the codec,
 # the code page tables and host file access (the program room also reads the module format
-# of the virtual PC's player, to check a module as the reader's player takes it).
+# of the virtual PC's player and its hearing of a module, to check a module as the reader's
+# engines take it).
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
 # standard library, which names them without an extension or a folder (<cstdint>).
@@ -41,9 +42,9 @@ set(src_rules
   "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
 set(pack_below "data/ dcl/ codepage/ files/")
 set(tools_mirlpack_rules
-  "base|base/ files/|||"
+  "base|base/ files/ data/sha256.h|||"
   "source|source/ base/ ${pack_below}|||"
-  "program|program/ source/ base/ platform/module_format.h ${pack_below}|||"
+  "program|program/ source/ base/ platform/module_format.h platform/module_audition.h ${pack_below}|||"
   "editions|editions/ program/ source/ base/ ${pack_below}|||"
   "commands|commands/ editions/ program/ source/ base/ ${pack_below}|||")
 set(failures "")

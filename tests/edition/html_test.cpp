@@ -694,6 +694,21 @@ TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
         << e.what();
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "twice"));
+  // Another date alone makes no other issue: the key comes from the name and number, and
+  // the refusal says so.
+  testing::Files redated = testing::SmallIssue();
+  redated["issue.txt"] += "name Mirl CD\nnumber 1995/11\ndate 1995-12-24\n";
+  testing::WriteIssue(dir_.path() / "redated", redated);
+  const ProgramFile c = LoadIssueModel(dir_.path() / "redated");
+  try {
+    WriteHtmlRun({&a, &c}, dir_.path() / "redated-run", {});
+    ADD_FAILURE() << "two dates of one name and number made a run";
+  } catch (const PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("needs its own name or number"), std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("the date is not part of it"), std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace

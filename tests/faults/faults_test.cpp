@@ -371,6 +371,7 @@ TEST(KilledWhileSaving, TheSettingsFileIsAlwaysWholeAndStrayFilesGoAtTheNextStar
   platform::PcConfig config;
   config.drive_c = folder.path() / "c";
   config.program_file = folder.path() / "d" / "MIRL#CD.EXE";
+  config.temporary_folder = "C:\\MIRL#CD";
   fs::create_directories(config.drive_c / "MIRL#CD");
   fs::create_directories(config.program_file.parent_path());
   WriteHostFile(config.drive_c / "MIRL#CD" / "MIRL#CD.CFG", *kRecords.begin());

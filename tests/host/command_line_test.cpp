@@ -56,6 +56,14 @@ TEST(CommandLine, OptionsAndTheirValues) {
   EXPECT_EQ(o.clock_hundredths, ((12u * 60 + 0) * 60 + 57) * 100 + 90);
   EXPECT_EQ(o.audio_wav, "o.wav");
   EXPECT_EQ(ParseCommandLine({"--gus", "none"}).options.gus_port, 0);
+  // The issue's file, and a name and number for one that has none.
+  const auto issue = ParseCommandLine(
+      {"--issue", "disc/mirl.exe", "--issue-name", "Mirl CD", "--issue-number=1995/3"});
+  ASSERT_EQ(issue.error, "");
+  EXPECT_EQ(issue.options.issue->string(), "disc/mirl.exe");
+  EXPECT_EQ(issue.options.issue_name, "Mirl CD");
+  EXPECT_EQ(issue.options.issue_number, "1995/3");
+  EXPECT_FALSE(ParseCommandLine({}).options.issue.has_value());
 }
 
 TEST(CommandLine, BadOptionsNameWhatIsWrong) {
@@ -209,6 +217,7 @@ TEST(SettingsFile, AMalformedLineNamesFileLineAndProblem) {
       {"scale = 2\nscale 3\n", "f.conf:2: expected 'name = value', not 'scale 3'"},
       {"colour = red\n", "f.conf:1: unknown setting 'colour'"},
       {"# c\nscript = s.txt\n", "f.conf:2: 'script' is for the command line only"},
+      {"issue = mirl.exe\n", "f.conf:1: 'issue' is for the command line only"},
       {"adapter = cga\n", "f.conf:1: adapter unknown adapter 'cga'"},
       {"\n\nmouse = perhaps\n", "f.conf:3: mouse takes yes or no, not 'perhaps'"},
       {"xms-kb =\n", "f.conf:1: xms-kb needs a value"},

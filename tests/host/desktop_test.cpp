@@ -177,6 +177,25 @@ TEST(ReaderSetup, WithoutAnOldFileItIsAFirstRun) {
             std::string("\x03\x00\x2E\x00", 4));
 }
 
+// A start removes the temporaries a killed run left in the program's own folder, and touches
+// files of the same naming anywhere else on a drive C: that other programs may share.
+TEST(ReaderStart, StrayTemporariesGoFromTheProgramsFolderOnly) {
+  const auto home = test::FreshFolder("sweep");
+  const fs::path c = home / "c";
+  test::WriteHostFile(c / "MIRL#CD" / "MIRL#CD.CFG", kWrongChoice);
+  test::WriteHostFile(c / "MIRL#CD" / "0123ABCD.$$$", "left by a killed run");
+  const fs::path others[] = {c / "DEADBEEF.$$$", c / "GAMES" / "0001ABCD.$$$",
+                             c / "MIRL#CD" / "OLD" / "0001ABCE.$$$"};
+  for (const fs::path& other : others) test::WriteHostFile(other, "another program's");
+  const auto r =
+      RunReader(home, {"--headless", "--drive-c", c.string(), "--script", "-"}, "frames 30\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(TemporaryFilesIn(c / "MIRL#CD"), std::vector<std::string>{});
+  for (const fs::path& other : others) {
+    EXPECT_EQ(test::ReadHostFile(other), "another program's") << other;
+  }
+}
+
 // The packer and the codec tool follow the same conventions.
 TEST(ToolCommandLines, UsageVersionHelpAndMistakes) {
   const auto dir = test::FreshFolder("tools-cli");

@@ -36,7 +36,7 @@ TEST(SharedDriveC, AFailedCopyOfTheAnswersLeavesNoFolderAndIsTriedAgain) {
   rlimit tight = before;
   tight.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  const std::string failed = host::AdoptSharedDriveC(shared, own, module);
+  const std::string failed = host::AdoptEarlierDriveC(shared, own, module);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
 
@@ -44,7 +44,7 @@ TEST(SharedDriveC, AFailedCopyOfTheAnswersLeavesNoFolderAndIsTriedAgain) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(own))) << "a half-made drive C: stayed";
   EXPECT_EQ(ReadHostFile(shared / "MIRL#CD" / "MIRL#CD.CFG"), answers);
 
-  const std::string taken = host::AdoptSharedDriveC(shared, own, module);
+  const std::string taken = host::AdoptEarlierDriveC(shared, own, module);
   EXPECT_NE(taken.find("were copied"), std::string::npos) << taken;
   EXPECT_EQ(ReadHostFile(own / "MIRL#CD" / "MIRL#CD.CFG"), answers);
   EXPECT_EQ(ReadHostFile(shared / "MIRL#CD" / "MIRL#CD.CFG"), answers);

@@ -209,5 +209,86 @@ TEST(IssueIdentity, VerifyNamesAStoredIdentityThatBreaksTheRules) {
   }
 }
 
+// The bytes of a terminal's control sequences: none may reach it from a crafted file.
+bool HoldsControlBytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F;
+  });
+}
+
+// An identity holding escape sequences (a window title, colours, a fake line through CR LF,
+// a screen clear) and a line end followed by a directive: every command that prints it
+// escapes it, and extract --source, which would write it into issue.txt, refuses.
+TEST(IssueIdentity, ACraftedIdentityReachesNoTerminalAndNoIssueFolder) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", testing::SmallIssue());
+  const BuiltIssue issue = BuildIssue(temp.path() / "issue");
+  const struct {
+    const char* what;
+    const char* name;
+    const char* number;
+  } identities[] = {
+      {"escapes in the name", "\x1B]0;owned\x07\x1B[31mMirl\r\nfake line\x1B[2J", "3"},
+      {"a line end and a directive", "Mirl\nmenu-palette-override 0 63 0 0", "3"},
+      {"C1 controls in the number", "Mirl",
+       "\xC2\x9B"
+       "31m4"},
+  };
+  for (const auto& identity : identities) {
+    SCOPED_TRACE(identity.what);
+    data::IssueTables tables = *issue.tables;
+    std::memset(&tables.identity, 0, sizeof tables.identity);
+    std::strcpy(tables.identity.name, identity.name);
+    std::strcpy(tables.identity.number, identity.number);
+    const fs::path evil = temp.path() / "EVIL.EXE";
+    testing::WriteBytes(evil, testing::SyntheticProgram(TablesBytes(tables), issue.archive));
+    const fs::path out = temp.path() / "out";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", evil.string()},
+        {"verify", evil.string()},
+        {"html", evil.string(), testing::TestProgram().string(), (temp.path() / "site").string()},
+        {"extract", "--source", evil.string(), out.string()},
+    };
+    for (const auto& command : commands) {
+      const auto r = testing::RunMirlpack(command);
+      EXPECT_FALSE(HoldsControlBytes(r.out)) << command[0] << ": " << r.out;
+      EXPECT_FALSE(HoldsControlBytes(r.err)) << command[0] << ": " << r.err;
+    }
+    // The html run's summary names both issues, this one escaped: a line for each and one
+    // for the shelf, no line of the name's own.
+    const auto html = testing::RunMirlpack(
+        {"html", evil.string(), testing::TestProgram().string(), (temp.path() / "site2").string()});
+    EXPECT_EQ(html.status, 0) << html.err;
+    EXPECT_EQ(std::count(html.out.begin(), html.out.end(), '\n'), 3) << html.out;
+    EXPECT_NE(html.out.find(" - Teszt"), std::string::npos) << html.out;
+    // extract --source: refused, naming what is wrong; no folder made.
+    const auto extract = testing::RunMirlpack({"extract", "--source", evil.string(), out.string()});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.err.find("no issue folder is extracted"), std::string::npos) << extract.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+    fs::remove_all(temp.path() / "site");
+    fs::remove_all(temp.path() / "site2");
+  }
+}
+
+// A toc line of a crafted program file holding a line end: extract --source writes it as
+// marks, one line of toc.txt per slot, so no slot moves.
+TEST(IssueIdentity, ALineEndInATocLineStaysInItsLine) {
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "issue", testing::SmallIssue());
+  const BuiltIssue issue = BuildIssue(temp.path() / "issue");
+  data::IssueTables tables = *issue.tables;
+  std::memcpy(tables.toc_text + 7 * data::kTocLineBytes, "Egy\r\nKetto", 10);
+  const fs::path evil = temp.path() / "EVIL.EXE";
+  testing::WriteBytes(evil, testing::SyntheticProgram(TablesBytes(tables), issue.archive));
+  const fs::path out = temp.path() / "out";
+  const auto extract = testing::RunMirlpack({"extract", "--source", evil.string(), out.string()});
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  const std::string toc = testing::ReadText(out / "toc.txt");
+  EXPECT_EQ(static_cast<size_t>(std::count(toc.begin(), toc.end(), '\n')), tables.toc_lines);
+  EXPECT_NE(toc.find("Egy{x0D}{x0A}Ketto"), std::string::npos) << toc;
+}
+
 }  // namespace
 }  // namespace mirl::pack

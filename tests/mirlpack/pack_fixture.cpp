@@ -82,13 +82,17 @@ Files SmallIssue() {
   files["art/title.png"] = IndexedPng(640, 480, [](uint32_t x, uint32_t y) {
     return static_cast<uint8_t>((x * 7 + y * 3) ^ (x >> 3));
   });
-  // An 8-channel MOD as the reader plays them: 31 empty samples, one position, one pattern
-  // with a note in every row.
+  // An 8-channel MOD as the reader plays them: one short sample of a square wave (the
+  // others empty), one position, one pattern that plays it (C-2) on its first row.
   std::string module = "test module";
   module.resize(1084 + 64 * 8 * 4, '\0');
+  module[20 + 23] = 16;  // sample 1: 16 words, volume 64, looped whole
+  module[20 + 25] = 64;
+  module[20 + 29] = 16;
   module[950] = 1;  // song length
   module.replace(1080, 4, "8CHN");
-  for (size_t row = 0; row < 64; ++row) module[1084 + row * 32 + 2] = '\x01';
+  module.replace(1084, 4, std::string("\x01\xAC\x10\x00", 4));  // sample 1, period 428
+  for (int i = 0; i < 32; ++i) module += static_cast<char>(i < 16 ? 0x40 : 0xC0);
   files["music/test.mod"] = module;
   for (int i = 0; i < 14; ++i) {
     files["icons/" + std::to_string(i) + ".png"] =

@@ -448,25 +448,75 @@ TEST(Preview, SnapshotSeesTheNamedSourcesOnly) {
   for (int i = 0; i < 200; ++i) {
     testing::WriteBytes(temp.path() / "notes" / ("n" + std::to_string(i) + ".txt"), {'n'});
   }
-  const std::vector<std::string> watched = WatchedFiles(temp.path());
+  SourceWatch watch(temp.path());
+  const SourceSnapshot first = watch.Take();
+  const std::vector<std::string> watched = watch.files();
   // issue.txt, palette, font, backdrop, title, module, toc, 14 icons, 2 pictures and the
   // three articles (one not there yet).
   EXPECT_EQ(watched.size(), 26u);
   for (const char* name : {"issue.txt", "toc.txt", "articles/a25.txt", "articles/later.txt"}) {
     EXPECT_NE(std::find(watched.begin(), watched.end(), name), watched.end()) << name;
   }
-  const SourceSnapshot first = TakeSnapshot(temp.path());
   EXPECT_EQ(first.size(), watched.size());
-  EXPECT_EQ(TakeSnapshot(temp.path()), first);
+  EXPECT_EQ(watch.Take(), first);
   testing::WriteBytes(temp.path() / "notes" / "new.txt", {'n'});
-  EXPECT_EQ(TakeSnapshot(temp.path()), first);
+  EXPECT_EQ(watch.Take(), first);
   testing::WriteBytes(temp.path() / "articles" / "a25.txt", {'x', '\n'});
-  const SourceSnapshot second = TakeSnapshot(temp.path());
+  const SourceSnapshot second = watch.Take();
   EXPECT_NE(second, first);
   testing::WriteBytes(temp.path() / "articles" / "later.txt", {'n'});
-  EXPECT_NE(TakeSnapshot(temp.path()), second);
+  EXPECT_NE(watch.Take(), second);
   fs::remove(temp.path() / "articles" / "later.txt");
-  EXPECT_EQ(TakeSnapshot(temp.path()), second);
+  EXPECT_EQ(watch.Take(), second);
+}
+
+// The watch reads issue.txt and the table of contents below the issue folder, as the build
+// does: a toc named outside it (by '..', an absolute path or a link leading out) is neither
+// read nor looked at; and it reads them again only when their metadata changed, so an idle
+// watch of a large toc costs no more than of a small one.
+TEST(Preview, TheWatchReadsNothingOutsideTheFolderAndRereadsOnlyAChangedToc) {
+  TempDir temp;
+  const fs::path issue = temp.path() / "issue";
+  Files files = testing::SmallIssue();
+  testing::SetTocLine(files, 7, "Harmadik {entry article articles/a7.txt}");
+  testing::WriteIssue(issue, files);
+  testing::WriteBytes(temp.path() / "outside" / "toc.txt",
+                      Bytes(files["toc.txt"].begin(), files["toc.txt"].end()));
+  fs::create_symlink(temp.path() / "outside" / "toc.txt", issue / "out-link.txt");
+  const std::string manifest = files["issue.txt"];
+  for (const std::string& toc :
+       {std::string("../outside/toc.txt"), (temp.path() / "outside/toc.txt").string(),
+        std::string("out-link.txt")}) {
+    SCOPED_TRACE(toc);
+    std::string changed = manifest;
+    changed.replace(changed.find("toc       toc.txt"), 17, "toc " + toc);
+    testing::WriteBytes(issue / "issue.txt", Bytes(changed.begin(), changed.end()));
+    SourceWatch watch(issue);
+    const SourceSnapshot snapshot = watch.Take();
+    const auto& watched = watch.files();
+    EXPECT_EQ(std::count(watched.begin(), watched.end(), "articles/a7.txt"), 0)
+        << "the outside toc was read";
+    for (const auto& [name, stamp] : snapshot) {
+      EXPECT_TRUE(name.find("..") == std::string::npos && name[0] != '/') << name;
+    }
+  }
+  testing::WriteBytes(issue / "issue.txt", Bytes(manifest.begin(), manifest.end()));
+  SourceWatch watch(issue);
+  const SourceSnapshot first = watch.Take();
+  ASSERT_EQ(std::count(watch.files().begin(), watch.files().end(), "articles/a7.txt"), 1);
+  // The toc's bytes changed behind the same size and time: not read again.
+  const fs::path toc = issue / "toc.txt";
+  const auto time = fs::last_write_time(toc);
+  std::string same_size = files["toc.txt"];
+  same_size.replace(same_size.find("articles/a7.txt"), 15, "articles/a8.txt");
+  testing::WriteBytes(toc, Bytes(same_size.begin(), same_size.end()));
+  fs::last_write_time(toc, time);
+  EXPECT_EQ(watch.Take(), first);
+  EXPECT_EQ(std::count(watch.files().begin(), watch.files().end(), "articles/a7.txt"), 1);
+  // Its time changed: read again, and its new entry watched.
+  fs::last_write_time(toc, time + std::chrono::seconds(1));
+  watch.Take();
+  EXPECT_EQ(std::count(watch.files().begin(), watch.files().end(), "articles/a8.txt"), 1);
 }
 
 TEST_F(Publish, PreviewRunsTheReaderWithItsOptionsOnTheBuiltIssue) {

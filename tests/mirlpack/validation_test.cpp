@@ -155,7 +155,7 @@ const Case kCases[] = {
      "music/test.mod: not a MOD module of 4, 6 or 8 channels (the signature at offset 1080 is "
      "'10CH'; the reader plays M.K., M!K!, FLT4, 4CHN, 6CHN, 8CHN, FLT8, CD81 and OKTA)"},
     {"ModuleCutShort", [](Files& f) { f["music/test.mod"].resize(2000); },
-     "music/test.mod: cut short: its patterns and samples take 3132 bytes, the file has 2000"},
+     "music/test.mod: cut short: its patterns and samples take 3164 bytes, the file has 2000"},
     // Palette and font.
     {"PaletteNotJasc", [](Files& f) { f["art/issue.pal"] = "GIMP Palette\n"; },
      "art/issue.pal:1: not a JASC-PAL palette"},
@@ -432,6 +432,22 @@ const Case kCases[] = {
        TocLine(f, 25, "Második {entry article /etc/passwd}");
      },
      "toc.txt:26:9: '/etc/passwd' is an absolute path"},
+    // Paths the host cannot reach in one go are said to be too long, not links leading out.
+    {"ModulePath3000Deep",
+     [](Files& f) {
+       std::string deep;
+       for (int i = 0; i < 3000; ++i) deep += "a/";
+       Replace(f, "issue.txt", "music/test.mod", deep + "x.mod");
+     },
+     "issue.txt:7:11: 'a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/...' is too long a path (6005 "
+     "bytes, at most 4095)"},
+    {"ArticleNameTooLong",
+     [](Files& f) {
+       Replace(f, "issue.txt", "articles/a25.txt", "articles/" + std::string(300, 'n') + ".txt");
+     },
+     "issue.txt:26:19: 'nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...' is too long a name (304 "
+     "bytes, "
+     "at most 255)"},
     {"ArticleLinkLeadsOut", [](Files&) {},
      "issue.txt:26:19: 'articles/a25.txt' is a link that leads out of the issue folder",
      [](const fs::path& issue) {

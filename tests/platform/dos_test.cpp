@@ -233,26 +233,54 @@ TEST(DosFiles, ADeleteThenRenameReplacesTheFileInOneStep) {
 }
 
 // Files of 5Ah's naming that no running reader holds were left by a stopped one: the next
-// start removes them; one that a running reader is writing stays.
-TEST(DosFiles, StrayUniqueFilesGoAtTheNextStartOthersStay) {
+// start removes them from the program's folder; one that a running reader is writing stays,
+// and so does every file elsewhere on the drive, which may be another program's.
+TEST(DosFiles, StrayUniqueFilesGoFromTheProgramsFolderAtTheNextStartOthersStay) {
   TestPc first;
   const fs::path c = first.pc.config().drive_c;
   char temp[80] = "C:\\MIRL#CD\\";
   ASSERT_EQ(first.pc.dos.MakeDirectory("C:\\MIRL#CD"), DosError::kNone);
   ASSERT_TRUE(first.pc.dos.CreateUniqueFile(temp, sizeof temp, 0x20).ok());  // held open
   WriteHostFile(c / "MIRL#CD" / "0123ABCD.$$$", "left by a stopped reader");
-  WriteHostFile(c / "0123ABCE.$$$", "left in the root");
-  WriteHostFile(c / "MIRL#CD" / "NOTES.$$$", "not of our naming");
-  WriteHostFile(c / "MIRL#CD" / "0123abcd.$$$", "not of our naming either");
+  const fs::path others[] = {
+      c / "MIRL#CD" / "NOTES.$$$",            // not of the naming
+      c / "MIRL#CD" / "0123abcd.$$$",         // nor this
+      c / "0123ABCE.$$$",                     // the drive's root
+      c / "GAMES" / "0001ABCD.$$$",           // another program's folder
+      c / "MIRL#CD" / "SUB" / "0001ABCE.$$$"  // a folder inside the program's
+  };
+  for (const fs::path& other : others) {
+    fs::create_directories(other.parent_path());
+    WriteHostFile(other, "someone else's");
+  }
   platform::PcConfig config;
   config.drive_c = c;
   config.program_file = first.pc.config().program_file;
+  config.temporary_folder = "C:\\MIRL#CD";
   TestPc second(config);
-  (void)second.pc.dos.Open("C:\\MIRL#CD\\MIRL#CD.CFG", 0);  // its first file call sweeps drive C:
+  (void)second.pc.dos.Open("C:\\MIRL#CD\\MIRL#CD.CFG", 0);  // its first file call sweeps
   const std::string own = std::string(temp).substr(std::string(temp).rfind('\\') + 1);
   EXPECT_EQ(test::NamesEndingIn(c / "MIRL#CD", ".$$$"),
             (std::vector<std::string>{"0123abcd.$$$", own, "NOTES.$$$"}));
-  EXPECT_FALSE(fs::exists(c / "0123ABCE.$$$"));
+  for (const fs::path& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+}
+
+// The program's folder is found as DOS finds it, in any case; without one named, nothing is
+// swept at all.
+TEST(DosFiles, TheSweptFolderIsTheProgramsInAnyCaseAndNoneWithoutOne) {
+  for (const bool named : {true, false}) {
+    TestPc t;
+    const fs::path c = t.pc.config().drive_c;
+    fs::create_directories(c / "mirl#cd");
+    WriteHostFile(c / "mirl#cd" / "0123ABCD.$$$", "stray");
+    platform::PcConfig config;
+    config.drive_c = c;
+    config.program_file = t.pc.config().program_file;
+    if (named) config.temporary_folder = "C:\\MIRL#CD";
+    TestPc second(config);
+    (void)second.pc.dos.Open("C:\\MIRL#CD\\MIRL#CD.CFG", 0);
+    EXPECT_EQ(fs::exists(c / "mirl#cd" / "0123ABCD.$$$"), !named);
+  }
 }
 
 class DosConsole : public testing::Test {

@@ -35,6 +35,7 @@ const Target kTargets[] = {
     {"pack_sources", &mirl::fuzz::pack_sources::FuzzOne},
     {"dos_names", &mirl::fuzz::dos_names::FuzzOne},
     {"script", &mirl::fuzz::script::FuzzOne},
+    {"disc", &mirl::fuzz::disc::FuzzOne},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {

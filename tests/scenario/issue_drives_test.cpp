@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
+#include "data/issue_identity.h"
 #include "scenario/scenario.h"
+#include "support/disc_program_maker.h"
 #include "support/files.h"
 
 namespace mirl::scenario {
@@ -198,6 +201,87 @@ TEST_F(IssueDrives, TheSharedDriveOfEarlierVersionsIsTakenOverTheFirstTime) {
     // Only the first time: the next run says nothing.
     const auto next = Run(SampleProgram(), kToMenuOnly);
     EXPECT_EQ(next.errors, "");
+  }
+}
+
+// The disc's program file has no name: its own drive C: is keyed by its table of contents,
+// or by the name and number the user gives it.
+TEST_F(IssueDrives, ADiscFileHasItsOwnDriveByItsContentsOrByTheNameGiven) {
+  const test::DiscIssue sample = test::IssueOfProgramFile(SampleProgram());
+  const fs::path disc = dir_ / "mirlcd95.exe";
+  const test::DiscBytes bytes = test::MakeDiscProgram(*sample.tables, sample.archive);
+  test::WriteHostFile(disc, std::string(bytes.begin(), bytes.end()));
+  const std::string contents_key =
+      data::FallbackIssueKey(sample.tables->toc_text, sample.tables->toc_text_bytes);
+  const auto run = [this, &disc](const std::vector<std::string>& naming) {
+    test::WriteHostFile(dir_ / "script.txt", FirstRunAndExport());
+    std::vector<std::string> args = {"HOME=" + (dir_ / "home").string(),
+                                     "XDG_DATA_HOME=" + (dir_ / "data").string(),
+                                     "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                                     SampleProgram().string(),
+                                     "--headless",
+                                     "--issue",
+                                     disc.string()};
+    args.insert(args.end(), naming.begin(), naming.end());
+    args.insert(args.end(), {"--script", (dir_ / "script.txt").string()});
+    return test::RunProgram("/usr/bin/env", args, dir_);
+  };
+  const auto unnamed = run({});
+  ASSERT_EQ(unnamed.exit_code, 0) << unnamed.errors;
+  const auto named = run({"--issue-name", "Mirl CD", "--issue-number", "1995/3"});
+  ASSERT_EQ(named.exit_code, 0) << named.errors;
+  EXPECT_NE(named.output.find("Akarsz zen"), std::string::npos) << "a drive of its own";
+  for (const std::string& key : {contents_key, std::string("mirl-cd-1995-3")}) {
+    SCOPED_TRACE(key);
+    const fs::path own = OwnDrive(key);
+    EXPECT_TRUE(test::ReadHostFile(own / "CIKK.027") == Item(SampleProgram(), "CIKK.027"));
+    EXPECT_TRUE(test::ReadHostFile(own / "MIRL#CD.MOD") == Item(SampleProgram(), "MIRL#CD.MOD"));
+  }
+  const auto refused = test::RunProgram(SampleProgram(), {"--headless", "--issue-name", "X"}, dir_);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.errors.find("name the issue of --issue FILE"), std::string::npos)
+      << refused.errors;
+}
+
+// An issue whose key changed (its readable part cannot stand for it, so its key carries a
+// hash, which earlier versions made narrower) finds the drive C: it had under the earlier
+// key: moved whole when it holds this issue's module or none; when it holds another's (two
+// issues could share an earlier key), it stays and only the first-run answers are copied.
+TEST_F(IssueDrives, TheDriveOfTheEarlierKeyIsTakenOverTheFirstTime) {
+  const fs::path program = Publish(IssueCopy("z", "Журнал", 0, ""), "Z.EXE");
+  data::IssueIdentity id{};
+  std::strcpy(id.name, "Журнал");
+  std::strcpy(id.number, "1995/3");
+  const std::string earlier = data::EarlierIssueKey(id, nullptr, 0);
+  const std::string key = data::IssueKey(id, nullptr, 0);
+  ASSERT_NE(earlier, key);
+  ASSERT_EQ(earlier.size(), std::string("1995-3-").size() + 8) << earlier;
+  const std::string module = Item(program, "MIRL#CD.MOD");
+  for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "this issue's module" : "another issue's module");
+    fs::remove_all(dir_ / "data");
+    const fs::path old_drive = OwnDrive(earlier);
+    test::WriteHostFile(old_drive / "MIRL#CD.CFG", std::string("\x03\x00\x2e\x00", 4));
+    test::WriteHostFile(old_drive / "CIKK.030", "saved before");
+    test::WriteHostFile(old_drive / "MIRL#CD.MOD", ours ? module : "another module");
+    const auto r = Run(program, kToMenuOnly);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(r.output.find("Akarsz zen"), std::string::npos) << "the answers were found";
+    const fs::path own = OwnDrive(key);
+    EXPECT_EQ(test::ReadHostFile(own / "MIRL#CD.CFG"), std::string("\x03\x00\x2e\x00", 4));
+    if (ours) {
+      EXPECT_NE(r.errors.find("is now this issue's own drive C: "), std::string::npos) << r.errors;
+      EXPECT_EQ(test::ReadHostFile(own / "CIKK.030"), "saved before");
+      EXPECT_FALSE(fs::exists(DataFolder() / "issues" / earlier)) << "the earlier folder went";
+    } else {
+      EXPECT_NE(r.errors.find("were copied to this issue's own drive C: "), std::string::npos)
+          << r.errors;
+      EXPECT_EQ(test::ReadHostFile(old_drive / "CIKK.030"), "saved before");
+      EXPECT_EQ(test::ReadHostFile(old_drive / "MIRL#CD.MOD"), "another module");
+      EXPECT_FALSE(fs::exists(own / "CIKK.030"));
+    }
+    const auto next = Run(program, kToMenuOnly);
+    EXPECT_EQ(next.errors, "") << "only the first time";
   }
 }
 

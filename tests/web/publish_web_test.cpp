@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "base/error.h"
 #include "base/sha256.h"
 #include "data/issue_tables.h"
+#include "editions/html_site.h"
 #include "program/program_file.h"
 #include "source/png_io.h"
 #include "support/files.h"
@@ -83,6 +87,75 @@ TEST(PublishWeb, WritesTheAssetsAndTheProgramFile) {
   // Published again over itself: the same folder.
   PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
   EXPECT_TRUE(test::ReadHostFile(out / "MIRL#CD.EXE") == expected);
+}
+
+// Every entry below `dir`: a file by its bytes, anything else by its kind.
+std::map<std::string, std::string> TreeOf(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    const auto status = fs::symlink_status(entry.path());
+    tree[name] = fs::is_regular_file(status) ? test::ReadHostFile(entry.path())
+                 : fs::is_fifo(status)       ? std::string("(a FIFO)")
+                                             : std::string("(a folder)");
+  }
+  return tree;
+}
+
+void HtmlSite(const fs::path& source, const fs::path& out, const fs::path&) {
+  const ProgramFile program = LoadIssueModel(source);
+  WriteHtmlRun({&program}, out, {});
+}
+
+// A republish of another issue over a site that fails part-way (a FIFO at a name it writes
+// late) leaves the earlier site whole: no file of it replaced, no temporary file left; the
+// FIFO stays.
+TEST(PublishWeb, ARepublishThatFailsLeavesTheEarlierSiteWhole) {
+  const fs::path work = test::FreshFolder("republish");
+  const fs::path assets = MakeAssets(work / "assets");
+  const fs::path first = test::BinaryDir() / "MIRL#CD.EXE";
+  const fs::path second = test::BinaryDir() / "issue2" / "MIRL#CD.EXE";
+  struct Case {
+    const char* what;
+    void (*publish)(const fs::path& source, const fs::path& out, const fs::path& assets);
+    const char* late_name;
+  };
+  const Case cases[] = {
+      {"html", &HtmlSite, "sitemap.xml"},
+      {"html", &HtmlSite, "index.html"},
+      {"publish --web",
+       [](const fs::path& source, const fs::path& out, const fs::path& a) {
+         PublishWeb(source, out, a);
+       },
+       "icons/issue-512.png"},
+      {"publish --web",
+       [](const fs::path& source, const fs::path& out, const fs::path& a) {
+         PublishWeb(source, out, a);
+       },
+       "site.sha256"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " with a FIFO at " + c.late_name);
+    const fs::path out = work / "site";
+    fs::remove_all(out);
+    c.publish(first, out, assets);
+    ASSERT_TRUE(fs::is_regular_file(out / c.late_name));
+    fs::remove(out / c.late_name);
+    ASSERT_EQ(::mkfifo((out / c.late_name).c_str(), 0644), 0);
+    const auto before = TreeOf(out);
+    try {
+      c.publish(second, out, assets);
+      ADD_FAILURE() << "published through a FIFO";
+    } catch (const PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.late_name), std::string::npos) << e.what();
+    }
+    const auto after = TreeOf(out);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, content] : before) {
+      const auto found = after.find(name);
+      EXPECT_TRUE(found != after.end() && found->second == content) << name << " changed";
+    }
+  }
 }
 
 TEST(PublishWeb, ABadSourceIsNamedAndNothingIsWritten) {

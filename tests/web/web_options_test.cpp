@@ -16,6 +16,7 @@
 #include "editions/publish_web.h"
 #include "host/command_line.h"
 #include "program/program_file.h"
+#include "support/disc_program_maker.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -188,6 +189,27 @@ TEST(WebTables, NamesWhatIsWrong) {
     EXPECT_EQ(r.tables, nullptr) << c.what;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
   }
+}
+
+// The DOS program file of the disc, dropped on the page: the browser reads the same tables
+// from it as mirlpack does, and a file that is no issue gets the recogniser's refusal.
+TEST(WebTables, TheDiscsProgramFileGivesTheTablesMirlpackFinds) {
+  const test::DiscIssue sample = test::IssueOfProgramFile(test::BinaryDir() / "MIRL#CD.EXE");
+  const std::vector<uint8_t> disc = test::MakeDiscProgram(*sample.tables, sample.archive);
+  const auto browser = TablesFromProgramFile(disc);
+  ASSERT_EQ(browser.error, "");
+  ASSERT_NE(browser.tables, nullptr);
+  EXPECT_TRUE(browser.notes.empty());
+  const pack::ProgramFile packed = pack::ParseProgram(disc, "MIRL#CD.EXE");
+  EXPECT_EQ(std::memcmp(browser.tables.get(), packed.tables.get(), sizeof(data::IssueTables)), 0);
+  EXPECT_EQ(data::IssueKey(*browser.tables).rfind("issue-", 0), 0u);
+  test::DiscLayout no_font;
+  no_font.missing = test::DiscTable::kFont;
+  const auto refused =
+      TablesFromProgramFile(test::MakeDiscProgram(*sample.tables, sample.archive, no_font));
+  EXPECT_EQ(refused.tables, nullptr);
+  EXPECT_EQ(refused.error.rfind("Font8x16: not found in the program image", 0), 0u)
+      << refused.error;
 }
 
 // Two signatures in one file: the browser, mirlpack and the reader's own start-up check

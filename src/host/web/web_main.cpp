@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/startup.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
@@ -97,13 +98,19 @@ int main(int argc, char** argv) {
   if (read.file.empty()) return Fail("the program file MIRL#CD.EXE could not be read");
   auto& tables = read.tables;
   if (!tables.error.empty()) return Fail("MIRL#CD.EXE: " + tables.error);
+  // What the reading of a disc's program file made do with (standard error, which the page
+  // shows).
+  for (const std::string& note : tables.notes)
+    std::fprintf(stderr, "MIRL#CD.EXE: %s\n", note.c_str());
   // As on the desktop, one line per item that cannot be unpacked (standard error, which the
   // page shows).
   mirl::host::ReportDamagedItems(*tables.tables, kProgram);
 
   static mirl::host::web::WebHost host;  // outlives main: the event handlers point at it
-  auto pc =
-      std::make_unique<mirl::platform::Pc>(mirl::host::MakePcConfig(o, kDriveC, kProgram), host);
+  auto config = mirl::host::MakePcConfig(o, kDriveC, kProgram);
+  config.temporary_folder =
+      mirl::kProgramDirectory;  // the program's temporaries, as on the desktop
+  auto pc = std::make_unique<mirl::platform::Pc>(config, host);
   host.Attach(*pc);
   int code = 0;
   try {

@@ -7,6 +7,7 @@
 #include "data/tables_check.h"
 #include "host/command_line.h"
 #include "host/input_policy.h"
+#include "host/issue_source.h"
 #include "platform/vga.h"
 
 namespace mirl::host::web {
@@ -155,16 +156,10 @@ bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
 
 TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file) {
   TablesResult result;
-  auto tables = std::make_unique<data::IssueTables>();
-  const data::FoundRecord found =
-      data::FindTablesRecord(file.data(), file.size(), data::RecordIn::kProgramFile, *tables);
-  if (found.found) {
-    result.tables = std::move(tables);
-  } else if (found.problem.empty()) {
-    result.error = "the program file holds no issue tables";
-  } else {
-    result.error = "the issue tables are damaged: " + found.problem;
-  }
+  IssueSource source = IssueFromBytes(file);
+  result.tables = std::move(source.tables);
+  result.error = std::move(source.error);
+  result.notes = std::move(source.notes);
   return result;
 }
 

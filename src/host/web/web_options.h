@@ -35,11 +35,13 @@ QueryArguments QueryToArguments(std::string_view query);
 bool KeyStrokeForKey(std::string_view key, bool ctrl, bool alt, bool meta,
                      platform::KeyStroke& out);
 
-// The issue's tables record in a program file: found by its signature, checked for its
-// length and that its counts fit its arrays. `error` says what is wrong.
+// The issue's tables in the file the page holds: a program file of ours (its tables record
+// found by its signature and checked) or the DOS program file of the disc (its tables found
+// by structure). `error` says what is wrong; `notes` what the reading made do with.
 struct TablesResult {
   std::unique_ptr<data::IssueTables> tables;
   std::string error;
+  std::vector<std::string> notes;
 };
 TablesResult TablesFromProgramFile(const std::vector<uint8_t>& file);
 

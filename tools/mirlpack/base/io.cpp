@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <system_error>
 
@@ -82,7 +83,18 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
     if (name == "..") {
       Fail(named_at, quoted + " goes up out of the issue folder ('..'): sources must lie in it");
     }
+    if (name.size() > NAME_MAX) {
+      Fail(named_at, "'" + files::ShownText(name.substr(0, 40)) + "...' is too long a name (" +
+                         std::to_string(name.size()) + " bytes, at most " +
+                         std::to_string(NAME_MAX) + ")");
+    }
     below += (below.empty() ? "" : "/") + name;
+  }
+  // The host reaches no longer path in one go; said as it is, not as a link leading out.
+  if (below.size() >= PATH_MAX) {
+    Fail(named_at, quoted.substr(0, 41) + "...' is too long a path (" +
+                       std::to_string(below.size()) + " bytes, at most " +
+                       std::to_string(PATH_MAX - 1) + ")");
   }
   switch (folder.KindOf(below)) {
     case files::EntryKind::kFolder: Fail(shown_name, "is a folder, not a file");

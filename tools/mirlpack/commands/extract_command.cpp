@@ -14,6 +14,26 @@
 
 namespace mirl::pack {
 
+namespace {
+
+// Whether the two program files hold the same items, each unpacking to the same bytes.
+bool SameItems(const ProgramFile& a, const ProgramFile& b) {
+  if (a.items.size() != b.items.size()) return false;
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    const ArchiveItem& x = a.items[i];
+    const auto match = std::find_if(b.items.begin(), b.items.end(),
+                                    [&x](const ArchiveItem& y) { return y.name == x.name; });
+    if (match == b.items.end()) return false;
+    const UnpackedStream one = UnpackStream(a.Archive() + x.offset, a.ArchiveSize() - x.offset);
+    const UnpackedStream two =
+        UnpackStream(b.Archive() + match->offset, b.ArchiveSize() - match->offset);
+    if (!one.ok || !two.ok || one.data != two.data) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void AddExtractCommand(CLI::App& app, int& status) {
   struct Options {
     std::string program, out_dir;
@@ -49,7 +69,18 @@ void AddExtractCommand(CLI::App& app, int& status) {
             std::equal(back.archive.begin(), back.archive.end(), program.Archive(),
                        program.Archive() + program.ArchiveSize());
         const bool same_tables = TablesBytes(*back.tables) == TablesBytes(*program.tables);
-        if (same_archive && same_tables) {
+        if (program.disc) {
+          // A disc file's archive is packed otherwise than ours: what counts is that every
+          // item unpacks to the same bytes.
+          if (SameItems(program, ParseProgram(RecordAndArchive(back), shown))) {
+            std::cout << shown
+                      << ": the issue folder publishes to a program file of ours whose items "
+                         "unpack to this file's, byte for byte\n";
+          } else {
+            std::cerr << shown << ": warning: the issue folder publishes to items that differ "
+                      << "from the disc file's\n";
+          }
+        } else if (same_archive && same_tables) {
           std::cout << shown
                     << ": the issue folder publishes back to the same archive and tables\n";
         } else {

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "editions/html_site.h"
+#include "files/shown_text.h"
 
 namespace mirl::pack {
 
@@ -42,7 +43,9 @@ int HtmlCommand::Run() const {
     std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
               << site.reader_pages << " reader pages), " << site.pictures
               << " full-screen pictures";
-    if (sites.size() > 1) std::cout << " - " << site.identity.Shown();
+    // The identity comes from the program file: a crafted one may hold line ends and
+    // escape sequences.
+    if (sites.size() > 1) std::cout << " - " << files::ShownText(site.identity.Shown());
     std::cout << '\n';
     if (!site.music_player.empty()) {
       std::cout << out_dir << "/" << site.folder

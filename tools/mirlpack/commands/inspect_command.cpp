@@ -18,6 +18,7 @@ namespace {
 int RunList(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
   for (const auto& note : program.name_notes) std::cerr << path << ": " << note << '\n';
+  for (const auto& note : program.notes) std::cerr << path << ": " << note << '\n';
   int status = 0;
   // The identity first, in the items' five fields: its name, number, date and key
   // (a crafted record's control bytes shown as \xHH, so that the line keeps its fields).
@@ -41,6 +42,7 @@ int RunList(const std::string& path) {
 
 int RunVerify(const std::string& path) {
   const ProgramFile program = LoadProgram(path);
+  for (const auto& note : program.notes) std::cerr << path << ": " << note << '\n';
   const auto problems = VerifyProgram(program);
   for (const auto& problem : problems) {
     std::cout << path << ": " << files::ShownLines(problem) << '\n';

@@ -11,12 +11,43 @@
 #include "commands/commands.h"
 #include "commands/html_command.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
+
+namespace {
+
+// Standard output and error through ShownText while it lives: names, toc lines and
+// identities from crafted files reach the terminal escaped, by whatever message or listing
+// they come.
+class ShownConsole {
+ public:
+  ShownConsole()
+      : out_(std::cout.rdbuf()),
+        err_(std::cerr.rdbuf()),
+        old_out_(std::cout.rdbuf(&out_)),
+        old_err_(std::cerr.rdbuf(&err_)) {}
+  ShownConsole(const ShownConsole&) = delete;
+  ShownConsole& operator=(const ShownConsole&) = delete;
+  ~ShownConsole() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::cout.rdbuf(old_out_);
+    std::cerr.rdbuf(old_err_);
+  }
+
+ private:
+  mirl::files::ShownStreamBuffer out_, err_;
+  std::streambuf* old_out_;
+  std::streambuf* old_err_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
   mirl::files::Utf8Arguments utf8(argc, argv);
   argc = utf8.argc();
   argv = utf8.argv();
+  const ShownConsole console;
   CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader",
                "mirlpack"};
   app.allow_windows_style_options(false);  // on Windows too, "/x" is a path, not an option

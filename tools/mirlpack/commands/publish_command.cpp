@@ -13,6 +13,7 @@
 #include "base/io.h"
 #include "commands/commands.h"
 #include "editions/publish_web.h"
+#include "files/shown_text.h"
 #include "program/build.h"
 #include "program/program_file.h"
 #include "program/publish.h"
@@ -32,8 +33,10 @@ class TerminalProgress {
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
 
-  void operator()(const std::string& stage) {
+  void operator()(const std::string& stage_text) {
     if (!on_) return;
+    // Written past the escaping console streams: names in it are escaped here.
+    const std::string stage = files::ShownText(stage_text);
     const bool item = stage.rfind("packing ", 0) == 0;
     if (item) {
       std::fprintf(stderr, "\r\033[K%s", stage.c_str());

@@ -29,8 +29,7 @@ SiteWriter::SiteWriter(const fs::path& out_dir) : out_dir_(out_dir) {
 
 SiteWriter::~SiteWriter() {
   if (keep_) return;
-  const files::Folder& root = folders_.at("");
-  for (auto it = made_files_.rbegin(); it != made_files_.rend(); ++it) root.Remove(*it);
+  for (const Staged& file : staged_) folders_.at(file.folder).Remove(file.temp);
   std::error_code error;
   for (auto it = made_folders_.rbegin(); it != made_folders_.rend(); ++it) {
     fs::remove(out_dir_ / *it, error);  // only when empty: a folder, never what a link names
@@ -63,12 +62,42 @@ void SiteWriter::Write(const std::string& relative, std::span<const uint8_t> byt
   const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
   const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
   const files::Folder& into = FolderOf(folder);
-  const bool existed = into.KindOf(name) != files::EntryKind::kMissing;
   files::ReplacingFile file;
   if (std::string failed = file.Begin(into, name); !failed.empty()) throw PackError(failed);
   file.Write(bytes.data(), bytes.size());
-  if (std::string failed = file.Commit(); !failed.empty()) throw PackError(failed);
-  if (!existed) made_files_.push_back(relative);
+  std::string temp;
+  if (std::string failed = file.Complete(temp); !failed.empty()) throw PackError(failed);
+  staged_.push_back({folder, name, std::move(temp)});
+}
+
+void SiteWriter::Keep() {
+  // Each file in its place, what it replaced kept aside until all are placed.
+  std::vector<bool> kept(staged_.size(), false);
+  for (size_t i = 0; i < staged_.size(); ++i) {
+    const Staged& file = staged_[i];
+    bool old_kept = false;
+    const int error = folders_.at(file.folder).PlaceKeeping(file.temp, file.name, old_kept);
+    if (error != 0) {
+      for (size_t j = i; j-- > 0;) {
+        folders_.at(staged_[j].folder).Unplace(staged_[j].temp, staged_[j].name, kept[j]);
+      }
+      const std::string relative = file.folder.empty() ? file.name : file.folder + "/" + file.name;
+      throw PackError((out_dir_ / relative).string() + ": " +
+                      (error == files::kNotRegular
+                           ? "is not a regular file (a device, FIFO or socket, or a link to "
+                             "one); it is not replaced"
+                       : error == EISDIR ? "is a folder, not a file"
+                                         : "cannot be replaced: " + files::ErrorText(error)) +
+                      "; no file of the site is replaced");
+    }
+    kept[i] = old_kept;
+  }
+  // All placed: what they replaced goes.
+  for (size_t i = 0; i < staged_.size(); ++i) {
+    if (kept[i]) folders_.at(staged_[i].folder).Remove(staged_[i].temp);
+  }
+  staged_.clear();
+  keep_ = true;
 }
 
 }  // namespace mirl::pack

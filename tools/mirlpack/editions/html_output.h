@@ -2,10 +2,13 @@
 // Where the editions write their sites: the folder the user named, held open. Every folder
 // and file of a site is made and opened below it one name at a time with O_NOFOLLOW, so a
 // link planted at OUT_DIR/pic (or anywhere below) is refused and never written through;
-// every file goes to a temporary name in its folder and takes its name when complete (a
-// link at a file's name is replaced, as by every output of the packer). Until Keep(), the
-// writer undoes what it made when it goes (an error, an exception): the files and folders
-// that were not there before, and OUT_DIR itself when it made that.
+// every file goes to a temporary name in its folder, complete, and all of them take their
+// names together at Keep() (a link at a file's name is replaced, as by every output of the
+// packer). So a run that fails part-way (a FIFO at a late name, a full disk) leaves the site
+// that was there before whole: until Keep() no file of it is replaced, and when Keep() cannot
+// put one file in place, those already placed are put back. Without Keep() the writer undoes
+// what it made when it goes (an error, an exception): the temporary files, the folders that
+// were not there before, and OUT_DIR itself when it made that.
 
 #include <filesystem>
 #include <map>
@@ -33,8 +36,9 @@ class SiteWriter {
   }
   // Makes the folder `relative` (and those above it); throws PackError as Write does.
   void MakeFolder(const std::string& relative) { FolderOf(relative); }
-  // Everything written stays.
-  void Keep() { keep_ = true; }
+  // Every file written takes its name, or (throwing PackError naming the one that could
+  // not) none does.
+  void Keep();
   const std::filesystem::path& path() const { return out_dir_; }
 
  private:
@@ -42,7 +46,11 @@ class SiteWriter {
   std::filesystem::path out_dir_;
   std::filesystem::path made_root_;  // the topmost folder made for OUT_DIR, when one was
   std::map<std::string, files::Folder> folders_;  // "" is OUT_DIR
-  std::vector<std::string> made_folders_, made_files_;
+  struct Staged {
+    std::string folder, name, temp;  // the folder (as in folders_), the file's name, its temp
+  };
+  std::vector<Staged> staged_;  // complete files under their temporary names
+  std::vector<std::string> made_folders_;
   bool keep_ = false;
 };
 

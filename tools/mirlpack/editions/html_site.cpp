@@ -185,7 +185,8 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
       if (!fresh) {
         throw PackError(program->shown_name + " and " + at->second->shown_name +
                         " are the same issue (" + id.key +
-                        "): each issue of a run needs its own name, number or date");
+                        "): each issue of a run needs its own name or number (its key comes from "
+                        "those two; the date is not part of it)");
       }
     }
     has_title[shelf ? id.key + "/" : ""] = e.picture_sizes.count(kTitleFile) != 0;

@@ -16,6 +16,7 @@
 #include "editions/html_output.h"
 #include "editions/html_site.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "program/build.h"
 #include "program/program_file.h"
 
@@ -86,16 +87,18 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
           if (error == 0) error = EIO;
         }
         if (error != 0) {
-          throw PackError(shown.string() + ": cannot be read: " + files::ErrorText(error));
+          throw PackError(files::ShownText(shown.string()) +
+                          ": cannot be read: " + files::ErrorText(error));
         }
         out.emplace_back(relative, std::move(bytes));
         break;
       }
       case files::EntryKind::kOutside:
-        std::cerr << shown.string() << ": a link out of the assets' folder: left out\n";
+        std::cerr << files::ShownText(shown.string())
+                  << ": a link out of the assets' folder: left out\n";
         break;
       case files::EntryKind::kOther:
-        std::cerr << shown.string() << ": not a regular file: left out\n";
+        std::cerr << files::ShownText(shown.string()) << ": not a regular file: left out\n";
         break;
       case files::EntryKind::kMissing: break;
     }
@@ -172,7 +175,9 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
       const auto [at, fresh] = keys.emplace(issue.id.key, source);
       if (!fresh) {
         throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
-                        issue.id.key + "): each issue of a run needs its own name, number or date");
+                        issue.id.key +
+                        "): each issue of a run needs its own name or number (its key comes from "
+                        "those two; the date is not part of it)");
       }
     }
     issues.push_back(std::move(issue));

@@ -13,7 +13,7 @@
 #include "data/tables_check.h"
 #include "dcl/implode.h"
 #include "files/host_files.h"
-#include "platform/module_format.h"
+#include "platform/module_audition.h"
 #include "program/program_file.h"
 #include "source/font.h"
 #include "source/manifest.h"
@@ -72,8 +72,9 @@ class Builder {
     const Bytes title = FullScreenPcx(manifest_.title, false);
     const Bytes module = Read(manifest_.module);
     if (module.empty()) Fail(Shown(manifest_.module.path), "the module file is empty");
-    // Refused here what one edition would not play: the issue would be silent there.
-    if (const platform::ModuleCheck m = platform::CheckModule(module.data(), module.size());
+    // Refused here what one edition would not play, or what would be heard in none: the
+    // issue would be silent there.
+    if (const platform::ModuleCheck m = platform::AuditionModule(module.data(), module.size());
         m.channels == 0) {
       Fail(Shown(manifest_.module.path), m.problem);
     }

@@ -11,6 +11,8 @@
 #include "base/error.h"
 #include "data/issue_format.h"
 #include "data/tables_check.h"
+#include "files/shown_text.h"
+#include "source/manifest.h"
 #include "source/markup.h"
 #include "source/pictures.h"
 #include "source/png_io.h"
@@ -47,6 +49,13 @@ class SourceWriter {
 
   void Run(fs::path out_dir) {
     if (out_dir.filename().empty()) out_dir = out_dir.parent_path();  // "issue/" is "issue"
+    // The identity becomes directive lines of issue.txt: one that issue.txt could not have
+    // given (a line end in the name, say, which would start a directive of its own) is
+    // refused before anything is written.
+    if (const auto problems = IdentityProblems(t_.identity); !problems.empty()) {
+      throw PackError(program_.shown_name + ": " + files::ShownText(problems.front()) +
+                      "; issue.txt could not hold it, so no issue folder is extracted");
+    }
     CheckTarget(out_dir);
     Unpack();
     Staging staging(out_dir);

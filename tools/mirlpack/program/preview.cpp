@@ -13,6 +13,7 @@
 #include "files/host_files.h"
 
 #include "base/error.h"
+#include "files/shown_text.h"
 #include "program/build.h"
 #include "program/publish.h"
 #include "source/manifest.h"
@@ -50,55 +51,92 @@ fs::path PreviewFolder(const fs::path& issue_dir) {
   return cache / "mirlcd" / "preview" / key;
 }
 
-std::vector<std::string> WatchedFiles(const fs::path& issue_dir) {
-  std::vector<std::string> files = {"issue.txt"};
+namespace {
+
+// Whether `name` is a plain relative path below the issue folder: not absolute, no '..'.
+// Only such names are watched; the build refuses the others.
+bool BelowTheFolder(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+SourceWatch::SourceWatch(const fs::path& issue_dir) {
+  int error = 0;
+  folder_ = files::Folder::Open(issue_dir, error);
+  if (!folder_.valid()) {
+    throw PackError(files::ShownText(issue_dir.string()) +
+                    ": cannot be opened: " + files::ErrorText(error));
+  }
+}
+
+SourceStamp SourceWatch::StampOf(const std::string& name) const {
+  SourceStamp stamp;
+  // The entry itself, not what a link names: the build refuses links that lead out anyway.
+  if (BelowTheFolder(name) && folder_.StampOf(name, stamp.size, stamp.changed_ns) == 0) {
+    stamp.exists = true;
+  }
+  return stamp;
+}
+
+void SourceWatch::List() {
+  files_ = {"issue.txt"};
+  toc_.clear();
+  // Read below the folder as the build reads them: a name leading out is not read.
   const auto text_of = [&](const std::string& name) {
-    const Bytes bytes = ReadFileBytes(issue_dir / name, name, size_t{16} << 20);
+    const Bytes bytes = ReadSourceFile(folder_, name, name, name, size_t{16} << 20);
     return std::string(bytes.begin(), bytes.end());
   };
   Manifest manifest;
   try {
     manifest = ParseManifest(text_of("issue.txt"), "issue.txt");
   } catch (const PackError&) {
-    return files;  // the manifest is what is being mended
+    return;  // the manifest is what is being mended
   }
   for (const SourceFile* file : {&manifest.palette, &manifest.font, &manifest.backdrop,
                                  &manifest.title, &manifest.module, &manifest.toc}) {
-    files.push_back(file->path);
+    files_.push_back(file->path);
   }
-  for (const auto& icon : manifest.icons) files.push_back(icon.path);
-  for (const auto& picture : manifest.pictures) files.push_back(picture.file.path);
-  for (const auto& entry : manifest.entries) files.push_back(entry.file.path);
+  for (const auto& icon : manifest.icons) files_.push_back(icon.path);
+  for (const auto& picture : manifest.pictures) files_.push_back(picture.file.path);
+  for (const auto& entry : manifest.entries) files_.push_back(entry.file.path);
+  toc_ = manifest.toc.path;
   try {
     const ConvertedText toc =
         ConvertText(text_of(manifest.toc.path), TextKind::kTableOfContents, manifest.toc.path);
-    for (const auto& entry : toc.entries) files.push_back(entry.path);
+    for (const auto& entry : toc.entries) files_.push_back(entry.path);
   } catch (const PackError&) {
     // The table of contents itself is watched; its entries are known again once it converts.
   }
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
-  return files;
+  std::erase_if(files_, [](const std::string& name) { return !BelowTheFolder(name); });
+  std::sort(files_.begin(), files_.end());
+  files_.erase(std::unique(files_.begin(), files_.end()), files_.end());
 }
 
-SourceSnapshot TakeSnapshot(const fs::path& issue_dir) {
-  SourceSnapshot snapshot;
-  for (const auto& name : WatchedFiles(issue_dir)) {
-    SourceStamp stamp;
-    // The entry itself, not what a link names: the build refuses links anyway.
-    if (const files::EntryStamp entry = files::StampOf(issue_dir / name); entry.exists) {
-      stamp.exists = true;
-      stamp.size = static_cast<uintmax_t>(entry.size);
-      stamp.time = fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(
-          std::chrono::nanoseconds(entry.modified_ns)));
-    }
-    snapshot.emplace(name, stamp);
+SourceSnapshot SourceWatch::Take() {
+  const SourceStamp manifest = StampOf("issue.txt");
+  if (!listed_ || manifest != listed_manifest_ || StampOf(toc_) != listed_toc_) {
+    List();
+    listed_ = true;
+    listed_manifest_ = manifest;
+    listed_toc_ = StampOf(toc_);
   }
+  SourceSnapshot snapshot;
+  for (const auto& name : files_) snapshot.emplace(name, StampOf(name));
   return snapshot;
 }
 
 PreviewBuilds::PreviewBuilds(const PreviewOptions& options, Bytes reader, std::string reader_name)
-    : options_(options), reader_(std::move(reader)), reader_name_(std::move(reader_name)) {
+    : options_(options),
+      reader_(std::move(reader)),
+      reader_name_(std::move(reader_name)),
+      watch_(options.issue_dir) {
   const fs::path folder = PreviewFolder(options.issue_dir);
   std::error_code error;
   fs::create_directories(folder, error);
@@ -148,13 +186,13 @@ bool PreviewBuilds::Build(const fs::path& out) {
 }
 
 bool PreviewBuilds::BuildFirst() {
-  built_from_ = TakeSnapshot(options_.issue_dir);
+  built_from_ = watch_.Take();
   pending_ = built_from_;
   return Build(program_);
 }
 
 PreviewBuilds::Change PreviewBuilds::Poll() {
-  SourceSnapshot now = TakeSnapshot(options_.issue_dir);
+  SourceSnapshot now = watch_.Take();
   if (now == built_from_) {
     pending_ = std::move(now);
     return Change::kNone;

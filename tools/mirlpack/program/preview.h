@@ -21,21 +21,43 @@ namespace mirl::pack {
 // folder by its name and a hash of its absolute path.
 std::filesystem::path PreviewFolder(const std::filesystem::path& issue_dir);
 
-// The files a watch looks at: issue.txt, every file it names, and the entries of the table
-// of contents (relative to the issue folder). Whatever else the folder holds is never
-// looked at, so a watch costs the same in a folder of 100,000 other files. A manifest or a
-// table of contents that does not parse names what could be read of it.
-std::vector<std::string> WatchedFiles(const std::filesystem::path& issue_dir);
-
 // What a watch compares: each watched file's size and time (a missing file as missing).
 struct SourceStamp {
   bool exists = false;
-  uintmax_t size = 0;
-  std::filesystem::file_time_type time{};
+  uint64_t size = 0;
+  int64_t changed_ns = 0;
   bool operator==(const SourceStamp&) const = default;
 };
 using SourceSnapshot = std::map<std::string, SourceStamp>;
-SourceSnapshot TakeSnapshot(const std::filesystem::path& issue_dir);
+
+// The watch of an issue folder: the files it looks at are issue.txt, every file it names,
+// and the entries of the table of contents (relative to the issue folder). Whatever else the
+// folder holds is never looked at, so a watch costs the same in a folder of 100,000 other
+// files. Everything is reached below the folder's descriptor, held from the start: a name
+// that is absolute, goes up ('..') or is a link leading out is never opened nor looked at
+// (the build refuses it and says why). A look takes the files' metadata alone; issue.txt
+// and the table of contents are read again (and the list made anew) only when their own
+// metadata changed. A manifest or a table of contents that does not parse names what could
+// be read of it.
+class SourceWatch {
+ public:
+  // Throws PackError when the folder cannot be opened.
+  explicit SourceWatch(const std::filesystem::path& issue_dir);
+  // The watched files' stamps now.
+  SourceSnapshot Take();
+  // The files watched at the last Take, sorted.
+  const std::vector<std::string>& files() const { return files_; }
+
+ private:
+  SourceStamp StampOf(const std::string& name) const;
+  void List();
+
+  files::Folder folder_;
+  std::vector<std::string> files_;
+  std::string toc_;                           // the toc's name, as issue.txt gives it
+  SourceStamp listed_manifest_, listed_toc_;  // the stamps the list was made from
+  bool listed_ = false;
+};
 
 struct PreviewOptions {
   std::filesystem::path issue_dir;
@@ -84,6 +106,7 @@ class PreviewBuilds {
   std::filesystem::path program_, next_, place_;
   files::Descriptor lock_;                        // FOLDER/lock, locked while the preview runs
   std::unique_ptr<data::IssueTables> last_good_;  // the tables of the last good build
+  SourceWatch watch_;
   SourceSnapshot built_from_, pending_;
 };
 

@@ -120,7 +120,9 @@ void ExtractIcons(const ProgramFile& program, const fs::path& out_dir, bool writ
     std::string why;
     if (!DecodeCel(t.icon_set + data::IconOffset(icon), data::IconBytes(icon), picture, why)) {
       throw PackError(program.shown_name + ": " +
-                      At(program.record_offset + data::layout::kIconSet + data::IconOffset(icon)) +
+                      At((program.disc ? program.disc_places.icon_set
+                                       : program.record_offset + data::layout::kIconSet) +
+                         data::IconOffset(icon)) +
                       ": icon " + std::to_string(icon) + ": " + why);
     }
     if (write) {

@@ -321,15 +321,32 @@ ProgramFile ParseProgram(Bytes file, const std::string& shown_name) {
   ProgramFile program;
   program.shown_name = shown_name;
   program.file = std::move(file);
-  program.record_offset = ProgramRecord(program.file, shown_name);
   program.tables = std::make_unique<IssueTables>();
-  program.record_bytes =
-      data::CopyTablesRecord(program.file.data() + program.record_offset,
-                             program.file.size() - program.record_offset, *program.tables);
+  if (data::IsDiscProgram(program.file.data(), program.file.size())) {
+    const data::StreamUnpacker unpack = [](const uint8_t* stream, size_t bytes, size_t limit,
+                                           Bytes& out) {
+      UnpackedStream unpacked = UnpackStream(stream, bytes, limit);
+      out = std::move(unpacked.data);
+      return unpacked.ok;
+    };
+    const data::DiscProgram disc = data::RecogniseDiscProgram(
+        program.file.data(), program.file.size(), unpack, *program.tables);
+    if (!disc.ok) throw PackError(shown_name + ": " + disc.error);
+    program.disc = true;
+    program.disc_places = disc.places;
+    program.notes = disc.notes;
+    program.archive_offset = static_cast<size_t>(disc.archive_offset);
+  } else {
+    program.record_offset = ProgramRecord(program.file, shown_name);
+    program.record_bytes =
+        data::CopyTablesRecord(program.file.data() + program.record_offset,
+                               program.file.size() - program.record_offset, *program.tables);
+    program.archive_offset =
+        program.file.size() - static_cast<uint32_t>(data::ArchiveBytes(*program.tables));
+    CheckFileLength(program);
+  }
   const IssueTables& t = *program.tables;
   const auto size = static_cast<uint32_t>(data::ArchiveBytes(t));
-  program.archive_offset = program.file.size() - size;
-  CheckFileLength(program);
   program.items = NamedItems(t, program.name_notes);
   if (program.items.size() * kMinStreamBytes > size) {
     throw PackError(shown_name + ": " + At(program.record_offset) + ": the tables describe " +

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/io.h"
+#include "data/disc_program.h"
+#include "data/issue_file.h"
 #include "data/issue_tables.h"
 #include "data/tables_check.h"
 
@@ -37,11 +39,19 @@ struct ProgramFile {
   std::vector<ArchiveItem> items;       // archive order
   std::vector<std::string> name_notes;  // directory names that had to be replaced
 
+  // The DOS program file of a disc: its tables found by structure in its image (it has no
+  // tables record, so record_offset and record_bytes are 0), where each was found, and what
+  // the reading made do with (a menu palette taken from the backdrop).
+  bool disc = false;
+  data::DiscTablePlaces disc_places;
+  std::vector<std::string> notes;
+
   const uint8_t* Archive() const { return file.data() + archive_offset; }
   size_t ArchiveSize() const { return file.size() - archive_offset; }
 };
 
-// Reads the file, finds and checks the tables and the archive, and lists the items.
+// Reads the file, finds and checks the tables and the archive, and lists the items. A DOS
+// program file of a disc is read with its tables found by structure (data/disc_program.h).
 // Throws PackError ("NAME: offset N: what") for a file that is not a program of an issue,
 // whose tables are inconsistent, that is shorter or longer than its tables describe (one
 // message saying by how much), or whose tables describe more items than its archive can

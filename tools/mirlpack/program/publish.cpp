@@ -12,6 +12,12 @@ namespace fs = std::filesystem;
 
 ReaderImage ReaderImageOf(const Bytes& reader, const std::string& shown_name) {
   ReaderImage out;
+  // The disc's DOS program holds an issue but is no reader of ours to publish with.
+  if (data::IsDiscProgram(reader.data(), reader.size())) {
+    throw PackError(shown_name +
+                    ": the DOS program file of a disc, not a reader of ours: publish with the "
+                    "reader installed beside mirlpack, or name one with --reader FILE");
+  }
   // A reader with its archive: the tables describe the archive at the file's end.
   // Both "TN" markers must be where the tables put them, or the tail is not an archive.
   try {

@@ -334,7 +334,9 @@ std::string TextToSource(const uint8_t* text, size_t length, TextKind kind) {
   const bool article = kind == TextKind::kArticle;
   for (size_t i = 0; i < length; ++i) {
     const uint8_t byte = text[i];
-    if (byte == 0x0D && i + 1 < length && text[i + 1] == 0x0A) {
+    // A line end in an article; inside a toc line (a crafted one) it stays a mark of its
+    // own, or it would split the slot in two.
+    if (article && byte == 0x0D && i + 1 < length && text[i + 1] == 0x0A) {
       out += '\n';
       ++i;
     } else if (byte == kMarkHighlight) {
