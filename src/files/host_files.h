@@ -52,6 +52,12 @@ class Descriptor {
 // device, a socket).
 inline constexpr int kNotRegular = -1;
 
+// The longest name of one entry and the longest path below a folder, in bytes, that every
+// host reaches in one go: Linux's NAME_MAX and PATH_MAX (Windows takes 255 characters a
+// name and, in the long form the layer uses, 32767 a path).
+inline constexpr size_t kLongestName = 255;
+inline constexpr size_t kLongestPath = 4096;
+
 // How an entry below a Folder may be opened.
 enum class Access : uint8_t { kRead, kWrite, kReadWrite };
 

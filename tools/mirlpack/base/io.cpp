@@ -83,18 +83,18 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
     if (name == "..") {
       Fail(named_at, quoted + " goes up out of the issue folder ('..'): sources must lie in it");
     }
-    if (name.size() > NAME_MAX) {
+    if (name.size() > files::kLongestName) {
       Fail(named_at, "'" + files::ShownText(name.substr(0, 40)) + "...' is too long a name (" +
                          std::to_string(name.size()) + " bytes, at most " +
-                         std::to_string(NAME_MAX) + ")");
+                         std::to_string(files::kLongestName) + ")");
     }
     below += (below.empty() ? "" : "/") + name;
   }
   // The host reaches no longer path in one go; said as it is, not as a link leading out.
-  if (below.size() >= PATH_MAX) {
+  if (below.size() >= files::kLongestPath) {
     Fail(named_at, quoted.substr(0, 41) + "...' is too long a path (" +
                        std::to_string(below.size()) + " bytes, at most " +
-                       std::to_string(PATH_MAX - 1) + ")");
+                       std::to_string(files::kLongestPath - 1) + ")");
   }
   switch (folder.KindOf(below)) {
     case files::EntryKind::kFolder: Fail(shown_name, "is a folder, not a file");
