@@ -660,8 +660,8 @@ void Folder::Unplace(const std::string& from, const std::string& to, bool) const
 int Folder::StampOf(const std::string& relative, uint64_t& size, int64_t& changed_ns) const {
   if (!fd_.valid()) return EBADF;
   Handle entry;
-  if (const int e =
-          files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry, /*link_itself=*/true);
+  if (const int e = files::OpenBelow(HandleOf(fd_.get()), relative, 0, FILE_OPEN, 0, entry,
+                                     /*link_itself=*/true);
       e != 0) {
     return e == kNotRegular ? ENOENT : e;
   }
