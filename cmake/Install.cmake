@@ -52,7 +52,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${MIRL_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/docs/publishing.md
         ${CMAKE_SOURCE_DIR}/docs/editions.md ${CMAKE_SOURCE_DIR}/docs/bad-input.md
         ${CMAKE_SOURCE_DIR}/docs/performance.md ${CMAKE_SOURCE_DIR}/docs/building.md
-        ${CMAKE_SOURCE_DIR}/docs/DEVIATIONS.md
+        ${CMAKE_SOURCE_DIR}/docs/DEVIATIONS.md ${CMAKE_SOURCE_DIR}/docs/HACKING.md
         ${CMAKE_SOURCE_DIR}/docs/menu.png ${CMAKE_SOURCE_DIR}/docs/article.png
         ${CMAKE_SOURCE_DIR}/docs/edition-article.png ${CMAKE_SOURCE_DIR}/docs/edition-phone-plain.png
         ${CMAKE_SOURCE_DIR}/docs/edition-phone-reader.png ${CMAKE_SOURCE_DIR}/docs/browser-phone.png
@@ -67,12 +67,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/issue/README.md DESTINATION ${MIRL_DOC_DIR}/is
 
 # The browser edition's assets: the page, its scripts and the reader as WebAssembly, which
 # only Emscripten builds. The target mirl_web_assets builds them into build/web/assets with
-# scripts/web.sh (the same folder the browser test builds, so each build is done once);
-# scripts/edition-deps.sh must have installed the page's npm tree. The installed mirlpack
-# finds them in share/mirlcd/web beside its bin folder.
+# scripts/web.sh (the same folder the browser test builds, so each build is done once),
+# installing the page's npm tree first when it is missing (scripts/edition-deps.sh, from
+# web/package-lock.json). `cmake --install` and cpack build the target when the assets are
+# not there yet, so the two packaging commands work right after a plain build. The
+# installed mirlpack finds them in share/mirlcd/web beside its bin folder, the build tree's
+# own in web/assets beside it.
 option(MIRL_PACKAGE_WEB "Install the browser edition's assets (built with Emscripten)" ON)
 set(MIRL_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web)
 add_custom_target(mirl_web_assets
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/edition-deps.sh ${CMAKE_BINARY_DIR} web
   COMMAND ${CMAKE_COMMAND} -E env MIRL_WEB_INSTALL=0 MIRL_WEB_DIR=${MIRL_WEB_BUILD_DIR}
           MIRL_NPM_DIR=${CMAKE_BINARY_DIR}/npm/web MIRL_PACKER=$<TARGET_FILE:mirlpack>
           "MIRL_PROGRAM=${CMAKE_BINARY_DIR}/MIRL#CD.EXE" ${CMAKE_SOURCE_DIR}/scripts/web.sh
@@ -85,9 +89,14 @@ endif()
 if(MIRL_PACKAGE_WEB)
   install(CODE "
     if(NOT EXISTS \"${MIRL_WEB_BUILD_DIR}/assets/reader.wasm\")
-      message(FATAL_ERROR \"the browser edition's assets are not built (${MIRL_WEB_BUILD_DIR}/assets): \"
-        \"cmake --build ${CMAKE_BINARY_DIR} --target mirl_web_assets builds them (with Emscripten), \"
-        \"or configure with -DMIRL_PACKAGE_WEB=OFF for an install without them\")
+      message(STATUS \"Building the browser edition's assets (the target mirl_web_assets, with Emscripten)\")
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target mirl_web_assets
+                      RESULT_VARIABLE mirl_web_status)
+      if(NOT mirl_web_status EQUAL 0 OR NOT EXISTS \"${MIRL_WEB_BUILD_DIR}/assets/reader.wasm\")
+        message(FATAL_ERROR \"the browser edition's assets did not build (${MIRL_WEB_BUILD_DIR}/assets): \"
+          \"the target mirl_web_assets needs Emscripten and npm (scripts/setup-debian.sh installs them); \"
+          \"configure with -DMIRL_PACKAGE_WEB=OFF for an install without the browser edition\")
+      endif()
     endif()")
   install(DIRECTORY ${MIRL_WEB_BUILD_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/mirlcd/web)
 endif()

@@ -2,8 +2,8 @@
 # The one rule for the npm packages of the browser tests and the browser edition: each tree
 # is installed exactly as its lock file pins it (`npm ci`), into the build tree, with npm's
 # cache there too; nothing goes into the source tree or ~/.npm.
-#   scripts/edition-deps.sh [BUILD_DIR]    (default: build)
-# installs
+#   scripts/edition-deps.sh [BUILD_DIR [TREE]]    (default: build, both trees)
+# installs (TREE web or edition: that one alone)
 #   web/package-lock.json            -> BUILD_DIR/npm/web/node_modules (chiptune3 and fflate,
 #                                        which the page ships; playwright-core for its test)
 #   tests/edition/package-lock.json  -> BUILD_DIR/npm/edition/node_modules (the archival
@@ -16,6 +16,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
+only=${2:-}
+case "$only" in
+  ""|web|edition) ;;
+  *) echo "usage: scripts/edition-deps.sh [BUILD_DIR [web|edition]]" >&2; exit 2 ;;
+esac
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 cache="$build/npm/cache"
 
@@ -29,5 +34,5 @@ install_tree() {  # SOURCE_FOLDER NAME
   (cd "$to" && npm ci --no-audit --no-fund --no-update-notifier --cache "$cache" --logs-dir "$cache/_logs")
 }
 
-install_tree web web
-install_tree tests/edition edition
+[ "$only" = edition ] || install_tree web web
+[ "$only" = web ] || install_tree tests/edition edition

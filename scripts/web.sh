@@ -66,6 +66,10 @@ if [ ! -f "$modules/.package-lock.json" ] || ! cmp -s web/package-lock.json "$np
 fi
 
 # The reader as WebAssembly.
+if ! command -v emcmake >/dev/null; then
+  echo "scripts/web.sh: Emscripten (emcmake) is missing (scripts/setup-debian.sh installs it)" >&2
+  exit 3
+fi
 emcmake cmake -S src/host/web -B "$out/wasm" "${werror[@]}" >/dev/null
 cmake --build "$out/wasm" -j "$jobs"
 
@@ -74,6 +78,7 @@ assets=$out/assets
 rm -rf "$assets"
 mkdir -p "$assets/music" "$assets/zip" "$assets/icons"
 cp web/index.html web/page.js web/page.css web/drive.js web/exports.js web/touch.js web/offline.js \
+  web/shelf.js web/library.js web/library.css \
   "$out/wasm/reader.js" "$out/wasm/reader.wasm" "$assets/"
 cp install/icons/mirlcd-32.png install/icons/mirlcd-128.png install/icons/mirlcd-256.png "$assets/icons/"
 for f in chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js LICENSE; do

@@ -9,12 +9,17 @@
 // drops the old one.
 
 const FILES = [
-  'index.html', 'page.js', 'page.css', 'drive.js', 'exports.js', 'touch.js', 'reader.js',
+  'index.html', 'page.js', 'page.css', 'drive.js', 'exports.js', 'touch.js', 'library.js',
+  'library.css', 'reader.js',
   'reader.wasm', 'MIRL%23CD.EXE', 'manifest.webmanifest', 'music/music.worklet.js',
   'music/libopenmpt.worklet.js', 'zip/fflate.js', 'icons/mirlcd-32.png', 'icons/mirlcd-128.png',
   'icons/mirlcd-256.png', 'icons/issue-192.png', 'icons/issue-512.png',
 ];
 const DIGESTS = 'site.sha256';
+// The files of an issue's own: a site with no issue of its own (the reader opens the issues
+// they own) has none or some of them, and keeps their absence (404) in its set.
+const ISSUE_FILES = new Set(['MIRL%23CD.EXE', 'manifest.webmanifest', 'icons/issue-192.png',
+  'icons/issue-512.png']);
 // Several sites may share an origin (a shelf of issues): each keeps its own sets.
 const SCOPE = self.registration.scope;
 const PREFIX = 'mirlcd ' + SCOPE + ' ';
@@ -55,7 +60,8 @@ async function published() {
 async function fetchSite(cache, sums) {
   const one = async (f, mode) => {
     const r = await fetch(urlOf(f), { cache: mode });
-    if (!r.ok) throw new Error(`${f}: ${r.status}`);
+    const absent = r.status === 404 && ISSUE_FILES.has(f) && !(sums && sums.has(decodeURIComponent(f)));
+    if (!r.ok && !absent) throw new Error(`${f}: ${r.status}`);
     const body = await r.clone().arrayBuffer();
     return { r, digest: await sha256(body) };
   };

@@ -2,7 +2,8 @@
 // and the issue's drive C: (IndexedDB, drive.js), shows the "click to start" cover, and then
 // runs the reader with the page's canvas, keys, mouse, touch (touch.js) and music; exports
 // become downloads (exports.js); the service worker (offline.js) keeps the site for reading
-// offline. window.mirlWeb shows its state to tests and benchmarks.
+// offline. A site with no issue of its own shows the reader's own issues instead (library.js),
+// and runs the one the reader opens. window.mirlWeb shows its state to tests and benchmarks.
 
 import { DriveC } from './drive.js';
 import { Exports } from './exports.js';
@@ -19,10 +20,12 @@ const coverDetail = document.getElementById('cover-detail');
 const notice = document.getElementById('notice');
 
 const PROGRAM_URL = 'MIRL%23CD.EXE';
+const PROGRAM_FILE = '/d/MIRL#CD.EXE';
 const DRIVE_C = '/c';
 
 const state = {
-  phase: 'loading',      // loading, ready, running, ended, failed
+  phase: 'loading',      // loading, library, ready, running, ended, failed
+  library: null,         // on a site with no issue of its own: what its library shows
   presents: [],          // {t, w, h, lit} of each picture shown (the first 50); t from navigation
   presentCount: 0,
   keyTimes: [],          // the program's busy time per keystroke, ms
@@ -356,8 +359,25 @@ function removeTree(path) {
   }
 }
 
-// "Forget settings": drive C: emptied (settings, module, exports), then a fresh start.
-document.getElementById('forget').addEventListener('click', async () => {
+// "Forget settings": drive C: emptied (settings, module, exports), then a fresh start. The
+// first press only asks (the button says what a second press erases, for a few seconds), so
+// that a stray tap under the key strip loses nothing.
+const forgetButton = document.getElementById('forget');
+const FORGET_LABEL = forgetButton.textContent;
+const FORGET_ASK_MS = 4000;
+let forgetAsked = 0;
+forgetButton.addEventListener('click', async () => {
+  if (!forgetAsked) {
+    forgetButton.textContent = 'Erase drive C: and its exports? Press again';
+    forgetButton.classList.add('asking');
+    forgetAsked = setTimeout(() => {
+      forgetAsked = 0;
+      forgetButton.textContent = FORGET_LABEL;
+      forgetButton.classList.remove('asking');
+    }, FORGET_ASK_MS);
+    return;
+  }
+  clearTimeout(forgetAsked);
   try {
     if (drive) {
       drive.applying = true;
@@ -426,9 +446,14 @@ function ended(code) {
   coverDetail.textContent = lines.join('\n\n');
   coverDetail.hidden = lines.length === 0;
   coverText.textContent = (code === 0 ? 'The magazine has ended.' : `The magazine has ended (exit code ${code}).`) +
-      ' Click to start it again.';
+      ` ${startVerb()} to start it again.`;
   cover.hidden = false;
   cover.onclick = () => location.reload();
+}
+
+// "Tap" where the screen is touched, "Click" where a mouse points.
+function startVerb() {
+  return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'Tap' : 'Click';
 }
 
 // The last lines of the program's text (at most 12), without trailing blank lines.
@@ -451,6 +476,8 @@ async function load() {
   const problem = missing();
   if (problem) return fail(problem);
   const programPromise = fetch(PROGRAM_URL).then((r) => {
+    // A site with no issue of its own: the reader chooses one.
+    if (r.status === 404) return null;
     if (!r.ok) throw new Error('the program file MIRL#CD.EXE could not be fetched (' + r.status + ')');
     return r.arrayBuffer();
   });
@@ -473,15 +500,16 @@ async function load() {
   FS = module.FS;
   let program;
   try {
-    program = new Uint8Array(await programPromise);
+    program = await programPromise;
   } catch (e) {
     return fail(String(e.message || e));
   }
-  FS.mkdir('/d');
-  FS.writeFile('/d/MIRL#CD.EXE', program);
   // A bad option in the address is said before the start is offered.
   const wrong = module.ccall('mirl_query_problem', 'string', ['string'], [location.search]);
   if (wrong) return fail('This address asks for an option the magazine does not take: ' + wrong + '.');
+  FS.mkdir('/d');
+  if (program) FS.writeFile(PROGRAM_FILE, new Uint8Array(program));
+  else await chooseIssue(module);
   try {
     await openDriveC(module.ccall('mirl_drive_key', 'string', [], []));
   } catch (e) {
@@ -492,7 +520,7 @@ async function load() {
   if (title) document.title = title;
   state.phase = 'ready';
   state.timing.ready = performance.now();
-  coverText.textContent = 'Click to start';
+  coverText.textContent = `${startVerb()} to start`;
   const start = async () => {
     if (state.phase !== 'ready') return;
     state.phase = 'running';
@@ -509,6 +537,62 @@ async function load() {
   cover.addEventListener('click', start);
   cover.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === ' ') start();
+  });
+}
+
+// The site with no issue of its own: the library until the reader opens an issue, whose file
+// is then drive D:'s MIRL#CD.EXE. The address names the issue (#KEY), so that a reload opens
+// it again; "Your issues" goes back to the library.
+async function chooseIssue(module) {
+  let choosing = true;
+  // Only this page loads the library's script and looks (an issue's own page has no use for
+  // them).
+  const style = document.createElement('link');
+  style.rel = 'stylesheet';
+  style.href = 'library.css';
+  const styled = new Promise((resolve) => {
+    style.onload = style.onerror = resolve;
+  });
+  document.head.append(style);
+  const [{ Library }] = await Promise.all([import('./library.js'), styled]);
+  const reader = document.getElementById('reader');
+  const controls = document.getElementById('controls');
+  reader.hidden = true;
+  controls.hidden = true;
+  const library = new Library(document.getElementById('library'), {
+    check: (bytes) => {
+      FS.writeFile(PROGRAM_FILE, bytes);
+      const problem = module.ccall('mirl_program_problem', 'string', [], []);
+      if (problem) return { problem };
+      return { key: module.ccall('mirl_drive_key', 'string', [], []),
+        title: module.ccall('mirl_issue_title', 'string', [], []) };
+    },
+    // The phase is 'library' once the library shows what the browser keeps.
+    onChange: (shown) => {
+      state.library = shown;
+      if (choosing) state.phase = 'library';
+    },
+  });
+  let wanted = '';
+  try {
+    wanted = decodeURIComponent(location.hash.slice(1));
+  } catch (e) {
+    // not a key of ours
+  }
+  const chosen = await library.choose(wanted);
+  choosing = false;
+  if (chosen.note) hostMessage(chosen.note);
+  FS.writeFile(PROGRAM_FILE, chosen.bytes);
+  history.replaceState(null, '', '#' + encodeURIComponent(chosen.key));
+  state.phase = 'loading';
+  reader.hidden = false;
+  controls.hidden = false;
+  layout();
+  const back = document.getElementById('library-button');
+  back.hidden = false;
+  back.addEventListener('click', () => {
+    history.replaceState(null, '', location.pathname + location.search);
+    location.reload();
   });
 }
 

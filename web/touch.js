@@ -20,6 +20,10 @@ const KEY_TITLES = { ' ': 'Space', ArrowLeft: 'Left', ArrowRight: 'Right', Arrow
 const LONG_PRESS_MS = 500;
 const SWIPE_PX = 40;        // CSS pixels across
 const TAP_SLOP_PX = 12;     // a finger that moved less is still a tap
+// After a tap the program's pointer goes to the screen's last pixel (bottom right, on no entry
+// and no button's label), where it hides nothing; it waits this long first, so that the
+// program has taken the click where the finger was.
+const PARK_MS = 500;
 
 export function touchDevice() {
   return (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) || navigator.maxTouchPoints > 0;
@@ -36,6 +40,14 @@ function click(canvas, x, y, button) {
   canvas.dispatchEvent(new MouseEvent('mousemove', { ...init, buttons: 0 }));
   canvas.dispatchEvent(new MouseEvent('mousedown', init));
   canvas.dispatchEvent(new MouseEvent('mouseup', { ...init, buttons: 0 }));
+}
+
+// The pointer moved to the bottom right corner of the canvas (no button held).
+function park(canvas) {
+  const r = canvas.getBoundingClientRect();
+  canvas.dispatchEvent(new MouseEvent('mousemove', {
+    clientX: r.right - 0.5, clientY: r.bottom - 0.5, buttons: 0, bubbles: true, cancelable: true,
+  }));
 }
 
 // `onGesture(kind)` is told of each gesture ('tap', 'long', 'swipe-left', 'swipe-right').
@@ -67,7 +79,11 @@ export function setUpTouch({ canvas, stage, strip, toggle, onChange, onGesture =
   });
 
   // The canvas's touches are the page's: the host sees the clicks and keys made of them.
-  let start = null, longTimer = null, long = false;
+  let start = null, longTimer = null, long = false, parkTimer = null;
+  const parkLater = () => {
+    clearTimeout(parkTimer);
+    parkTimer = setTimeout(() => park(canvas), PARK_MS);
+  };
   const point = (t) => ({ x: t.clientX, y: t.clientY });
   const own = (e) => {
     e.stopPropagation();
@@ -76,6 +92,7 @@ export function setUpTouch({ canvas, stage, strip, toggle, onChange, onGesture =
   stage.addEventListener('touchstart', (e) => {
     if (e.target !== canvas) return;
     own(e);
+    clearTimeout(parkTimer);
     if (e.touches.length !== 1) {
       start = null;
       clearTimeout(longTimer);
@@ -88,6 +105,7 @@ export function setUpTouch({ canvas, stage, strip, toggle, onChange, onGesture =
       if (!start) return;
       long = true;
       click(canvas, start.x, start.y, 2);
+      parkLater();
       onGesture('long');
     }, LONG_PRESS_MS);
   }, { capture: true, passive: false });
@@ -114,6 +132,7 @@ export function setUpTouch({ canvas, stage, strip, toggle, onChange, onGesture =
       onGesture(dx < 0 ? 'swipe-left' : 'swipe-right');
     } else if (Math.hypot(dx, dy) <= TAP_SLOP_PX) {
       click(canvas, start.x, start.y, 0);
+      parkLater();
       onGesture('tap');
     }
     start = null;

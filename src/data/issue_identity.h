@@ -189,6 +189,15 @@ inline bool EndsLikeAHash(const std::string& key) {
 
 }  // namespace identity_detail
 
+// How the hosts name the issue (the window's title, the browser page's): its name and
+// number, "Mirl CD Magazin 1995/3"; "" for an issue without a name.
+inline std::string IssueTitle(const IssueIdentity& id) {
+  std::string title(IssueName(id));
+  const std::string_view number = IssueNumber(id);
+  if (!title.empty() && !number.empty()) title.append(1, ' ').append(number);
+  return title;
+}
+
 // The key of an issue with this name and number (see the top of this file); "" when the
 // name is empty (the issue then has the fallback key, FallbackIssueKey).
 inline std::string IssueKeyOf(std::string_view name, std::string_view number) {

@@ -47,6 +47,12 @@ struct HostOptions {
   std::string command_tail;  // " M" for the arguments "M"
 };
 
+// Whether the program takes `tail` as its module-only run (unpack the module, then end): two
+// characters, the second an upper-case M, as the start-up code reads the DOS command tail.
+inline bool AsksForModuleOnly(const std::string& tail) {
+  return tail.size() == 2 && tail[1] == 'M';
+}
+
 // Applies one option, `name` without dashes. A flag takes "yes" or "no" (also "true",
 // "false", "on", "off", "1", "0"). Returns what is wrong (without the option's name, for
 // example "takes fit or a whole number from 1 to 16, not 'x'"), or empty when it was taken.

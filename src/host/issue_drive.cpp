@@ -103,6 +103,21 @@ SharedModule ModuleOf(const files::Folder& drive, const ModuleSource& module) {
 
 }  // namespace
 
+std::string MakeProgramFolder(const fs::path& drive_c) {
+  int error = 0;
+  const files::Folder drive = files::Folder::Open(drive_c, error);
+  if (error != 0) return "drive C: folder " + drive_c.string() + ": " + files::ErrorText(error);
+  std::vector<std::string> names;
+  if (drive.List("", names) != 0) return "";
+  for (const std::string& name : names) {
+    if (SameNameAnyCase(name, kProgramFolder)) return "";  // there, or a name taken
+  }
+  if (const int e = drive.MakeFolder(kProgramFolder); e != 0) {
+    return (drive_c / kProgramFolder).string() + " cannot be made: " + files::ErrorText(e);
+  }
+  return "";
+}
+
 bool ReadIssueModule(const data::IssueTables& tables, const fs::path& program_file,
                      std::vector<uint8_t>& module) {
   module.clear();

@@ -30,6 +30,12 @@ using ModuleSource = std::function<const std::vector<uint8_t>*()>;
 // files are removed, and never through a link. Returns how many were removed.
 int RemoveStaleModule(const std::filesystem::path& drive_c, const ModuleSource& module);
 
+// Makes the program's folder (C:\MIRL#CD) on `drive_c` when no folder of that name (in any
+// case) is there, as a first start leaves the drive: the program's module-only run (the
+// argument M) unpacks into that folder and, like the DOS program, never makes it. Never
+// through a link; a name taken by something else is left alone. Returns what is wrong, or "".
+std::string MakeProgramFolder(const std::filesystem::path& drive_c);
+
 // Before an issue first runs on its own default drive C: `own` (a folder that does not
 // exist yet), a drive C: of earlier versions, `shared`, is taken over when it exists: the
 // one drive C: all issues shared once, or the issue's own folder under the key earlier

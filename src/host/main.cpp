@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "control/startup.h"
+#include "data/issue_identity.h"
 #include "files/host_files.h"
+#include "files/shown_text.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/demo_program.h"
@@ -187,6 +189,10 @@ int Run(int argc, char** argv) {
   // A module left on the drive by another issue (or an earlier build of this one) goes, so
   // that the program unpacks and plays its own.
   mirl::host::RemoveStaleModule(drive_c, issue_module);
+  // The module-only run (the argument M) finds the program's folder a first start makes.
+  if (mirl::host::AsksForModuleOnly(o.command_tail)) {
+    if (const std::string e = mirl::host::MakeProgramFolder(drive_c); !e.empty()) HostMessage(e);
+  }
 
   std::signal(SIGINT, OnCloseSignal);
   std::signal(SIGTERM, OnCloseSignal);
@@ -243,6 +249,9 @@ int Run(int argc, char** argv) {
   sdl_options.fullscreen = o.fullscreen;
   sdl_options.mute = o.mute;
   sdl_options.screenshot_dir = mirl::host::ScreenshotFolder();
+  // The issue's name and number, its control bytes shown escaped.
+  sdl_options.title =
+      mirl::files::ShownText(mirl::data::IssueTitle(mirl::data::kIssueTables.identity));
   mirl::host::SdlHost host(sdl_options);
   SignalAwareHost guarded(host);
   auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);

@@ -639,6 +639,24 @@ try {
     check(new URL(page.url()).pathname.endsWith(target) && rule.fold(hit || '') === query,
       `the search's page ${page.url()} marks ${hit}, not ${secondWord}`);
 
+    // A full-screen picture is found by its line in the table of contents ("Golyók" in the
+    // second sample); a word found nowhere asks the server for no piece that is not there.
+    const failed = [];
+    const onFailed = (r) => failed.push(r.url());
+    const onResponse = (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); };
+    page.on('requestfailed', onFailed);
+    page.on('response', onResponse);
+    await page.goto(runUrl('search.html') + '?q=golyok');
+    await page.waitForSelector('#results a');
+    const picture = await page.$eval('#results a', (a) => a.getAttribute('href'));
+    check(/\/kep\d{3}\.html/.test(picture), `the search for golyok found ${picture}, not the picture's page`);
+    await page.goto(runUrl('search.html') + '?q=qqxzv');
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    check(await page.$$eval('#results li', (l) => l.length) === 0 && failed.length === 0,
+      `a search without hits: ${failed.join(', ')}`);
+    page.off('requestfailed', onFailed);
+    page.off('response', onResponse);
+
     // Every page's metadata: description and OpenGraph, a favicon and a picture that are
     // there, JSON-LD of the issue or the article in Hungarian, and the sitemap over the run.
     const sitemap = fs.readFileSync(path.join(runSite, 'sitemap.xml'), 'utf8');
@@ -672,7 +690,8 @@ try {
     }
   }
 
-  // On a phone (390 px, touch): every page fits the width in both looks, the sample's site
+  // On a phone (390 px, touch): every page fits the width in both looks, the bar at the
+  // bottom too, the plain table of contents shows its entries as links, the sample's site
   // and the run of both samples (the shelf, the run's search, a full-screen picture page);
   // the plain look is the first one there, reflowed (paragraphs flow, fixed lines stay,
   // pictures scale); the reader's look scales down to the width. Then the choice is
@@ -697,6 +716,33 @@ try {
           check(fit.plain === (look === 'plain'), `${shown(file)} at 390 px: the ${look} look was chosen, the page shows ${fit.plain ? 'plain' : 'reader'}`);
         }
         check(fit.scroll <= fit.width, `${shown(file)} at 390 px in the ${look} look: scrollWidth ${fit.scroll} > ${fit.width}`);
+        // The bar at the bottom: every control on the screen, none behind a sideways scroll.
+        const bar = await p.evaluate(() => {
+          const n = document.querySelector('nav.top');
+          if (!n) return { scroll: 0, width: 0, right: 0, shown: [] };
+          const shown = [...n.children].filter((c) => !c.hidden);
+          return { scroll: n.scrollWidth, width: n.clientWidth, shown: shown.map((c) => c.textContent),
+            right: Math.max(0, ...shown.map((c) => c.getBoundingClientRect().right)) };
+        });
+        check(bar.scroll <= bar.width && bar.right <= fit.width,
+          `${shown(file)} at 390 px in the ${look} look: the bar reaches ${bar.right} px (${bar.shown.join(', ')})`);
+        if (look === 'plain' && await p.$('section.toc')) {
+          // The plain table of contents: its entries as links, without the screen's heading
+          // and without room for the screen's blank lines.
+          const toc = await p.evaluate(() => {
+            const body = getComputedStyle(document.body).color;
+            const links = [...document.querySelectorAll('section.toc a.l')];
+            const tall = (e) => e.getBoundingClientRect().height > 0;
+            return {
+              links: links.length,
+              plain: links.filter((a) => !getComputedStyle(a).textDecorationLine.includes('underline') || getComputedStyle(a).color === body).length,
+              heading: [...document.querySelectorAll('section.toc .hd')].filter(tall).map((h) => h.textContent),
+              blank: [...document.querySelectorAll('section.toc .l')].filter((l) => l.textContent.trim() === '' && !l.querySelector('img') && tall(l)).length,
+            };
+          });
+          check(toc.links > 0 && toc.plain === 0 && toc.heading.length === 0 && toc.blank === 0,
+            `${shown(file)}: the plain table of contents: ${JSON.stringify(toc)}`);
+        }
         if (look === 'plain' && name.startsWith('cikk')) {
           const img = await p.evaluate(() => Math.max(0, ...[...document.querySelectorAll('.l img')].map((i) => i.getBoundingClientRect().right)));
           check(img <= 390, `${shown(file)}: a picture reaches ${img} px`);

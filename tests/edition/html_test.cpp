@@ -680,11 +680,28 @@ TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "site" / "mirl-cd-1996-2" / "search"));
 
-  // The run's browser editions, each in the folder of its key (as publish --web writes a run).
-  WriteHtmlRun({&a, &b}, dir_.path() / "linked", {"olvaso/", ""});
-  EXPECT_NE(testing::ReadText(dir_.path() / "linked" / "mirl-cd-1995-11" / "cikk005.html")
-                .find("<a class=\"reader\" href=\"../olvaso/mirl-cd-1995-11/\">"),
-            std::string::npos);
+  // The run's browser editions, each in the folder of its key (as publish --web writes a run),
+  // each with its player: every issue's pages play the module with it, also at the first
+  // write, before the issues' folders are there.
+  testing::WriteIssue(dir_.path() / "linked",
+                      {{"olvaso/mirl-cd-1995-11/music/chiptune3.js", "export class P {}\n"},
+                       {"olvaso/mirl-cd-1996-2/music/chiptune3.js", "export class P {}\n"}});
+  const auto linked = WriteHtmlRun({&a, &b}, dir_.path() / "linked", {"olvaso/", ""});
+  for (const auto& issue : linked) {
+    SCOPED_TRACE(issue.folder);
+    EXPECT_EQ(issue.music_player, "../olvaso/" + issue.folder + "music/");
+    const std::string page =
+        testing::ReadText(dir_.path() / "linked" / issue.folder / "cikk005.html");
+    EXPECT_NE(page.find("<a class=\"reader\" href=\"../olvaso/" + issue.folder + "\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("data-player=\"../olvaso/" + issue.folder + "music/\""), std::string::npos);
+  }
+
+  // The shelf named by --title.
+  WriteHtmlRun({&a, &b}, dir_.path() / "named", {"", "", "Házi <Lap>"});
+  const std::string named = testing::ReadText(dir_.path() / "named" / "index.html");
+  EXPECT_NE(named.find("<title>Házi &lt;Lap&gt;</title>"), std::string::npos) << named;
+  EXPECT_NE(named.find("<h1>Házi &lt;Lap&gt;</h1>"), std::string::npos) << named;
 
   try {
     WriteHtmlRun({&a, &a}, dir_.path() / "twice", {});

@@ -60,15 +60,17 @@ const ShiftCase kShiftCases[] = {
      },
      "toc.txt:27: warning: the entries have moved against the last good build: \"Második: "
      "{hl}áéíóöőúüű\" was slot 25 (page 1, right column, row 6) and is now slot 26, page 1, right "
-     "column, row 7 (a line inserted or removed above it?)"},
+     "column, row 7: its export and its archival page change from CIKK.025 and cikk025.html to "
+     "CIKK.026 and cikk026.html (a line inserted or removed above it?)"},
     {"LineRemovedAboveBoth",
      [](std::vector<std::string>& lines) {
        lines.erase(lines.begin() + 1);
        lines.push_back("");
      },
      "toc.txt:5: warning: the entries have moved against the last good build: \"Első cikk\" was "
-     "slot 5 (page 1, left column, row 6) and is now slot 4, page 1, left column, row 5; 2 "
-     "entries moved"},
+     "slot 5 (page 1, left column, row 6) and is now slot 4, page 1, left column, row 5: its "
+     "export and its archival page change from CIKK.005 and cikk005.html to CIKK.004 and "
+     "cikk004.html; 2 entries moved"},
     {"LinesInsertedAcrossTheColumn",
      [](std::vector<std::string>& lines) {
        lines.insert(lines.begin() + 4, 16, "");

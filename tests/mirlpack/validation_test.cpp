@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include <zlib.h>
 
 #include "base/error.h"
 #include "mirlpack/pack_fixture.h"
 #include "program/build.h"
+#include "program/summary.h"
 #include "support/files.h"
 
 namespace mirl::pack {
@@ -554,6 +556,76 @@ TEST(BuildValidation, LongLinesAndLowPicturesAreWarningsOnly) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::exists(temp.path() / "out" / "archive.bin"));
+}
+
+// Every error of a build at once, each with its place: five mistakes in four files, two of
+// them in one article, give five messages in one run.
+TEST(BuildValidation, EveryErrorOfTheSourcesIsNamedInOneRun) {
+  testing::TempDir temp;
+  Files files = testing::SmallIssue();
+  files["issue.txt"] += "colour 4\n";
+  Replace(files, "articles/a5.txt", "{hl}Bevezető{n}",
+          "{hl}\xE2\x80\x9E"
+          "Bevezető{n}");
+  Replace(files, "articles/a5.txt", "vége\n", "vége\xE2\x80\xA6\n");
+  Replace(files, "articles/a25.txt", "Második sor.", "Második sor. {pic KEP2}");
+  files["pictures/big.png"] =
+      testing::IndexedPng(400, 300, [](uint32_t, uint32_t) -> uint8_t { return 1; });
+  TocLine(files, 10, "Nagy kép {entry picture pictures/big.png}");
+  testing::WriteIssue(temp.path() / "issue", files);
+  const auto run = testing::RunMirlpack(
+      {"build", (temp.path() / "issue").string(), (temp.path() / "out").string()});
+  EXPECT_EQ(run.status, 1);
+  const std::string issue = (temp.path() / "issue").generic_string();
+  for (const std::string& message : {
+           std::string("mirlpack: 5 errors in the issue's sources:\n"),
+           "\n" + issue + "/issue.txt:27: unknown directive 'colour'\n",
+           "\n" + issue + "/articles/a5.txt:1:5: character \xE2\x80\x9E (U+201E",
+           "\n" + issue + "/articles/a5.txt:6:5: character \xE2\x80\xA6 (U+2026",
+           "\n" + issue +
+               "/articles/a25.txt:2:14: picture KEP2 is not in the picture directory "
+               "of issue.txt: add a line 'picture KEP2 pictures/kep2.png' there",
+           "\n" + issue + "/toc.txt:11:10: " + issue +
+               "/pictures/big.png: picture is 400x300, must be 640x480 or 320x200\n",
+       }) {
+    EXPECT_NE(run.err.find(message), std::string::npos) << message << "\nin:\n" << run.err;
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "out"));
+}
+
+// A build names at most ErrorList::kLimit errors, then stops, and says so.
+TEST(BuildValidation, ABuildStopsAtTwentyErrors) {
+  testing::TempDir temp;
+  Files files = testing::SmallIssue();
+  Replace(files, "articles/a25.txt", "Második sor.", std::string(30, '\t'));
+  testing::WriteIssue(temp.path() / "issue", files);
+  const auto run = testing::RunMirlpack(
+      {"build", (temp.path() / "issue").string(), (temp.path() / "out").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("20 errors in the issue's sources (the build stopped there):"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("a25.txt:2:20: a tab"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("a25.txt:2:21: a tab"), std::string::npos) << run.err;
+}
+
+// An article of a multiple of 20 lines ends on a page that shows only its end: a note in the
+// summary, not a warning.
+TEST(BuildValidation, AnArticleEndingOnAPageOfItsOwnIsANote) {
+  testing::TempDir temp;
+  Files files = testing::SmallIssue();
+  files["articles/a25.txt"] = std::string(20, 'x') + "\n" + Lines(19);
+  testing::WriteIssue(temp.path() / "issue", files);
+  const BuiltIssue built = BuildIssue(temp.path() / "issue");
+  EXPECT_TRUE(built.warnings.empty());
+  ASSERT_EQ(built.notes.size(), 1u);
+  std::ostringstream summary;
+  PrintSummary(summary, "out.exe", SummaryOf(built), 1000, "reader");
+  EXPECT_NE(summary.str().find("  1 note:\n    " + (temp.path() / "issue").generic_string() +
+                               "/articles/a25.txt: note: 20 lines, a multiple of 20: the "
+                               "article's last page shows nothing but its end"),
+            std::string::npos)
+      << summary.str();
 }
 
 // The sample issue warns about nothing of its own, so that an editor's copy of it shows

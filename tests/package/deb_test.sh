@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: CPack builds mirlcd_VERSION_amd64.deb from the
-# build folder; it lists the installed files, lintian finds no error in it, and unpacked
+# The Debian package as a user gets it: `cd BUILD_DIR && cpack`, as the README says, builds
+# mirlcd_VERSION_amd64.deb from a built tree (the browser edition's assets on the way); it lists the installed files, lintian finds no error in it, and unpacked
 # into a scratch root (dpkg -x) its launcher runs the reader headless to the menu, showing
 # what the build's own program file shows; its mirlpack publishes the sample issue from
 # the packaged reader, and its browser edition from the packaged assets, which chromium
@@ -8,7 +8,7 @@
 #
 #   deb_test.sh BUILD_DIR SOURCE_DIR VERSION
 # The package holds the browser edition's assets, which Emscripten builds (the target
-# mirl_web_assets, into BUILD_DIR/web as the browser test does): without Emscripten,
+# mirl_web_assets, into BUILD_DIR/web as the browser test does; cpack runs it): without Emscripten,
 # chromium, node or the npm tree (scripts/edition-deps.sh BUILD_DIR) the test is skipped
 # (exit 77), unless MIRL_REQUIRE_BROWSER=1, where that fails.
 set -euo pipefail
@@ -29,13 +29,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "SKIP: missing ${missing[*]}: the package's browser edition cannot be built here"
   exit 77
 fi
-cmake --build "$build" --target mirl_web_assets >"$tmp/web.log" 2>&1 ||
-  { cat "$tmp/web.log" >&2; fail "the browser edition's assets did not build"; }
-
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log" >&2; fail "cpack did not build the package"; }
-deb="$tmp/out/mirlcd_${version}_amd64.deb"
-[ -f "$deb" ] || fail "no $deb: $(ls "$tmp/out")"
+# The packaging command as the README shows it, in a build tree as a plain build leaves it:
+# without the browser edition's assets, which cpack has built (mirl_web_assets) by itself.
+rm -rf "$build/web/assets" "$build/_CPack_Packages"
+deb="$build/mirlcd_${version}_amd64.deb"
+rm -f "$deb"
+(cd "$build" && cpack) >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack did not build the package"; }
+[ -f "$deb" ] || fail "no $deb: $(ls "$build")"
+mkdir "$tmp/out"
+mv "$deb" "$tmp/out/"
+deb="$tmp/out/$(basename "$deb")"
+rm -rf "$build/_CPack_Packages"
+# The build tree's own mirlpack finds what that build made.
+"$build/mirlpack" publish --web "$build/MIRL#CD.EXE" "$tmp/build-web" >"$tmp/build-web.log" 2>&1 ||
+  { cat "$tmp/build-web.log" >&2; fail "build/mirlpack publish --web did not find build/web/assets"; }
 
 # The files a user relies on.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/files"
@@ -53,6 +60,20 @@ for f in /usr/bin/mirlcd /usr/bin/mirlpack /usr/bin/dcl "/usr/lib/mirlcd/MIRL#CD
   grep -qxF "$f" "$tmp/files" || fail "the package lacks $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "no SDL2 in Depends: $(dpkg-deb -f "$deb" Depends)"
+
+# The installed guides: every picture and page they point to is installed beside them.
+dpkg -x "$deb" "$tmp/docs-root"
+doc="$tmp/docs-root/usr/share/doc/mirlcd"
+while IFS= read -r md; do
+  dir=$(dirname "$md")
+  targets=$(grep -oE '\]\([^)# ]+|src="[^"#]+' "$md" | sed -E 's/^\]\(//; s/^src="//' |
+    grep -vE '^[a-z]+:' || true)
+  while IFS= read -r target; do
+    [ -z "$target" ] || [ -e "$dir/$target" ] ||
+      fail "${md#"$doc"/} points to $target, which the package does not hold"
+  done <<<"$targets"
+done < <(find "$doc" -name '*.md')
+rm -rf "$tmp/docs-root"
 
 # lintian: warnings are reported, errors fail.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup-debian.sh installs it)"

@@ -205,7 +205,7 @@ class Xvfb {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       const std::string out =
-          Run("xdotool search --onlyvisible --name '^Mirl CD Magazine' 2>/dev/null");
+          Run("xdotool search --onlyvisible --name '^Mirl CD Magazin' 2>/dev/null");
       if (!out.empty()) return static_cast<Window>(std::stoul(out));
       std::this_thread::sleep_for(50ms);
     }
@@ -411,7 +411,7 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "page2.png"));
   for (int i = 0; i < 100 && title().find("screenshot") != std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(title(), "Mirl CD Magazine\n");
+  EXPECT_EQ(title(), "Mirl CD Magazin 1995/3\n");  // the name and number
 
   // A window of another shape: the picture fills its height at 4:3, centred between black
   // bars, and the pointer maps through the bars (the previous-page button).

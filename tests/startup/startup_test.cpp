@@ -135,12 +135,27 @@ TEST(CommandLine, OnlyABlankAndACapitalMUnpacksTheModuleAndEnds) {
     EXPECT_NE(o.output.find("Gravis Ultrasound"), std::string::npos) << tail;
   }
 
-  // "M" before the first ordinary start: no C:\MIRL#CD, the write fails quietly and
-  // nothing is created.
+  // "M" before the first ordinary start: the program never makes C:\MIRL#CD; the host
+  // makes it, as a first start leaves the drive, so the module is written all the same.
   HostRun fresh("option-m-fresh");
   const auto f = fresh.Go("", {}, {"M"});
-  EXPECT_EQ(f.exit_code, 0);
-  EXPECT_TRUE(fs::is_empty(fresh.c()));
+  EXPECT_EQ(f.exit_code, 0) << f.errors;
+  EXPECT_EQ(f.output, "Decompressing modul" + std::string(chunks, '.') + "\n");
+  EXPECT_EQ(test::ReadHostFile(fresh.module()), ExtractedModule());
+  EXPECT_FALSE(fs::exists(fresh.settings()));
+  // A folder of that name in another case is the program's (DOS names have no case): no
+  // second one is made.
+  HostRun lower("option-m-lower");
+  fs::create_directories(lower.c() / "mirl#cd");
+  EXPECT_EQ(lower.Go("", {}, {"M"}).exit_code, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(lower.c()))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"mirl#cd"});
+  // Only the module-only run: an ordinary start makes its folder itself.
+  HostRun ordinary("option-none");
+  ordinary.Go("", {"--no-xms"});
+  EXPECT_TRUE(fs::is_empty(ordinary.c()));
 }
 
 TEST(CommandLine, MWithoutItsBlankStartsNormally) {

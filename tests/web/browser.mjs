@@ -26,8 +26,13 @@ const TYPES = {
 // as most static servers answer (the browser then takes what its cache holds).
 export async function serve(root, prefix = '', extra = new Map(), { conditional = false } = {}) {
   const base = resolve(root);
-  let bytes = 0;
+  let bytes = 0, bodyBytes = 0;
+  const requests = [];
   const server = createServer((req, res) => {
+    // What reached the server: each request's method and address, and the bytes of every
+    // request body (a page that reads a file locally sends none).
+    requests.push(`${req.method} ${req.url}`);
+    req.on('data', (chunk) => { bodyBytes += chunk.length; });
     const url = new URL(req.url, 'http://127.0.0.1');
     let file = extra.get(url.pathname);
     if (!file) {
@@ -73,6 +78,7 @@ export async function serve(root, prefix = '', extra = new Map(), { conditional 
     url: `http://127.0.0.1:${port}/${prefix ? prefix + '/' : ''}`,
     origin: `http://127.0.0.1:${port}`,
     bytesServed: () => bytes,
+    received: () => ({ requests: requests.slice(), bodyBytes }),
     resetBytes: () => { bytes = 0; },
     close: () => new Promise((ok) => server.close(ok)),
   };

@@ -17,6 +17,8 @@
 //     menu, an article opened by a tap and turned by swipes and by the button, back, an
 //     export, a turn to 844x390 with the screen whole and in proportion, then offline a
 //     reload that reaches the menu again;
+//   - the shelf of a run on a phone: the way back from an issue, and offline the shelf, an
+//     issue read before and the way back again;
 //   - a new publish at the same address replaces the kept site whole, at the next start,
 //     also one in the same second with files of the same lengths.
 //
@@ -495,6 +497,26 @@ async function screenWhole(page) {
   });
 }
 
+// The pixels that differ from the shot `name` within `r` of the screen point (x, y).
+const differingAround = (page, name, x, y, r) => page.evaluate(async ([n, cx, cy, radius]) => {
+  const img = new Image();
+  img.src = sessionStorage.getItem(`shot-${n}`) || `/__shots/${n}.png`;
+  await img.decode();
+  const c = document.createElement('canvas');
+  c.width = img.width;
+  c.height = img.height;
+  c.getContext('2d').drawImage(img, 0, 0);
+  const x0 = Math.max(0, cx - radius), y0 = Math.max(0, cy - radius);
+  const w = Math.min(c.width, cx + radius) - x0, h = Math.min(c.height, cy + radius) - y0;
+  const want = c.getContext('2d').getImageData(x0, y0, w, h).data;
+  const got = document.getElementById('screen').getContext('2d').getImageData(x0, y0, w, h).data;
+  let count = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) count++;
+  }
+  return count;
+}, [name, x, y, r]);
+
 async function phoneTest(browser) {
   const shots = referenceShots();
   const server = await serve(site, 'phone', shots);
@@ -532,6 +554,11 @@ async function phoneTest(browser) {
     let p = await screenPoint(page, RightColumnX, RowY(7));
     await page.touchscreen.tap(p.x, p.y);
     check('a tap opens the article', await shows(page, 'p1', 400));
+    // Once the finger is up the pointer goes where it hides nothing (the bottom right
+    // corner): where the finger was, the page is the keyboard's shot.
+    await page.waitForTimeout(900);
+    const under = await differingAround(page, 'p1', RightColumnX, RowY(7), 24);
+    check('after a tap the pointer leaves the place of the finger', under === 0, `${under} pixels differ there`);
     const left = await screenPoint(page, 80, 260), right = await screenPoint(page, 560, 260);
     await swipe(cdp, right, left);
     check('a swipe to the left turns to the next page', await shows(page, 'p2', 400));
@@ -604,6 +631,51 @@ async function phoneTest(browser) {
     }
     await context.setOffline(false);
   } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
+// The shelf of a run on a phone: each issue's page leads back to the shelf, and once both
+// were visited the shelf and its issues read offline, back and forth.
+async function shelfTest(browser) {
+  const issue = theRun();
+  const server = await serve(issue.run, 'shelf');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const shelfReady = () => until(page, () => document.querySelectorAll('ol.shelf a').length === 2);
+  const issueReady = () => until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+  try {
+    await page.goto(server.url);
+    await shelfReady();
+    await until(page, () => !!navigator.serviceWorker.controller, null, 15000);
+    check('the shelf has no way back of its own', await page.locator('#shelf').count() === 0);
+    await page.locator(`ol.shelf a[href="${kSecondKey}/index.html"]`).tap();
+    await issueReady();
+    check('on a touch screen the cover says "Tap to start"',
+      await web(page, () => document.getElementById('cover-text').textContent) === 'Tap to start');
+    await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+    check('an issue of a run shows the way back to the shelf', await page.locator('#shelf').isVisible());
+    await page.locator('#shelf').tap();
+    await shelfReady();
+    check('the way back leads to the shelf', page.url() === `${server.url}index.html`, page.url());
+
+    await context.setOffline(true);
+    await page.reload();
+    const offlineShelf = await shelfReady().then(() => true, () => false);
+    check('offline, the shelf loads again, its pictures too', offlineShelf &&
+      await web(page, () => [...document.images].every((i) => i.complete && i.naturalWidth > 0)));
+    if (offlineShelf) {
+      await page.locator(`ol.shelf a[href="${kSecondKey}/index.html"]`).tap();
+      const offlineIssue = await issueReady().then(() => true, () => false);
+      check('offline, the shelf opens an issue read before', offlineIssue);
+      if (offlineIssue) {
+        await page.locator('#shelf').tap();
+        check('offline, the issue leads back to the shelf', await shelfReady().then(() => true, () => false));
+      }
+    }
+  } finally {
+    await context.setOffline(false);
     await context.close();
     await server.close();
   }
@@ -732,7 +804,7 @@ async function main() {
   const browser = await launch(join(work, 'browser-home'));
   try {
     for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
-      ['endings', endingsTest], ['phone', phoneTest], ['long-press', longPressTest],
+      ['endings', endingsTest], ['phone', phoneTest], ['shelf', shelfTest], ['long-press', longPressTest],
       ['republish', republishTest]]) {
       if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
       try {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "base/error.h"
 #include "base/sha256.h"
@@ -296,6 +298,68 @@ TEST(PublishWeb, ARunHasAShelfAndEachIssueItsFolder) {
             std::string::npos);
 }
 
+// The page's marks filled in per issue: its name as the title (escaped), the way back to
+// the shelf shown in a run only; the shelf's worker beside the shelf, registered by it, and
+// in no issue's folder.
+TEST(PublishWeb, EachIssuesPageIsNamedAndLeadsBackToItsShelf) {
+  const fs::path work = test::FreshFolder("publish-web-page");
+  const fs::path assets = MakeAssets(work / "assets");
+  test::WriteHostFile(assets / "index.html",
+                      "<head><title>Mirl CD Magazine</title></head>\n"
+                      "<nav><a id=\"shelf\" href=\"../index.html\" hidden>All issues</a></nav>\n");
+  test::WriteHostFile(assets / "shelf.js", "// the shelf's worker\n");
+  const fs::path second = work / "issue2";
+  fs::copy(test::SourceDir() / "issue", second, fs::copy_options::recursive);
+  std::string manifest = test::ReadHostFile(second / "issue.txt");
+  manifest.replace(manifest.find("1995/3"), 6, "1995/4");
+  manifest.replace(manifest.find("name      Mirl CD Magazin"), 25, "name      Házi <Lap> & co");
+  test::WriteHostFile(second / "issue.txt", manifest);
+
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", second}, work / "run", assets);
+  const std::string page = test::ReadHostFile(work / "run" / "hazi-lap-co-1995-4" / "index.html");
+  EXPECT_NE(page.find("<title>Házi &lt;Lap&gt; &amp; co 1995/4</title>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<a id=\"shelf\" href=\"../index.html\">All issues</a>"), std::string::npos)
+      << page;
+  EXPECT_EQ(test::ReadHostFile(work / "run" / "shelf.js"), "// the shelf's worker\n");
+  EXPECT_NE(test::ReadHostFile(work / "run" / "index.html").find("register('shelf.js')"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(work / "run" / "hazi-lap-co-1995-4" / "shelf.js"));
+  EXPECT_FALSE(fs::exists(work / "run" / "mirl-cd-magazin-1995-3" / "shelf.js"));
+
+  // The shelf named by --title: its page and its manifest; its icon the newest issue's.
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", second}, work / "named", assets, nullptr,
+                "Házi & Lap");
+  const std::string shelf = test::ReadHostFile(work / "named" / "index.html");
+  EXPECT_NE(shelf.find("<title>Házi &amp; Lap</title>"), std::string::npos) << shelf;
+  EXPECT_NE(shelf.find("<h1>Házi &amp; Lap</h1>"), std::string::npos) << shelf;
+  EXPECT_NE(shelf.find("<link rel=\"icon\" type=\"image/png\" "
+                       "href=\"hazi-lap-co-1995-4/icons/issue-192.png\">"),
+            std::string::npos)
+      << shelf;
+  EXPECT_NE(
+      test::ReadHostFile(work / "named" / "manifest.webmanifest").find("\"name\": \"Házi & Lap\""),
+      std::string::npos);
+  for (const auto& [sources, title, problem] :
+       std::vector<std::tuple<std::vector<fs::path>, std::string, std::string>>{
+           {{test::BinaryDir() / "MIRL#CD.EXE"}, "Egy", "names the shelf of a run"},
+           {{test::BinaryDir() / "MIRL#CD.EXE", second}, "Két\x1b[2J", "a control character"}}) {
+    try {
+      PublishWebRun(sources, work / "refused", assets, nullptr, title);
+      ADD_FAILURE() << title;
+    } catch (const PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(work / "refused"));
+  }
+
+  PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE"}, work / "one", assets);
+  EXPECT_EQ(test::ReadHostFile(work / "one" / "index.html"),
+            "<head><title>Mirl CD Magazin 1995/3</title></head>\n"
+            "<nav><a id=\"shelf\" href=\"../index.html\" hidden>All issues</a></nav>\n");
+  EXPECT_FALSE(fs::exists(work / "one" / "shelf.js"));
+}
+
 // SHA-256 against the standard's examples, at the lengths where the padding takes one block
 // or two.
 TEST(PublishWeb, Sha256GivesTheStandardsDigests) {
@@ -363,6 +427,62 @@ TEST(PublishWeb, TheManifestNamesTheIssueAndTheDigestsCoverEveryFile) {
   PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", test::BinaryDir() / "issue2" / "MIRL#CD.EXE"},
                 out, assets);
   EXPECT_NE(test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "site.sha256"), before);
+}
+
+// With no issue: the page where readers open the issues they own. The assets (not an old
+// issue's files among them), a manifest with the edition's name and icons, every file's
+// digest, and no program file. A folder that holds an issue's site is refused (the page
+// would open that issue) and keeps its files.
+TEST(PublishWeb, WithNoIssueThePageWhereReadersOpenTheirOwn) {
+  const fs::path work = test::FreshFolder("publish-web-none");
+  const fs::path assets = MakeAssets(work / "assets");
+  test::WriteHostFile(assets / "MIRL#CD.EXE", "an old issue's file");
+  test::WriteHostFile(assets / "issue.json", "{}");
+  const fs::path out = work / "readers";
+  std::vector<WebSite> sites;
+  PublishWebRun({}, out, assets, &sites);
+  for (const char* name :
+       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+    EXPECT_EQ(test::ReadHostFile(out / name), std::string("asset ") + name) << name;
+  }
+  EXPECT_FALSE(fs::exists(out / "MIRL#CD.EXE"));
+  EXPECT_FALSE(fs::exists(out / "issue.json"));
+  const std::string manifest = test::ReadHostFile(out / "manifest.webmanifest");
+  EXPECT_NE(manifest.find("\"name\": \"Mirl CD Magazine\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("{\"src\":\"icons/mirlcd-256.png\",\"sizes\":\"256x256\""),
+            std::string::npos)
+      << manifest;
+  const std::string sums = test::ReadHostFile(out / "site.sha256");
+  size_t files = 0, bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), out).generic_string();
+    bytes += FileBytes(entry.path()).size();
+    ++files;
+    if (relative == "site.sha256") continue;
+    EXPECT_NE(sums.find(Sha256Hex(FileBytes(entry.path())) + "  " + relative + "\n"),
+              std::string::npos)
+        << relative;
+  }
+  EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), files - 1) << sums;
+  ASSERT_EQ(sites.size(), 1u);
+  EXPECT_EQ(sites.front().files, files);
+  EXPECT_EQ(sites.front().bytes, bytes);
+  EXPECT_EQ(sites.front().program_bytes, 0u);
+
+  const fs::path issue = work / "issue";
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", issue, assets);
+  const std::string program = test::ReadHostFile(issue / "MIRL#CD.EXE");
+  try {
+    PublishWebRun({}, issue, assets);
+    ADD_FAILURE() << "the page with no issue was written over an issue's site";
+  } catch (const PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("MIRL#CD.EXE: an issue's file"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_TRUE(test::ReadHostFile(issue / "MIRL#CD.EXE") == program);
+  EXPECT_NE(test::ReadHostFile(issue / "manifest.webmanifest").find("Mirl CD Magazin 1995/3"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 # The browser edition's end-to-end test as CTest runs it: builds the reader and the site
 # inside the build tree (BUILD_DIR/web, with scripts/web.sh; nothing installed from here and
 # nothing written into the source tree), then drives it in Debian's chromium: site_test.mjs
-# (the reader's screens, music and settings) and page_test.mjs (exports, tabs, a full quota,
-# the program's end, a phone).
-#   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK PROGRAM2
-# (PROGRAM2: the second sample issue, which page_test.mjs publishes with the first as a run)
+# (the reader's screens, music and settings), page_test.mjs (exports, tabs, a full quota,
+# the program's end, a phone) and library_test.mjs (the page with no issue of its own, where
+# a disc file is dropped).
+#   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK PROGRAM2 MAKE_DISC_FILE
+# (PROGRAM2: the second sample issue, which page_test.mjs publishes with the first as a run;
+# MAKE_DISC_FILE, which library_test.mjs runs, writes the sample as the disc's DOS program file)
 # The npm tree is BUILD_DIR/npm/web, which scripts/edition-deps.sh BUILD_DIR installs from
 # web/package-lock.json (scripts/test.sh does). Exits 77 (skipped) when Emscripten, chromium,
 # node or that tree is missing on this machine, unless MIRL_REQUIRE_BROWSER=1 (scripts/test.sh
@@ -13,7 +15,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=$1 program=$2 packer=$3 program2=$4
+build=$1 program=$2 packer=$3 program2=$4 make_disc=$5
 
 missing=()
 for tool in emcc node; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -37,4 +39,6 @@ export MIRL_NPM_DIR="$npm_dir"
 status=0
 node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
 node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
+node "$here/library_test.mjs" "$build/web/assets" "$program" "$program2" "$packer" "$make_disc" ||
+  [ "$status" -ne 0 ] || status=$?
 exit "$status"

@@ -212,7 +212,13 @@ async function main() {
     check('the program\'s music button stops the music', !(await web(() => window.mirlWeb.musicPlaying)) && quiet === 0,
       `playing ${await web(() => window.mirlWeb.musicPlaying)}, peak ${quiet}`);
 
-    // "Forget settings" empties drive C: and starts afresh: the first question again.
+    // "Forget settings" asks first: one press erases nothing.
+    await page.click('#forget');
+    await page.waitForTimeout(300);
+    check('the first press of "forget settings" only asks', await web(() => window.mirlWeb.phase === 'running' &&
+      document.getElementById('forget').textContent.includes('Press again') &&
+      Object.keys(window.mirlWeb.driveC()).length > 0));
+    // The second empties drive C: and starts afresh: the first question again.
     await page.click('#forget');
     await page.waitForLoadState('load');
     await until(() => window.mirlWeb && window.mirlWeb.phase === 'ready');

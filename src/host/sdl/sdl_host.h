@@ -27,6 +27,7 @@ struct SdlHostOptions {
   bool mute = false;  // start with the sound off
   std::filesystem::path screenshot_dir;
   int audio_frames = 2048;  // the sound device's buffer, in frames at 48 kHz (43 ms)
+  std::string title;        // the window's title: the name ("": the magazine's)
 };
 
 // The PC keystroke of a key that gives no text (arrows, Enter, Esc, F1..F10, ...), by SDL

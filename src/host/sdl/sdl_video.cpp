@@ -16,6 +16,7 @@ namespace mirl::host {
 
 namespace {
 
+// The title of an issue without a name.
 constexpr char kTitle[] = "Mirl CD Magazine";
 // The desktop entry's name (mirlcd.desktop), which is also the window's class and app id.
 constexpr char kAppId[] = "mirlcd";
@@ -29,7 +30,7 @@ constexpr int kTitleAllowance = 48;
 
 void SdlHost::Impl::UpdateTitle() {
   if (window == nullptr) return;
-  std::string title = kTitle;
+  std::string title = options.title.empty() ? kTitle : options.title;
   if (muted) title += " (sound off: Ctrl+F8)";
   if (!status.empty()) title += " - " + status;
   SDL_SetWindowTitle(window, title.c_str());

@@ -1,8 +1,9 @@
 // main() of the browser edition. The page has, before it calls main: fetched the program
-// file to /d/MIRL#CD.EXE (drive D:), put the issue's own drive C: at /c from IndexedDB (the
-// store mirl_drive_key names), checked the query string (mirl_query_problem) and passed it as
-// the one argument. The issue's tables come from the program file, so one built reader
-// serves every issue published for the web.
+// file to /d/MIRL#CD.EXE (drive D:), or put there the file a reader chose on the page with no
+// issue of its own once mirl_program_problem found nothing wrong with it; put the issue's own drive
+// C: at /c from IndexedDB (the store mirl_drive_key names), checked the query string
+// (mirl_query_problem) and passed it as the one argument. The issue's tables come from the program
+// file, so one built reader serves every issue published for the web.
 
 #include <emscripten.h>
 
@@ -43,7 +44,7 @@ ProgramRead ReadProgram() {
   ProgramRead out;
   std::ifstream in(kProgram, std::ios::binary);
   out.file.assign(std::istreambuf_iterator<char>(in), {});
-  if (!out.file.empty()) out.tables = mirl::host::web::TablesFromProgramFile(out.file);
+  out.tables = mirl::host::web::TablesFromProgramFile(out.file);
   return out;
 }
 
@@ -63,6 +64,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_query_problem(const char* query
   return problem.c_str();
 }
 
+// What is wrong with the file at /d/MIRL#CD.EXE as a program file ("" when nothing): the
+// page with no issue of its own asks before it keeps a file a reader chose, and says it
+// behind the file's name, as the desktop says it behind the file's path.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_program_problem() {
+  static std::string problem;
+  const ProgramRead program = ReadProgram();
+  problem = program.tables.error;
+  return problem.c_str();
+}
+
 // The name of the drive C: store of the issue in /d/MIRL#CD.EXE; "" for a file without
 // its tables (main then says what is wrong).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_drive_key() {
@@ -77,13 +88,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_drive_key() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_issue_title() {
   static std::string title;
   const ProgramRead program = ReadProgram();
-  title.clear();
-  if (program.tables.tables) {
-    const auto& identity = program.tables.tables->identity;
-    title = std::string(mirl::data::IssueName(identity));
-    const std::string_view number = mirl::data::IssueNumber(identity);
-    if (!title.empty() && !number.empty()) title += " " + std::string(number);
-  }
+  title = program.tables.tables ? mirl::data::IssueTitle(program.tables.tables->identity) : "";
   return title.c_str();
 }
 

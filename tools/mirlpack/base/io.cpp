@@ -25,6 +25,23 @@ void Fail(const std::string& file, size_t line, size_t column, const std::string
   throw PackError(Where(file, line, column) + ": " + what);
 }
 
+std::string ErrorList::Text() const {
+  if (messages_.size() == 1) return messages_.front();
+  std::string text = std::to_string(messages_.size()) + " errors in the issue's sources" +
+                     (messages_.size() >= kLimit ? " (the build stopped there)" : "") + ":";
+  for (const std::string& message : messages_) text += "\n" + message;
+  return text;
+}
+
+void ErrorList::Add(const std::string& message) {
+  messages_.push_back(message);
+  if (messages_.size() >= kLimit) throw TooManyErrors(Text());
+}
+
+void ErrorList::ThrowIfAny() const {
+  if (!messages_.empty()) throw PackError(Text());
+}
+
 std::string_view WithoutByteOrderMark(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   return text;

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "editions/html_site.h"
 #include "files/shown_text.h"
+#include "program/summary.h"
 
 namespace mirl::pack {
 
@@ -25,6 +26,9 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
       "holding each issue's browser edition under its key, as publish --web writes them)");
   html.command->add_option("--base-url", html.base_url,
                            "address the site is served from, for sitemap.xml (default: relative)");
+  html.command->add_option("--title", html.title,
+                           "for several issues: the shelf's name (default: the newest issue's "
+                           "name)");
 }
 
 int HtmlCommand::Run() const {
@@ -38,11 +42,12 @@ int HtmlCommand::Run() const {
   }
   std::vector<const ProgramFile*> run;
   for (const auto& program : programs) run.push_back(&program);
-  const std::vector<HtmlSummary> sites = WriteHtmlRun(run, out_dir, {reader_site, base_url});
+  const std::vector<HtmlSummary> sites = WriteHtmlRun(run, out_dir, {reader_site, base_url, title});
   for (const HtmlSummary& site : sites) {
-    std::cout << out_dir << "/" << site.folder << ": index.html, " << site.articles << " articles ("
-              << site.reader_pages << " reader pages), " << site.pictures
-              << " full-screen pictures";
+    std::cout << out_dir << "/" << site.folder << ": index.html, "
+              << Counted(site.articles, "article") << " ("
+              << Counted(site.reader_pages, "reader page") << "), "
+              << Counted(site.pictures, "full-screen picture");
     // The identity comes from the program file: a crafted one may hold line ends and
     // escape sequences.
     if (sites.size() > 1) std::cout << " - " << files::ShownText(site.identity.Shown());

@@ -14,6 +14,7 @@ struct HtmlCommand {
   std::vector<std::string> arguments;
   std::string reader_site;
   std::string base_url;
+  std::string title;
   int Run() const;
 };
 

@@ -1,7 +1,8 @@
 // `mirlpack publish ISSUE_DIR OUT_FILE [--reader FILE] [--compare OLD.EXE]`: checks and packs the
 // issue and writes a runnable program file, from a built reader, with no compiler involved.
-// `mirlpack publish --web SOURCE... OUT_DIR [--site DIR]`: the browser edition instead (several
-// sources: a run, with a shelf).
+// `mirlpack publish --web [SOURCE...] OUT_DIR [--site DIR]`: the browser edition instead
+// (several sources: a run, with a shelf; none: the page where readers open the issues they
+// own).
 
 #include <cstdio>
 #include <functional>
@@ -63,7 +64,7 @@ class TerminalProgress {
 void AddPublishCommand(CLI::App& app, int& status) {
   struct Options {
     std::vector<std::string> arguments;  // ISSUE_DIR OUT_FILE; with --web SOURCE... OUT_DIR
-    std::string issue_dir, out, reader, site, compare;
+    std::string issue_dir, out, reader, site, compare, title;
     bool web = false;
   };
   auto options = std::make_shared<Options>();
@@ -74,10 +75,11 @@ void AddPublishCommand(CLI::App& app, int& status) {
   publish
       ->add_option("ISSUE_DIR OUT_FILE", options->arguments,
                    "the issue folder (holding issue.txt) and the program file to write; with "
-                   "--web one or more issue folders or program files, then the folder of the "
-                   "browser edition (several issues: a shelf, each issue in a folder of its own)")
+                   "--web issue folders or program files, then the folder of the browser edition "
+                   "(several issues: a shelf, each issue in a folder of its own; none: the page "
+                   "where readers open the issues they own)")
       ->required()
-      ->expected(2, -1);
+      ->expected(1, -1);
   auto* reader_option = publish->add_option(
       "--reader", options->reader,
       "the reader program file to start from (default: MIRL#CD.EXE beside mirlpack, in "
@@ -91,6 +93,11 @@ void AddPublishCommand(CLI::App& app, int& status) {
       ->needs(web);
   reader_option->excludes(web);
   publish
+      ->add_option("--title", options->title,
+                   "with --web and several issues: the shelf's name (default: the newest "
+                   "issue's name)")
+      ->needs(web);
+  publish
       ->add_option("--compare", options->compare,
                    "an earlier program file of the issue: warn when the entries of the table "
                    "of contents have moved against it (a line inserted or removed)")
@@ -101,7 +108,15 @@ void AddPublishCommand(CLI::App& app, int& status) {
       const std::vector<std::filesystem::path> sources(options->arguments.begin(),
                                                        options->arguments.end() - 1);
       std::vector<WebSite> sites;
-      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites);
+      PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites,
+                    options->title);
+      if (sources.empty()) {
+        std::cout << options->out << ": the page with no issue of its own (readers open there "
+                  << "the program files of the issues they own)\n  site " << sites.front().bytes
+                  << " bytes in " << sites.front().files << " files\n";
+        status = 0;
+        return;
+      }
       for (const WebSite& site : sites) {
         PrintSummary(std::cout, (std::filesystem::path(options->out) / site.folder).string(),
                      site.issue, site.program_bytes, "tables record");

@@ -1,5 +1,7 @@
 #include "editions/html_pages.h"
 
+#include <set>
+
 #include "editions/html_assets.h"
 #include "editions/html_font.h"
 #include "editions/html_layout.h"
@@ -289,6 +291,16 @@ std::string PicturePageHtml(Site& site, int slot, const Links& links) {
   html += "<p class=\"full\"><img src=\"" + file + "\" width=\"" + std::to_string(width) +
           "\" height=\"" + std::to_string(height) + "\" alt=\"" + Escape(name) + "\"></p>\n";
   html += "</main>\n" + Foot();
+  // The picture is found by the words of its line in the table of contents.
+  if (site.search != nullptr) {
+    std::set<std::string> words;
+    std::string word;
+    const uint8_t* line = t.toc_text + static_cast<size_t>(slot) * data::kTocLineBytes;
+    CollectWords(Bytes(line, line + data::kTocLineGlyphs), words, word);
+    CollectWords(Bytes{' '}, words, word);
+    site.search->Add(
+        {site.place.folder + PageFile(slot, false), site.place.id.Shown(), name, 1, name}, words);
+  }
   return html;
 }
 

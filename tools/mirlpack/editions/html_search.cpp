@@ -45,12 +45,21 @@ void SearchIndex::Add(SearchPage page, const std::set<std::string>& words) {
 std::vector<std::pair<std::string, std::string>> SearchIndex::Files() const {
   std::vector<std::pair<std::string, std::string>> files;
   const int shards = (pages() + kShardPages - 1) / kShardPages;
+  // The dictionary pieces there are: a word of no other key is looked up in none, so a
+  // query without hits asks the server for nothing that is not there.
+  std::string keys;
+  for (auto it = postings_.begin(); it != postings_.end(); ++it) {
+    const std::string key = KeyOf(it->first);
+    if (keys.size() < key.size() || keys.compare(keys.size() - key.size(), key.size(), key) != 0) {
+      keys += (keys.empty() ? "" : " ") + key;
+    }
+  }
   files.emplace_back(
       "meta.js",
       "window.MIRL_SEARCH_META={\"version\":1,\"shardPages\":" + std::to_string(kShardPages) +
           ",\"fragmentsPerFolder\":" + std::to_string(kFragmentsPerFolder) +
           ",\"shards\":" + std::to_string(shards) + ",\"pages\":" + std::to_string(pages()) +
-          ",\"rule\":" + WordRuleJson() + "};\n");
+          ",\"keys\":" + JsonString(keys) + ",\"rule\":" + WordRuleJson() + "};\n");
   // Dictionary and postings, key by key (the words of a key are consecutive in the map).
   for (auto it = postings_.begin(); it != postings_.end();) {
     const std::string key = KeyOf(it->first);

@@ -8,7 +8,8 @@
 // piece grows with the run but the dictionary: a shard holds a fixed number of pages, and an
 // issue's own folder holds nothing of the index.
 //
-// search/meta.js            window.MIRL_SEARCH_META: the shard size, the counts, the word rule
+// search/meta.js            window.MIRL_SEARCH_META: the shard size, the counts, the keys of
+//                           the dictionary pieces (space separated), the word rule
 // search/w/KEY.js           dictionary: "word shards" lines (base 36, comma separated)
 // search/p/SHARD/KEY.js     postings: "word pages" lines, the pages of the shard as
 //                           gaps in a variable-length code of 64 symbols (see Encode)

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "editions/html_assets.h"
 #include "editions/html_pages.h"
 #include "editions/html_site.h"
@@ -54,10 +55,19 @@ void WriteSearch(SiteWriter& out, const SearchIndex& index, bool shelf,
 
 std::string ShelfStyles() { return std::string(edition::ShelfCss()); }
 
+void CheckShelfTitle(const std::string& title, const std::string& what) {
+  if (title.empty()) throw PackError(what + ": the shelf's title is empty");
+  for (const char c : title) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      throw PackError(what + " '" + title + "' holds a control character");
+    }
+  }
+}
+
 std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& base_url,
                       bool search, const std::string& styles, const std::string& favicon,
-                      const std::string& manifest) {
-  const std::string periodical = issues.front().identity.name;
+                      const std::string& manifest, const std::string& title) {
+  const std::string periodical = title.empty() ? issues.front().identity.name : title;
   std::string base = base_url;
   if (!base.empty() && base.back() != '/') base += '/';
   std::string json = "{\"@context\":\"https://schema.org\",\"@type\":\"Periodical\",\"name\":" +

@@ -23,13 +23,15 @@ using data::IssueTables;
 
 // The browser edition's music folder, relative to the issue's folder `from`, when
 // `reader_site` is a relative address of a folder (or of a file in it) that, seen from there
-// as written, holds the edition's music worklet; the two are then served together.
+// as written, holds the edition's music worklet; the two are then served together. The
+// address is resolved as a browser resolves it, by its names (`from` may not be made yet:
+// a run's issue folder, whose "../" the file system could not go through).
 std::string MusicPlayerFolder(const std::string& reader_site, const fs::path& from) {
   std::string address = reader_site.substr(0, reader_site.find_first_of("?#"));
   if (address.empty() || address.find(':') != std::string::npos || address[0] == '/') return "";
   std::error_code error;
   if (address.back() != '/') {
-    if (fs::is_directory(from / address, error)) {
+    if (fs::is_directory((from / address).lexically_normal(), error)) {
       address += '/';
     } else {
       const size_t slash = address.rfind('/');
@@ -37,7 +39,9 @@ std::string MusicPlayerFolder(const std::string& reader_site, const fs::path& fr
     }
   }
   const std::string folder = address + "music/";
-  return fs::is_regular_file(from / folder / kMusicPlayerScript, error) ? folder : "";
+  return fs::is_regular_file((from / folder / kMusicPlayerScript).lexically_normal(), error)
+             ? folder
+             : "";
 }
 
 void CheckAddress(const std::string& address, const std::string& what) {
@@ -172,6 +176,10 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
   if (!options.reader_site.empty()) CheckAddress(options.reader_site, "--reader-site");
   if (!options.base_url.empty()) CheckAddress(options.base_url, "--base-url");
   const bool shelf = programs.size() > 1;
+  if (!options.title.empty() && !shelf) {
+    throw PackError("--title names the shelf of a run: give two issues or more");
+  }
+  if (!options.title.empty()) CheckShelfTitle(options.title, "--title");
 
   // Every issue unpacked and checked first; the run in its order, newest first.
   std::vector<std::pair<IssueIdentity, const ProgramFile*>> run;
@@ -222,7 +230,7 @@ std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& pro
       entries.push_back({p.id, p.folder, has_title[p.folder] ? p.folder + kTitleFile : ""});
     }
     out.Write("index.html", ShelfPage(entries, options.base_url, true, "shelf.css",
-                                      places.front().folder + kFaviconFile));
+                                      places.front().folder + kFaviconFile, "", options.title));
   }
   WriteSearch(out, search, shelf, shelf ? places.front().folder + kFaviconFile : kFaviconFile);
   out.Write("sitemap.xml", Sitemap(sitemap, options));

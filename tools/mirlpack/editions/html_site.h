@@ -25,6 +25,8 @@ struct HtmlOptions {
   // Address the site will be served from, for the absolute addresses of sitemap.xml and of
   // the pages' OpenGraph pictures; empty writes addresses relative to the sitemap.
   std::string base_url;
+  // The name of a run's shelf (its page's heading and title); empty: the newest issue's.
+  std::string title;
 };
 
 // What a site holds of one issue, for the command's report.
@@ -59,10 +61,13 @@ struct ShelfEntry {
 };
 // The shelf page: each issue's title picture, name, number and date, linked to its
 // folder's index.html; with `search` a search form for the run's search.html; with
-// `manifest` a link to the run's web app manifest.
+// `manifest` a link to the run's web app manifest. Its heading and title are `title`, or
+// without one the newest issue's name.
 std::string ShelfPage(const std::vector<ShelfEntry>& issues, const std::string& base_url,
                       bool search, const std::string& styles, const std::string& favicon,
-                      const std::string& manifest = "");
+                      const std::string& manifest = "", const std::string& title = "");
+// Refuses a shelf's title that is empty or holds a control character; `what` names it.
+void CheckShelfTitle(const std::string& title, const std::string& what);
 std::string ShelfStyles();  // shelf.css
 // The issue's icon as a PNG of side x side pixels: its logo (the first picture of its table
 // of contents; without one, the first button icon) in the menu's colours, scaled by the

@@ -15,6 +15,7 @@
 #include "editions/html_issue.h"
 #include "editions/html_output.h"
 #include "editions/html_site.h"
+#include "editions/html_text.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 #include "program/build.h"
@@ -31,9 +32,24 @@ constexpr const char* kIssueFile = "issue.json";
 constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, for the shelf
 constexpr const char* kManifest = "manifest.webmanifest";
 constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
+constexpr const char* kPage = "index.html";
+// The shelf's service worker, which the assets hold: written beside the shelf, not into
+// each issue's folder.
+constexpr const char* kShelfWorker = "shelf.js";
+// What the page's index.html holds for publish to fill in: the title, and the way back to
+// the shelf, hidden until the issue is one of a run.
+constexpr std::string_view kPageTitle = "<title>Mirl CD Magazine</title>";
+constexpr std::string_view kShelfLink = "<a id=\"shelf\" href=\"../index.html\" hidden>";
 // The issue's icons in its manifest, by side.
 constexpr uint32_t kIconSides[] = {192, 512};
 std::string IconFile(uint32_t side) { return "icons/issue-" + std::to_string(side) + ".png"; }
+// The page with no issue of its own: its name (the page's own title) and the edition's icons,
+// which the assets hold.
+constexpr const char* kReaderPageName = "Mirl CD Magazine";
+constexpr uint32_t kEditionIconSides[] = {128, 256};
+std::string EditionIconFile(uint32_t side) {
+  return "icons/mirlcd-" + std::to_string(side) + ".png";
+}
 
 // Whether `inner` is `outer` or lies inside it, links resolved.
 bool Inside(const fs::path& inner, const fs::path& outer) {
@@ -122,24 +138,54 @@ std::string IssueJson(const IssueIdentity& id) {
 }
 
 // The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
-// newest issue, in `folder`): its name, its icons, full screen for an issue.
-std::string Manifest(const std::string& name, const std::string& folder, bool shelf) {
+// newest issue, in `folder`): its name, its icons, full screen for an issue. The page with no
+// issue of its own (`edition`) has the edition's icons and the look of an issue's page.
+std::string Manifest(const std::string& name, const std::string& folder, bool shelf,
+                     bool edition = false) {
   std::string icons;
-  for (const uint32_t side : kIconSides) {
+  for (const uint32_t side : edition ? std::span<const uint32_t>(kEditionIconSides)
+                                     : std::span<const uint32_t>(kIconSides)) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
-    icons += std::string(icons.empty() ? "" : ",\n") +
-             "    {\"src\":" + Json(folder + IconFile(side)) + ",\"sizes\":\"" + size +
-             "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
+    const std::string file = edition ? EditionIconFile(side) : folder + IconFile(side);
+    icons += std::string(icons.empty() ? "" : ",\n") + "    {\"src\":" + Json(file) +
+             ",\"sizes\":\"" + size + "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
   }
   return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
          ",\n  \"description\": " +
-         Json(shelf ? name + ": the issues, each read in the browser"
-                    : name + ": the magazine's reader in the browser") +
+         Json(shelf     ? name + ": the issues, each read in the browser"
+              : edition ? name + ": the magazine's reader in the browser, for the issues you own"
+                        : name + ": the magazine's reader in the browser") +
          ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
          (shelf ? "\"standalone\"" : "\"fullscreen\"") +
          ",\n  \"orientation\": \"any\",\n  \"background_color\": \"#000000\",\n"
          "  \"theme_color\": \"#000000\",\n  \"icons\": [\n" +
          icons + "\n  ]\n}\n";
+}
+
+// The page of one issue: its name as the title, the way back to the shelf shown in a run.
+// Assets whose page lacks either mark keep it as it is.
+Bytes IssuePage(const Bytes& page, const std::string& title, bool shelf) {
+  std::string html(page.begin(), page.end());
+  if (const size_t at = html.find(kPageTitle); at != std::string::npos && !title.empty()) {
+    html.replace(at, kPageTitle.size(), "<title>" + Escape(title) + "</title>");
+  }
+  if (const size_t at = html.find(kShelfLink); at != std::string::npos && shelf) {
+    html.replace(at + kShelfLink.size() - std::string_view(" hidden>").size(),
+                 std::string_view(" hidden>").size(), ">");
+  }
+  return Bytes(html.begin(), html.end());
+}
+
+// The shelf's page, with its service worker registered (when the assets hold one), so that
+// the shelf reads offline as its issues do.
+std::string WithWorker(std::string html) {
+  const size_t at = html.find("</head>");
+  if (at != std::string::npos) {
+    html.insert(at, std::string("<script type=\"module\">if ('serviceWorker' in navigator) "
+                                "navigator.serviceWorker.register('") +
+                        kShelfWorker + "').catch(() => {});</script>\n");
+  }
+  return html;
 }
 
 std::span<const uint8_t> BytesOf(const std::string& text) {
@@ -157,8 +203,11 @@ struct WebIssue {
 }  // namespace
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets, std::vector<WebSite>* sites) {
-  if (sources.empty()) throw PackError("no issue to publish");
+                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title) {
+  if (!title.empty() && sources.size() < 2) {
+    throw PackError("--title names the shelf of a run: give two issues or more");
+  }
+  if (!title.empty()) CheckShelfTitle(title, "--title");
   CheckApart(out_dir, assets);
   // Every issue made and checked first.
   const bool shelf = sources.size() > 1;
@@ -195,8 +244,43 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   asset_digests.reserve(files.size());
   for (const auto& file : files) asset_digests.push_back(Sha256Hex(file.second));
 
+  // The page with no issue of its own would open an issue left in OUT_DIR by an earlier
+  // publish: such a folder is refused, and nothing of it removed.
+  if (sources.empty()) {
+    for (const char* name : {kProgramName, kIssueFile}) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(out_dir / name, ec))) {
+        throw PackError((out_dir / name).string() +
+                        ": an issue's file; the page with no issue of its own would open that "
+                        "issue: choose another folder, or remove the issue's site first");
+      }
+    }
+  }
+
   SiteWriter out(out_dir);
   CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
+  if (sources.empty()) {
+    // The page with no issue of its own: the assets, its manifest, the digests.
+    WebSite site;
+    std::string sums;
+    std::map<std::string, std::string> digests;
+    const std::string manifest = Manifest(kReaderPageName, "", false, true);
+    for (size_t i = 0; i < files.size(); ++i) {
+      out.Write(files[i].first, files[i].second);
+      digests[files[i].first] = asset_digests[i];
+      site.bytes += files[i].second.size();
+    }
+    out.Write(kManifest, BytesOf(manifest));
+    digests[kManifest] = Sha256Hex(BytesOf(manifest));
+    site.bytes += manifest.size();
+    for (const auto& [name, digest] : digests) sums += digest + "  " + name + "\n";
+    out.Write(kDigests, BytesOf(sums));
+    site.bytes += sums.size();
+    site.files = digests.size() + 1;
+    out.Keep();
+    if (sites != nullptr) *sites = {std::move(site)};
+    return;
+  }
   std::vector<ShelfEntry> entries;
   std::vector<WebSite> written;
   for (const WebIssue& issue : issues) {
@@ -214,8 +298,15 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
       put_hashed(name, bytes, Sha256Hex(bytes));
     };
-    for (size_t i = 0; i < files.size(); ++i)
-      put_hashed(files[i].first, files[i].second, asset_digests[i]);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string& name = files[i].first;
+      if (name == kShelfWorker) continue;
+      if (name == kPage) {
+        put(name, IssuePage(files[i].second, issue.id.Shown(), shelf));
+      } else {
+        put_hashed(name, files[i].second, asset_digests[i]);
+      }
+    }
     put(kProgramName, issue.program);
     site.program_bytes = issue.program.size();
     put(kIssueFile, BytesOf(IssueJson(issue.id)));
@@ -232,9 +323,20 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     written.push_back(std::move(site));
   }
   if (shelf) {
-    out.Write("index.html", ShelfPage(entries, "", false, "shelf.css", "", kManifest));
+    const auto worker = std::find_if(files.begin(), files.end(),
+                                     [](const auto& file) { return file.first == kShelfWorker; });
+    // The newest issue's icon is the shelf's too.
+    std::string page =
+        ShelfPage(entries, "", false, "shelf.css", entries.front().folder + IconFile(kIconSides[0]),
+                  kManifest, title);
+    if (worker != files.end()) {
+      out.Write(kShelfWorker, worker->second);
+      page = WithWorker(std::move(page));
+    }
+    out.Write(kPage, page);
     out.Write("shelf.css", ShelfStyles());
-    out.Write(kManifest, BytesOf(Manifest(issues.front().id.name, entries.front().folder, true)));
+    out.Write(kManifest, BytesOf(Manifest(title.empty() ? issues.front().id.name : title,
+                                          entries.front().folder, true)));
   }
   out.Keep();
   if (sites != nullptr) *sites = std::move(written);

@@ -9,7 +9,9 @@
 // file's SHA-256 (sha256sum's format), by which the page's service worker knows a new
 // publish. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
 // issue the folder of its key, OUT_DIR/KEY/, a stable address to share; the shelf's manifest
-// carries the run's name.
+// carries the run's name. With no issue at all, the page has none of its own: the assets,
+// a manifest with the edition's name and icons, and site.sha256; a reader opens there the
+// program file of an issue they own (the one from the disc, or one of ours).
 
 #include <filesystem>
 #include <string>
@@ -36,7 +38,8 @@ struct WebSite {
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
-// installed one, ../build-web/assets for build/mirlpack. Throws PackError naming the places
+// installed one, web/assets beside build/mirlpack (what mirl_web_assets builds), then
+// ../build-web/assets. Throws PackError naming the places
 // looked at when none holds them.
 std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
                                     const std::filesystem::path& packer);
@@ -47,9 +50,12 @@ std::filesystem::path FindWebAssets(const std::filesystem::path& chosen,
 void PublishWeb(const std::filesystem::path& source, const std::filesystem::path& out_dir,
                 const std::filesystem::path& assets, WebSite* site = nullptr);
 // The same for a run of issues: the shelf, and each issue in OUT_DIR/KEY/ (newest first in
-// `sites`). One source writes what PublishWeb writes.
+// `sites`). One source writes what PublishWeb writes; none writes the page with no issue of
+// its own (one entry in `sites`, with no program file), and refuses an OUT_DIR that holds an
+// issue's MIRL#CD.EXE or issue.json, which that page would open.
+// `title` names the shelf of a run (its page and its manifest); empty: the newest issue's name.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
-                   std::vector<WebSite>* sites = nullptr);
+                   std::vector<WebSite>* sites = nullptr, const std::string& title = "");
 
 }  // namespace mirl::pack

@@ -63,6 +63,9 @@ fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
   const fs::path dir = self.parent_path();
   candidates.push_back(dir.parent_path() / "share" / "mirlcd" / "web");
   candidates.push_back(dir / "web");  // the Windows zip: web\ beside mirlpack.exe
+  // The build tree's own (build/mirlpack: the target mirl_web_assets builds build/web/assets),
+  // then the checkout's scripts/web.sh output beside it.
+  candidates.push_back(dir / "web" / "assets");
   candidates.push_back(dir.parent_path() / "build-web" / "assets");
   std::string looked;
   for (const auto& c : candidates) {
@@ -70,7 +73,8 @@ fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
     looked += "\n  " + c.string();
   }
   throw PackError("the web edition's assets were not found; looked in:" + looked +
-                  "\n(build them with scripts/web.sh, or name them with --site DIR)");
+                  "\n(build them with `cmake --build build --target mirl_web_assets` or "
+                  "scripts/web.sh, or name them with --site DIR)");
 }
 
 }  // namespace mirl::pack

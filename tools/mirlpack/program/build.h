@@ -25,7 +25,10 @@ struct BuiltIssue {
   Bytes archive;
   std::unique_ptr<data::IssueTables> tables;
   std::vector<std::string> warnings;  // "FILE:LINE: what", in source order
-  std::vector<PackedItem> items;      // archive order
+  // "FILE: note: what": what the editor may want to know, nothing wrong (an article whose
+  // last page holds only its end)
+  std::vector<std::string> notes;
+  std::vector<PackedItem> items;  // archive order
 };
 
 // Told each stage of a build as it starts ("checking issue.txt", "packing CIKK.027 ...").

@@ -20,6 +20,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
+std::string Counted(uint64_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 IssueSummary SummaryOf(const BuiltIssue& issue) {
   IssueSummary summary;
   summary.items = issue.items.size();
@@ -30,6 +34,7 @@ IssueSummary SummaryOf(const BuiltIssue& issue) {
   }
   summary.packed = issue.archive.size();
   summary.warnings = issue.warnings.size();
+  summary.notes = issue.notes;
   return summary;
 }
 
@@ -47,13 +52,16 @@ IssueSummary SummaryOf(const ProgramFile& program) {
 
 void PrintSummary(std::ostream& out, const std::string& name, const IssueSummary& summary,
                   uint64_t program_bytes, const std::string& rest_name) {
-  out << name << ": " << summary.items << " items (" << summary.articles << " articles, "
-      << summary.pictures << " pictures)\n"
+  out << name << ": " << Counted(summary.items, "item") << " ("
+      << Counted(summary.articles, "article") << ", " << Counted(summary.pictures, "picture")
+      << ")\n"
       << "  items " << summary.unpacked << " bytes, packed " << summary.packed << " bytes ("
       << Percent(summary.packed, summary.unpacked) << " of unpacked)\n"
       << "  program file " << program_bytes << " bytes (" << rest_name << " "
       << program_bytes - summary.packed << ", archive " << summary.packed << ")\n"
       << "  " << summary.warnings << " warning(s)\n";
+  if (!summary.notes.empty()) out << "  " << Counted(summary.notes.size(), "note") << ":\n";
+  for (const std::string& note : summary.notes) out << "    " << note << '\n';
 }
 
 }  // namespace mirl::pack

@@ -16,9 +16,13 @@ struct IssueSummary {
   size_t items = 0, articles = 0, pictures = 0;
   uint64_t unpacked = 0, packed = 0;  // the items' bytes; the archive's bytes
   size_t warnings = 0;
+  std::vector<std::string> notes;  // the build's notes (BuiltIssue::notes)
 };
 
 IssueSummary SummaryOf(const BuiltIssue& issue);
+// "1 picture", "2 pictures": a count with its noun.
+std::string Counted(uint64_t count, const std::string& thing);
+
 // Of an issue as a program file holds it (no warnings: nothing was checked).
 IssueSummary SummaryOf(const ProgramFile& program);
 

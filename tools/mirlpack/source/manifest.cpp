@@ -1,6 +1,8 @@
 #include "source/manifest.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -118,24 +120,32 @@ std::vector<std::string> IdentityProblems(const data::IssueIdentity& identity) {
   return problems;
 }
 
-Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
-  Manifest manifest;
-  std::istringstream in{std::string(WithoutByteOrderMark(text))};
+namespace {
+
+// One line of issue.txt being read: its text, number and fields, and what the lines before
+// it gave (for the checks that a slot, a picture name or a directive comes once).
+struct ManifestReader {
+  Manifest& manifest;
+  const std::string& shown_name;
   std::string line;
   size_t line_number = 0;
+  std::vector<std::string> fields;
   std::map<unsigned, size_t> entry_lines;
   std::map<std::string, size_t> picture_lines;
-  auto fail = [&](const std::string& what) { Fail(shown_name, line_number, 0, what); };
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    pack::Fail(shown_name, line_number, 0, what);
+  }
+
   // A file directive's fields after the keyword(s): PATH [dither].
-  auto file_fields = [&](const std::vector<std::string>& fields, size_t first, bool picture,
-                         SourceFile& file, const std::string& what) {
+  void File(size_t first, bool picture, SourceFile& file, const std::string& what) const {
     if (file.given) {
-      fail("second " + what + " (the first is on line " + std::to_string(file.line) + ")");
+      Fail("second " + what + " (the first is on line " + std::to_string(file.line) + ")");
     }
-    if (fields.size() <= first) fail(what + ": a file name is missing");
+    if (fields.size() <= first) Fail(what + ": a file name is missing");
     const size_t extra = fields.size() - first - 1;
     if (extra > 1 || (extra == 1 && (!picture || fields[first + 1] != "dither"))) {
-      fail(what + ": unexpected '" + fields[first + 1] + "'" +
+      Fail(what + ": unexpected '" + fields[first + 1] + "'" +
            (picture ? " (only 'dither' may follow the file)" : ""));
     }
     file.path = fields[first];
@@ -145,122 +155,159 @@ Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
     file.column = line.find(fields[first], before) + 1;
     file.dither = extra == 1;
     file.given = true;
-  };
-  while (std::getline(in, line)) {
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto fields = Fields(line);
-    if (fields.empty()) continue;
+  }
+
+  // name, number, date: the rest of the line.
+  void Identity(IdentityField& field) const {
     const std::string& key = fields[0];
-    if (key == "name" || key == "number" || key == "date") {
-      IdentityField& field = key == "name"     ? manifest.name
-                             : key == "number" ? manifest.number
-                                               : manifest.date;
-      if (field.line != 0) {
-        fail("second '" + key + "' (the first is on line " + std::to_string(field.line) + ")");
-      }
-      field.text = RestOfLine(line, key);
-      field.line = line_number;
-      if (field.text.empty()) fail(key + ": the issue's " + key + " is missing");
-      if (key == "date") {
-        if (!IsCalendarDate(field.text)) {
-          fail("date '" + field.text + "' must be a day written YYYY-MM-DD (1995-03-15)");
-        }
-      } else {
-        const size_t bytes = key == "name" ? data::kIssueNameBytes : data::kIssueNumberBytes;
-        if (const std::string problem = IdentityTextProblem(field.text, bytes); !problem.empty()) {
-          fail("the issue's " + key + " " + problem);
-        }
-      }
-    } else if (key == "palette") {
-      file_fields(fields, 1, false, manifest.palette, "palette");
-    } else if (key == "font") {
-      file_fields(fields, 1, false, manifest.font, "font");
-    } else if (key == "backdrop") {
-      file_fields(fields, 1, true, manifest.backdrop, "backdrop");
-    } else if (key == "title") {
-      file_fields(fields, 1, true, manifest.title, "title");
-    } else if (key == "module") {
-      file_fields(fields, 1, false, manifest.module, "module");
-    } else if (key == "toc") {
-      file_fields(fields, 1, false, manifest.toc, "toc");
-    } else if (key == "menu-palette-override") {
-      if (fields.size() != 5) fail("menu-palette-override needs an entry and three values");
-      const auto index = Number(fields[1], 255);
-      const auto red = Number(fields[2], 63);
-      const auto green = Number(fields[3], 63);
-      const auto blue = Number(fields[4], 63);
-      if (!index) fail("menu-palette-override: entry must be 0 to 255");
-      if (!red || !green || !blue) fail("menu-palette-override: values must be 0 to 63 (6-bit)");
-      for (const auto& other : manifest.overrides) {
-        if (other.index == *index) {
-          fail("menu-palette-override: entry " + fields[1] + " already set on line " +
-               std::to_string(other.line));
-        }
-      }
-      manifest.overrides.push_back({*index, static_cast<uint8_t>(*red),
-                                    static_cast<uint8_t>(*green), static_cast<uint8_t>(*blue),
-                                    line_number});
-    } else if (key == "icon") {
-      if (fields.size() < 2) fail("icon needs a number 0 to 13 and a file");
-      const auto index = Number(fields[1], kIconCount - 1);
-      if (!index) fail("icon number '" + fields[1] + "' must be 0 to 13");
-      file_fields(fields, 2, true, manifest.icons[*index], "icon " + fields[1]);
-    } else if (key == "picture") {
-      if (fields.size() < 2) fail("picture needs a name and a file");
-      if (!IsPictureName(fields[1])) {
-        fail("picture name '" + fields[1] + "' must be 1 to 8 of A-Z and 0-9");
-      }
-      if (auto found = picture_lines.find(fields[1]); found != picture_lines.end()) {
-        fail("picture " + fields[1] + " is already named on line " + std::to_string(found->second));
-      }
-      if (manifest.pictures.size() == data::kMaxPictures) {
-        fail("more than " + std::to_string(data::kMaxPictures) + " pictures");
-      }
-      picture_lines[fields[1]] = line_number;
-      PictureSource picture;
-      picture.name = fields[1];
-      file_fields(fields, 2, true, picture.file, "picture " + fields[1]);
-      manifest.pictures.push_back(picture);
-    } else if (key == "entry") {
-      if (fields.size() < 3) fail("entry needs a slot, 'article' or 'picture', and a file");
-      const auto slot = Number(fields[1], data::kMaxTocLines - 1);
-      if (!slot) {
-        fail("entry slot '" + fields[1] + "' must be a number from 0 to " +
-             std::to_string(data::kMaxTocLines - 1));
-      }
-      if (auto found = entry_lines.find(*slot); found != entry_lines.end()) {
-        fail("slot " + fields[1] + " already has an entry on line " +
-             std::to_string(found->second));
-      }
-      EntrySource entry;
-      entry.slot = *slot;
-      if (fields[2] == "article") {
-        entry.kind = EntryKind::kArticle;
-      } else if (fields[2] == "picture") {
-        entry.kind = EntryKind::kPicture;
-      } else {
-        fail("entry kind '" + fields[2] + "' must be 'article' or 'picture'");
-      }
-      file_fields(fields, 3, entry.kind == EntryKind::kPicture, entry.file, "entry " + fields[1]);
-      entry_lines[*slot] = line_number;
-      manifest.entries.push_back(entry);
-    } else {
-      fail("unknown directive '" + key + "'");
+    if (field.line != 0) {
+      Fail("second '" + key + "' (the first is on line " + std::to_string(field.line) + ")");
     }
+    const std::string text = RestOfLine(line, key);
+    if (text.empty()) Fail(key + ": the issue's " + key + " is missing");
+    if (key == "date") {
+      if (!IsCalendarDate(text)) {
+        Fail("date '" + text + "' must be a day written YYYY-MM-DD (1995-03-15)");
+      }
+    } else {
+      const size_t bytes = key == "name" ? data::kIssueNameBytes : data::kIssueNumberBytes;
+      if (const std::string problem = IdentityTextProblem(text, bytes); !problem.empty()) {
+        Fail("the issue's " + key + " " + problem);
+      }
+    }
+    field.text = text;
+    field.line = line_number;
+  }
+
+  void PaletteOverride() const {
+    if (fields.size() != 5) Fail("menu-palette-override needs an entry and three values");
+    const auto index = Number(fields[1], 255);
+    const auto red = Number(fields[2], 63);
+    const auto green = Number(fields[3], 63);
+    const auto blue = Number(fields[4], 63);
+    if (!index) Fail("menu-palette-override: entry must be 0 to 255");
+    if (!red || !green || !blue) Fail("menu-palette-override: values must be 0 to 63 (6-bit)");
+    for (const auto& other : manifest.overrides) {
+      if (other.index == *index) {
+        Fail("menu-palette-override: entry " + fields[1] + " already set on line " +
+             std::to_string(other.line));
+      }
+    }
+    manifest.overrides.push_back({*index, static_cast<uint8_t>(*red), static_cast<uint8_t>(*green),
+                                  static_cast<uint8_t>(*blue), line_number});
+  }
+
+  void Icon() const {
+    if (fields.size() < 2) Fail("icon needs a number 0 to 13 and a file");
+    const auto index = Number(fields[1], kIconCount - 1);
+    if (!index) Fail("icon number '" + fields[1] + "' must be 0 to 13");
+    File(2, true, manifest.icons[*index], "icon " + fields[1]);
+  }
+
+  void Picture() {
+    if (fields.size() < 2) Fail("picture needs a name and a file");
+    if (!IsPictureName(fields[1])) {
+      Fail("picture name '" + fields[1] + "' must be 1 to 8 of A-Z and 0-9");
+    }
+    if (auto found = picture_lines.find(fields[1]); found != picture_lines.end()) {
+      Fail("picture " + fields[1] + " is already named on line " + std::to_string(found->second));
+    }
+    if (manifest.pictures.size() == data::kMaxPictures) {
+      Fail("more than " + std::to_string(data::kMaxPictures) + " pictures");
+    }
+    PictureSource picture;
+    picture.name = fields[1];
+    File(2, true, picture.file, "picture " + fields[1]);
+    picture_lines[fields[1]] = line_number;
+    manifest.pictures.push_back(picture);
+  }
+
+  void Entry() {
+    if (fields.size() < 3) Fail("entry needs a slot, 'article' or 'picture', and a file");
+    const auto slot = Number(fields[1], data::kMaxTocLines - 1);
+    if (!slot) {
+      Fail("entry slot '" + fields[1] + "' must be a number from 0 to " +
+           std::to_string(data::kMaxTocLines - 1));
+    }
+    if (auto found = entry_lines.find(*slot); found != entry_lines.end()) {
+      Fail("slot " + fields[1] + " already has an entry on line " + std::to_string(found->second));
+    }
+    EntrySource entry;
+    entry.slot = *slot;
+    if (fields[2] == "article") {
+      entry.kind = EntryKind::kArticle;
+    } else if (fields[2] == "picture") {
+      entry.kind = EntryKind::kPicture;
+    } else {
+      Fail("entry kind '" + fields[2] + "' must be 'article' or 'picture'");
+    }
+    File(3, entry.kind == EntryKind::kPicture, entry.file, "entry " + fields[1]);
+    entry_lines[*slot] = line_number;
+    manifest.entries.push_back(entry);
+  }
+};
+
+// The directives of issue.txt, by keyword.
+struct Directive {
+  std::string_view keyword;
+  void (*read)(ManifestReader&);
+};
+constexpr Directive kDirectives[] = {
+    {"name", [](ManifestReader& r) { r.Identity(r.manifest.name); }},
+    {"number", [](ManifestReader& r) { r.Identity(r.manifest.number); }},
+    {"date", [](ManifestReader& r) { r.Identity(r.manifest.date); }},
+    {"palette", [](ManifestReader& r) { r.File(1, false, r.manifest.palette, "palette"); }},
+    {"font", [](ManifestReader& r) { r.File(1, false, r.manifest.font, "font"); }},
+    {"backdrop", [](ManifestReader& r) { r.File(1, true, r.manifest.backdrop, "backdrop"); }},
+    {"title", [](ManifestReader& r) { r.File(1, true, r.manifest.title, "title"); }},
+    {"module", [](ManifestReader& r) { r.File(1, false, r.manifest.module, "module"); }},
+    {"toc", [](ManifestReader& r) { r.File(1, false, r.manifest.toc, "toc"); }},
+    {"menu-palette-override", [](ManifestReader& r) { r.PaletteOverride(); }},
+    {"icon", [](ManifestReader& r) { r.Icon(); }},
+    {"picture", [](ManifestReader& r) { r.Picture(); }},
+    {"entry", [](ManifestReader& r) { r.Entry(); }},
+};
+
+}  // namespace
+
+Manifest ParseManifest(const std::string& text, const std::string& shown_name, ErrorList& errors) {
+  Manifest manifest;
+  ManifestReader reader{manifest, shown_name};
+  std::istringstream in{std::string(WithoutByteOrderMark(text))};
+  while (std::getline(in, reader.line)) {
+    ++reader.line_number;
+    if (!reader.line.empty() && reader.line.back() == '\r') reader.line.pop_back();
+    reader.fields = Fields(reader.line);
+    if (reader.fields.empty()) continue;
+    const std::string& key = reader.fields[0];
+    const auto directive = std::find_if(std::begin(kDirectives), std::end(kDirectives),
+                                        [&](const Directive& d) { return d.keyword == key; });
+    // A line in error is left out; the lines after it are read on.
+    errors.Keep([&] {
+      if (directive == std::end(kDirectives)) reader.Fail("unknown directive '" + key + "'");
+      directive->read(reader);
+    });
   }
   const std::pair<const SourceFile*, const char*> required[] = {
       {&manifest.palette, "palette"},   {&manifest.font, "font"},
       {&manifest.backdrop, "backdrop"}, {&manifest.title, "title"},
       {&manifest.module, "module"},     {&manifest.toc, "toc"}};
   for (const auto& [file, name] : required) {
-    if (!file->given) Fail(shown_name, std::string("no '") + name + "' directive");
+    if (!file->given) errors.Add(Where(shown_name) + ": no '" + name + "' directive");
   }
   for (size_t i = 0; i < kIconCount; ++i) {
     if (!manifest.icons[i].given) {
-      Fail(shown_name, "no 'icon " + std::to_string(i) + "' directive (icons 0 to 13 are needed)");
+      errors.Add(Where(shown_name) + ": no 'icon " + std::to_string(i) +
+                 "' directive (icons 0 to 13 are needed)");
     }
   }
+  return manifest;
+}
+
+Manifest ParseManifest(const std::string& text, const std::string& shown_name) {
+  ErrorList errors;
+  Manifest manifest = ParseManifest(text, shown_name, errors);
+  errors.ThrowIfAny();
   return manifest;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "data/issue_format.h"
 #include "data/issue_identity.h"
 
@@ -66,8 +67,11 @@ struct Manifest {
 std::vector<std::string> IdentityProblems(const data::IssueIdentity& identity);
 
 // Parses issue.txt (its text and the name to show in messages). Checks each directive
-// and that every required one is there; throws PackError with file and line. Entries may
+// and that every required one is there; throws one PackError naming every problem, each
+// with file and line. Entries may
 // also be given in toc.txt; that there is at least one is checked by the build.
 Manifest ParseManifest(const std::string& text, const std::string& shown_name);
+// The same, every problem kept in `errors` (a line in error is left out of the manifest).
+Manifest ParseManifest(const std::string& text, const std::string& shown_name, ErrorList& errors);
 
 }  // namespace mirl::pack

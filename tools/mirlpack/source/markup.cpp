@@ -40,8 +40,8 @@ void AppendHex(std::string& out, uint8_t byte) {
 
 class Converter {
  public:
-  Converter(std::string_view source, TextKind kind, const std::string& file)
-      : source_(source), kind_(kind), file_(file) {}
+  Converter(std::string_view source, TextKind kind, const std::string& file, ErrorList* errors)
+      : source_(source), kind_(kind), file_(file), errors_(errors) {}
 
   ConvertedText Run() {
     out_.source_lines.push_back(1);
@@ -80,24 +80,31 @@ class Converter {
                            EightBitGuess(source_, at) +
                            ". Save it as UTF-8 (in the editor's Save As, encoding UTF-8)");
       }
-      if (*code_point == '\t') {
-        Error(column_, "a tab: the reader has no tab stops; use spaces to line text up");
-      }
-      if (*code_point < 0x20 || *code_point == 0x7F) {
-        Error(column_, "control character U+" + Hex4(*code_point) + " (write it as {xHH})");
-      }
+      // A character that cannot be written is named, and the text read on past it.
+      std::string problem;
       const auto byte = codepage::UnicodeToCp852(*code_point);
-      if (!byte) Error(column_, NoByteMessage(*code_point));
-      if (IsMarkupByte(*byte, kind_)) {
+      if (*code_point == '\t') {
+        problem = "a tab: the reader has no tab stops; use spaces to line text up";
+      } else if (*code_point < 0x20 || *code_point == 0x7F) {
+        problem = "control character U+" + Hex4(*code_point) + " (write it as {xHH})";
+      } else if (!byte) {
+        problem = NoByteMessage(*code_point);
+      } else if (IsMarkupByte(*byte, kind_)) {
         std::string letter;
         codepage::AppendUtf8(letter, *code_point);
-        Error(column_, "the character " + letter + " (U+" + Hex4(*code_point) +
-                           ") cannot be written in " +
-                           (kind_ == TextKind::kArticle ? "an article" : "the table of contents") +
-                           ": code page 852 gives it the byte " + HexByte(*byte) +
-                           ", which the reader takes as the markup " + MarkupName(*byte) +
-                           " here; write the word without it (for example with a letter "
-                           "that has no accent)");
+        problem = "the character " + letter + " (U+" + Hex4(*code_point) +
+                  ") cannot be written in " +
+                  (kind_ == TextKind::kArticle ? "an article" : "the table of contents") +
+                  ": code page 852 gives it the byte " + HexByte(*byte) +
+                  ", which the reader takes as the markup " + MarkupName(*byte) +
+                  " here; write the word without it (for example with a letter "
+                  "that has no accent)";
+      }
+      if (!problem.empty()) {
+        if (errors_ == nullptr) Error(column_, problem);
+        errors_->Add(Where(file_, line_, column_) + ": " + problem);
+        ++column_;
+        continue;
       }
       Glyph(*byte);
       ++column_;
@@ -301,6 +308,7 @@ class Converter {
   std::string_view source_;
   TextKind kind_;
   const std::string& file_;
+  ErrorList* errors_;  // where a character that cannot be written is kept; null: it throws
   ConvertedText out_;
   size_t line_ = 1;
   size_t column_ = 1;
@@ -320,13 +328,14 @@ bool IsPictureName(std::string_view name) {
   return true;
 }
 
-ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name) {
+ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name,
+                          ErrorList* errors) {
   if (const auto utf16 = Utf16Name(source)) {
     Fail(shown_name, 1, 1,
          "the file is " + *utf16 +
              ", not UTF-8. Save it as UTF-8 (in the editor's Save As, encoding UTF-8)");
   }
-  return Converter(WithoutByteOrderMark(source), kind, shown_name).Run();
+  return Converter(WithoutByteOrderMark(source), kind, shown_name, errors).Run();
 }
 
 std::string TextToSource(const uint8_t* text, size_t length, TextKind kind) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/io.h"
 
 namespace mirl::pack {
@@ -59,7 +60,10 @@ struct ConvertedText {
 
 // Converts a UTF-8 source; throws PackError naming `shown_name`, the line and the column
 // of the first problem.
-ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name);
+// With `errors`, each character that cannot be written is kept there and the text read on
+// past it (the other mistakes still throw at once); without, the first throws.
+ConvertedText ConvertText(std::string_view source, TextKind kind, const std::string& shown_name,
+                          ErrorList* errors = nullptr);
 
 // The way back: code page 852 bytes to the source notation, so that ConvertText gives the
 // same bytes again. For the table of contents pass one line without its CR LF.

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/io.h"
+#include "data/tables_check.h"
 #include "source/manifest.h"
 #include "source/markup.h"
 
@@ -46,6 +47,16 @@ std::string Shown(const Title& title) {
                       TextKind::kTableOfContents);
 }
 
+// The names a slot gives an entry outside the program: its export on drive C: (the
+// archive's item name) and its page in the archival edition (cikkNNN.html, kepNNN.html).
+std::string NamesOf(const data::IssueTables& t, size_t slot) {
+  const bool picture = t.toc_slot_kinds[slot] == static_cast<uint8_t>(EntryKind::kPicture);
+  std::string digits = std::to_string(slot);
+  digits.insert(0, 3 - std::min<size_t>(3, digits.size()), '0');
+  return data::SlotItemName(static_cast<unsigned>(slot), picture) + " and " +
+         (picture ? "kep" : "cikk") + digits + ".html";
+}
+
 }  // namespace
 
 std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
@@ -74,6 +85,8 @@ std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
                      earlier + ": \"" + Shown(TitleOf(now, first.to)) + "\" was slot " +
                      std::to_string(first.from) + " (" + PlaceOf(first.from) +
                      ") and is now slot " + std::to_string(first.to) + ", " + PlaceOf(first.to);
+  text += ": its export and its archival page change from " + NamesOf(before, first.from) + " to " +
+          NamesOf(now, first.to);
   if (moves.size() > 1) text += "; " + std::to_string(moves.size()) + " entries moved";
   return text + " (a line inserted or removed above it?)";
 }

@@ -3,7 +3,7 @@
 //   theme, paragraphs reflowed), remembered in localStorage; a narrow screen (a phone)
 //   starts in the plain look until a choice is made.
 // - On a narrow screen the reader's look is scaled down to the width (the whole 640 px
-//   screen visible, no sideways scrolling).
+//   screen visible, no sideways scrolling), and the bar at the bottom wraps.
 // - Copying from the reader's look gives the lines as the page shows them: one line of text
 //   per screen line, without the blanks that only make room for a picture, without
 //   trailing blanks and without the pictures' names.
@@ -24,6 +24,15 @@
   }
   fit();
   window.addEventListener('resize', fit);
+
+  // On a narrow screen the bar at the bottom wraps onto the rows it needs (nothing off the
+  // screen); the page keeps that much room below its end.
+  function bar() {
+    var nav = document.querySelector('nav.top');
+    if (nav) root.style.setProperty('--bar', Math.ceil(nav.getBoundingClientRect().height + 8) + 'px');
+  }
+  document.addEventListener('DOMContentLoaded', bar);
+  window.addEventListener('resize', bar);
 
   // The text of one screen line for copying.
   function lineText(line) {

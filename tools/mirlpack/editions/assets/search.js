@@ -47,6 +47,12 @@
     return loading[name];
   }
   function keyOf(word) { return word.length >= 2 ? word.slice(0, 2) : word + '_'; }
+  // The dictionary pieces the index has (an index of before lists none: each is tried).
+  var keys = typeof meta.keys === 'string' ? new Set(meta.keys.split(' ')) : null;
+  function dictionary(word) {
+    var key = keyOf(word);
+    return keys && !keys.has(key) ? Promise.resolve(null) : load('w/' + key);
+  }
   function lines(text, each) {
     (text || '').split('\n').forEach(function (line) {
       var tab = line.indexOf(' ');
@@ -75,7 +81,7 @@
   var shown = 0;
 
   async function lookUp() {
-    var dictionaries = await Promise.all(terms.map(function (t) { return load('w/' + keyOf(t.word)); }));
+    var dictionaries = await Promise.all(terms.map(function (t) { return dictionary(t.word); }));
     var common = null;
     candidates = terms.map(function (term, i) {
       var found = {};
