@@ -40,3 +40,24 @@ function(mirl_reader_sources var)
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# The units at the top of src/host that need no host library and that the browser build
+# compiles besides its own (src/host/web): the host options, the input policy, the screen
+# as presented, the start-up checks of the program file, the issue read from a program or
+# disc file, and the console text. Each unit is its .cpp and its header; the browser build
+# takes both from this one list.
+set(MIRL_HOST_SHARED_UNITS command_line input_policy screen_state program_check issue_source
+    console_output)
+
+# mirl_host_shared_units(SOURCES_VAR HEADERS_VAR): the units' sources (full paths) and
+# headers (paths under src/, as mirl_target_headers takes them).
+function(mirl_host_shared_units sources_var headers_var)
+  set(sources "")
+  set(headers "")
+  foreach(unit IN LISTS MIRL_HOST_SHARED_UNITS)
+    list(APPEND sources ${MIRL_SOURCE_ROOT}/src/host/${unit}.cpp)
+    list(APPEND headers host/${unit}.h)
+  endforeach()
+  set(${sources_var} ${sources} PARENT_SCOPE)
+  set(${headers_var} ${headers} PARENT_SCOPE)
+endfunction()

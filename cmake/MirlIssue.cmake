@@ -48,6 +48,36 @@ function(mirl_add_issue_program)
   add_custom_target(${ISSUE_NAME} ALL DEPENDS ${stamp})
 endfunction()
 
+# mirl_add_made_issue_program(NAME name MAKER source.cpp ISSUE_DIR dir OUTPUT path
+#                             COMMENT text)
+#
+# A test issue written at build time and built like any other: the executable
+# <name>_maker (MAKER with the packer tests' fixture, tests/mirlpack/pack_fixture.cpp)
+# writes the issue folder `dir`, and mirl_add_issue_program builds it into `path`.
+function(mirl_add_made_issue_program)
+  cmake_parse_arguments(MADE "" "NAME;MAKER;ISSUE_DIR;OUTPUT;COMMENT" "" ${ARGN})
+  if(NOT MADE_NAME OR NOT MADE_MAKER OR NOT MADE_ISSUE_DIR OR NOT MADE_OUTPUT)
+    message(FATAL_ERROR "mirl_add_made_issue_program needs NAME, MAKER, ISSUE_DIR and OUTPUT")
+  endif()
+  add_executable(${MADE_NAME}_maker ${MADE_MAKER} ${CMAKE_SOURCE_DIR}/tests/mirlpack/pack_fixture.cpp)
+  target_include_directories(${MADE_NAME}_maker PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${MADE_NAME}_maker PRIVATE mirl_pack mirl_warnings)
+  if(WIN32)
+    target_sources(${MADE_NAME}_maker PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/run_program_windows.cpp)
+  endif()
+  # The fixture's helpers that run programs find the build and source trees by these.
+  target_compile_definitions(${MADE_NAME}_maker PRIVATE MIRL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                                        MIRL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_custom_command(
+    OUTPUT ${MADE_ISSUE_DIR}/issue.txt
+    COMMAND ${MADE_NAME}_maker ${MADE_ISSUE_DIR}
+    DEPENDS ${MADE_NAME}_maker
+    COMMENT "${MADE_COMMENT}"
+    VERBATIM)
+  mirl_add_issue_program(NAME ${MADE_NAME} ISSUE_DIR ${MADE_ISSUE_DIR} OUTPUT ${MADE_OUTPUT}
+                         DEPENDS ${MADE_ISSUE_DIR}/issue.txt)
+endfunction()
+
 # mirl_install_issue_program(NAME name DESTINATION dir)
 #
 # Installs the program file that mirl_add_issue_program(NAME name ...) builds as

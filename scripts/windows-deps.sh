@@ -23,7 +23,22 @@ downloads="$deps/downloads"
 work="$deps/src"
 jobs=${MIRL_JOBS:-8}
 host=x86_64-w64-mingw32
-mirror=${MIRL_DEBIAN_MIRROR:-http://deb.debian.org}
+# Debian's package servers as this machine's apt reaches them: the address of the "debian"
+# archive in apt's sources, less that last part (MIRL_DEBIAN_MIRROR names another).
+apt_mirror() {
+  local uri
+  uri=$({ cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^https?:\/\//) print $i }'
+    grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{ print $2 }'; } |
+    grep -E '/debian/?$' | head -n 1 || true)
+  uri=${uri%/}
+  echo "${uri%/debian}"
+}
+mirror=${MIRL_DEBIAN_MIRROR:-$(apt_mirror)}
+if [ -z "$mirror" ]; then
+  echo "windows-deps: apt's sources name no Debian archive; name one with MIRL_DEBIAN_MIRROR" >&2
+  exit 1
+fi
 mkdir -p "$prefix/include" "$prefix/lib" "$downloads" "$work"
 
 # URL-PATH SHA256 -> the file in $downloads

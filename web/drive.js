@@ -16,8 +16,6 @@ const RETRY_MS = 3000;
 // exports are taken over, once, by a store that has none.
 const OLD_DATABASE = '/c';
 const OLD_STORE = 'FILE_DATA';
-const MODULE = 'MIRL#CD/MIRL#CD.MOD';
-const TEMPORARY = /\.\$\$\$$/;
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -57,10 +55,14 @@ export function saveProblemText(error) {
 }
 
 export class DriveC {
-  // `FS` is the reader's file system, `root` the folder that is drive C: ("/c").
-  constructor(FS, root, { onProblem = () => {}, onSaved = () => {} } = {}) {
+  // `FS` is the reader's file system, `root` the folder that is drive C: ("/c"); `names`
+  // the reader's own (its module "MIRL#CD/MIRL#CD.MOD" and the extension of its temporary
+  // files, ".$$$"), which it gives the page.
+  constructor(FS, root, { onProblem = () => {}, onSaved = () => {}, names } = {}) {
     this.FS = FS;
     this.root = root;
+    this.moduleFile = names.moduleFile.toUpperCase();
+    this.temporarySuffix = names.temporarySuffix.toUpperCase();
     this.onProblem = onProblem;
     this.onSaved = onSaved;
     this.db = null;
@@ -131,7 +133,7 @@ export class DriveC {
         const rel = path.slice(prefix.length);
         // The module stays behind: it may be another issue's, and the reader unpacks its own
         // when the file is missing.
-        if (rel.toUpperCase() === MODULE) return;
+        if (rel.toUpperCase() === this.moduleFile) return;
         const dir = this.FS.isDir(v.mode);
         files.set(rel, dir ? { dir: true } : { data: new Uint8Array(v.contents) });
       });
@@ -211,7 +213,7 @@ export class DriveC {
     const info = FS.analyzePath(path);
     // The program's temporary files (written whole, then renamed into place) are saved under
     // the name they get.
-    if (info.exists && TEMPORARY.test(rel)) return;
+    if (info.exists && rel.toUpperCase().endsWith(this.temporarySuffix)) return;
     // A folder renamed moves its files: each of them is saved.
     if (info.exists && FS.isDir(info.object.mode)) {
       for (const name of FS.readdir(path)) {

@@ -335,8 +335,10 @@ function watchDriveC() {
   }
 }
 
-async function openDriveC(key) {
+// `names`: drive C:'s names the store treats apart, as the reader gives them.
+async function openDriveC(key, names) {
   drive = new DriveC(FS, DRIVE_C, {
+    names,
     onProblem: storageProblem,
     onSaved: () => {
       state.syncs = drive.saves;
@@ -511,7 +513,10 @@ async function load() {
   if (program) FS.writeFile(PROGRAM_FILE, new Uint8Array(program));
   else await chooseIssue(module);
   try {
-    await openDriveC(module.ccall('mirl_drive_key', 'string', [], []));
+    await openDriveC(module.ccall('mirl_drive_key', 'string', [], []), {
+      moduleFile: module.ccall('mirl_module_file', 'string', [], []),
+      temporarySuffix: module.ccall('mirl_temporary_suffix', 'string', [], []),
+    });
   } catch (e) {
     return fail('Drive C: could not be read from IndexedDB: ' + (e && e.message ? e.message : e));
   }

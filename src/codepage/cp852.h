@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "unicode/utf8.h"
+
 namespace mirl::codepage {
 
 // The Unicode code point of a code page 852 byte. Bytes below 20h are the control
@@ -23,8 +25,8 @@ inline std::string Cp852ToUtf8(std::string_view text) {
 }
 
 // Decodes one UTF-8 sequence at `text[pos]`; advances `pos`. Returns nothing (and
-// advances by one byte) on a malformed sequence.
-std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
+// advances by one byte) on a malformed sequence (unicode/utf8.h).
+using unicode::DecodeUtf8;
 void AppendUtf8(std::string& out, char32_t code_point);
 
 }  // namespace mirl::codepage

@@ -12,7 +12,7 @@ namespace mirl {
 
 namespace {
 
-constexpr char kTemporaryFolder[] = "C:\\MIRL#CD\\";
+constexpr auto kTemporaryFolder = data::JoinText("C:\\", data::kProgramFolder, "\\");
 
 // Three decimal digits of `number` at `digits`.
 void PutDigits(char* digits, uint16_t number) {
@@ -42,7 +42,7 @@ void UnpackToFile(Program& p, const char* final_name, uint32_t offset, dcl::Expl
 platform::DosResult CreateTemporaryFile(Program& p) {
   auto& name = p.content.TemporaryFileName;
   name.fill(0);
-  std::memcpy(name.data(), kTemporaryFolder, sizeof kTemporaryFolder);
+  std::memcpy(name.data(), kTemporaryFolder.data(), kTemporaryFolder.size());
   return p.pc.dos.CreateUniqueFile(name.data(), name.size(), 0x20);
 }
 

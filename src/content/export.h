@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "data/issue_format.h"
 #include "platform/dos.h"
 
 namespace mirl {
@@ -11,7 +12,7 @@ namespace mirl {
 struct Program;
 
 // The unpacked music module: written here, looked for at start-up, played by the music.
-inline constexpr char kModuleFile[] = "C:\\MIRL#CD\\MIRL#CD.MOD";
+inline constexpr const char* kModuleFile = data::kModulePath.data();
 
 // Writes "C:\MIRL#CD\MIRL#CD.MOD", printing one dot per 4 KB chunk.
 void UnpackModuleToDisk(Program& p);

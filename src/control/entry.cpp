@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "control/startup.h"
 #include "platform/pc.h"
 #include "state/program.h"
 

@@ -1,15 +1,26 @@
 #pragma once
 // Start-up and the single way out.
 
+#include "data/issue_format.h"
+
 namespace mirl {
 
+namespace platform {
+class Pc;
+}
 struct Program;
+
+// Runs the reader on the virtual PC with the issue it was built with (control/entry.cpp),
+// or with the issue a Program already holds. Never returns: the program ends through DOS
+// function 4Ch, which unwinds to the host as platform::ProgramExit.
+[[noreturn]] void RunProgram(platform::Pc& pc);
+[[noreturn]] void RunProgram(Program& p);
 
 // The program's folder on drive C: (its settings, the module, the exports and their
 // temporary files).
-inline constexpr char kProgramDirectory[] = "C:\\MIRL#CD";
+inline constexpr const char* kProgramDirectory = data::kProgramFolderPath.data();
 // The settings file the program keeps on drive C: (the adapter, the music switch).
-inline constexpr char kSettingsFile[] = "C:\\MIRL#CD\\MIRL#CD.CFG";
+inline constexpr const char* kSettingsFile = data::kSettingsPath.data();
 
 // Returns only when the command-line option "M" is not given.
 void CheckCommandLine(Program& p);

@@ -14,10 +14,35 @@
 // bookkeeping (record_bytes, input_handle, rows_left). Constants are kMixedCase (kNoEntry),
 // routines are verbs in mixed case (DrawTocPage, SelectBank).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace mirl::data {
+
+// --- The program's files on drive C: --------------------------------------------------------
+
+// The folder the program keeps on drive C: and the files it keeps there, by their DOS
+// names. The reader opens them as C:\MIRL#CD\NAME; the hosts look for them in the host
+// folder that is drive C:. The module's file has the name of its archive item.
+inline constexpr char kProgramFolder[] = "MIRL#CD";
+inline constexpr char kModuleFileName[] = "MIRL#CD.MOD";
+inline constexpr char kSettingsFileName[] = "MIRL#CD.CFG";
+
+// The texts joined, as one 0-terminated array (DOS paths made of the names above).
+template <size_t... N>
+constexpr auto JoinText(const char (&... parts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N) + 1> out{};
+  size_t at = 0;
+  for (const std::string_view part : {std::string_view(parts, N - 1)...}) {
+    for (const char c : part) out[at++] = c;
+  }
+  return out;
+}
+inline constexpr auto kProgramFolderPath = JoinText("C:\\", kProgramFolder);  // C:\MIRL#CD
+inline constexpr auto kModulePath = JoinText("C:\\", kProgramFolder, "\\", kModuleFileName);
+inline constexpr auto kSettingsPath = JoinText("C:\\", kProgramFolder, "\\", kSettingsFileName);
 
 // --- The table of contents -----------------------------------------------------------------
 

@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "data/sha256.h"
+#include "unicode/utf8.h"
 
 namespace mirl::data {
 
@@ -95,18 +96,8 @@ inline char BaseLetter(uint32_t code) {
 // The next code point of UTF-8 text at `at`, advancing it; a malformed or cut sequence
 // gives 0xFFFD for its first byte.
 inline uint32_t NextCodePoint(std::string_view text, size_t& at) {
-  const auto lead = static_cast<uint8_t>(text[at++]);
-  if (lead < 0x80) return lead;
-  const size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
-  if (extra == 0 || text.size() - at < extra) return 0xFFFD;
-  uint32_t code = lead & (0x3Fu >> extra);
-  for (size_t i = 0; i < extra; ++i) {
-    const auto next = static_cast<uint8_t>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0xFFFD;
-    code = code << 6 | (next & 0x3Fu);
-  }
-  at += extra;
-  return code;
+  const auto code = unicode::DecodeUtf8(text, at);
+  return code ? *code : 0xFFFD;
 }
 
 // The readable part of a key: letters without accents and digits, lower case, runs of

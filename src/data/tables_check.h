@@ -105,7 +105,7 @@ inline std::string SlotItemName(unsigned slot, bool picture) {
 }
 inline constexpr char kMenuPictureItem[] = "MENU.PCX";
 inline constexpr char kTitlePictureItem[] = "TITLE.PCX";
-inline constexpr char kModuleItem[] = "MIRL#CD.MOD";
+inline constexpr const auto& kModuleItem = kModuleFileName;
 
 // The directory name of a picture entry without its padding ("LOGO" of "LOGO    .CEL").
 inline std::string PictureEntryName(const PictureDirectoryEntry& entry) {

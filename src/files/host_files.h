@@ -89,6 +89,9 @@ class Folder {
   // Opens a regular file, never blocking (O_NONBLOCK while opening) and never following a
   // link at the last name; kNotRegular when the entry is no regular file.
   int OpenFile(const std::string& relative, Access access, Descriptor& out) const;
+  // The bytes of the regular file `relative`, opened as OpenFile does and read to its end,
+  // but at most `limit` + 1 of them (one more than `limit` tells a larger file).
+  int ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const;
   // Creates or truncates a regular file (mode 0644 less the umask).
   int CreateFile(const std::string& relative, Descriptor& out) const;
   // Creates a new file of a unique name "<prefix><8 hex digits><suffix>" in the folder
@@ -149,11 +152,11 @@ EntryKind KindOfPath(const std::filesystem::path& path);
 bool KeepsMode(int fd, unsigned mode);
 // The bits a new file's permissions lose (the umask); 0 where files have none.
 unsigned CreationMask();
-// Reads `size` bytes at the current position; false on an error or a short file (errno
-// kept in `error`).
-bool ReadFully(int fd, void* buffer, size_t size, int& error);
-// Writes all of `size` bytes, retrying short writes and interruptions.
-bool WriteFully(int fd, const void* buffer, size_t size, int& error);
+// Reads `size` bytes at the current position; an errno value on an error (EIO for a file
+// that ends before them).
+int ReadFully(int fd, void* buffer, size_t size);
+// Writes all of `size` bytes, retrying short writes and interruptions; an errno value.
+int WriteFully(int fd, const void* buffer, size_t size);
 
 // Plain calls on an open descriptor, the same on every host system; interruptions are
 // retried. Bytes read (0 at the end of the file) or written, or -1 with `error` set.

@@ -270,6 +270,26 @@ EntryKind Folder::KindOf(const std::string& relative) const {
   return EntryKind::kOutside;  // EXDEV, ELOOP: a link out of the folder
 }
 
+int Folder::ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const {
+  bytes.clear();
+  Descriptor file;
+  if (const int error = OpenFile(relative, Access::kRead, file); error != 0) return error;
+  uint8_t chunk[65536];
+  while (bytes.size() <= limit) {
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      bytes.clear();
+      return error;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
+  return 0;
+}
+
 int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out) const {
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
   Descriptor file;
@@ -428,34 +448,28 @@ int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   return 0;
 }
 
-bool ReadFully(int fd, void* buffer, size_t size, int& error) {
+int ReadFully(int fd, void* buffer, size_t size) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::read(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      return false;
-    }
+    if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-bool WriteFully(int fd, const void* buffer, size_t size, int& error) {
+int WriteFully(int fd, const void* buffer, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 long long ReadSome(int fd, void* buffer, size_t size, int& error) {
@@ -700,8 +714,7 @@ std::string ReplacingFile::Begin(const Folder& folder, const std::string& name) 
 
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (error_ != 0 || !file_.valid()) return false;
-  int error = 0;
-  if (!WriteFully(file_.get(), data, size, error)) {
+  if (const int error = WriteFully(file_.get(), data, size); error != 0) {
     Fail(error);
     return false;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "unicode/utf8.h"
+
 namespace mirl::files {
 
 namespace {
@@ -11,33 +13,6 @@ void Hex(std::string& out, const char* lead, unsigned value, int digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += lead;
   for (int i = digits - 1; i >= 0; --i) out += kHex[(value >> (4 * i)) & 0xF];
-}
-
-// The length of the UTF-8 sequence at `text[at]`, 0 when it is not a valid one.
-size_t SequenceLength(std::string_view text, size_t at, uint32_t& code) {
-  const auto lead = static_cast<uint8_t>(text[at]);
-  size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
 }
 
 }  // namespace
@@ -57,17 +32,14 @@ std::string ShownText(std::string_view text) {
       ++at;
       continue;
     }
-    uint32_t code = 0;
-    const size_t length = SequenceLength(text, at, code);
-    if (length == 0) {
+    const size_t start = at;
+    const auto code = unicode::DecodeUtf8(text, at);
+    if (!code) {
       Hex(out, "\\x", byte, 2);
-      ++at;
-    } else if (code < 0xA0) {
-      Hex(out, "\\u", code, 4);
-      at += length;
+    } else if (*code < 0xA0) {
+      Hex(out, "\\u", *code, 4);
     } else {
-      out.append(text.substr(at, length));
-      at += length;
+      out.append(text.substr(start, at - start));
     }
   }
   return out;

@@ -518,6 +518,25 @@ EntryKind Folder::KindOf(const std::string& relative) const {
   return EntryKind::kOutside;  // ELOOP: a link on the way
 }
 
+int Folder::ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const {
+  bytes.clear();
+  Descriptor file;
+  if (const int error = OpenFile(relative, Access::kRead, file); error != 0) return error;
+  uint8_t chunk[65536];
+  while (bytes.size() <= limit) {
+    int error = 0;
+    const long long got = ReadSome(file.get(), chunk, sizeof chunk, error);
+    if (got < 0) {
+      bytes.clear();
+      return error;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
+  return 0;
+}
+
 int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out) const {
   if (!fd_.valid()) return EBADF;
   static constexpr ACCESS_MASK kAccess[3] = {GENERIC_READ, GENERIC_WRITE,
@@ -692,32 +711,28 @@ int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   return DescriptorOf(handle, out, _O_RDONLY);
 }
 
-bool ReadFully(int fd, void* buffer, size_t size, int& error) {
+int ReadFully(int fd, void* buffer, size_t size) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
+    int error = 0;
     const long long n = ReadSome(fd, bytes + done, size - done, error);
-    if (n <= 0) {
-      if (n == 0) error = EIO;
-      return false;
-    }
+    if (n <= 0) return n == 0 ? EIO : error;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-bool WriteFully(int fd, const void* buffer, size_t size, int& error) {
+int WriteFully(int fd, const void* buffer, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
+    int error = 0;
     const long long n = WriteSome(fd, bytes + done, size - done, error);
-    if (n <= 0) {
-      if (n == 0) error = ENOSPC;
-      return false;
-    }
+    if (n <= 0) return n == 0 ? ENOSPC : error;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 long long ReadSome(int fd, void* buffer, size_t size, int& error) {
@@ -959,8 +974,7 @@ std::string ReplacingFile::Begin(const Folder& folder, const std::string& name) 
 
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (error_ != 0 || !file_.valid()) return false;
-  int error = 0;
-  if (!WriteFully(file_.get(), data, size, error)) {
+  if (const int error = WriteFully(file_.get(), data, size); error != 0) {
     Fail(error);
     return false;
   }

@@ -303,7 +303,7 @@ std::string ApplySettingsText(HostOptions& options, std::string_view text,
     if (name.empty()) return where + "a setting's name is missing before '='";
     if (!IsSettingsFileOption(name)) {
       return where + (IsHostOption(name)
-                          ? "'" + std::string(name) + "' is for the command line only"
+                          ? std::string("'").append(name).append("' is for the command line only")
                           : "unknown setting " + Quoted(name));
     }
     if (value.empty()) return where + std::string(name) + " needs a value";
@@ -332,8 +332,8 @@ std::string ApplySettingsFile(HostOptions& options, const std::filesystem::path&
   constexpr size_t kMaxBytes = 64 * 1024;
   if (size > kMaxBytes) return shown + ": larger than 64 KB, not a settings file";
   std::string text(static_cast<size_t>(size), '\0');
-  int error = 0;
-  if (size > 0 && !files::ReadFully(in.get(), text.data(), text.size(), error)) {
+  if (const int error = size > 0 ? files::ReadFully(in.get(), text.data(), text.size()) : 0;
+      error != 0) {
     return shown + ": cannot be read: " + files::ErrorText(error);
   }
   return ApplySettingsText(options, text, file);

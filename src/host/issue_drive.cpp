@@ -7,6 +7,7 @@
 #include "data/tables_check.h"
 #include "dcl/explode.h"
 #include "files/host_files.h"
+#include "host/program_check.h"
 
 namespace mirl::host {
 
@@ -14,9 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kProgramFolder[] = "MIRL#CD";
-constexpr char kModuleName[] = "MIRL#CD.MOD";
-constexpr char kSettingsName[] = "MIRL#CD.CFG";
+using data::kProgramFolder;
+constexpr const char* kModuleName = data::kModuleFileName;
+constexpr const char* kSettingsName = data::kSettingsFileName;
 // A settings file is 4 bytes; a larger one is no settings file of the program's.
 constexpr size_t kMaxSettingsBytes = 4096;
 // The most a module may unpack to here (the packer's limit for any item).
@@ -60,18 +61,8 @@ std::vector<std::string> ProgramFiles(const files::Folder& root, const char* nam
 // `limit` tells a larger file); nullopt when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadBelow(const files::Folder& root,
                                               const std::string& relative, size_t limit) {
-  files::Descriptor file;
-  if (root.OpenFile(relative, files::Access::kRead, file) != 0) return std::nullopt;
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  while (bytes.size() <= limit) {
-    int error = 0;
-    const long long got = files::ReadSome(file.get(), chunk, sizeof chunk, error);
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
+  if (root.ReadFile(relative, limit, bytes) != 0) return std::nullopt;
   return bytes;
 }
 
@@ -121,17 +112,9 @@ std::string MakeProgramFolder(const fs::path& drive_c) {
 bool ReadIssueModule(const data::IssueTables& tables, const fs::path& program_file,
                      std::vector<uint8_t>& module) {
   module.clear();
-  files::Descriptor file;
-  uint64_t size = 0;
-  if (files::OpenForReading(program_file, file, size) != 0) return false;
-  const auto archive_bytes = static_cast<uint64_t>(data::ArchiveBytes(tables));
-  const uint64_t offset = tables.archive_index.moduleOffset;
-  if (archive_bytes > size || offset >= archive_bytes) return false;
-  std::vector<uint8_t> stream(static_cast<size_t>(archive_bytes - offset));
-  int error = 0;
-  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes + offset), SEEK_SET,
-                    error) < 0 ||
-      !files::ReadFully(file.get(), stream.data(), stream.size(), error)) {
+  std::vector<uint8_t> stream;
+  if (!ReadArchive(tables, program_file, tables.archive_index.moduleOffset, stream) ||
+      stream.empty()) {
     return false;
   }
   auto work = std::make_unique<dcl::ExplodeWorkArea>();
@@ -160,8 +143,8 @@ int RemoveStaleModule(const fs::path& drive_c, const ModuleSource& module) {
   return removed;
 }
 
-std::string AdoptEarlierDriveC(const fs::path& shared, const fs::path& own,
-                               const ModuleSource& module) {
+DriveAdoption AdoptEarlierDriveC(const fs::path& shared, const fs::path& own,
+                                 const ModuleSource& module) {
   std::error_code ec;
   if (fs::symlink_status(own, ec).type() != fs::file_type::not_found) return {};
   if (fs::symlink_status(shared, ec).type() != fs::file_type::directory) return {};
@@ -184,7 +167,7 @@ std::string AdoptEarlierDriveC(const fs::path& shared, const fs::path& own,
         *to.begin() != ".." && parent.Rename(from.generic_string(), to.generic_string()) == 0) {
       // The earlier key's folder, now empty, goes too (never when it still holds anything).
       if (shared.parent_path() != base) fs::remove(shared.parent_path(), ec);
-      return "drive C: " + shared.string() + " is now this issue's own drive C: " + own.string();
+      return {DriveAdoption::Step::kMoved, {}};
     }
     return {};
   }
@@ -210,9 +193,21 @@ std::string AdoptEarlierDriveC(const fs::path& shared, const fs::path& own,
     undo();
     return {};
   }
-  return "the first-run answers of " + (shared / settings.front()).string() +
-         " were copied to this issue's own drive C: " + own.string() +
-         " (that folder holds another issue's module and stays for it)";
+  return {DriveAdoption::Step::kAnswersCopied, shared / settings.front()};
+}
+
+std::string DescribeAdoption(const DriveAdoption& adoption, const fs::path& shared,
+                             const fs::path& own) {
+  switch (adoption.step) {
+    case DriveAdoption::Step::kNone: return {};
+    case DriveAdoption::Step::kMoved:
+      return "drive C: " + shared.string() + " is now this issue's own drive C: " + own.string();
+    case DriveAdoption::Step::kAnswersCopied:
+      return "the first-run answers of " + adoption.answers.string() +
+             " were copied to this issue's own drive C: " + own.string() +
+             " (that folder holds another issue's module and stays for it)";
+  }
+  return {};
 }
 
 }  // namespace mirl::host

@@ -45,9 +45,17 @@ std::string MakeProgramFolder(const std::filesystem::path& drive_c);
 //   becomes `own` (renamed: the settings, the exports and the module go with it);
 // - when it holds another issue's module, it stays for that issue, and only its first-run
 //   answers (MIRL#CD.CFG) are copied to `own`.
-// Returns a line that says what was done, "" when nothing was (no shared folder, or `own`
-// exists already); a step that fails leaves both folders as they were.
-std::string AdoptEarlierDriveC(const std::filesystem::path& shared,
-                               const std::filesystem::path& own, const ModuleSource& module);
+// Returns what was done: nothing (no shared folder, or `own` exists already), or one of the
+// two; a step that fails leaves both folders as they were, and nothing is done.
+struct DriveAdoption {
+  enum class Step : uint8_t { kNone, kMoved, kAnswersCopied };
+  Step step = Step::kNone;
+  std::filesystem::path answers;  // kAnswersCopied: the shared drive's settings file
+};
+DriveAdoption AdoptEarlierDriveC(const std::filesystem::path& shared,
+                                 const std::filesystem::path& own, const ModuleSource& module);
+// The line standard error gets for an adoption ("" for none).
+std::string DescribeAdoption(const DriveAdoption& adoption, const std::filesystem::path& shared,
+                             const std::filesystem::path& own);
 
 }  // namespace mirl::host

@@ -66,8 +66,7 @@ IssueSource IssueFromFile(const std::filesystem::path& path) {
     return out;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  int error = 0;
-  if (!files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
+  if (const int error = files::ReadFully(file.get(), bytes.data(), bytes.size()); error != 0) {
     out.error = path.string() + ": cannot be read: " + files::ErrorText(error);
     return out;
   }

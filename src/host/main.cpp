@@ -8,6 +8,8 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "control/startup.h"
@@ -70,16 +72,12 @@ class SignalAwareHost : public mirl::platform::HostPort {
   mirl::host::PlaceKeeper* keeper_ = nullptr;
 };
 
-int Run(int argc, char** argv) {
+// The options in effect: the command line over the settings file. Gives the exit status
+// when the run ends here (a mistake, --help, --version).
+std::optional<int> ReadOptions(const std::vector<std::string>& args,
+                               std::filesystem::path& settings_file,
+                               mirl::host::ParseResult& parsed) {
   using mirl::host::HostMessage;
-  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
-#if defined(_WIN32)
-  mirl::host::RouteWindowsMessages(mirl::host::SettingsFile().parent_path() / "mirlcd.log");
-#endif
-  mirl::files::Utf8Arguments utf8(argc, argv);
-  argc = utf8.argc();
-  argv = utf8.argv();
-  const std::vector<std::string> args(argv + 1, argv + argc);
   // The command line alone first: its mistakes, --help and --version do not depend on the
   // settings file.
   const auto first = mirl::host::ParseCommandLine(args);
@@ -96,59 +94,62 @@ int Run(int argc, char** argv) {
     return 0;
   }
   // The settings file, then the command line over it.
-  const std::filesystem::path settings_file = mirl::host::SettingsFile();
+  settings_file = mirl::host::SettingsFile();
   HostOptions base;
   if (const std::string e = mirl::host::ApplySettingsFile(base, settings_file); !e.empty()) {
     HostMessage(e);
     return 2;
   }
-  const auto parsed = mirl::host::ParseCommandLine(args, base);
+  parsed = mirl::host::ParseCommandLine(args, base);
   if (!parsed.error.empty()) {
     HostMessage(parsed.error);
     return 2;
   }
-  const HostOptions& o = parsed.options;
-  // The issue: the running program file's own, or the file --issue names (a program file
-  // of ours, or the DOS program of the disc with its tables found in its image).
-  std::unique_ptr<mirl::data::IssueTables> issue_tables;
-  if (o.issue) {
-    mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
-    if (!source.error.empty()) {
-      HostMessage(source.error);
+  return std::nullopt;
+}
+
+// The issue: the running program file's own (`issue_tables` stays empty), or the file
+// --issue names (a program file of ours, or the DOS program of the disc with its tables
+// found in its image). 0 when it can be run; else what is wrong is said and the exit status
+// given: 1 for a file that is refused as it is read (nothing is written), 2 for options
+// that do not go together.
+int ReadIssue(const HostOptions& o, std::unique_ptr<mirl::data::IssueTables>& issue_tables) {
+  if (!o.issue) {
+    if (!o.issue_name.empty() || !o.issue_number.empty()) {
+      mirl::host::HostMessage("--issue-name and --issue-number name the issue of --issue FILE");
       return 2;
     }
-    for (const std::string& note : source.notes) HostMessage(note);
-    issue_tables = std::move(source.tables);
-    if (!o.issue_name.empty() || !o.issue_number.empty()) {
-      if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
-          !e.empty()) {
-        HostMessage("--issue-name, --issue-number: " + e);
-        return 2;
-      }
-    }
-  } else if (!o.issue_name.empty() || !o.issue_number.empty()) {
-    HostMessage("--issue-name and --issue-number name the issue of --issue FILE");
-    return 2;
-  }
-  const mirl::data::IssueTables& tables = issue_tables ? *issue_tables : mirl::data::kIssueTables;
-  // Each issue has its own drive C: by default, named by the issue's key.
-  const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));
-  if (parsed.print_config) {
-    std::printf("# the settings in effect; the settings file is %s\n%s",
-                settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
     return 0;
   }
+  mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
+  if (!source.error.empty()) {
+    mirl::host::HostMessage(source.error);
+    return 1;
+  }
+  for (const std::string& note : source.notes) mirl::host::HostMessage(note);
+  issue_tables = std::move(source.tables);
+  if (!o.issue_name.empty() || !o.issue_number.empty()) {
+    if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
+        !e.empty()) {
+      mirl::host::HostMessage("--issue-name, --issue-number: " + e);
+      return 2;
+    }
+  }
+  return 0;
+}
 
-  // The issue's file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies: the
-  // running program file, or the one --issue names.
-  const std::filesystem::path program =
-      o.issue ? *o.issue : mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
+// The issue's file checked and drive C: made ready for it: the tables checked, the damaged
+// items named, the drive earlier versions gave the issue taken over, a stale module
+// removed. "" when the run can go on, else what stops it.
+std::string PrepareDrives(const HostOptions& o, const mirl::data::IssueTables& tables,
+                          const std::filesystem::path& program,
+                          const std::filesystem::path& own_drive_c,
+                          const std::filesystem::path& drive_c) {
+  using mirl::host::HostMessage;
   // The reader trusts its tables: they are checked once here, before any window opens (the
   // tables of --issue's file were checked against that file as they were read).
-  if (const std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program);
-      !e.empty()) {
-    HostMessage(e);
-    return 2;
+  if (std::string e = o.issue ? "" : mirl::host::CheckIssueTables(tables, program); !e.empty()) {
+    return e;
   }
   mirl::host::ReportDamagedItems(tables, program);
   // The issue's module, unpacked from the program file only when a copy on the drive is to
@@ -162,7 +163,6 @@ int Run(int argc, char** argv) {
     }
     return module_ok ? &module : nullptr;
   };
-  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
   if (!o.drive_c) {
     // The first run of an issue on its own drive takes over the drive earlier versions gave
     // it: its folder under the key they made (when that differs), else the one drive all
@@ -173,9 +173,9 @@ int Run(int argc, char** argv) {
       earlier.push_back(mirl::host::DefaultDriveC(earlier_key));
     earlier.push_back(mirl::host::SharedDriveC());
     for (const std::filesystem::path& drive : earlier) {
-      const std::string adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
-      if (!adopted.empty()) {
-        HostMessage(adopted);
+      const auto adopted = mirl::host::AdoptEarlierDriveC(drive, own_drive_c, issue_module);
+      if (adopted.step != mirl::host::DriveAdoption::Step::kNone) {
+        HostMessage(mirl::host::DescribeAdoption(adopted, drive, own_drive_c));
         break;
       }
     }
@@ -183,8 +183,7 @@ int Run(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
   if (!std::filesystem::is_directory(drive_c)) {
-    HostMessage("drive C: folder " + drive_c.string() + " cannot be made");
-    return 2;
+    return "drive C: folder " + drive_c.string() + " cannot be made";
   }
   // A module left on the drive by another issue (or an earlier build of this one) goes, so
   // that the program unpacks and plays its own.
@@ -193,57 +192,65 @@ int Run(int argc, char** argv) {
   if (mirl::host::AsksForModuleOnly(o.command_tail)) {
     if (const std::string e = mirl::host::MakeProgramFolder(drive_c); !e.empty()) HostMessage(e);
   }
+  return {};
+}
 
-  std::signal(SIGINT, OnCloseSignal);
-  std::signal(SIGTERM, OnCloseSignal);
-  auto config = mirl::host::MakePcConfig(o, drive_c, program);
-  // --setup has the reader's settings file read as absent until the first run's questions
-  // have written a complete new one.
-  if (o.setup) config.fresh_file = mirl::kSettingsFile;
-  // Temporaries of the program's naming left by a killed run go from its own folder alone.
-  config.temporary_folder = mirl::kProgramDirectory;
+// The virtual PC over a host, the reader on it with the issue's tables, and the keeper of
+// its place when --place names one: what both hosts set up alike.
+struct Machine {
+  std::unique_ptr<mirl::platform::Pc> pc;
+  std::unique_ptr<mirl::Program> reader;
+  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
+};
 
-  if (o.headless) {
-    mirl::host::ParsedScript script;
-    if (!o.script.empty()) {
-      script = mirl::host::LoadScript(o.script);
-      if (!script.error.empty()) {
-        HostMessage(script.error);
-        return 2;
-      }
+Machine MakeMachine(const mirl::platform::PcConfig& config, mirl::platform::HostPort& host,
+                    const mirl::data::IssueTables& tables, const std::filesystem::path& place) {
+  Machine m;
+  m.pc = std::make_unique<mirl::platform::Pc>(config, host);
+  m.reader = std::make_unique<mirl::Program>(*m.pc, tables);
+  if (!place.empty()) m.keeper = std::make_unique<mirl::host::PlaceKeeper>(place, *m.reader);
+  return m;
+}
+
+int RunHeadless(const HostOptions& o, const mirl::platform::PcConfig& config,
+                const mirl::data::IssueTables& tables) {
+  using mirl::host::HostMessage;
+  mirl::host::ParsedScript script;
+  if (!o.script.empty()) {
+    script = mirl::host::LoadScript(o.script);
+    if (!script.error.empty()) {
+      HostMessage(script.error);
+      return 2;
     }
-    mirl::host::HeadlessHost host(std::move(script));
-    if (!o.audio_wav.empty()) {
-      const std::string e = host.CaptureAudio(o.audio_wav);
-      if (!e.empty()) {
-        HostMessage(e);
-        return 2;
-      }
-    }
-    SignalAwareHost guarded(host);
-    auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
-    auto reader = std::make_unique<mirl::Program>(*pc, tables);
-    std::unique_ptr<mirl::host::PlaceKeeper> keeper;
-    if (!o.place.empty()) {
-      keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
-      host.ResumeAfterLine(keeper->resume_line());
-    }
-    // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
-    host.SetFrameHook([&keeper](mirl::platform::Pc& machine, int line) {
-      if (g_close_signal) machine.RequestClose();
-      return keeper != nullptr && keeper->Step(machine, line);
-    });
-    host.Start(*pc);
-    const int code = RunOnPc(*pc, *reader, o.demo);
-    std::string e = host.Finish();
-    if (e.empty() && keeper != nullptr) e = keeper->error();
-    if (!e.empty()) {
+  }
+  mirl::host::HeadlessHost host(std::move(script));
+  if (!o.audio_wav.empty()) {
+    if (const std::string e = host.CaptureAudio(o.audio_wav); !e.empty()) {
       HostMessage(e);
       return 2;
     }
-    return code;
   }
+  SignalAwareHost guarded(host);
+  Machine m = MakeMachine(config, guarded, tables, o.place);
+  if (m.keeper != nullptr) host.ResumeAfterLine(m.keeper->resume_line());
+  // A signal ends a `hold` too: it is looked at in every frame, not only between waits.
+  host.SetFrameHook([&m](mirl::platform::Pc& machine, int line) {
+    if (g_close_signal) machine.RequestClose();
+    return m.keeper != nullptr && m.keeper->Step(machine, line);
+  });
+  host.Start(*m.pc);
+  const int code = RunOnPc(*m.pc, *m.reader, o.demo);
+  std::string e = host.Finish();
+  if (e.empty() && m.keeper != nullptr) e = m.keeper->error();
+  if (!e.empty()) {
+    HostMessage(e);
+    return 2;
+  }
+  return code;
+}
 
+int RunWindow(const HostOptions& o, const mirl::platform::PcConfig& config,
+              const mirl::data::IssueTables& tables) {
   mirl::host::SdlHostOptions sdl_options;
   sdl_options.scale = o.scale;
   sdl_options.fullscreen = o.fullscreen;
@@ -254,17 +261,58 @@ int Run(int argc, char** argv) {
       mirl::files::ShownText(mirl::data::IssueTitle(mirl::data::kIssueTables.identity));
   mirl::host::SdlHost host(sdl_options);
   SignalAwareHost guarded(host);
-  auto pc = std::make_unique<mirl::platform::Pc>(config, guarded);
-  auto reader = std::make_unique<mirl::Program>(*pc, tables);
-  std::unique_ptr<mirl::host::PlaceKeeper> keeper;
-  if (!o.place.empty()) {
-    keeper = std::make_unique<mirl::host::PlaceKeeper>(o.place, *reader);
-    guarded.KeepPlace(keeper.get());
-  }
-  host.AttachAudio(*pc);
-  const int code = RunOnPc(*pc, *reader, o.demo);
+  Machine m = MakeMachine(config, guarded, tables, o.place);
+  guarded.KeepPlace(m.keeper.get());
+  host.AttachAudio(*m.pc);
+  const int code = RunOnPc(*m.pc, *m.reader, o.demo);
   host.Shutdown();  // the sound device renders from the PC: closed before the PC goes
   return host.failed() ? 2 : code;
+}
+
+int Run(int argc, char** argv) {
+  using mirl::host::HostMessage;
+  mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+#if defined(_WIN32)
+  mirl::host::RouteWindowsMessages(mirl::host::SettingsFile().parent_path() / "mirlcd.log");
+#endif
+  mirl::files::Utf8Arguments utf8(argc, argv);
+  argc = utf8.argc();
+  argv = utf8.argv();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::filesystem::path settings_file;
+  mirl::host::ParseResult parsed;
+  if (const auto done = ReadOptions(args, settings_file, parsed)) return *done;
+  const HostOptions& o = parsed.options;
+  std::unique_ptr<mirl::data::IssueTables> issue_tables;
+  if (const int status = ReadIssue(o, issue_tables); status != 0) return status;
+  const mirl::data::IssueTables& tables = issue_tables ? *issue_tables : mirl::data::kIssueTables;
+  // Each issue has its own drive C: by default, named by the issue's key.
+  const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));
+  if (parsed.print_config) {
+    std::printf("# the settings in effect; the settings file is %s\n%s",
+                settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
+    return 0;
+  }
+
+  // The issue's file is D:\MIRL#CD.EXE, whatever it is called and wherever it lies: the
+  // running program file, or the one --issue names.
+  const std::filesystem::path program =
+      o.issue ? *o.issue : mirl::host::ProgramFile(argc > 0 ? argv[0] : "");
+  const std::filesystem::path drive_c = o.drive_c ? *o.drive_c : own_drive_c;
+  if (const std::string e = PrepareDrives(o, tables, program, own_drive_c, drive_c); !e.empty()) {
+    HostMessage(e);
+    return 2;
+  }
+
+  std::signal(SIGINT, OnCloseSignal);
+  std::signal(SIGTERM, OnCloseSignal);
+  auto config = mirl::host::MakePcConfig(o, drive_c, program);
+  // --setup has the reader's settings file read as absent until the first run's questions
+  // have written a complete new one.
+  if (o.setup) config.fresh_file = mirl::kSettingsFile;
+  // Temporaries of the program's naming left by a killed run go from its own folder alone.
+  config.temporary_folder = mirl::kProgramDirectory;
+  return o.headless ? RunHeadless(o, config, tables) : RunWindow(o, config, tables);
 }
 
 }  // namespace

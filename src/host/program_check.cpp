@@ -42,19 +42,30 @@ std::string CheckIssueTables(const data::IssueTables& tables,
   return program_file.string() + ": the issue tables are damaged: " + problem;
 }
 
-int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::path& program_file) {
+bool ReadArchive(const data::IssueTables& tables, const std::filesystem::path& program_file,
+                 uint64_t offset, std::vector<uint8_t>& bytes) {
+  bytes.clear();
   files::Descriptor file;
   uint64_t size = 0;
-  if (files::OpenForReading(program_file, file, size) != 0) return 0;  // the reader finds none
+  if (files::OpenForReading(program_file, file, size) != 0) return false;
   const auto archive_bytes = static_cast<uint64_t>(data::ArchiveBytes(tables));
-  if (archive_bytes > size) return 0;  // CheckIssueTables refuses this
-  std::vector<uint8_t> archive(archive_bytes);
+  if (archive_bytes > size || offset > archive_bytes) return false;
+  bytes.resize(static_cast<size_t>(archive_bytes - offset));
   int error = 0;
-  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes), SEEK_SET, error) <
-          0 ||
-      !files::ReadFully(file.get(), archive.data(), archive.size(), error)) {
-    return 0;
+  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes + offset), SEEK_SET,
+                    error) < 0 ||
+      files::ReadFully(file.get(), bytes.data(), bytes.size()) != 0) {
+    bytes.clear();
+    return false;
   }
+  return true;
+}
+
+int ReportDamagedItems(const data::IssueTables& tables, const std::filesystem::path& program_file) {
+  // Without the file the reader finds no item; an archive larger than the file is
+  // refused by CheckIssueTables.
+  std::vector<uint8_t> archive;
+  if (!ReadArchive(tables, program_file, 0, archive)) return 0;
   // Each stream once, however many items start at it.
   std::map<uint64_t, std::string> problems;
   auto work = std::make_unique<dcl::ExplodeWorkArea>();

@@ -30,8 +30,8 @@ const char* NameOf(Showing showing) {
   }
 }
 
-std::array<uint8_t, 31> TitleOf(const data::IssueTables& issue, size_t slot) {
-  std::array<uint8_t, 31> title{};
+std::array<uint8_t, data::kTocLineGlyphs> TitleOf(const data::IssueTables& issue, size_t slot) {
+  std::array<uint8_t, data::kTocLineGlyphs> title{};
   if (slot < issue.toc_lines && slot < data::kMaxTocLines) {
     std::memcpy(title.data(), issue.toc_text + slot * data::kTocLineBytes, title.size());
   }
@@ -71,7 +71,7 @@ std::optional<ReaderPlace> ParsePlace(std::string_view text) {
     return std::nullopt;
   }
   if (word != "place" || version != "1" || slot_word != "slot" || page_word != "page" ||
-      line_word != "line" || title_word != "title" || title.size() != 62) {
+      line_word != "line" || title_word != "title" || title.size() != 2 * data::kTocLineGlyphs) {
     return std::nullopt;
   }
   if (slot < 0 || slot >= static_cast<long>(data::kMaxTocLines) || page < 0 || page > 99 ||

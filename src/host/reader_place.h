@@ -30,8 +30,9 @@ struct ReaderPlace {
   Showing showing = Showing::kMenu;  // kMenu, kArticle or kPicture
   uint16_t slot = 0;                 // the selected entry, or the open one
   uint16_t page = 0;                 // the article's page (from 0)
-  std::array<uint8_t, 31> title{};   // the slot's table-of-contents line, to find it moved
-  int script_line = 0;               // headless: the script line the run had come to
+  std::array<uint8_t, data::kTocLineGlyphs>
+      title{};          // the slot's table-of-contents line, to find it moved
+  int script_line = 0;  // headless: the script line the run had come to
   bool operator==(const ReaderPlace&) const = default;
 };
 

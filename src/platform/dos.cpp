@@ -111,7 +111,7 @@ namespace {
 
 // A name as 5Ah makes them: 8 hex digits (upper case) and ".$$$".
 bool IsUniqueFileName(const std::string& name) {
-  if (name.size() != 12 || name.compare(8, 4, ".$$$") != 0) return false;
+  if (name.size() != 12 || name.compare(8, 4, kUniqueFileSuffix) != 0) return false;
   return std::all_of(name.begin(), name.begin() + 8,
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
@@ -286,7 +286,7 @@ DosResult Dos::CreateUniqueFile(char* path, size_t capacity, uint16_t /*attribut
   std::string name, relative;
   files::Descriptor fd, lock;
   for (int attempt = 0;; ++attempt) {
-    if (const int e = drive->CreateUnique(host.relative, "", ".$$$", name, fd); e != 0) {
+    if (const int e = drive->CreateUnique(host.relative, "", kUniqueFileSuffix, name, fd); e != 0) {
       return DosResult{ErrorOf(e), 0};
     }
     relative = host.relative.empty() ? name : host.relative + '/' + name;

@@ -43,6 +43,9 @@ enum class DosError : uint16_t {
   kReadFault = 30,
 };
 
+// The extension of the names function 5Ah makes (8 hex digits, then this).
+inline constexpr char kUniqueFileSuffix[] = ".$$$";
+
 struct DosResult {
   DosError error = DosError::kNone;
   uint32_t value = 0;  // handle, byte count or file position

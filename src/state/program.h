@@ -36,10 +36,4 @@ struct Program {
   XmsState xms;
 };
 
-// Runs the reader on the virtual PC with the issue it was built with. Never returns: the
-// program ends through DOS function 4Ch, which unwinds to the host as
-// platform::ProgramExit.
-[[noreturn]] void RunProgram(platform::Pc& pc);
-[[noreturn]] void RunProgram(Program& p);
-
 }  // namespace mirl

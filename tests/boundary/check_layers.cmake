@@ -1,12 +1,23 @@
 # The layers' walls, read from the include lines of src/: each folder below includes only
 # the headers its layer may use. Run with -DSOURCE_DIR=<a tree with src/ under it>.
-#   files         host file access: its own header and the host system's; no SDL
+#   files         host file access: its own header, the UTF-8 decoder and the host
+#                 system's; no SDL
 #   platform      the virtual PC: its own headers, the code page tables and host file
 #                 access; no reader, host or SDL header
 #   dcl           the codec: its own headers and the standard library only
-#   codepage      the code page tables: their own header and the standard library only
-#   host          what the hosts share (png_writer, console_output, screen_state): no
-#                 host's folder, no SDL
+#   codepage      the code page tables: their own header, the UTF-8 decoder and the
+#                 standard library only
+#   unicode       the one UTF-8 decoder: its own header and the standard library only
+#   data          the issue's data (headers only): its own headers, the UTF-8 decoder and
+#                 the standard library
+#   host          the top of src/host, unit by unit; main.cpp alone sees every layer, and a
+#                 new unit there needs a rule of its own before it passes:
+#                   what the hosts share (the PNG screen, the console text, the screen state,
+#                   the input policy, the host options, the per-user folders, the demo
+#                   program): each other, the virtual PC, the code page, host file access;
+#                   the issue checks (issue_drive, program_check, issue_source): those, the issue's data
+#                   and the codec; the reader's place: those, the data and the reader's
+#                   state; no host's folder, no reader folder, no SDL
 #   host/headless the headless host: not another host's folder, no SDL
 #   host/sdl      the window host: not another host's folder
 #   host/web      the browser host (its main() runs the reader, so it sees control/,
@@ -22,14 +33,30 @@
 # engines take it).
 # Each rule: folder | quoted includes allowed (by prefix) | of those, the ones refused |
 # system headers refused (a regular expression) | "standard": system headers only from the
-# standard library, which names them without an extension or a folder (<cstdint>).
+# standard library, which names them without an extension or a folder (<cstdint>) |
+# optionally the file names (without .cpp or .h) of the folder the rule is for, else all.
 cmake_policy(SET CMP0007 NEW)
+cmake_policy(SET CMP0057 NEW)
+set(host_shared_units png_writer console_output screen_state input_policy command_line user_folders
+    demo_program)
+set(host_shared "")
+foreach(unit IN LISTS host_shared_units)
+  string(APPEND host_shared " host/${unit}.h")
+endforeach()
+string(STRIP "${host_shared}" host_shared)
+string(REPLACE ";" " " host_shared_units "${host_shared_units}")
+# Every file at the top of src/host but main.cpp is named by one of the rules below.
+set(host_units_ruled main)
 set(src_rules
-  "files|files/||SDL|"
+  "unicode|unicode/|||standard"
+  "files|files/ unicode/||SDL|"
   "platform|platform/ codepage/ files/||SDL|"
   "dcl|dcl/|||standard"
-  "codepage|codepage/|||standard"
-  "host|host/ platform/ codepage/ files/|host/headless/ host/sdl/ host/web/|SDL|"
+  "codepage|codepage/ unicode/|||standard"
+  "data|data/ unicode/|||standard"
+  "host|${host_shared} platform/ codepage/ files/||SDL||${host_shared_units}"
+  "host|${host_shared} host/issue_drive.h host/program_check.h host/issue_source.h platform/ codepage/ files/ data/ dcl/||SDL||issue_drive program_check issue_source"
+  "host|${host_shared} host/reader_place.h platform/ codepage/ files/ data/ state/||SDL||reader_place"
   "host/headless|host/ platform/ codepage/ files/|host/sdl/ host/web/|SDL|"
   "host/sdl|host/ platform/ codepage/ files/|host/headless/ host/web/||"
   "host/web|host/ platform/ codepage/ files/ control/ state/ data/|host/headless/ host/sdl/|SDL|"
@@ -40,7 +67,7 @@ set(src_rules
   "music|music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "text|text/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard"
   "control|control/ text/ music/ content/ display/ xms/ state/ platform/ data/ dcl/ forbidden.h|||standard")
-set(pack_below "data/ dcl/ codepage/ files/")
+set(pack_below "data/ dcl/ codepage/ unicode/ files/")
 set(tools_mirlpack_rules
   "base|base/ files/ data/sha256.h|||"
   "source|source/ base/ ${pack_below}|||"
@@ -57,13 +84,22 @@ foreach(rule IN LISTS ${rules}_rules)
   list(GET fields 2 refused)
   list(GET fields 3 banned_system)
   list(GET fields 4 system_kind)
+  set(units "")
+  list(LENGTH fields field_count)
+  if(field_count GREATER 5)
+    list(GET fields 5 units)
+  endif()
   separate_arguments(allowed)
   separate_arguments(refused)
+  separate_arguments(units)
+  if(root STREQUAL "src" AND dir STREQUAL "host")
+    list(APPEND host_units_ruled ${units})
+  endif()
   file(GLOB files ${SOURCE_DIR}/${root}/${dir}/*.cpp ${SOURCE_DIR}/${root}/${dir}/*.h)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-    # The top of src/host holds main() as well, which sees every layer.
-    if(root STREQUAL "src" AND dir STREQUAL "host" AND NOT name MATCHES "/(png_writer|console_output|screen_state|input_policy)\\.(h|cpp)$")
+    get_filename_component(unit ${file} NAME_WLE)
+    if(units AND NOT unit IN_LIST units)
       continue()
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
@@ -99,6 +135,14 @@ foreach(rule IN LISTS ${rules}_rules)
     endforeach()
   endforeach()
 endforeach()
+endforeach()
+file(GLOB host_files ${SOURCE_DIR}/src/host/*.cpp ${SOURCE_DIR}/src/host/*.h)
+foreach(file IN LISTS host_files)
+  get_filename_component(unit ${file} NAME_WLE)
+  if(NOT unit IN_LIST host_units_ruled)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    list(APPEND failures "${name}: has no layer rule (give its unit one in check_layers.cmake)")
+  endif()
 endforeach()
 if(failures)
   list(JOIN failures "\n" text)

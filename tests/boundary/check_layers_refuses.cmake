@@ -8,7 +8,12 @@ set(clean_files
   "src/dcl/explode.cpp|#include \"dcl/explode.h\"\n#include <cstdint>\n"
   "src/codepage/cp852.cpp|#include \"codepage/cp852.h\"\n#include <array>\n"
   "src/host/png_writer.cpp|#include \"host/png_writer.h\"\n#include <png.h>\n"
-  "src/host/main.cpp|#include \"host/headless/headless_host.h\"\n#include \"host/sdl/sdl_host.h\"\n"
+  "src/host/main.cpp|#include \"host/headless/headless_host.h\"\n#include \"host/sdl/sdl_host.h\"\n#include \"control/startup.h\"\n"
+  "src/host/command_line.cpp|#include \"host/command_line.h\"\n#include \"files/host_files.h\"\n#include <charconv>\n"
+  "src/host/issue_drive.cpp|#include \"host/issue_drive.h\"\n#include \"data/tables_check.h\"\n#include \"dcl/explode.h\"\n"
+  "src/host/reader_place.cpp|#include \"host/reader_place.h\"\n#include \"state/program.h\"\n"
+  "src/data/picture_reference.h|#include \"data/issue_format.h\"\n#include <string_view>\n"
+  "src/unicode/utf8.h|#include <optional>\n"
   "src/host/headless/headless_host.cpp|#include \"host/png_writer.h\"\n#include \"platform/pc.h\"\n"
   "src/host/sdl/sdl_host.cpp|#include \"host/sdl/sdl_host.h\"\n#include <SDL.h>\n"
   "src/host/web/web_host.cpp|#include \"host/web/web_host.h\"\n#include \"state/program.h\"\n#include <emscripten.h>\n"
@@ -38,6 +43,19 @@ set(crossings
   "src/state/program.h|#include \"control/menu.h\"|control/menu.h"
   "src/display/modes.cpp|#include \"content/archive.h\"|content/archive.h"
   "src/text/glyphs.cpp|#include \"control/menu.h\"|control/menu.h"
+  "src/unicode/utf8.h|#include \"codepage/cp852.h\"|codepage/cp852.h"
+  "src/unicode/utf8.h|#include \"data/issue_format.h\"|data/issue_format.h"
+  "src/data/picture_reference.h|#include \"control/menu.h\"|control/menu.h"
+  "src/data/picture_reference.h|#include \"host/sdl/sdl_host.h\"|host/sdl/sdl_host.h"
+  "src/data/picture_reference.h|#include \"platform/pc.h\"|platform/pc.h"
+  "src/data/picture_reference.h|#include <SDL.h>|SDL.h"
+  "src/host/command_line.cpp|#include \"control/menu.h\"|control/menu.h"
+  "src/host/command_line.cpp|#include \"host/sdl/sdl_host.h\"|host/sdl/sdl_host.h"
+  "src/host/command_line.cpp|#include \"host/reader_place.h\"|host/reader_place.h"
+  "src/host/command_line.cpp|#include <SDL.h>|SDL.h"
+  "src/host/issue_drive.cpp|#include \"state/program.h\"|state/program.h"
+  "src/host/reader_place.cpp|#include \"control/startup.h\"|control/startup.h"
+  "src/host/new_unit.cpp|#include \"host/console_output.h\"|src/host/new_unit.cpp: has no layer rule"
   "tools/mirlpack/base/io.cpp|#include \"source/markup.h\"|source/markup.h"
   "tools/mirlpack/source/markup.cpp|#include \"program/build.h\"|program/build.h"
   "tools/mirlpack/program/build.cpp|#include \"editions/html_site.h\"|editions/html_site.h"
@@ -45,7 +63,12 @@ set(crossings
   "tools/mirlpack/editions/html_site.cpp|#include \"commands/commands.h\"|commands/commands.h"
   "tools/mirlpack/editions/html_site.cpp|#include \"control/menu.h\"|control/menu.h")
 
+# The clean tree, with `extra_line` added to `extra_file` (a file of its own when the clean
+# tree has none of that name).
 function(write_tree extra_file extra_line)
+  if(extra_file AND NOT "${clean_files}" MATCHES "(^|;)${extra_file}[|]")
+    file(WRITE ${tree}/${extra_file} "${extra_line}\n")
+  endif()
   foreach(entry IN LISTS clean_files)
     string(FIND "${entry}" "|" bar)
     string(SUBSTRING "${entry}" 0 ${bar} name)

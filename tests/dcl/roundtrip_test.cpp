@@ -97,14 +97,20 @@ TEST(Imploder, PiecesOfAnySizeGiveTheSameStream) {
   }
 }
 
-// The best level parses a stream in blocks of 1 MB, each a shortest path of its own; the
-// header is chosen on the first block and kept. Matches reach back across the block's end.
+// The best level parses a stream longer than 4 MiB in blocks of 4 MiB, each a shortest path
+// of its own; the header is chosen on the first block and kept. Matches reach back across
+// the block's end: random bytes (cheap to parse) up to 200,000 bytes before it, then a
+// repeated random block of 3,000 bytes, with breaks, to 300,000 bytes past it.
 TEST(Imploder, TheBestLevelAcrossItsBlocks) {
-  auto data = MakeContent(Content::kFarRepeats, (size_t{1} << 20) + 300000, 3000, 5);
-  for (size_t at = 0; at < data.size(); at += 7919) data[at] ^= 0x5A;  // breaks in the repeats
+  constexpr size_t kBlock = size_t{4} << 20, kRandomPart = kBlock - 200000;
+  auto data = MakeContent(Content::kRandom, kBlock + 300000, 0, 5);
+  const auto repeats = MakeContent(Content::kFarRepeats, data.size() - kRandomPart, 3000, 6);
+  std::copy(repeats.begin(), repeats.end(), data.begin() + kRandomPart);
+  for (size_t at = kRandomPart; at < data.size(); at += 7919) data[at] ^= 0x5A;  // breaks
   const auto whole = Implode(data, kSmallestStream);
   EXPECT_EQ(RunExplode(whole).output, data);
-  EXPECT_LT(whole.size(), data.size() / 40);
+  // The random part at 9 bits a byte, the repeats in far fewer.
+  EXPECT_LT(whole.size(), kRandomPart * 9 / 8 + repeats.size() / 40);
   std::vector<uint8_t> out;
   Imploder imploder(kSmallestStream, out);
   for (size_t at = 0; at < data.size(); at += 65536) {

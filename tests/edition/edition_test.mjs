@@ -29,6 +29,8 @@ import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
+import { check, tally } from '../support/checks.mjs';
+
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, arg, i, all) => {
     if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1]]);
@@ -67,16 +69,8 @@ if (!fs.existsSync(chromiumPath)) skip(`no browser at ${chromiumPath} (scripts/s
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirl-edition-'));
 // A run that stops on an error (a command failing, say) keeps the work folder too.
 process.on('exit', (code) => {
-  if (code !== 0 && !failures) console.error(`the work folder is kept: ${work}`);
+  if (code !== 0 && !tally.failed) console.error(`the work folder is kept: ${work}`);
 });
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.error(`FAIL: ${what}`);
-  }
-  return ok;
-}
 function run(file, argv, options = {}) {
   return execFileSync(file, argv, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
 }
@@ -96,11 +90,11 @@ function listFiles(dir) {
 }
 {
   const a = listFiles(site), b = listFiles(siteFromSources);
-  check(JSON.stringify(a) === JSON.stringify(b), `the sites from the program and from the issue folder hold other files: ${a} / ${b}`);
+  check(`the sites from the program and from the issue folder hold other files: ${a} / ${b}`, JSON.stringify(a) === JSON.stringify(b));
   for (const name of a) {
     if (!b.includes(name)) continue;
-    check(Buffer.compare(fs.readFileSync(path.join(site, name)), fs.readFileSync(path.join(siteFromSources, name))) === 0,
-      `${name} differs between the site from the program and the one from the issue folder`);
+    check(`${name} differs between the site from the program and the one from the issue folder`,
+      Buffer.compare(fs.readFileSync(path.join(site, name)), fs.readFileSync(path.join(siteFromSources, name))) === 0);
   }
 }
 
@@ -146,7 +140,7 @@ run(args.program, ['--headless', '--drive-c', path.join(work, 'c'), '--script', 
 // pictures (the menu starts on slot 5; Down selects 7, Enter opens it, an arrow closes it).
 const viewer = args.viewer && path.join(work, 'view');
 if (viewer) {
-  if (!check(fs.existsSync(args.viewer), `--viewer ${args.viewer} is not there`)) process.exit(1);
+  if (!check(`--viewer ${args.viewer} is not there`, fs.existsSync(args.viewer))) process.exit(1);
   run(args.mirlpack, ['html', args.viewer, path.join(viewer, 'site')]);
   fs.mkdirSync(path.join(viewer, 'c', 'MIRL#CD'), { recursive: true });
   fs.writeFileSync(path.join(viewer, 'c', 'MIRL#CD', 'MIRL#CD.CFG'), Buffer.from([3, 0, 0x2e, 0]));
@@ -201,22 +195,22 @@ async function checkSite(dir) {
   const validator = new HtmlValidate(rules);
   for (const name of names) {
     const report = await validator.validateFile(path.join(dir, name));
-    if (!check(report.valid, `${dir}/${name} is not valid HTML`)) {
+    if (!check(`${dir}/${name} is not valid HTML`, report.valid)) {
       for (const result of report.results) {
         for (const m of result.messages) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
       }
     }
     const text = fs.readFileSync(path.join(dir, name), 'utf8');
-    check(/<html lang="hu"[ >]/.test(text), `${name} has no lang="hu"`);
-    check(!/alt=""/.test(text), `${name} has an empty alt text`);
+    check(`${name} has no lang="hu"`, /<html lang="hu"[ >]/.test(text));
+    check(`${name} has an empty alt text`, !/alt=""/.test(text));
     const least = name.startsWith('cikk') ? 20 : name.startsWith('kep') ? 4 : 0;
-    if (least) check(new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text), `${name} has no description`);
+    if (least) check(`${name} has no description`, new RegExp(`<meta name="description" content="[^"]{${least},}">`).test(text));
   }
   const sitemap = fs.readFileSync(path.join(dir, 'sitemap.xml'), 'utf8');
   const locs = [...sitemap.matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
-  check(locs.includes('index.html'), 'the sitemap lacks index.html');
-  for (const loc of locs) check(fs.existsSync(path.join(dir, loc)), `the sitemap names ${loc}, which is not there`);
-  for (const name of names.filter((n) => /^(cikk|kep)/.test(n))) check(locs.includes(name), `the sitemap lacks ${name}`);
+  check('the sitemap lacks index.html', locs.includes('index.html'));
+  for (const loc of locs) check(`the sitemap names ${loc}, which is not there`, fs.existsSync(path.join(dir, loc)));
+  for (const name of names.filter((n) => /^(cikk|kep)/.test(n))) check(`the sitemap lacks ${name}`, locs.includes(name));
   return names;
 }
 const htmlFiles = await checkSite(site);
@@ -330,7 +324,7 @@ function compareShots(web, ref, scale, area, skip, what, at = { x: 0, y: 0 }) {
       }
     }
   }
-  check(differing === 0, `${what}: ${differing} pixels differ from the reader's shot${first}`);
+  check(`${what}: ${differing} pixels differ from the reader's shot${first}`, differing === 0);
 }
 
 try {
@@ -340,10 +334,10 @@ try {
   await page.evaluate(() => document.fonts.ready);
   const tocLinks = await page.$$eval('section.toc a.l', (links) => links.map((a) => a.getAttribute('href')));
   const expectedLinks = articles.map((n) => `cikk${n.slice(5)}.html`);
-  check(JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks),
-    `the table of contents links ${tocLinks} instead of ${expectedLinks}`);
-  check((await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'), 'index.html does not give the issue\'s name');
-  if (check(await page.$eval('img[src="pic/_title.png"]', (img) => img.complete && img.naturalWidth === 640), 'the title picture is not loaded')) {
+  check(`the table of contents links ${tocLinks} instead of ${expectedLinks}`,
+    JSON.stringify([...tocLinks].sort()) === JSON.stringify(expectedLinks));
+  check('index.html does not give the issue\'s name', (await page.textContent('header.issue')).includes('MIRL CD MAGAZINE'));
+  if (check('the title picture is not loaded', await page.$eval('img[src="pic/_title.png"]', (img) => img.complete && img.naturalWidth === 640))) {
     compareShots(PNG.sync.read(await page.locator('img[src="pic/_title.png"]').screenshot()), readPng(path.join(shots, 'title.png')), 1,
       { x0: 0, y0: 0, x1: 640, y1: 480 }, [], 'index.html, the title picture');
   }
@@ -368,14 +362,14 @@ try {
     await page.evaluate(() => document.fonts.ready);
     const source = fs.readFileSync(path.join(extract, `CIKK.${href.slice(4, 7)}.txt`), 'utf8');
     const lines = await page.$$eval('section.article .l', (ls) => ls.map((l) => l.textContent));
-    check(lines.join('\n') === plainText(source), `${href}: the text is not the article's`);
+    check(`${href}: the text is not the article's`, lines.join('\n') === plainText(source));
     const sections = await page.$$eval('section.article', (ss) => ss.map((s) => ({
       id: s.id, counter: s.querySelector('.hd.c').textContent, lines: s.querySelectorAll('.l').length })));
     const pageCount = Math.floor((plainText(source).match(/\n/g) || []).length / 20) + 1;
-    check(sections.length === pageCount, `${href}: ${sections.length} sections for ${pageCount} reader pages`);
+    check(`${href}: ${sections.length} sections for ${pageCount} reader pages`, sections.length === pageCount);
     sections.forEach((s, i) => {
       const counter = `${String(i + 1).padStart(2, '0')}/${String(pageCount).padStart(2, '0')}`;
-      check(s.id === `p${i + 1}` && s.counter === counter, `${href}: section ${i + 1} is ${s.id} ${s.counter}, not p${i + 1} ${counter}`);
+      check(`${href}: section ${i + 1} is ${s.id} ${s.counter}, not p${i + 1} ${counter}`, s.id === `p${i + 1}` && s.counter === counter);
     });
     const pictures = await page.$$eval('section.article', (ss) => ss.flatMap((s, pageIndex) => {
       const box = s.getBoundingClientRect();
@@ -386,17 +380,17 @@ try {
       });
     }));
     const places = picturePlaces(source);
-    check(pictures.length === places.length, `${href}: ${pictures.length} pictures, the text places ${places.length}`);
+    check(`${href}: ${pictures.length} pictures, the text places ${places.length}`, pictures.length === places.length);
     places.forEach((want, i) => {
       const got = pictures[i];
       if (!got) return;
-      check(got.loaded, `${href}: ${got.src} is not loaded`);
-      check(got.src === `pic/${want.name}.png` && got.page === want.page && Math.abs(got.x - want.x) <= 1 && Math.abs(got.y - want.y) <= 1,
-        `${href}: picture ${i} is ${got.src} on page ${got.page + 1} at (${got.x}, ${got.y}); the reader draws ${want.name} on page ${want.page + 1} at (${want.x}, ${want.y})`);
+      check(`${href}: ${got.src} is not loaded`, got.loaded);
+      check(`${href}: picture ${i} is ${got.src} on page ${got.page + 1} at (${got.x}, ${got.y}); the reader draws ${want.name} on page ${want.page + 1} at (${want.x}, ${want.y})`,
+        got.src === `pic/${want.name}.png` && got.page === want.page && Math.abs(got.x - want.x) <= 1 && Math.abs(got.y - want.y) <= 1);
     });
     const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
     const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
-    check(prev === (expectedLinks[k - 1] ?? '') && next === (expectedLinks[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+    check(`${href}: previous/next are ${prev}/${next}`, prev === (expectedLinks[k - 1] ?? '') && next === (expectedLinks[k + 1] ?? ''));
     // Every page at zoom 1 against the reader's: the screen above the button bar, the
     // pointer's corner left out.
     // One shot of the whole page, its sections cut out of it.
@@ -450,7 +444,7 @@ try {
       }
     }
     const accented = [...words.values()].find((w) => w.owner && w.owner !== articles[0] && /[^A-Za-z0-9]/.test(w.word));
-    if (!check(accented, 'no word with accents of one article only')) throw new Error('no word to search');
+    if (!check('no word with accents of one article only', accented)) throw new Error('no word to search');
     const { word, owner } = accented;
     const query = rule.fold(word).toUpperCase();
     await page.goto(fileUrl('index.html'));
@@ -459,15 +453,15 @@ try {
     await page.waitForSelector('#results a');
     const snippet = await page.$eval('#results li', (li) => ({ issue: li.querySelector('.issue')?.textContent,
       marked: li.querySelector('.snippet mark')?.textContent }));
-    check(snippet.issue === issueName(args.issue), `the result does not name the issue ${issueName(args.issue)}: ${JSON.stringify(snippet)}`);
-    check(rule.fold(snippet.marked || '') === rule.fold(word), `the snippet marks ${snippet.marked}, not ${word}`);
+    check(`the result does not name the issue ${issueName(args.issue)}: ${JSON.stringify(snippet)}`, snippet.issue === issueName(args.issue));
+    check(`the snippet marks ${snippet.marked}, not ${word}`, rule.fold(snippet.marked || '') === rule.fold(word));
     await page.click('#results a');
     const target = `cikk${owner.slice(5)}.html`;
     await page.waitForURL((url) => url.pathname.endsWith(target));
     await page.waitForFunction(() => document.documentElement.dataset.marked !== undefined);
     const anchor = new URL(page.url()).hash;
     const found = await page.$eval(anchor, (s) => s.querySelector('mark.hit.first')?.textContent);
-    check(rule.fold(found || '') === rule.fold(word), `search for "${query}" landed on ${page.url()}, whose section marks ${found}, not ${word}`);
+    check(`search for "${query}" landed on ${page.url()}, whose section marks ${found}, not ${word}`, rule.fold(found || '') === rule.fold(word));
   }
 
   // The plain look: one click, remembered; without script the reader's look.
@@ -475,21 +469,21 @@ try {
     await page.goto(fileUrl(expectedLinks[0]));
     await page.click('#look');
     await page.reload();
-    check(await page.evaluate(() => document.documentElement.classList.contains('plain')), 'the plain look is not remembered');
+    check('the plain look is not remembered', await page.evaluate(() => document.documentElement.classList.contains('plain')));
     const family = await page.$eval('section .l', (l) => getComputedStyle(l).fontFamily);
-    check(!family.includes('Mirl'), `the plain look keeps the issue's font (${family})`);
+    check(`the plain look keeps the issue's font (${family})`, !family.includes('Mirl'));
     const noScript = await browser.newContext({ javaScriptEnabled: false });
     const q = await noScript.newPage();
     await q.goto(fileUrl(expectedLinks[0]));
-    check((await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'), 'without script the page lacks the reader\'s look');
+    check('without script the page lacks the reader\'s look', (await q.$eval('section .l', (l) => getComputedStyle(l).fontFamily)).includes('Mirl'));
     await noScript.close();
   }
 
   // The music: a download on every page; a play control only where the site holds the
   // browser edition, served, playing the module through its worklet.
   {
-    check(await page.$('#play') === null, 'a site without the browser edition has a play control');
-    check(fs.readdirSync(site).every((n) => n !== 'music.js'), 'a site without the browser edition has music.js');
+    check('a site without the browser edition has a play control', await page.$('#play') === null);
+    check('a site without the browser edition has music.js', fs.readdirSync(site).every((n) => n !== 'music.js'));
     const server = await serve(musicSite);
     const listening = server.address().port;
     const listen = await browser.newContext({ viewport: { width: 800, height: 1000 } });
@@ -510,23 +504,23 @@ try {
     const m = await listen.newPage();
     try {
       await m.goto(`http://127.0.0.1:${listening}/${expectedLinks[0]}`);
-      check(await m.getAttribute('a.reader', 'href') === 'olvaso/', 'the page does not link the browser edition');
-      check(await m.getAttribute('nav.top a[download]', 'href') === 'mirlcd.mod', 'the page does not offer the module');
+      check('the page does not link the browser edition', await m.getAttribute('a.reader', 'href') === 'olvaso/');
+      check('the page does not offer the module', await m.getAttribute('nav.top a[download]', 'href') === 'mirlcd.mod');
       await m.click('#play');
       await m.waitForFunction(() => document.getElementById('play').dataset.state !== 'loading', null, { timeout: 30000 });
-      check(await m.getAttribute('#play', 'data-state') === 'playing', `the play control is ${await m.getAttribute('#play', 'data-state')}, not playing`);
+      check(`the play control is ${await m.getAttribute('#play', 'data-state')}, not playing`, await m.getAttribute('#play', 'data-state') === 'playing');
       // The worklet's first output: louder than silence within a few seconds of sound.
       const loud = await m.waitForFunction(() => {
         const data = new Float32Array(2048);
         window.mirlAnalyser.getFloatTimeDomainData(data);
         return data.some((v) => Math.abs(v) > 0.01);
       }, null, { timeout: 20000, polling: 100 }).then(() => true, () => false);
-      check(loud, 'the module plays silence');
+      check('the module plays silence', loud);
       await m.click('#play');
-      check(await m.getAttribute('#play', 'data-state') === 'stopped', 'the play control does not stop');
+      check('the play control does not stop', await m.getAttribute('#play', 'data-state') === 'stopped');
       // From files the play control stays hidden: the module script does not load there.
       await m.goto(pathToFileURL(path.join(musicSite, expectedLinks[0])).href);
-      check(await m.$eval('#play', (b) => b.hidden), 'the play control shows on a page opened from a file');
+      check('the play control shows on a page opened from a file', await m.$eval('#play', (b) => b.hidden));
     } finally {
       await listen.close();
       server.close();
@@ -539,8 +533,8 @@ try {
     const viewerUrl = (name) => pathToFileURL(path.join(viewer, 'site', name)).href;
     await page.goto(viewerUrl('index.html'));
     const entries = await page.$$eval('section.toc a.l', (links) => links.map((a) => a.getAttribute('href')));
-    check(JSON.stringify(entries) === JSON.stringify(['cikk005.html', 'kep007.html', 'kep008.html', 'cikk025.html']),
-      `the viewer issue's table of contents links ${entries}`);
+    check(`the viewer issue's table of contents links ${entries}`,
+      JSON.stringify(entries) === JSON.stringify(['cikk005.html', 'kep007.html', 'kep008.html', 'cikk025.html']));
     for (const [k, href] of entries.entries()) {
       if (!href.startsWith('kep')) continue;
       await page.goto(viewerUrl('index.html'));
@@ -549,21 +543,21 @@ try {
       const ref = readPng(path.join(viewer, href.replace('.html', '.png')));
       const img = page.locator('p.full img');
       const shown = await img.evaluate((i) => ({ loaded: i.complete, width: i.naturalWidth, height: i.naturalHeight, alt: i.alt }));
-      if (check(shown.loaded && shown.width === ref.width && shown.height === ref.height,
-        `${href}: the picture is ${JSON.stringify(shown)}, the reader shows ${ref.width}x${ref.height}`)) {
+      if (check(`${href}: the picture is ${JSON.stringify(shown)}, the reader shows ${ref.width}x${ref.height}`,
+        shown.loaded && shown.width === ref.width && shown.height === ref.height)) {
         compareShots(PNG.sync.read(await img.screenshot()), ref, 1, { x0: 0, y0: 0, x1: ref.width, y1: ref.height }, [],
           `${href}'s picture`);
       }
-      check(shown.alt.trim().length > 0, `${href}: the picture has no alt text`);
+      check(`${href}: the picture has no alt text`, shown.alt.trim().length > 0);
       const prev = await page.$eval('nav.top', (n) => n.querySelector('a[rel=prev]')?.getAttribute('href') ?? '');
       const next = await page.$eval('nav.top', (n) => n.querySelector('a[rel=next]')?.getAttribute('href') ?? '');
-      check(prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''), `${href}: previous/next are ${prev}/${next}`);
+      check(`${href}: previous/next are ${prev}/${next}`, prev === (entries[k - 1] ?? '') && next === (entries[k + 1] ?? ''));
     }
   }
   // The run of the two samples: the shelf newest first, each issue followed to its table of
   // contents (its own entries), a search without accents across both landing on the marked
   // hit in the second issue.
-  if (check(secondIssue, '--issue2 (the second sample issue) is missing: the run is not tested')) {
+  if (check('--issue2 (the second sample issue) is missing: the run is not tested', secondIssue)) {
     const rule = siteWords(runSite);
     const runUrl = (name) => pathToFileURL(path.join(runSite, name)).href;
     // Each issue's table-of-contents entries: its articles and its full-screen pictures.
@@ -571,37 +565,37 @@ try {
       .map((n) => (n.startsWith('CIKK') ? `cikk${n.slice(5)}.html` : `kep${n.slice(5, 8)}.html`)).sort();
     const issues = [{ name: issueName(secondIssue), number: '1995/4', date: '1995-06-15', entries: entriesOf(secondExtract) },
       { name: issueName(args.issue), number: '1995/3', date: '1995-05-15', entries: entriesOf(extract) }];
-    check(issues[0].entries.some((e) => e.startsWith('kep')) && issues[0].entries.some((e) => Number(e.slice(4, 7)) >= 100),
-      `the second sample has no picture entry or no slot of 100 or more: ${issues[0].entries}`);
+    check(`the second sample has no picture entry or no slot of 100 or more: ${issues[0].entries}`,
+      issues[0].entries.some((e) => e.startsWith('kep')) && issues[0].entries.some((e) => Number(e.slice(4, 7)) >= 100));
     await page.goto(runUrl('index.html'));
     const shelf = await page.$$eval('ol.shelf a', (as) => as.map((a) => ({ href: a.getAttribute('href'),
       text: a.textContent, title: a.querySelector('img') && a.querySelector('img').complete && a.querySelector('img').naturalWidth })));
-    check(shelf.length === 2, `the shelf holds ${shelf.length} issues`);
-    check(shelf.length === 2 && issues.every((want, k) => shelf[k].text.includes(want.number) && shelf[k].text.includes(want.date)),
-      `the shelf is not newest first with number and date: ${JSON.stringify(shelf)}`);
-    check(shelf.every((e) => e.title === 640), 'a title picture on the shelf is not loaded');
+    check(`the shelf holds ${shelf.length} issues`, shelf.length === 2);
+    check(`the shelf is not newest first with number and date: ${JSON.stringify(shelf)}`,
+      shelf.length === 2 && issues.every((want, k) => shelf[k].text.includes(want.number) && shelf[k].text.includes(want.date)));
+    check('a title picture on the shelf is not loaded', shelf.every((e) => e.title === 640));
     const titles = shelf.map((e) => fs.readFileSync(path.join(runSite, path.dirname(e.href), 'pic', '_title.png')));
-    check(titles.length === 2 && Buffer.compare(titles[0], titles[1]) !== 0, 'the two issues show the same title picture');
+    check('the two issues show the same title picture', titles.length === 2 && Buffer.compare(titles[0], titles[1]) !== 0);
     for (const [k, entry] of shelf.entries()) {
       await page.goto(runUrl('index.html'));
       await page.locator('ol.shelf a').nth(k).click();
       await page.waitForURL((url) => url.href.endsWith(entry.href));
-      check((await page.textContent('header.issue')).includes(issues[k].number), `${entry.href} does not show its issue's number`);
+      check(`${entry.href} does not show its issue's number`, (await page.textContent('header.issue')).includes(issues[k].number));
       const links = await page.$eval('nav.top', (n) => ({ older: n.querySelector('a.older')?.getAttribute('href') ?? '',
         newer: n.querySelector('a.newer')?.getAttribute('href') ?? '', shelf: n.querySelector('a.shelf')?.getAttribute('href') }));
       const other = '../' + shelf[1 - k].href;
-      check(links.shelf === '../index.html' && (k === 0 ? links.older === other && !links.newer : links.newer === other && !links.older),
-        `${entry.href}: the links between issues are ${JSON.stringify(links)}`);
+      check(`${entry.href}: the links between issues are ${JSON.stringify(links)}`,
+        links.shelf === '../index.html' && (k === 0 ? links.older === other && !links.newer : links.newer === other && !links.older));
       const toc = await page.$$eval('section.toc a.l', (ls) => ls.map((l) => l.getAttribute('href')));
-      check(JSON.stringify(toc.slice().sort()) === JSON.stringify(issues[k].entries),
-        `${entry.href} links ${toc}, its issue holds ${issues[k].entries}`);
+      check(`${entry.href} links ${toc}, its issue holds ${issues[k].entries}`,
+        JSON.stringify(toc.slice().sort()) === JSON.stringify(issues[k].entries));
       // Every entry followed: its page is there and names the issue it belongs to.
       for (const href of toc) {
         await page.goto(runUrl(path.join(path.dirname(entry.href), href)));
         const ld = JSON.parse(await page.$eval('script[type="application/ld+json"]', (s) => s.textContent));
         const issueNumber = ld.isPartOf ? ld.isPartOf.issueNumber : ld.issueNumber ?? (ld.isPartOf || {}).issueNumber;
-        check(issueNumber === issues[k].number || JSON.stringify(ld).includes(issues[k].number),
-          `${entry.href}: ${href} does not belong to ${issues[k].number}: ${JSON.stringify(ld).slice(0, 200)}`);
+        check(`${entry.href}: ${href} does not belong to ${issues[k].number}: ${JSON.stringify(ld).slice(0, 200)}`,
+          issueNumber === issues[k].number || JSON.stringify(ld).includes(issues[k].number));
       }
     }
     // A word with accents on one page of the second sample only (in neither issue else),
@@ -619,25 +613,25 @@ try {
       }
     }
     const unique = [...owners.values()].find((w) => w.owner && w.owner.startsWith('0/') && /[^A-Za-z0-9]/.test(w.word));
-    if (!check(unique, 'no word with accents of one article of the second sample only')) throw new Error('no word to search');
+    if (!check('no word with accents of one article of the second sample only', unique)) throw new Error('no word to search');
     const secondWord = unique.word;
     await page.goto(runUrl('index.html'));
     const query = rule.fold(secondWord);
-    check(query !== secondWord.toLowerCase(), `the query ${query} is not without accents`);
+    check(`the query ${query} is not without accents`, query !== secondWord.toLowerCase());
     await page.fill('#q', query);
     await page.press('#q', 'Enter');
     await page.waitForSelector('#results a');
     const result = await page.$eval('#results li', (li) => ({ issue: li.querySelector('.issue').textContent,
       link: li.querySelector('a').getAttribute('href'), marked: li.querySelector('.snippet mark')?.textContent }));
     const target = `cikk${unique.owner.slice(7, 10)}.html`;
-    check(result.issue === issueName(secondIssue) && rule.fold(result.marked || '') === query &&
-      result.link.startsWith(shelf[0].href.split('/')[0] + '/') && result.link.includes(target),
-      `the search across the run for ${query} (${secondWord} in ${target}) found ${JSON.stringify(result)}`);
+    check(`the search across the run for ${query} (${secondWord} in ${target}) found ${JSON.stringify(result)}`,
+      result.issue === issueName(secondIssue) && rule.fold(result.marked || '') === query &&
+      result.link.startsWith(shelf[0].href.split('/')[0] + '/') && result.link.includes(target));
     await page.click('#results a');
     await page.waitForFunction(() => document.documentElement.dataset.marked !== undefined);
     const hit = await page.$eval(new URL(page.url()).hash, (s) => s.querySelector('mark.hit.first')?.textContent);
-    check(new URL(page.url()).pathname.endsWith(target) && rule.fold(hit || '') === query,
-      `the search's page ${page.url()} marks ${hit}, not ${secondWord}`);
+    check(`the search's page ${page.url()} marks ${hit}, not ${secondWord}`,
+      new URL(page.url()).pathname.endsWith(target) && rule.fold(hit || '') === query);
 
     // A full-screen picture is found by its line in the table of contents ("Golyók" in the
     // second sample); a word found nowhere asks the server for no piece that is not there.
@@ -649,11 +643,11 @@ try {
     await page.goto(runUrl('search.html') + '?q=golyok');
     await page.waitForSelector('#results a');
     const picture = await page.$eval('#results a', (a) => a.getAttribute('href'));
-    check(/\/kep\d{3}\.html/.test(picture), `the search for golyok found ${picture}, not the picture's page`);
+    check(`the search for golyok found ${picture}, not the picture's page`, /\/kep\d{3}\.html/.test(picture));
     await page.goto(runUrl('search.html') + '?q=qqxzv');
     await page.waitForFunction(() => document.getElementById('status').textContent !== '');
-    check(await page.$$eval('#results li', (l) => l.length) === 0 && failed.length === 0,
-      `a search without hits: ${failed.join(', ')}`);
+    check(`a search without hits: ${failed.join(', ')}`,
+      await page.$$eval('#results li', (l) => l.length) === 0 && failed.length === 0);
     page.off('requestfailed', onFailed);
     page.off('response', onResponse);
 
@@ -666,27 +660,27 @@ try {
     const validator = new HtmlValidate(JSON.parse(fs.readFileSync(new URL('htmlvalidate.json', import.meta.url), 'utf8')));
     for (const name of listPages(runSite)) {
       const report = await validator.validateFile(path.join(runSite, name));
-      if (!check(report.valid, `${runSite}/${name} is not valid HTML`)) {
+      if (!check(`${runSite}/${name} is not valid HTML`, report.valid)) {
         for (const m of report.results.flatMap((r) => r.messages)) console.error(`  ${name}:${m.line}:${m.column} ${m.ruleId}: ${m.message}`);
       }
       const text = fs.readFileSync(path.join(runSite, name), 'utf8');
       const meta = (property) => (text.match(new RegExp(`<meta (?:property|name)="${property}" content="([^"]*)">`)) || [])[1];
       const icon = (text.match(/<link rel="icon" type="image\/png" href="([^"]*)">/) || [])[1];
-      check(meta('description') && meta('og:title') !== undefined, `${name}: no description or og:title`);
-      check(icon && fs.existsSync(fileOf(name, icon)), `${name}: no favicon (${icon})`);
+      check(`${name}: no description or og:title`, meta('description') && meta('og:title') !== undefined);
+      check(`${name}: no favicon (${icon})`, icon && fs.existsSync(fileOf(name, icon)));
       if (name === 'search.html') continue;
-      check(meta('og:locale') === 'hu_HU' && meta('og:description'), `${name}: no og:locale or og:description`);
+      check(`${name}: no og:locale or og:description`, meta('og:locale') === 'hu_HU' && meta('og:description'));
       const image = meta('og:image');
-      check(image && image.startsWith(runBase) && fs.existsSync(fileOf(name, image)), `${name}: og:image ${image} is not a picture of the site`);
+      check(`${name}: og:image ${image} is not a picture of the site`, image && image.startsWith(runBase) && fs.existsSync(fileOf(name, image)));
       const ld = JSON.parse((text.match(/<script type="application\/ld\+json">(.*?)<\/script>/s) || [, 'null'])[1]);
       const kind = name === 'index.html' ? 'Periodical' : /\/index\.html$/.test(name) ? 'PublicationIssue' : /\/cikk/.test(name) ? 'Article' : 'ImageObject';
-      check(ld && ld['@type'] === kind && ld.inLanguage === 'hu', `${name}: JSON-LD ${JSON.stringify(ld)?.slice(0, 200)} is not a ${kind} in hu`);
+      check(`${name}: JSON-LD ${JSON.stringify(ld)?.slice(0, 200)} is not a ${kind} in hu`, ld && ld['@type'] === kind && ld.inLanguage === 'hu');
       if (kind === 'Article') {
-        check(ld.headline && /^1995-0[56]-15$/.test(ld.datePublished) && ld.isPartOf && ld.isPartOf['@type'] === 'PublicationIssue' &&
-          ld.isPartOf.issueNumber, `${name}: the article's JSON-LD lacks its date or its issue: ${JSON.stringify(ld)}`);
+        check(`${name}: the article's JSON-LD lacks its date or its issue: ${JSON.stringify(ld)}`, ld.headline && /^1995-0[56]-15$/.test(ld.datePublished) && ld.isPartOf && ld.isPartOf['@type'] === 'PublicationIssue' &&
+          ld.isPartOf.issueNumber);
       }
-      if (kind === 'PublicationIssue') check(ld.issueNumber && ld.datePublished, `${name}: the issue's JSON-LD lacks number or date`);
-      check(locs.includes(runBase + name), `the sitemap lacks ${name}`);
+      if (kind === 'PublicationIssue') check(`${name}: the issue's JSON-LD lacks number or date`, ld.issueNumber && ld.datePublished);
+      check(`the sitemap lacks ${name}`, locs.includes(runBase + name));
     }
   }
 
@@ -700,10 +694,10 @@ try {
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
     const p = await phone.newPage();
     const pages = [...listPages(site).map((n) => path.join(site, n)), ...(secondIssue ? listPages(runSite).map((n) => path.join(runSite, n)) : [])];
-    check(!secondIssue || pages.some((f) => /kep\d{3}\.html$/.test(f)), 'the phone check reaches no full-screen picture page');
+    check('the phone check reaches no full-screen picture page', !secondIssue || pages.some((f) => /kep\d{3}\.html$/.test(f)));
     const shown = (file) => path.relative(work, file);
     await p.goto(pathToFileURL(pages[0]).href);
-    check(await p.evaluate(() => document.documentElement.classList.contains('plain')), 'a narrow screen does not start in the plain look');
+    check('a narrow screen does not start in the plain look', await p.evaluate(() => document.documentElement.classList.contains('plain')));
     for (const look of ['plain', 'reader']) {
       for (const file of pages) {
         const name = path.basename(file);
@@ -713,9 +707,9 @@ try {
         const fit = await p.evaluate(() => ({ scroll: document.documentElement.scrollWidth, width: window.innerWidth,
           plain: document.documentElement.classList.contains('plain'), article: !!document.querySelector('section.article') }));
         if (fit.article || name.startsWith('kep')) {
-          check(fit.plain === (look === 'plain'), `${shown(file)} at 390 px: the ${look} look was chosen, the page shows ${fit.plain ? 'plain' : 'reader'}`);
+          check(`${shown(file)} at 390 px: the ${look} look was chosen, the page shows ${fit.plain ? 'plain' : 'reader'}`, fit.plain === (look === 'plain'));
         }
-        check(fit.scroll <= fit.width, `${shown(file)} at 390 px in the ${look} look: scrollWidth ${fit.scroll} > ${fit.width}`);
+        check(`${shown(file)} at 390 px in the ${look} look: scrollWidth ${fit.scroll} > ${fit.width}`, fit.scroll <= fit.width);
         // The bar at the bottom: every control on the screen, none behind a sideways scroll.
         const bar = await p.evaluate(() => {
           const n = document.querySelector('nav.top');
@@ -724,8 +718,8 @@ try {
           return { scroll: n.scrollWidth, width: n.clientWidth, shown: shown.map((c) => c.textContent),
             right: Math.max(0, ...shown.map((c) => c.getBoundingClientRect().right)) };
         });
-        check(bar.scroll <= bar.width && bar.right <= fit.width,
-          `${shown(file)} at 390 px in the ${look} look: the bar reaches ${bar.right} px (${bar.shown.join(', ')})`);
+        check(`${shown(file)} at 390 px in the ${look} look: the bar reaches ${bar.right} px (${bar.shown.join(', ')})`,
+          bar.scroll <= bar.width && bar.right <= fit.width);
         if (look === 'plain' && await p.$('section.toc')) {
           // The plain table of contents: its entries as links, without the screen's heading
           // and without room for the screen's blank lines.
@@ -740,20 +734,20 @@ try {
               blank: [...document.querySelectorAll('section.toc .l')].filter((l) => l.textContent.trim() === '' && !l.querySelector('img') && tall(l)).length,
             };
           });
-          check(toc.links > 0 && toc.plain === 0 && toc.heading.length === 0 && toc.blank === 0,
-            `${shown(file)}: the plain table of contents: ${JSON.stringify(toc)}`);
+          check(`${shown(file)}: the plain table of contents: ${JSON.stringify(toc)}`,
+            toc.links > 0 && toc.plain === 0 && toc.heading.length === 0 && toc.blank === 0);
         }
         if (look === 'plain' && name.startsWith('cikk')) {
           const img = await p.evaluate(() => Math.max(0, ...[...document.querySelectorAll('.l img')].map((i) => i.getBoundingClientRect().right)));
-          check(img <= 390, `${shown(file)}: a picture reaches ${img} px`);
+          check(`${shown(file)}: a picture reaches ${img} px`, img <= 390);
         }
         if (look === 'reader' && name.startsWith('cikk')) {
           const box = await p.$eval('section.article', (s) => s.getBoundingClientRect().width);
-          check(Math.abs(box - 390) < 2, `${shown(file)}: the reader's look is ${box} px wide at 390 px, not scaled to the width`);
+          check(`${shown(file)}: the reader's look is ${box} px wide at 390 px, not scaled to the width`, Math.abs(box - 390) < 2);
         }
         if (name.startsWith('cikk')) {
           const nav = await p.$eval('nav.top', (n) => { const r = n.getBoundingClientRect(); return { bottom: r.bottom, top: r.top }; });
-          check(nav.bottom >= 840 && nav.top > 844 / 2, `${shown(file)}: the navigation is not at the thumb (${JSON.stringify(nav)})`);
+          check(`${shown(file)}: the navigation is not at the thumb (${JSON.stringify(nav)})`, nav.bottom >= 840 && nav.top > 844 / 2);
         }
       }
     }
@@ -795,11 +789,11 @@ try {
           }
         }
       }
-      if (!check(at >= 0 && end <= got.length, `${c.what}: no such lines on ${c.page} (${got.length} lines)`)) continue;
+      if (!check(`${c.what}: no such lines on ${c.page} (${got.length} lines)`, at >= 0 && end <= got.length)) continue;
       const lines = got.slice(at, end);
       const want = source.slice(at, end).map((t) => t.replace(/ +$/, ''));
-      check(JSON.stringify(lines.map((l) => l.text)) === JSON.stringify(want),
-        `${c.what} on ${c.page}: the lines are ${JSON.stringify(lines.map((l) => l.text))}, not ${JSON.stringify(want)}`);
+      check(`${c.what} on ${c.page}: the lines are ${JSON.stringify(lines.map((l) => l.text))}, not ${JSON.stringify(want)}`,
+        JSON.stringify(lines.map((l) => l.text)) === JSON.stringify(want));
       let ok = true;
       if (c.flow === 'prose') {
         // The words at the ends of two lines stay apart, in the page's text as in a copy.
@@ -814,7 +808,7 @@ try {
         ok = items.length >= 3 && items.every((l) => l.first && l.group.endsWith('g p') && l.display === 'inline') &&
           new Set(items.map((l) => l.group)).size === items.length;
       }
-      check(ok, `${c.what} on ${c.page} is not reflowed as ${c.flow}: ${JSON.stringify(lines.map((l) => [l.text.slice(0, 20), l.group, l.display, l.white, l.flows, l.first]))}`);
+      check(`${c.what} on ${c.page} is not reflowed as ${c.flow}: ${JSON.stringify(lines.map((l) => [l.text.slice(0, 20), l.group, l.display, l.white, l.flows, l.first]))}`, ok);
     }
     await phone.close();
   }
@@ -823,7 +817,7 @@ try {
   // no picture names, the highlights as plain text.
   {
     const withPicture = articles.find((a) => picturePlaces(fs.readFileSync(path.join(extract, `${a}.txt`), 'utf8')).some((pl) => pl.page === 0));
-    if (check(withPicture, 'no article has a picture on its first page')) {
+    if (check('no article has a picture on its first page', withPicture)) {
       const source = fs.readFileSync(path.join(extract, `${withPicture}.txt`), 'utf8');
       const names = picturePlaces(source).filter((pl) => pl.page === 0).map((pl) => pl.name);
       const expected = plainText(source.replace(/\{pic [^}]*\}/g, '\u0001')).split('\n').slice(0, 20)
@@ -842,21 +836,21 @@ try {
       await page.keyboard.press('Control+C');
       const copied = await page.evaluate(() => window.copied);
       const lines = (copied || '').split('\n');
-      check(lines.length >= 2 && /^\d\d\/\d\d$/.test(lines[1]), `the copy does not start with the header line: ${JSON.stringify(lines.slice(0, 2))}`);
+      check(`the copy does not start with the header line: ${JSON.stringify(lines.slice(0, 2))}`, lines.length >= 2 && /^\d\d\/\d\d$/.test(lines[1]));
       const body = lines.slice(2);
       while (body.length && body[body.length - 1] === '') body.pop();
-      check(JSON.stringify(body) === JSON.stringify(expected), `copying cikk${withPicture.slice(5)}.html#p1 gives\n${body.join('\n')}\ninstead of\n${expected.join('\n')}`);
-      check(names.every((n) => !copied.includes(n)), `the copy holds a picture's name (${names})`);
+      check(`copying cikk${withPicture.slice(5)}.html#p1 gives\n${body.join('\n')}\ninstead of\n${expected.join('\n')}`, JSON.stringify(body) === JSON.stringify(expected));
+      check(`the copy holds a picture's name (${names})`, names.every((n) => !copied.includes(n)));
     }
   }
 } catch (error) {
-  check(false, `the browser run stopped: ${error.stack}`);
+  check(`the browser run stopped: ${error.stack}`, false);
 } finally {
   await browser.close();
 }
 
-if (failures) {
-  console.error(`${failures} check(s) failed; the work folder is kept: ${work}`);
+if (tally.failed) {
+  console.error(`${tally.failed} check(s) failed; the work folder is kept: ${work}`);
   process.exit(1);
 }
 fs.rmSync(work, { recursive: true, force: true });

@@ -35,11 +35,15 @@ std::string S(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end(
 std::string Describe(const PageLine& line) {
   std::string out = std::to_string(line.x) + "," + std::to_string(line.y) + ":";
   for (const auto& piece : line.pieces) {
+    out += ' ';
+    out += std::to_string(piece.x);
     if (piece.picture) {
-      out += " " + std::to_string(piece.x) + "[" + piece.name + "]";
+      out += "[" + piece.name + "]";
     } else {
-      out += " " + std::to_string(piece.x) + "nhe"[static_cast<int>(piece.ink)] + "'" +
-             S(piece.glyphs) + "'";
+      out += "nhe"[static_cast<int>(piece.ink)];
+      out += '\'';
+      out += S(piece.glyphs);
+      out += '\'';
     }
   }
   return out;
@@ -116,10 +120,14 @@ TEST(EditionLayout, ArticlePagesStopAtOneHundred) {
 TEST(EditionLayout, TocPagesAreTwoColumnsOfTwentyLines) {
   std::string toc;
   for (int line = 0; line < 82; ++line) {
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     std::string text = line == 3    ? "\xFDMIRL.CEL"
                        : line == 21 ? "\xAB"
                                       "HEAD"
                                     : "L" + std::to_string(line);
+#pragma GCC diagnostic pop
     text.resize(31, ' ');
     toc += text + "\r\n";
   }
@@ -725,6 +733,107 @@ TEST_F(EditionSite, ARunOfIssuesHasAShelfAndEachIssueItsFolder) {
         << e.what();
     EXPECT_NE(std::string(e.what()).find("the date is not part of it"), std::string::npos)
         << e.what();
+  }
+}
+
+// Every file below `dir`, by its path there, with its bytes.
+std::map<std::string, std::string> SiteFiles(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), dir).string()] = testing::ReadText(entry.path());
+    }
+  }
+  return files;
+}
+
+// A run made by many workers is the site one makes, byte for byte, from issue folders and
+// from program files alike; a damaged issue stops it with the error one worker meets
+// first (the first damaged issue in the order given), and nothing is written.
+TEST_F(EditionSite, ARunMadeByManyWorkersIsTheSiteOneMakes) {
+  // Six issues given oldest, newest, then the rest, each with an article of its own length.
+  std::vector<fs::path> folders;
+  for (const int n : {1, 6, 3, 2, 5, 4}) {
+    testing::Files files = testing::SmallIssue();
+    files["issue.txt"] += "name Mirl CD\nnumber 1996/" + std::to_string(n) + "\ndate 1996-0" +
+                          std::to_string(n) + "-01\n";
+    std::string article = "A " + std::to_string(n) + ". szám cikke.\n";
+    for (int line = 0; line < 60 * n; ++line) article += "Sor " + std::to_string(line) + ".\n";
+    files["articles/a25.txt"] = article;
+    folders.push_back(dir_.path() / ("issue" + std::to_string(n)));
+    testing::WriteIssue(folders.back(), files);
+  }
+  std::vector<ProgramFile> programs;
+  std::vector<fs::path> program_files;
+  for (const fs::path& folder : folders) {
+    programs.push_back(LoadIssueModel(folder));
+    program_files.push_back(folder.string() + ".exe");
+    WriteFileAtomic(program_files.back(), programs.back().file);
+  }
+  std::vector<const ProgramFile*> run;
+  for (const ProgramFile& program : programs) run.push_back(&program);
+  HtmlOptions one{"olvaso/", "https://example.org/mirl"};
+  one.jobs = 1;
+  const auto one_summaries = WriteHtmlRun(run, dir_.path() / "one", one);
+  const auto site = SiteFiles(dir_.path() / "one");
+  ASSERT_GT(site.size(), 6u * 20);
+  EXPECT_EQ(one_summaries.front().folder, "mirl-cd-1996-6/");
+  const auto same_summaries = [&](const std::vector<HtmlSummary>& summaries) {
+    ASSERT_EQ(summaries.size(), one_summaries.size());
+    for (size_t i = 0; i < summaries.size(); ++i) {
+      EXPECT_EQ(summaries[i].folder, one_summaries[i].folder);
+      EXPECT_EQ(summaries[i].reader_pages, one_summaries[i].reader_pages);
+    }
+  };
+  for (const unsigned jobs : {2u, 4u, 0u}) {
+    SCOPED_TRACE(jobs);
+    HtmlOptions many = one;
+    many.jobs = jobs;
+    const fs::path out = dir_.path() / ("programs" + std::to_string(jobs));
+    same_summaries(WriteHtmlRun(run, out, many));
+    EXPECT_TRUE(SiteFiles(out) == site);
+  }
+  // From the sources on disk: the folders (each built once, kept from the check to the
+  // writing) and the program files (each read by both passes).
+  HtmlOptions three = one;
+  three.jobs = 3;
+  const std::pair<const std::vector<fs::path>*, const char*> from_disk[] = {
+      {&folders, "folders"}, {&program_files, "files"}};
+  for (const auto& [sources, name] : from_disk) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_.path() / name;
+    same_summaries(WriteHtmlSources(*sources, out, three));
+    EXPECT_TRUE(SiteFiles(out) == site);
+  }
+
+  // Issues 2 and 4 of the order given damaged: an article's stream with no dictionary size
+  // the format has.
+  for (const size_t damaged : {size_t{1}, size_t{3}}) {
+    ProgramFile& program = programs[damaged];
+    for (const ArchiveItem& item : program.items) {
+      if (item.kind == ItemKind::kArticle) {
+        program.file[program.archive_offset + item.offset + 1] = 9;
+        break;
+      }
+    }
+    program.shown_name = "damaged" + std::to_string(damaged);
+  }
+  std::string first_error;
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    HtmlOptions many = one;
+    many.jobs = jobs;
+    const fs::path out = dir_.path() / ("damaged" + std::to_string(jobs));
+    try {
+      WriteHtmlRun(run, out, many);
+      ADD_FAILURE() << "a damaged issue was written";
+    } catch (const PackError& e) {
+      if (first_error.empty()) first_error = e.what();
+      EXPECT_EQ(e.what(), first_error);
+      EXPECT_EQ(first_error.rfind("damaged1: ", 0), 0u) << first_error;
+      EXPECT_NE(first_error.find("does not unpack"), std::string::npos) << first_error;
+    }
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <set>
+#include <vector>
 
 #include "support/files.h"
 #include "support/run_program.h"
@@ -92,6 +94,48 @@ TEST(Folder, FifosAndDevicesAreRefusedWithoutBlocking) {
   EXPECT_EQ(OpenForReading("/dev/null", fd, size), kNotRegular);
   EXPECT_EQ(OpenForReading(s.dir, fd, size), kNotRegular);
   EXPECT_FALSE(fd.valid());
+}
+
+// A whole file below the folder, read to its end but never past one byte more than the
+// limit; what is no regular file below it is refused as OpenFile refuses it.
+TEST(Folder, ReadFileReadsToTheEndOrOneByteBeyondTheLimit) {
+  Scratch s;
+  const auto write = [&](const char* name, size_t bytes) {
+    std::FILE* f = std::fopen((s.dir / "out" / name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (size_t i = 0; i < bytes; ++i) std::fputc(static_cast<int>(i % 251), f);
+    std::fclose(f);
+  };
+  write("EMPTY", 0);
+  write("SMALL", 100);
+  write("LARGE", 200000);  // more than one read's chunk
+  ASSERT_EQ(::mkfifo((s.dir / "out" / "FIFO").c_str(), 0644), 0);
+  fs::create_directory(s.dir / "out" / "DIR");
+  fs::create_symlink(s.dir / "out" / "SMALL", s.dir / "out" / "LINK");
+  int error = 0;
+  const Folder folder = Folder::Open(s.dir / "out", error);
+  ASSERT_TRUE(folder.valid());
+  struct Case {
+    const char* name;
+    size_t limit;
+    int error;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"EMPTY", 10, 0, 0},          {"SMALL", 100, 0, 100},        {"SMALL", 99, 0, 100},
+      {"SMALL", 50, 0, 51},         {"LARGE", 1 << 20, 0, 200000}, {"LARGE", 70000, 0, 70001},
+      {"FIFO", 10, kNotRegular, 0}, {"MISSING", 10, ENOENT, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(folder.ReadFile(c.name, c.limit, bytes), c.error) << c.name << " " << c.limit;
+    ASSERT_EQ(bytes.size(), c.bytes) << c.name << " " << c.limit;
+    for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], i % 251) << c.name << " " << i;
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_NE(folder.ReadFile("DIR", 10, bytes), 0);
+  EXPECT_NE(folder.ReadFile("LINK", 10, bytes), 0);  // a link at the last name is not followed
+  EXPECT_TRUE(bytes.empty());
 }
 
 TEST(Folder, RenameNeverReplaces) {

@@ -36,16 +36,18 @@ TEST(SharedDriveC, AFailedCopyOfTheAnswersLeavesNoFolderAndIsTriedAgain) {
   rlimit tight = before;
   tight.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  const std::string failed = host::AdoptEarlierDriveC(shared, own, module);
+  const host::DriveAdoption failed = host::AdoptEarlierDriveC(shared, own, module);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(failed, "");
+  EXPECT_EQ(failed.step, host::DriveAdoption::Step::kNone);
   EXPECT_FALSE(fs::exists(fs::symlink_status(own))) << "a half-made drive C: stayed";
   EXPECT_EQ(ReadHostFile(shared / "MIRL#CD" / "MIRL#CD.CFG"), answers);
 
-  const std::string taken = host::AdoptEarlierDriveC(shared, own, module);
-  EXPECT_NE(taken.find("were copied"), std::string::npos) << taken;
+  const host::DriveAdoption taken = host::AdoptEarlierDriveC(shared, own, module);
+  EXPECT_EQ(taken.step, host::DriveAdoption::Step::kAnswersCopied);
+  EXPECT_EQ(taken.answers, shared / "MIRL#CD" / "MIRL#CD.CFG");
+  EXPECT_NE(host::DescribeAdoption(taken, shared, own).find("were copied"), std::string::npos);
   EXPECT_EQ(ReadHostFile(own / "MIRL#CD" / "MIRL#CD.CFG"), answers);
   EXPECT_EQ(ReadHostFile(shared / "MIRL#CD" / "MIRL#CD.CFG"), answers);
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/error.h"
 #include "editions/publish_web.h"
+#include "files/shown_text.h"
 #include "mirlpack/pack_fixture.h"
 #include "program/build.h"
 #include "program/program_file.h"
@@ -206,6 +208,41 @@ TEST(IssueIdentity, VerifyNamesAStoredIdentityThatBreaksTheRules) {
     EXPECT_NE(std::string(error.what()).find("name, number or date does not end in 0"),
               std::string::npos)
         << error.what();
+  }
+}
+
+// The malformed forms of UTF-8 that a loose reading would take (overlong forms, a
+// surrogate, a code point past U+10FFFF, a cut sequence): issue.txt refuses them in a name,
+// verify names them in a stored one, and a message shows them escaped, all by the one
+// decoder, so that no name passes the packer that the reader reads otherwise.
+TEST(IssueIdentity, EveryReaderOfUtf8RefusesTheSameMalformedForms) {
+  const char* const forms[] = {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                               "\xE2\x82"};
+  TempDir temp;
+  testing::WriteIssue(temp.path() / "good", testing::SmallIssue());
+  const BuiltIssue good = BuildIssue(temp.path() / "good");
+  for (const char* form : forms) {
+    const std::string name = std::string("Mirl") + form;
+    const std::string shown = ::testing::PrintToString(name);
+    Files files = testing::SmallIssue();
+    files["issue.txt"] = "name " + name + "\n" + files["issue.txt"];
+    try {
+      testing::BuildFiles(files, temp.path() / "bad");
+      ADD_FAILURE() << "issue.txt took the name " << shown;
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find("is not valid UTF-8"), std::string::npos)
+          << shown << ": " << error.what();
+    }
+    data::IssueTables tables = *good.tables;
+    std::strcpy(tables.identity.name, name.c_str());
+    const auto problems = VerifyProgram(
+        ParseProgram(testing::SyntheticProgram(TablesBytes(tables), good.archive), "X.EXE"));
+    ASSERT_EQ(problems.size(), 1u) << shown;
+    EXPECT_NE(problems[0].find("the issue's name is not valid UTF-8"), std::string::npos)
+        << problems[0];
+    char lead[5];
+    std::snprintf(lead, sizeof lead, "\\x%02X", static_cast<uint8_t>(form[0]));
+    EXPECT_EQ(files::ShownText(name).substr(0, 8), "Mirl" + std::string(lead)) << shown;
   }
 }
 

@@ -1,16 +1,10 @@
 #include "mirlpack/pack_fixture.h"
-#include "support/run_program.h"
-
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "support/run_program.h"
 #include "support/temp_folders.h"
 
 namespace mirl::pack::testing {
@@ -22,20 +16,6 @@ namespace {
 uint8_t Expand(unsigned v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-#if !defined(_WIN32)
-std::string Quote(const std::string& argument) {
-  std::string out = "'";
-  for (char c : argument) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-#endif
 
 }  // namespace
 
@@ -172,53 +152,19 @@ BuiltIssue BuildFiles(const Files& files, const fs::path& dir) {
   return BuildIssue(dir);
 }
 
-TempDir::TempDir() {
-  static std::mt19937_64 random{std::random_device{}()};
-  const char* base = std::getenv("TMPDIR");
-  for (;;) {
-    path_ =
-        fs::path(base != nullptr ? base : "/tmp") /
-        ("mirlpack-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000));
-    if (fs::create_directory(path_)) break;
-  }
-}
-
-// Kept, with its path printed, when the running test failed.
-TempDir::~TempDir() { test::temp_folders::Settle(path_, test::temp_folders::Failed()); }
-
 RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::string& limits) {
-  const char* binary_dir = std::getenv("MIRL_BINARY_DIR");
-  const fs::path program = fs::path(binary_dir != nullptr ? binary_dir : ".") / "mirlpack";
 #if defined(_WIN32)
-  // No shell to set limits in: a test that needs them does not run on Windows.
-  RunResult result;
-  if (!limits.empty()) {
-    result.err = "resource limits are set by a POSIX shell";
-    return result;
-  }
-  const test::RunResult run =
-      test::RunProgram(program.string() + ".exe", arguments, fs::current_path());
-  result.status = run.exit_code;
-  result.out = run.output;
-  result.err = run.errors;
-  return result;
+  const fs::path program = test::BinaryDir() / "mirlpack.exe";
 #else
-  TempDir capture;
-  std::string command = (limits.empty() ? "" : limits + "; exec ") + Quote(program.string());
-  for (const auto& argument : arguments) command += " " + Quote(argument);
-  command += " >" + Quote((capture.path() / "out").string()) + " 2>" +
-             Quote((capture.path() / "err").string());
-  const int raw = std::system(command.c_str());
-  RunResult result;
-  result.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = ReadText(capture.path() / "out");
-  result.err = ReadText(capture.path() / "err");
-  return result;
+  const fs::path program = test::BinaryDir() / "mirlpack";
 #endif
+  const test::RunResult run = test::RunProgram(program, arguments, fs::current_path(), "", limits);
+  return {run.exit_code, run.output, run.errors};
 }
 
 Bytes SyntheticProgram(const Bytes& tables_record, const Bytes& archive) {
   Bytes program = {'M', 'Z', 0x90, 0x00};
+  program.reserve(1000 + tables_record.size() + 333 + archive.size());
   program.resize(1000, 0xCC);
   program.insert(program.end(), tables_record.begin(), tables_record.end());
   program.resize(program.size() + 333, 0x90);

@@ -11,6 +11,7 @@
 #include "base/io.h"
 #include "program/build.h"
 #include "source/png_io.h"
+#include "support/temp_folders.h"
 
 namespace mirl::pack::testing {
 
@@ -45,17 +46,10 @@ inline std::filesystem::path TestProgram() {
 }
 #endif
 
-// A fresh, empty temporary folder, removed when the object goes.
-class TempDir {
+// A fresh, empty temporary folder, removed when the object goes (kept when the test failed).
+class TempDir : public test::TempFolder {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TempFolder("mirlpack") {}
 };
 
 // Runs build/mirlpack with the arguments; returns the exit status and what it printed.

@@ -284,6 +284,7 @@ TEST_F(ProgramFileTest, ListingsAndNotesShowControlBytesEscaped) {
 
 TEST_F(ProgramFileTest, AppendChecksThatImageAndArchiveBelongTogether) {
   Bytes image = {'M', 'Z'};
+  image.reserve(500 + record_.size());
   image.resize(500, 0);
   image.insert(image.end(), record_.begin(), record_.end());
   const fs::path image_path = Write(image, "image");

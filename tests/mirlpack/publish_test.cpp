@@ -446,7 +446,11 @@ TEST(Preview, SnapshotSeesTheNamedSourcesOnly) {
   files["issue.txt"] += "entry 15 article articles/later.txt\n";
   testing::WriteIssue(temp.path(), files);
   for (int i = 0; i < 200; ++i) {
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     testing::WriteBytes(temp.path() / "notes" / ("n" + std::to_string(i) + ".txt"), {'n'});
+#pragma GCC diagnostic pop
   }
   SourceWatch watch(temp.path());
   const SourceSnapshot first = watch.Take();

@@ -22,7 +22,11 @@ using test::WriteHostFile;
 
 std::string ReadAll(Dos& dos, const char* path) {
   const DosResult open = dos.Open(path, 0);
+  // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   if (!open.ok()) return "<" + std::to_string(static_cast<int>(open.error)) + ">";
+#pragma GCC diagnostic pop
   std::string out;
   char buffer[64];
   while (true) {

@@ -97,6 +97,8 @@ TEST(Keyboard, UsScanCodesOfCharacters) {
       {'\\', 0x2B},         {';', 0x27},         {'\'', 0x28},
       {'`', 0x29},          {'~', 0x29},         {',', 0x33},
       {'.', 0x34},          {'/', 0x35},         {'?', 0x35},
+      {'@', 0x03},          {'#', 0x04},         {'^', 0x07},
+      {'{', 0x1A},          {'|', 0x2B},         {'"', 0x28},
       {0x0D, scan::kEnter}, {0x1B, scan::kEsc},  {0x08, scan::kBackspace},
       {0x09, scan::kTab},
   };

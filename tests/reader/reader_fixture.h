@@ -3,6 +3,7 @@
 // an archive appended to a stand-in program file on drive D:, and the tables that point
 // into it are filled in as the packer would fill them.
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -98,23 +99,25 @@ class IssueBuilder {
 // byte 12, run-length data, 0Ch and a 768-byte palette.
 inline std::vector<uint8_t> MakePcx(const std::vector<uint8_t>& rle,
                                     const std::vector<uint8_t>& palette, uint16_t hres = 640) {
-  std::vector<uint8_t> pcx(128, 0);
+  // Made at its full size and filled in place (GCC 12 at -O3 warns falsely when such a
+  // vector grows from its header).
+  std::vector<uint8_t> pcx(128 + rle.size() + 1 + palette.size(), 0);
   pcx[0] = 0x0A;
   pcx[1] = 5;
   pcx[2] = 1;
   pcx[3] = 8;
   pcx[12] = static_cast<uint8_t>(hres);
   pcx[13] = static_cast<uint8_t>(hres >> 8);
-  pcx.insert(pcx.end(), rle.begin(), rle.end());
-  pcx.push_back(0x0C);
-  pcx.insert(pcx.end(), palette.begin(), palette.end());
+  std::copy(rle.begin(), rle.end(), pcx.begin() + 128);
+  pcx[128 + rle.size()] = 0x0C;
+  std::copy(palette.begin(), palette.end(), pcx.begin() + 128 + static_cast<long>(rle.size()) + 1);
   return pcx;
 }
 
 // A CEL item: 800-byte header (width, height, x, y), then the pixels.
 inline std::vector<uint8_t> MakeCel(uint16_t w, uint16_t h, const std::vector<uint8_t>& pixels,
                                     uint16_t header_x = 0, uint16_t header_y = 0) {
-  std::vector<uint8_t> cel(800, 0);
+  std::vector<uint8_t> cel(800 + pixels.size(), 0);  // at its full size, as the PCX above
   cel[0] = 0x19;
   cel[1] = 0x91;
   cel[2] = static_cast<uint8_t>(w);
@@ -124,7 +127,7 @@ inline std::vector<uint8_t> MakeCel(uint16_t w, uint16_t h, const std::vector<ui
   cel[6] = static_cast<uint8_t>(header_x);
   cel[8] = static_cast<uint8_t>(header_y);
   cel[10] = 8;
-  cel.insert(cel.end(), pixels.begin(), pixels.end());
+  std::copy(pixels.begin(), pixels.end(), cel.begin() + 800);
   return cel;
 }
 

@@ -182,12 +182,20 @@ TEST(MenuButtons, ColourButtonFourTimesComesBackToColour4) {
   s.TakeShot("c0");
   for (int i = 1; i <= 4; ++i) {
     s << Click(ButtonCentreX(kColour), kButtonCentreY) << kPark;
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     s.TakeShot("c" + std::to_string(i));
+#pragma GCC diagnostic pop
   }
   ASSERT_EQ(s.Run(), 0) << s.Errors();
   const int colours[] = {4, 104, 138, 75, 4};
   for (int i = 0; i <= 4; ++i) {
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const IndexedPng& shot = s.Get("c" + std::to_string(i));
+#pragma GCC diagnostic pop
     SCOPED_TRACE("press " + std::to_string(i));
     EXPECT_EQ(Bars(shot), std::vector<int>{27});
     EXPECT_GT(CountColour(shot, 325, 212, kBarWidth, kBarHeight, 0), 0);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "control/startup.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "platform/pc.h"

@@ -36,7 +36,11 @@ struct Workspace {
     std::string cmd = "cd " + test::ShellQuote(dir.string()) + " && { ";
     for (size_t i = 0; i < runs.size(); ++i) {
       cmd += test::ShellQuote(SampleProgram().string());
+      // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
       for (const std::string& a : runs[i]) cmd += " " + test::ShellQuote(a);
+#pragma GCC diagnostic pop
       cmd += " </dev/null >/dev/null 2>err" + std::to_string(i) + ".txt & p" + std::to_string(i) +
              "=$!; ";
     }

@@ -14,7 +14,11 @@ void ShotsAt(Scenario& s, const std::vector<int>& frames) {
   int now = 0;
   for (int f : frames) {
     s << "frames " + std::to_string(f - now) + "\n";
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     s.TakeShot("f" + std::to_string(f));
+#pragma GCC diagnostic pop
     now = f;
   }
 }
@@ -36,11 +40,19 @@ TEST(TitleScreen, EndsWhenTheClockPassesTheDeadline) {
     ASSERT_EQ(title.width, 640);
     EXPECT_TRUE(Bars(title).empty());
     const int last = c.last_title_frame;
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_TRUE(SameScreen(title, s.Get("f" + std::to_string(last - 1))));
+#pragma GCC diagnostic pop
     EXPECT_TRUE(SameScreen(title, s.Get("f" + std::to_string(last))));
     EXPECT_FALSE(SameScreen(title, s.Get("f" + std::to_string(last + 2))));
     // Then the menu.
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_EQ(Bars(s.Get("f" + std::to_string(last + 30))).size(), 1u);
+#pragma GCC diagnostic pop
   }
 }
 

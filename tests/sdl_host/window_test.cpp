@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -212,6 +213,19 @@ class Xvfb {
     return std::nullopt;
   }
 
+  // Gives `w` the keyboard focus and waits until the server says it has it, so that the
+  // keys sent next go to it.
+  bool Focus(Window w) const {
+    const std::string id = std::to_string(w);
+    Run("xdotool windowfocus --sync " + id);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Run("xdotool getwindowfocus") == id + "\n") return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
   // What a window manager does for the close button.
   void SendDelete(Window w) const {
     XEvent e{};
@@ -299,6 +313,27 @@ int Mismatches(const Capture& c, const test::IndexedPng& shot, bool fit,
   return bad;
 }
 
+// Waits until `file` holds `line` (the host's standard error, say), at most a minute.
+bool WaitForLine(const fs::path& file, const std::string& line) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (test::ReadHostFile(file).find(line) != std::string::npos) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Waits until the window shows anything but black (the program has drawn), at most a minute.
+bool WaitUntilDrawn(const Xvfb& x, Window w, const fs::path& dir) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    const Capture c = CaptureWindow(x, w, dir);
+    if (std::any_of(c.rgb.begin(), c.rgb.end(), [](uint8_t v) { return v != 0; })) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 // Waits until the window shows the shot (the program runs in real time) or gives up.
 ::testing::AssertionResult ShowsShot(const Xvfb& x, Window w, const fs::path& dir,
                                      const fs::path& shot_file, bool fit = true) {
@@ -309,7 +344,11 @@ int Mismatches(const Capture& c, const test::IndexedPng& shot, bool fit,
   Capture c;
   for (int attempt = 0; attempt < 100; ++attempt) {
     c = CaptureWindow(x, w, dir);
+    // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     bad = Mismatches(c, shot, fit, &first);
+#pragma GCC diagnostic pop
     if (bad == 0) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(100ms);
   }
@@ -376,14 +415,12 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   EXPECT_EQ(first.height, 960);
   const int scale = 2;
   // Real input: the pointer onto screen pixel (300, 200), a key press to end the title.
-  x_->Run("xdotool windowfocus " + w);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(x_->Focus(*window));
   x_->Run("xdotool mousemove --window " + w + " " + std::to_string(300 * scale + scale / 2) + " " +
           std::to_string(200 * scale + scale / 2));
   x_->Run("xdotool key space");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "menu.png"));
-  x_->Run("xdotool key Down");
-  std::this_thread::sleep_for(100ms);
+  x_->Run("xdotool key Down");  // both wait in the keyboard's buffer until the menu reads them
   x_->Run("xdotool key Down");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "down.png"));
   // A click on the next-page button.
@@ -394,7 +431,10 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostShowsAndClosesItsOwnWay) {
   // picture as the headless shot; not a key of the program (the page stays).
   x_->Run("xdotool key F12");
   const auto saved = dir / "home" / "data" / "mirlcd" / "screenshots" / "mirlcd-0001.png";
-  for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  // The host says so once the file is written and has its name; on a loaded machine that
+  // can take longer than any fixed wait, so the test waits for the host's word itself.
+  ASSERT_TRUE(WaitForLine(dir / "err.txt", "screenshot saved: " + saved.string()))
+      << test::ReadHostFile(dir / "err.txt");
   const auto mine = test::ReadIndexedPng(saved.string());
   const auto theirs = test::ReadIndexedPng((dir / "page2.png").string());
   ASSERT_EQ(mine.error, "");
@@ -481,8 +521,7 @@ TEST_F(WindowHost, FirstRunQuestionsInTheSixteenColourMode) {
   const auto window = x_->FindWindow(20s);
   ASSERT_TRUE(window) << test::ReadHostFile(dir / "err.txt");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "question.png"));
-  x_->Run("xdotool windowfocus " + std::to_string(*window));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(x_->Focus(*window));
   x_->Run("xdotool key n");
   EXPECT_TRUE(ShowsShot(*x_, *window, dir, dir / "adapters.png"));
   // The terminal got the same dialogue.
@@ -555,7 +594,8 @@ TEST_F(WindowHost, SigtermEndsTheProgramItsOwnWay) {
   EXPECT_GE(y, 0);
   EXPECT_LE(x + attributes.width, 1600);
   EXPECT_LE(y + attributes.height, 1200);
-  std::this_thread::sleep_for(500ms);
+  // SIGTERM once the program runs (its title drawn), not while the host still starts.
+  ASSERT_TRUE(WaitUntilDrawn(*x_, *window, dir));
   ::kill(program.pid, SIGTERM);
   ASSERT_TRUE(program.Wait(10s));
   EXPECT_EQ(program.ExitCode(), 0) << test::ReadHostFile(dir / "err.txt");

@@ -46,10 +46,11 @@ void RunWindowsProgram(const std::filesystem::path& program, const std::vector<s
 inline std::filesystem::path BinaryDir() { return MIRL_BINARY_DIR; }
 inline std::filesystem::path SourceDir() { return MIRL_SOURCE_DIR; }
 
-// Runs `program` with `args` in `cwd`, standard input from `input` (may be empty).
+// Runs `program` with `args` in `cwd`, standard input from `input` (may be empty); `limits`
+// (shell commands such as "ulimit -v 262144") are set for the run first.
 inline RunResult RunProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                            const std::string& input = "") {
+                            const std::string& input = "", const std::string& limits = "") {
   static int counter = 0;
   const auto tmp =
       std::filesystem::temp_directory_path() /
@@ -61,10 +62,22 @@ inline RunResult RunProgram(const std::filesystem::path& program,
   }
   RunResult r;
 #if defined(_WIN32)
+  // No shell to set limits in: a test that needs them does not run on Windows.
+  if (!limits.empty()) {
+    r.errors = "resource limits are set by a POSIX shell";
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+    return r;
+  }
   RunWindowsProgram(program, args, cwd, tmp, r);
 #else
-  std::string cmd = "cd " + ShellQuote(cwd.string()) + " && " + ShellQuote(program.string());
+  std::string cmd = "cd " + ShellQuote(cwd.string()) + " && " +
+                    (limits.empty() ? "" : limits + "; exec ") + ShellQuote(program.string());
+  // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (const auto& a : args) cmd += " " + ShellQuote(a);
+#pragma GCC diagnostic pop
   cmd += " <" + ShellQuote((tmp / "stdin").string()) + " >" +
          ShellQuote((tmp / "stdout").string()) + " 2>" + ShellQuote((tmp / "stderr").string());
   const int status = std::system(cmd.c_str());

@@ -29,6 +29,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 
+import { check, tally } from '../support/checks.mjs';
 import { differingPixels, launch, serve } from './browser.mjs';
 
 const [assetsArg, programArg, program2Arg, packerArg, makeDiscArg] = process.argv.slice(2);
@@ -48,13 +49,6 @@ if (!existsSync(join(assets, 'reader.wasm'))) {
   process.exit(77);
 }
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${!ok && detail ? ': ' + detail : ''}`);
-  return ok;
-}
 
 const work = mkdtempSync(join(tmpdir(), 'mirl-library-test-'));
 // The desktop reader and the packer run with a home of their own (no settings of the user's).
@@ -411,7 +405,7 @@ async function main() {
 }
 
 await main();
-console.log(`${passed} passed, ${failed} failed`);
-if (failed === 0) rmSync(work, { recursive: true, force: true });
+console.log(`${tally.passed} passed, ${tally.failed} failed`);
+if (tally.failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`kept for a look: ${work}`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(tally.failed === 0 ? 0 : 1);

@@ -35,6 +35,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { check, tally } from '../support/checks.mjs';
 import { differingPixels, launch, serve } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -58,13 +59,6 @@ if (!existsSync(join(site, 'index.html')) || !existsSync(join(assets, 'reader.wa
 const npmTree = resolve(process.env.MIRL_NPM_DIR || join(here, '..', '..', 'build', 'npm', 'web'));
 const { unzipSync } = createRequire(join(npmTree, 'package.json'))('fflate');
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${!ok && detail ? ': ' + detail : ''}`);
-  return ok;
-}
 
 const work = mkdtempSync(join(tmpdir(), 'mirl-page-test-'));
 function run(file, args, cwd = work) {
@@ -801,12 +795,22 @@ async function republishTest(browser) {
 }
 
 async function main() {
+  const parts = [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
+    ['endings', endingsTest], ['phone', phoneTest], ['shelf', shelfTest], ['long-press', longPressTest],
+    ['republish', republishTest]];
+  // MIRL_WEB_ONLY=PART[,PART...] runs those parts alone ("site" and "library" are the other
+  // browser tests').
+  const only = process.env.MIRL_WEB_ONLY ? process.env.MIRL_WEB_ONLY.split(',') : null;
+  for (const name of only || []) {
+    check(`MIRL_WEB_ONLY names a part (${name})`,
+      name === 'site' || name === 'library' || parts.some(([part]) => part === name),
+      `the parts are site, library, ${parts.map(([part]) => part).join(', ')}`);
+  }
   const browser = await launch(join(work, 'browser-home'));
   try {
-    for (const [name, test] of [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
-      ['endings', endingsTest], ['phone', phoneTest], ['shelf', shelfTest], ['long-press', longPressTest],
-      ['republish', republishTest]]) {
-      if (process.env.MIRL_WEB_ONLY && !process.env.MIRL_WEB_ONLY.split(',').includes(name)) continue;
+    for (const [name, test] of parts) {
+      if (only && !only.includes(name)) continue;
+      console.log(`part ${name}`);
       try {
         await test(browser);
       } catch (e) {
@@ -819,7 +823,7 @@ async function main() {
 }
 
 await main();
-console.log(`${passed} passed, ${failed} failed`);
-if (failed === 0) rmSync(work, { recursive: true, force: true });
+console.log(`${tally.passed} passed, ${tally.failed} failed`);
+if (tally.failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`kept for a look: ${work}`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(tally.failed === 0 ? 0 : 1);

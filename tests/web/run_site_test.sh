@@ -36,9 +36,28 @@ fi
 MIRL_WEB_INSTALL=0 MIRL_WEB_DIR="$build/web" MIRL_NPM_DIR="$npm_dir" MIRL_PACKER="$packer" \
   MIRL_PROGRAM="$program" JOBS=${JOBS:-4} MIRL_WERROR=${MIRL_WERROR:-ON} "$root/scripts/web.sh"
 export MIRL_NPM_DIR="$npm_dir"
+# MIRL_WEB_ONLY=PART[,PART...] runs those parts alone: "site" (site_test.mjs), "library"
+# (library_test.mjs) or a part of page_test.mjs (exports, issues, tabs, quota, endings,
+# phone, long-press, republish).
 status=0
-node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
-node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
-node "$here/library_test.mjs" "$build/web/assets" "$program" "$program2" "$packer" "$make_disc" ||
-  [ "$status" -ne 0 ] || status=$?
+wants() { [ -z "${MIRL_WEB_ONLY:-}" ] || [[ ",$MIRL_WEB_ONLY," == *,$1,* ]]; }
+if wants site; then
+  node "$here/site_test.mjs" "$build/web/site" "$program" "$packer" || status=$?
+fi
+# page_test.mjs runs the parts of its own that MIRL_WEB_ONLY names (all without it), and
+# says so when a name is no part of any test.
+page_parts=1
+if [ -n "${MIRL_WEB_ONLY:-}" ]; then
+  page_parts=0
+  for part in ${MIRL_WEB_ONLY//,/ }; do
+    case $part in site | library) ;; *) page_parts=1 ;; esac
+  done
+fi
+if [ "$page_parts" = 1 ]; then
+  node "$here/page_test.mjs" "$build/web/site" "$program" "$packer" "$program2" || [ "$status" -ne 0 ] || status=$?
+fi
+if wants library; then
+  node "$here/library_test.mjs" "$build/web/assets" "$program" "$program2" "$packer" "$make_disc" ||
+    [ "$status" -ne 0 ] || status=$?
+fi
 exit "$status"

@@ -13,6 +13,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
+import { check, tally } from '../support/checks.mjs';
 import { differingPixels, launch, serve } from './browser.mjs';
 
 const [siteArg, programArg, packerArg] = process.argv.slice(2);
@@ -31,13 +32,6 @@ if (!existsSync(join(site, 'index.html'))) {
   process.exit(77);
 }
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${!ok && detail ? ': ' + detail : ''}`);
-  return ok;
-}
 
 const work = mkdtempSync(join(tmpdir(), 'mirl-web-test-'));
 function run(file, args, cwd) {
@@ -273,7 +267,7 @@ try {
 } catch (e) {
   check('the run went through', false, e.stack || String(e));
 }
-console.log(`${passed} passed, ${failed} failed`);
-if (failed === 0) rmSync(work, { recursive: true, force: true });
+console.log(`${tally.passed} passed, ${tally.failed} failed`);
+if (tally.failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`kept for a look: ${work}`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(tally.failed === 0 ? 0 : 1);

@@ -161,6 +161,7 @@ TEST(WebTables, FoundInTheSampleProgramAndInItsTablesAndArchiveAlone) {
   EXPECT_EQ(std::memcmp(alone.tables.get(), whole.tables.get(), sizeof(data::IssueTables)), 0);
   // A stray signature in front of the record is passed over.
   std::vector<uint8_t> decoy(data::kIssueTablesSignature, data::kIssueTablesSignature + 16);
+  decoy.reserve(64 + web.size());
   decoy.resize(64, 0);
   decoy.insert(decoy.end(), web.begin(), web.end());
   EXPECT_EQ(TablesFromProgramFile(decoy).error, "");
@@ -263,6 +264,7 @@ TEST(WebTables, TwoSignaturesInOneFileGiveTheSameRecordEverywhere) {
   }
   // The record in front alone, with no sound one behind: each says what is wrong with it.
   std::vector<uint8_t> damaged = bytes_of(*outside);
+  damaged.reserve(damaged.size() + web.size());
   damaged.insert(damaged.end(), web.begin() + sizeof(data::IssueTables), web.end());
   const std::string problem = data::RecordProblem(*outside, damaged.size() - sizeof(*outside));
   ASSERT_NE(problem, "");

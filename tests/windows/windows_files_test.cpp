@@ -224,8 +224,7 @@ TEST_F(WindowsFiles, LongPathsAndWideNamesWork) {
       "\xE2\x82\xAC.txt";
   Descriptor file;
   ASSERT_EQ(folder_.CreateFile(relative + "/" + name, file), 0);
-  int error = 0;
-  ASSERT_TRUE(WriteFully(file.get(), "deep", 4, error));
+  ASSERT_EQ(WriteFully(file.get(), "deep", 4), 0);
   file.Reset();
   std::vector<std::string> names;
   ASSERT_EQ(folder_.List(relative, names), 0);
@@ -289,7 +288,7 @@ TEST_F(WindowsFiles, TheLockMeetsOnlyAnotherLock) {
   // Reading and writing are not locked out, through any descriptor.
   char text[6] = {};
   int error = 0;
-  ASSERT_TRUE(ReadFully(b.get(), text, 6, error));
+  ASSERT_EQ(ReadFully(b.get(), text, 6), 0);
   EXPECT_EQ(std::string(text, 6), "inside");
   EXPECT_EQ(SeekTo(c.get(), 0, SEEK_END, error), 6);
   EXPECT_EQ(WriteSome(c.get(), "!", 1, error), 1);

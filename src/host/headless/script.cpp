@@ -1,9 +1,11 @@
 #include "host/headless/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -132,24 +134,115 @@ ParsedScript LoadScript(const std::string& path) {
   return script;
 }
 
+namespace {
+
+// One line's words after its command; `text` is the line after the command (for `type`).
+struct ScriptLine {
+  const std::string& command;
+  const std::vector<std::string>& args;
+  std::string_view text;
+};
+
+// Each command reads its line into `c` (and `text`, the text it keeps: a file name or the
+// text to type) and gives "" or what is wrong with the line.
+using CommandParser = std::string (*)(const ScriptLine& line, ScriptCommand& c, std::string& text);
+
+std::string ParseFrames(const ScriptLine& l, ScriptCommand& c, std::string&) {
+  int n = 0;
+  if (l.args.size() != 1 || !ParseInt(l.args[0], n) || n < 0) {
+    return "frames takes one number of frames, 0 or more";
+  }
+  c.kind = Kind::kFrames;
+  c.frames = static_cast<uint32_t>(n);
+  return {};
+}
+
+std::string ParseKey(const ScriptLine& l, ScriptCommand& c, std::string&) {
+  c.kind = Kind::kKey;
+  if (l.args.size() != 1 || !KeyStrokeForName(l.args[0], c.key)) {
+    return "key takes one key name (Esc Enter Up Down Left Right Home End PgUp PgDn Space Tab "
+           "Backspace F1..F12) or one printable character";
+  }
+  return {};
+}
+
+std::string ParseType(const ScriptLine& l, ScriptCommand& c, std::string& text) {
+  text = Trim(std::string(l.text));
+  if (text.empty()) return "type needs text";
+  for (char ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) {
+      return "type takes printable ASCII text";
+    }
+  }
+  c.kind = Kind::kType;
+  return {};
+}
+
+std::string ParseMoveOrClick(const ScriptLine& l, ScriptCommand& c, std::string&) {
+  const bool click = l.command == "click";
+  int x = 0, y = 0;
+  if (l.args.size() < 2 || l.args.size() > (click ? 3u : 2u) || !ParseInt(l.args[0], x) ||
+      !ParseInt(l.args[1], y)) {
+    return l.command + " takes X Y" + (click ? " [left|right|both]" : "");
+  }
+  if (x < 0 || x > 639 || y < 0 || y > 479) return "the position must lie on the 640x480 screen";
+  c.kind = click ? Kind::kClick : Kind::kMove;
+  c.x = static_cast<int16_t>(x);
+  c.y = static_cast<int16_t>(y);
+  if (click) {
+    uint8_t buttons = 1;
+    if (l.args.size() == 3 && !ButtonsForName(l.args[2], buttons)) {
+      return "click takes left, right or both";
+    }
+    c.buttons = buttons;
+  }
+  return {};
+}
+
+std::string ParsePress(const ScriptLine& l, ScriptCommand& c, std::string&) {
+  c.kind = Kind::kButtons;
+  if (l.args.size() != 1 || !ButtonsForName(l.args[0], c.buttons)) {
+    return "press takes left, right or both";
+  }
+  return {};
+}
+
+std::string ParseShot(const ScriptLine& l, ScriptCommand& c, std::string& text) {
+  if (l.args.size() != 1) return "shot takes one file name";
+  c.kind = Kind::kShot;
+  text = l.args[0];
+  return {};
+}
+
+// release, quit and hold: the command alone.
+std::string ParseBare(const ScriptLine& l, ScriptCommand& c, std::string&) {
+  if (!l.args.empty()) return l.command + " takes nothing";
+  c.kind = l.command == "release" ? Kind::kButtons
+           : l.command == "quit"  ? Kind::kQuit
+                                  : Kind::kHold;
+  c.buttons = 0;
+  return {};
+}
+
+struct CommandEntry {
+  std::string_view name;
+  CommandParser parse;
+  bool keeps_text;  // its text goes into the script's texts (type, shot)
+};
+constexpr CommandEntry kCommands[] = {
+    {"frames", ParseFrames, false},     {"key", ParseKey, false},
+    {"type", ParseType, true},          {"move", ParseMoveOrClick, false},
+    {"click", ParseMoveOrClick, false}, {"press", ParsePress, false},
+    {"release", ParseBare, false},      {"shot", ParseShot, true},
+    {"quit", ParseBare, false},         {"hold", ParseBare, false},
+};
+
+}  // namespace
+
 ParsedScript ParseScriptText(std::string_view script) {
   if (script.size() > kMaxScriptBytes) return TooLarge();
   ParsedScript result;
   int line_number = 0;
-  auto fail = [&](const std::string& what) {
-    result.error = "script line " + std::to_string(line_number) + ": " + what;
-    result.commands.clear();
-  };
-  auto add = [&](ScriptCommand c) {
-    c.line = line_number;
-    result.commands.push_back(c);
-  };
-  auto add_text = [&](ScriptCommand c, std::string_view text) {
-    c.text_at = static_cast<uint32_t>(result.texts.size());
-    c.text_length = static_cast<uint32_t>(text.size());
-    result.texts += text;
-    add(c);
-  };
   size_t at = 0;
   while (at < script.size()) {
     const size_t end = std::min(script.find('\n', at), script.size());
@@ -163,113 +256,33 @@ ParsedScript ParseScriptText(std::string_view script) {
     }
     line = Trim(line);
     if (line.empty()) continue;
-    std::string command = line.substr(0, line.find_first_of(" \t"));
+    const std::string command = line.substr(0, line.find_first_of(" \t"));
     std::vector<std::string> args;
     if (command != "type") {
       std::istringstream words(line.substr(command.size()));
       for (std::string w; words >> w;) args.push_back(w);
     }
-
-    if (command == "frames") {
-      int n = 0;
-      if (args.size() != 1 || !ParseInt(args[0], n) || n < 0) {
-        fail("frames takes one number of frames, 0 or more");
-        return result;
-      }
-      ScriptCommand c;
-      c.kind = Kind::kFrames;
-      c.frames = static_cast<uint32_t>(n);
-      add(c);
-    } else if (command == "key") {
-      ScriptCommand c;
-      c.kind = Kind::kKey;
-      if (args.size() != 1 || !KeyStrokeForName(args[0], c.key)) {
-        fail(
-            "key takes one key name (Esc Enter Up Down Left Right Home End PgUp PgDn Space Tab "
-            "Backspace F1..F12) or one printable character");
-        return result;
-      }
-      add(c);
-    } else if (command == "type") {
-      const std::string text = Trim(line.substr(4));
-      if (text.empty()) {
-        fail("type needs text");
-        return result;
-      }
-      for (char ch : text) {
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) {
-          fail("type takes printable ASCII text");
-          return result;
-        }
-      }
-      ScriptCommand c;
-      c.kind = Kind::kType;
-      add_text(c, text);
-    } else if (command == "move" || command == "click") {
-      ScriptCommand c;
-      c.kind = Kind::kMove;
-      const size_t max_args = command == "click" ? 3 : 2;
-      int x = 0, y = 0;
-      if (args.size() < 2 || args.size() > max_args || !ParseInt(args[0], x) ||
-          !ParseInt(args[1], y)) {
-        fail(command + " takes X Y" + (command == "click" ? " [left|right|both]" : ""));
-        return result;
-      }
-      if (x < 0 || x > 639 || y < 0 || y > 479) {
-        fail("the position must lie on the 640x480 screen");
-        return result;
-      }
-      c.x = static_cast<int16_t>(x);
-      c.y = static_cast<int16_t>(y);
-      if (command == "click") {
-        c.kind = Kind::kClick;
-        uint8_t buttons = 1;
-        if (args.size() == 3 && !ButtonsForName(args[2], buttons)) {
-          fail("click takes left, right or both");
-          return result;
-        }
-        c.buttons = buttons;
-      }
-      add(c);
-    } else if (command == "press") {
-      ScriptCommand c;
-      c.kind = Kind::kButtons;
-      if (args.size() != 1 || !ButtonsForName(args[0], c.buttons)) {
-        fail("press takes left, right or both");
-        return result;
-      }
-      add(c);
-    } else if (command == "release") {
-      if (!args.empty()) {
-        fail("release takes nothing");
-        return result;
-      }
-      ScriptCommand c;
-      c.kind = Kind::kButtons;
-      c.buttons = 0;
-      add(c);
-    } else if (command == "shot") {
-      if (args.size() != 1) {
-        fail("shot takes one file name");
-        return result;
-      }
-      ScriptCommand c;
-      c.kind = Kind::kShot;
-      add_text(c, args[0]);
-    } else if (command == "quit" || command == "hold") {
-      if (!args.empty()) {
-        fail(command + " takes nothing");
-        return result;
-      }
-      ScriptCommand c;
-      c.kind = command == "quit" ? Kind::kQuit : Kind::kHold;
-      add(c);
-    } else {
-      {
-        fail("unknown command '" + files::ShownText(command) + "'");
-        return result;
-      }
+    const auto entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandEntry& e) { return e.name == command; });
+    std::string problem = "unknown command '" + files::ShownText(command) + "'";
+    ScriptCommand c;
+    std::string text;
+    if (entry != std::end(kCommands)) {
+      problem =
+          entry->parse({command, args, std::string_view(line).substr(command.size())}, c, text);
     }
+    if (!problem.empty()) {
+      result.error = "script line " + std::to_string(line_number) + ": " + problem;
+      result.commands.clear();
+      return result;
+    }
+    c.line = line_number;
+    if (entry->keeps_text) {
+      c.text_at = static_cast<uint32_t>(result.texts.size());
+      c.text_length = static_cast<uint32_t>(text.size());
+      result.texts += text;
+    }
+    result.commands.push_back(c);
   }
   return result;
 }

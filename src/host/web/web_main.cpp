@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/startup.h"
+#include "data/issue_format.h"
 #include "host/command_line.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
@@ -90,6 +91,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_issue_title() {
   const ProgramRead program = ReadProgram();
   title = program.tables.tables ? mirl::data::IssueTitle(program.tables.tables->identity) : "";
   return title.c_str();
+}
+
+// Drive C:'s names the page's store treats apart: the module (never taken over from another
+// issue's store) and the extension of the program's temporary files (saved under the name
+// they get, not their own).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_module_file() {
+  static const std::string name =
+      std::string(mirl::data::kProgramFolder) + "/" + mirl::data::kModuleFileName;
+  return name.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_temporary_suffix() {
+  return mirl::platform::kUniqueFileSuffix;
 }
 
 int main(int argc, char** argv) {

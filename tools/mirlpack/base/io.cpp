@@ -57,8 +57,8 @@ Bytes ReadOpened(const files::Descriptor& file, uint64_t size, const std::string
                          std::to_string(max_bytes) + ")");
   }
   Bytes data(static_cast<size_t>(size));
-  int read_error = 0;
-  if (size > 0 && !files::ReadFully(file.get(), data.data(), data.size(), read_error)) {
+  if (const int read_error = size > 0 ? files::ReadFully(file.get(), data.data(), data.size()) : 0;
+      read_error != 0) {
     Fail(shown_name, "cannot be read: " + files::ErrorText(read_error));
   }
   return data;
@@ -101,9 +101,9 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
       Fail(named_at, quoted + " goes up out of the issue folder ('..'): sources must lie in it");
     }
     if (name.size() > files::kLongestName) {
-      Fail(named_at, "'" + files::ShownText(name.substr(0, 40)) + "...' is too long a name (" +
-                         std::to_string(name.size()) + " bytes, at most " +
-                         std::to_string(files::kLongestName) + ")");
+      Fail(named_at, std::string("'").append(files::ShownText(name.substr(0, 40))) +
+                         "...' is too long a name (" + std::to_string(name.size()) +
+                         " bytes, at most " + std::to_string(files::kLongestName) + ")");
     }
     below += (below.empty() ? "" : "/") + name;
   }
@@ -150,8 +150,7 @@ bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> da
   uint64_t size = 0;
   if (files::OpenPlainFile(path, file, size) != 0 || size != data.size()) return false;
   Bytes old(data.size());
-  int error = 0;
-  if (!data.empty() && !files::ReadFully(file.get(), old.data(), old.size(), error)) return false;
+  if (!data.empty() && files::ReadFully(file.get(), old.data(), old.size()) != 0) return false;
   if (!std::equal(old.begin(), old.end(), data.begin())) return false;
   out = std::move(file);
   return true;

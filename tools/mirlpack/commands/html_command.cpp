@@ -1,5 +1,6 @@
 #include "commands/html_command.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "base/error.h"
@@ -29,35 +30,36 @@ void AddHtmlCommand(CLI::App& app, HtmlCommand& html) {
   html.command->add_option("--title", html.title,
                            "for several issues: the shelf's name (default: the newest issue's "
                            "name)");
+  html.command->add_option("-j,--jobs", html.jobs,
+                           "issues made at once (default 0: one per core); the site is the same "
+                           "whatever the number");
 }
 
 int HtmlCommand::Run() const {
   const std::string& out_dir = arguments.back();
-  std::vector<ProgramFile> programs;
-  programs.reserve(arguments.size() - 1);
-  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
-    programs.push_back(LoadIssueModel(arguments[i]));
-    for (const auto& note : programs.back().name_notes)
-      std::cerr << arguments[i] << ": " << note << '\n';
-  }
-  std::vector<const ProgramFile*> run;
-  for (const auto& program : programs) run.push_back(&program);
-  const std::vector<HtmlSummary> sites = WriteHtmlRun(run, out_dir, {reader_site, base_url, title});
-  for (const HtmlSummary& site : sites) {
+  std::vector<std::filesystem::path> sources(arguments.begin(), arguments.end() - 1);
+  HtmlOptions options{reader_site, base_url, title, jobs, {}, {}};
+  options.note = [&](size_t i, const std::string& note) {
+    std::cerr << arguments[i] << ": " << note << '\n';
+  };
+  // Each issue's line as soon as it is written: a long run shows its progress.
+  options.written = [&](const HtmlSummary& site) {
     std::cout << out_dir << "/" << site.folder << ": index.html, "
               << Counted(site.articles, "article") << " ("
               << Counted(site.reader_pages, "reader page") << "), "
               << Counted(site.pictures, "full-screen picture");
     // The identity comes from the program file: a crafted one may hold line ends and
     // escape sequences.
-    if (sites.size() > 1) std::cout << " - " << files::ShownText(site.identity.Shown());
+    if (sources.size() > 1) std::cout << " - " << files::ShownText(site.identity.Shown());
     std::cout << '\n';
     if (!site.music_player.empty()) {
       std::cout << out_dir << "/" << site.folder
                 << ": the play control uses the browser edition's player in " << site.music_player
                 << '\n';
     }
-  }
+    std::cout.flush();
+  };
+  const std::vector<HtmlSummary> sites = WriteHtmlSources(sources, out_dir, options);
   if (sites.size() > 1) {
     std::cout << out_dir << ": index.html, the shelf of " << sites.size()
               << " issues, newest first\n";

@@ -15,10 +15,12 @@ struct HtmlCommand {
   std::string reader_site;
   std::string base_url;
   std::string title;
+  unsigned jobs = 0;  // issues made at once; 0: one per core
   int Run() const;
 };
 
-// Adds `html PROGRAM|ISSUE_DIR... OUT_DIR [--reader-site URL] [--base-url URL]` to `app`.
+// Adds `html PROGRAM|ISSUE_DIR... OUT_DIR [--reader-site URL] [--base-url URL] [--jobs N]`
+// to `app`.
 // The object must stay where it is until the command line is parsed.
 void AddHtmlCommand(CLI::App& app, HtmlCommand& html);
 

@@ -66,6 +66,7 @@ void AddPublishCommand(CLI::App& app, int& status) {
     std::vector<std::string> arguments;  // ISSUE_DIR OUT_FILE; with --web SOURCE... OUT_DIR
     std::string issue_dir, out, reader, site, compare, title;
     bool web = false;
+    unsigned jobs = 0;
   };
   auto options = std::make_shared<Options>();
   auto* publish = app.add_subcommand(
@@ -98,6 +99,11 @@ void AddPublishCommand(CLI::App& app, int& status) {
                    "issue's name)")
       ->needs(web);
   publish
+      ->add_option("-j,--jobs", options->jobs,
+                   "with --web: issues made at once (default 0: one per core); the site is the "
+                   "same whatever the number")
+      ->needs(web);
+  publish
       ->add_option("--compare", options->compare,
                    "an earlier program file of the issue: warn when the entries of the table "
                    "of contents have moved against it (a line inserted or removed)")
@@ -109,7 +115,7 @@ void AddPublishCommand(CLI::App& app, int& status) {
                                                        options->arguments.end() - 1);
       std::vector<WebSite> sites;
       PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites,
-                    options->title);
+                    options->title, options->jobs);
       if (sources.empty()) {
         std::cout << options->out << ": the page with no issue of its own (readers open there "
                   << "the program files of the issues they own)\n  site " << sites.front().bytes

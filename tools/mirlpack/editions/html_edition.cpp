@@ -100,7 +100,7 @@ Bytes Unpack(const ProgramFile& program, const ArchiveItem& item) {
                   why);
 }
 
-Edition Collect(const ProgramFile& program) {
+Edition Collect(const ProgramFile& program, bool encode) {
   const IssueTables& t = *program.tables;
   Edition e;
   e.program = &program;
@@ -132,9 +132,11 @@ Edition Collect(const ProgramFile& program) {
         // FindPicture takes the first entry of a name; a later one is never drawn.
         e.picture_files.emplace(key, file);
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
-        e.files.emplace_back(file, EncodeIndexedPng(picture.width, picture.height, picture.pixels,
-                                                    e.menu_palette, true));
-        if (!favicon && key == logo) {
+        if (encode) {
+          e.files.emplace_back(file, EncodeIndexedPng(picture.width, picture.height, picture.pixels,
+                                                      e.menu_palette, true));
+        }
+        if (encode && !favicon && key == logo) {
           e.files.emplace_back(kFaviconFile, Favicon(picture, e.menu_palette));
           favicon = true;
         }
@@ -149,9 +151,11 @@ Edition Collect(const ProgramFile& program) {
                                  : item.name == data::kTitlePictureItem ? kTitleFile
                                  : item.slot >= 0                       ? FullPictureFile(item.slot)
                                                   : "pic/_" + item.name + ".png";
-        e.files.emplace_back(file,
-                             EncodeIndexedPng(picture.width, picture.height, picture.pixels,
-                                              backdrop ? e.menu_palette : picture.palette, false));
+        if (encode) {
+          e.files.emplace_back(
+              file, EncodeIndexedPng(picture.width, picture.height, picture.pixels,
+                                     backdrop ? e.menu_palette : picture.palette, false));
+        }
         e.picture_sizes[file] = {static_cast<int>(picture.width), static_cast<int>(picture.height)};
         if (item.slot >= 0) {
           e.slot_pictures[item.slot] = file;
@@ -159,7 +163,9 @@ Edition Collect(const ProgramFile& program) {
         }
         break;
       }
-      case ItemKind::kModule: e.files.emplace_back(kModuleFile, std::move(data)); break;
+      case ItemKind::kModule:
+        if (encode) e.files.emplace_back(kModuleFile, std::move(data));
+        break;
     }
   }
   for (size_t icon = 0; icon < data::kIconCount; ++icon) {
@@ -169,6 +175,7 @@ Edition Collect(const ProgramFile& program) {
     if (!DecodeCel(t.icon_set + at, length, picture, why)) {
       throw PackError(program.shown_name + ": icon " + std::to_string(icon) + ": " + why);
     }
+    if (!encode) continue;
     e.files.emplace_back(
         IconFile(static_cast<int>(icon)),
         EncodeIndexedPng(picture.width, picture.height, picture.pixels, e.menu_palette, false));
@@ -177,7 +184,9 @@ Edition Collect(const ProgramFile& program) {
       favicon = true;
     }
   }
-  e.files.emplace_back(kFontFile, WriteTrueTypeFont(t.font, GlyphCharacters(), "Mirl 8x16"));
+  if (encode) {
+    e.files.emplace_back(kFontFile, WriteTrueTypeFont(t.font, GlyphCharacters(), "Mirl 8x16"));
+  }
   return e;
 }
 

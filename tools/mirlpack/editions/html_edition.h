@@ -42,8 +42,9 @@ struct Edition {
 };
 
 // Every item of the issue unpacked and checked, its pictures encoded; throws PackError
-// naming the item that is damaged.
-Edition Collect(const ProgramFile& program);
+// naming the item that is damaged. Without `encode` the items are only checked: `files`
+// stays empty (the pictures' sizes and the articles are there).
+Edition Collect(const ProgramFile& program, bool encode = true);
 
 // The page of a table-of-contents entry: cikk034.html, kep008.html.
 std::string PageFile(int slot, bool article);

@@ -198,11 +198,12 @@ Bytes NameTable(const std::string& family) {
 
 }  // namespace
 
-Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& code_points,
-                        const std::string& family) {
-  constexpr uint32_t kGlyphs = 257;  // .notdef, then glyph b as glyph b + 1
-  std::vector<Outline> outlines(kGlyphs);
-  for (uint32_t b = 0; b < 256; ++b) outlines[b + 1] = GlyphOutline(glyphs + 16 * b);
+namespace {
+
+constexpr uint32_t kGlyphs = 257;  // .notdef, then glyph b as glyph b + 1
+
+// The characters' glyphs: code point -> glyph; refused beyond the BMP or twice.
+std::map<uint32_t, uint32_t> CharacterGlyphs(const std::array<char32_t, 256>& code_points) {
   std::map<uint32_t, uint32_t> to_glyph;
   for (uint32_t b = 0; b < 256; ++b) {
     const uint32_t cp = code_points[b];
@@ -213,16 +214,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
       throw PackError("web font: two glyphs for one character (" + std::to_string(cp) + ")");
     }
   }
-  int max_points = 0, max_contours = 0;
-  Writer glyf, loca;
-  for (const Outline& outline : outlines) {
-    loca.U32(static_cast<uint32_t>(glyf.out.size()));
-    glyf.out.insert(glyf.out.end(), outline.glyf.begin(), outline.glyf.end());
-    max_points = std::max(max_points, outline.points);
-    max_contours = std::max(max_contours, outline.contours);
-  }
-  loca.U32(static_cast<uint32_t>(glyf.out.size()));
+  return to_glyph;
+}
 
+Bytes HeadTable() {
   Writer head;
   head.U32(0x00010000);
   head.U32(0x00010000);
@@ -240,7 +235,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   head.S16(2);
   head.S16(1);  // long loca offsets
   head.S16(0);
+  return head.out;
+}
 
+Bytes HheaTable() {
   Writer hhea;
   hhea.U32(0x00010000);
   hhea.S16(kAscent);
@@ -256,7 +254,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   hhea.Zeros(8);
   hhea.S16(0);
   hhea.U16(kGlyphs);
+  return hhea.out;
+}
 
+Bytes MaxpTable(int max_points, int max_contours) {
   Writer maxp;
   maxp.U32(0x00010000);
   maxp.U16(kGlyphs);
@@ -266,7 +267,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   maxp.U16(0);
   maxp.U16(2);  // maxZones
   maxp.Zeros(16);
+  return maxp.out;
+}
 
+Bytes Os2Table(const std::map<uint32_t, uint32_t>& to_glyph) {
   Writer os2;
   os2.U16(4);
   os2.S16(kAdvance);  // xAvgCharWidth
@@ -304,13 +308,19 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   os2.U16(0);
   os2.U16(0x20);
   os2.U16(1);
+  return os2.out;
+}
 
+Bytes HmtxTable(const std::vector<Outline>& outlines) {
   Writer hmtx;
   for (const Outline& outline : outlines) {
     hmtx.U16(kAdvance);
     hmtx.S16(outline.x_min);
   }
+  return hmtx.out;
+}
 
+Bytes PostTable() {
   Writer post;
   post.U32(0x00030000);
   post.U32(0);
@@ -318,7 +328,10 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   post.S16(kPixel);
   post.U32(1);  // fixed pitch
   post.Zeros(16);
+  return post.out;
+}
 
+Bytes GaspTable() {
   // The rasterizer's hint: grid-fitted, not smoothed, at every size. The edges already lie
   // on pixel boundaries at 16 and 32 px (zoom 1 and 2), so there the glyphs come out as the
   // reader's pixels; elsewhere they stay hard-edged pixels instead of blurring.
@@ -327,17 +340,16 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
   gasp.U16(1);
   gasp.U16(0xFFFF);  // up to any size
   gasp.U16(0x0005);  // GRIDFIT | SYMMETRIC_GRIDFIT, no DOGRAY: no grey levels
+  return gasp.out;
+}
 
-  struct Table {
-    const char* tag;
-    Bytes data;
-  };
-  std::vector<Table> tables = {{"OS/2", os2.out},  {"cmap", CmapTable(to_glyph)},
-                               {"gasp", gasp.out}, {"glyf", glyf.out},
-                               {"head", head.out}, {"hhea", hhea.out},
-                               {"hmtx", hmtx.out}, {"loca", loca.out},
-                               {"maxp", maxp.out}, {"name", NameTable(family)},
-                               {"post", post.out}};
+struct Table {
+  const char* tag;
+  Bytes data;
+};
+
+// The font file: the table directory, the tables, and head's checkSumAdjustment.
+Bytes AssembleFont(const std::vector<Table>& tables) {
   const uint32_t count = static_cast<uint32_t>(tables.size());
   Writer font;
   font.U32(0x00010000);
@@ -363,6 +375,35 @@ Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& 
         static_cast<uint8_t>(adjustment >> (24 - 8 * i));
   }
   return font.out;
+}
+
+}  // namespace
+
+Bytes WriteTrueTypeFont(const uint8_t* glyphs, const std::array<char32_t, 256>& code_points,
+                        const std::string& family) {
+  std::vector<Outline> outlines(kGlyphs);
+  for (uint32_t b = 0; b < 256; ++b) outlines[b + 1] = GlyphOutline(glyphs + 16 * b);
+  const std::map<uint32_t, uint32_t> to_glyph = CharacterGlyphs(code_points);
+  int max_points = 0, max_contours = 0;
+  Writer glyf, loca;
+  for (const Outline& outline : outlines) {
+    loca.U32(static_cast<uint32_t>(glyf.out.size()));
+    glyf.out.insert(glyf.out.end(), outline.glyf.begin(), outline.glyf.end());
+    max_points = std::max(max_points, outline.points);
+    max_contours = std::max(max_contours, outline.contours);
+  }
+  loca.U32(static_cast<uint32_t>(glyf.out.size()));
+  return AssembleFont({{"OS/2", Os2Table(to_glyph)},
+                       {"cmap", CmapTable(to_glyph)},
+                       {"gasp", GaspTable()},
+                       {"glyf", glyf.out},
+                       {"head", HeadTable()},
+                       {"hhea", HheaTable()},
+                       {"hmtx", HmtxTable(outlines)},
+                       {"loca", loca.out},
+                       {"maxp", MaxpTable(max_points, max_contours)},
+                       {"name", NameTable(family)},
+                       {"post", PostTable()}});
 }
 
 }  // namespace mirl::pack

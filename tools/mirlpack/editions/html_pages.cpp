@@ -238,7 +238,8 @@ std::string ArticlePageHtml(Site& site, int slot, const Links& links) {
         if (!piece.picture) CollectWords(piece.glyphs, page_words, word);
       }
       CollectWords(Bytes{' '}, page_words, word);
-      page_text += (r ? "\n" : "") + Trim(LineText(line));
+      if (r) page_text += '\n';
+      page_text += Trim(LineText(line));
     }
     if (group != 0) body += "</div>\n";
     if (site.search != nullptr) {
@@ -384,7 +385,9 @@ std::string Stylesheet(const Edition& e) {
   css += ":root{--text:" + Rgb(e.menu_palette, screen::kFirstTextColour) +
          ";--hl:" + Rgb(e.menu_palette, screen::kHighlightColour) +
          ";--em:" + Rgb(e.menu_palette, screen::kEmphasisColour) +
-         ";--shadow:" + Rgb(e.menu_palette, screen::kShadowColour) + "}\n";
+         ";--shadow:" + Rgb(e.menu_palette, screen::kShadowColour) +
+         ";--screen-w:" + std::to_string(screen::kWidth) +
+         "px;--screen-h:" + std::to_string(screen::kHeight) + "px}\n";
   css += std::string(".screen{background-image:url(") + kBackdropFile + ")}\n";
   css += edition::EditionCss();
   for (int r = 0; r < layout::kArticlePageLines; ++r) {

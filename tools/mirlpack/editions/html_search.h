@@ -17,6 +17,7 @@
 // Every piece but meta.js is a call MIRL_SEARCH_CHUNK("name", data).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -41,10 +42,18 @@ class SearchIndex {
   // Adds a page with its folded words (html_text.h). Pages are listed in the order they
   // are added: newest issue first, then the issue's articles in table-of-contents order.
   void Add(SearchPage page, const std::set<std::string>& words);
-  int pages() const { return static_cast<int>(pages_.size()); }
+  int pages() const { return static_cast<int>(first_kept_ + kept_.size()); }
+  // Adds the pages of `other` after these, in its order, as if each were added here.
+  void Append(SearchIndex&& other);
 
-  // The files of search/, as (name below search/, content).
+  // The fragments (t/A/B.js) of the pages added since the last call, which the index then
+  // no longer holds: a long run writes them as it goes instead of keeping every page's text.
+  std::vector<std::pair<std::string, std::string>> TakeFragments();
+  // The files of search/, as (name below search/, content): the fragments not yet taken
+  // among them. ForEachFile hands them over one at a time, in the same order.
   std::vector<std::pair<std::string, std::string>> Files() const;
+  void ForEachFile(
+      const std::function<void(const std::string& name, const std::string& content)>& put) const;
 
   // The dictionary key of a folded word: its first two characters ("x_" for a word of one).
   static std::string KeyOf(const std::string& word);
@@ -53,7 +62,8 @@ class SearchIndex {
   static void Encode(uint32_t value, std::string& out);
 
  private:
-  std::vector<SearchPage> pages_;
+  uint32_t first_kept_ = 0;       // the number of the first page of kept_
+  std::vector<SearchPage> kept_;  // the pages whose fragments were not yet taken
   std::map<std::string, std::vector<uint32_t>> postings_;  // folded word -> page numbers
 };
 

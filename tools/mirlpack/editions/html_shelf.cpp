@@ -50,7 +50,8 @@ void WriteSearch(SiteWriter& out, const SearchIndex& index, bool shelf,
   }
   out.Write("search.js", std::string(edition::SearchJs()));
   out.Write("words.js", std::string(edition::WordsJs()));
-  for (const auto& [name, text] : index.Files()) out.Write("search/" + name, text);
+  index.ForEachFile(
+      [&](const std::string& name, const std::string& text) { out.Write("search/" + name, text); });
 }
 
 std::string ShelfStyles() { return std::string(edition::ShelfCss()); }

@@ -7,6 +7,7 @@
 // its key. One search (html_search.h) covers the whole run without a server.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "program/program_file.h"
 
 namespace mirl::pack {
+
+struct HtmlSummary;
 
 struct HtmlOptions {
   // Address of the browser edition of the same issue (relative or absolute); when given,
@@ -27,6 +30,13 @@ struct HtmlOptions {
   std::string base_url;
   // The name of a run's shelf (its page's heading and title); empty: the newest issue's.
   std::string title;
+  // Issues made at once (0: one per core). The site is the same byte for byte whatever it is.
+  unsigned jobs = 0;
+  // Called with each issue's place in the sources and each of its name notes (directory
+  // names that had to be replaced), in the sources' order, before anything is written.
+  std::function<void(size_t, const std::string&)> note;
+  // Called with each issue's summary as soon as its files are written, in the run's order.
+  std::function<void(const HtmlSummary&)> written;
 };
 
 // What a site holds of one issue, for the command's report.
@@ -49,9 +59,17 @@ HtmlSummary WriteHtmlEdition(const ProgramFile& program, const std::filesystem::
 // Writes the site of a run: one issue as WriteHtmlEdition; several as the shelf and each
 // issue in the folder of its key. Every issue is checked before anything is written; two
 // issues of one key are refused. On an error nothing of the run stays that was not there.
+// The issues are checked, then made, `options.jobs` at a time, and written in the run's
+// order; an error is the one a single job meets first.
 std::vector<HtmlSummary> WriteHtmlRun(const std::vector<const ProgramFile*>& programs,
                                       const std::filesystem::path& out_dir,
                                       const HtmlOptions& options);
+// The same from program files and issue folders (LoadIssueModel), each read when a worker
+// comes to it, so that the run holds only the issues being worked on (an issue folder's
+// program, built in memory, is kept from the check to the writing).
+std::vector<HtmlSummary> WriteHtmlSources(const std::vector<std::filesystem::path>& sources,
+                                          const std::filesystem::path& out_dir,
+                                          const HtmlOptions& options);
 
 // The shelf of a run: one entry per issue, newest first.
 struct ShelfEntry {

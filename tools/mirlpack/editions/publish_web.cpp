@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/in_order.h"
 #include "base/sha256.h"
 #include "editions/html_issue.h"
 #include "editions/html_output.h"
@@ -73,6 +74,9 @@ void CheckApart(const fs::path& out_dir, const fs::path& assets) {
   }
 }
 
+// The most one asset may hold: the largest (the music engine) is under 2 MB.
+constexpr size_t kMaxAssetBytes = size_t{64} << 20;
+
 // Every regular file below the assets' folder, read through its descriptor: a link that
 // leads out of the folder, a FIFO or a device is left out (and named), never read.
 void ReadAssets(const files::Folder& folder, const std::string& below,
@@ -93,18 +97,15 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
     switch (folder.KindOf(relative)) {
       case files::EntryKind::kFolder: ReadAssets(folder, relative, out); break;
       case files::EntryKind::kFile: {
-        files::Descriptor file;
-        uint64_t size = 0;
-        int error = folder.OpenFile(relative, files::Access::kRead, file);
-        if (error == 0) error = files::SizeOf(file.get(), size);
-        Bytes bytes(error == 0 ? static_cast<size_t>(size) : 0);
-        if (error == 0 && !bytes.empty() &&
-            !files::ReadFully(file.get(), bytes.data(), bytes.size(), error)) {
-          if (error == 0) error = EIO;
-        }
-        if (error != 0) {
+        Bytes bytes;
+        if (const int error = folder.ReadFile(relative, kMaxAssetBytes, bytes); error != 0) {
           throw PackError(files::ShownText(shown.string()) +
                           ": cannot be read: " + files::ErrorText(error));
+        }
+        if (bytes.size() > kMaxAssetBytes) {
+          throw PackError(files::ShownText(shown.string()) + ": is larger than " +
+                          std::to_string(kMaxAssetBytes >> 20) +
+                          " MB, more than any asset of the page");
         }
         out.emplace_back(relative, std::move(bytes));
         break;
@@ -121,20 +122,10 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
   }
 }
 
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string IssueJson(const IssueIdentity& id) {
-  return "{\"key\":" + Json(id.key) + ",\"name\":" + Json(id.name) +
-         ",\"number\":" + Json(id.number) + ",\"date\":" + Json(id.date) +
-         ",\"line\":" + Json(id.line) + "}\n";
+  return "{\"key\":" + JsonString(id.key) + ",\"name\":" + JsonString(id.name) +
+         ",\"number\":" + JsonString(id.number) + ",\"date\":" + JsonString(id.date) +
+         ",\"line\":" + JsonString(id.line) + "}\n";
 }
 
 // The web app manifest of an issue (`folder` ""), or of a run's shelf (the icons of its
@@ -147,13 +138,14 @@ std::string Manifest(const std::string& name, const std::string& folder, bool sh
                                      : std::span<const uint32_t>(kIconSides)) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
     const std::string file = edition ? EditionIconFile(side) : folder + IconFile(side);
-    icons += std::string(icons.empty() ? "" : ",\n") + "    {\"src\":" + Json(file) +
+    icons += std::string(icons.empty() ? "" : ",\n") + "    {\"src\":" + JsonString(file) +
              ",\"sizes\":\"" + size + "\",\"type\":\"image/png\",\"purpose\":\"any\"}";
   }
-  return "{\n  \"id\": \"./\",\n  \"name\": " + Json(name) + ",\n  \"short_name\": " + Json(name) +
-         ",\n  \"description\": " +
-         Json(shelf     ? name + ": the issues, each read in the browser"
-              : edition ? name + ": the magazine's reader in the browser, for the issues you own"
+  return "{\n  \"id\": \"./\",\n  \"name\": " + JsonString(name) +
+         ",\n  \"short_name\": " + JsonString(name) + ",\n  \"description\": " +
+         JsonString(shelf ? name + ": the issues, each read in the browser"
+                    : edition
+                        ? name + ": the magazine's reader in the browser, for the issues you own"
                         : name + ": the magazine's reader in the browser") +
          ",\n  \"lang\": \"hu\",\n  \"start_url\": \"./\",\n  \"scope\": \"./\",\n  \"display\": " +
          (shelf ? "\"standalone\"" : "\"fullscreen\"") +
@@ -198,39 +190,49 @@ struct WebIssue {
   Bytes title;               // the title picture as PNG, for the shelf
   std::vector<Bytes> icons;  // by kIconSides
   IssueSummary summary;
+  std::vector<std::string> warnings;  // the issue folder's, shown in the run's order
 };
 
 }  // namespace
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
-                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title) {
+                   const fs::path& assets, std::vector<WebSite>* sites, const std::string& title,
+                   unsigned jobs) {
   if (!title.empty() && sources.size() < 2) {
     throw PackError("--title names the shelf of a run: give two issues or more");
   }
   if (!title.empty()) CheckShelfTitle(title, "--title");
   CheckApart(out_dir, assets);
-  // Every issue made and checked first.
+  // Every issue made and checked first, one per core at once (packing an issue folder is
+  // most of a run's work), taken in the order given: the first bad one stops the run.
   const bool shelf = sources.size() > 1;
   std::vector<WebIssue> issues;
   std::map<std::string, fs::path> keys;
-  for (const fs::path& source : sources) {
-    WebIssue issue;
-    issue.program = WebProgramFile(source, &issue.summary);
-    const ProgramFile parsed = ParseProgram(issue.program, source.string());
-    issue.id = IdentityOf(parsed);
-    for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
-    if (shelf) {
-      issue.title = TitlePng(parsed);
-      const auto [at, fresh] = keys.emplace(issue.id.key, source);
-      if (!fresh) {
-        throw PackError(source.string() + " and " + at->second.string() + " are the same issue (" +
-                        issue.id.key +
-                        "): each issue of a run needs its own name or number (its key comes from "
-                        "those two; the date is not part of it)");
-      }
-    }
-    issues.push_back(std::move(issue));
-  }
+  InOrder(
+      sources.size(), JobsFor(jobs),
+      [&](size_t i) {
+        WebIssue issue;
+        issue.program = WebProgramFile(sources[i], &issue.summary, &issue.warnings);
+        const ProgramFile parsed = ParseProgram(issue.program, sources[i].string());
+        issue.id = IdentityOf(parsed);
+        for (const uint32_t side : kIconSides) issue.icons.push_back(IssueIconPng(parsed, side));
+        if (shelf) issue.title = TitlePng(parsed);
+        return issue;
+      },
+      [&](size_t i, WebIssue&& issue) {
+        for (const std::string& warning : issue.warnings) std::cerr << warning << '\n';
+        if (shelf) {
+          const auto [at, fresh] = keys.emplace(issue.id.key, sources[i]);
+          if (!fresh) {
+            throw PackError(
+                sources[i].string() + " and " + at->second.string() + " are the same issue (" +
+                issue.id.key +
+                "): each issue of a run needs its own name or number (its key comes from "
+                "those two; the date is not part of it)");
+          }
+        }
+        issues.push_back(std::move(issue));
+      });
   std::stable_sort(issues.begin(), issues.end(),
                    [](const WebIssue& a, const WebIssue& b) { return IsNewer(a.id, b.id); });
   int error = 0;

@@ -24,8 +24,10 @@ namespace mirl::pack {
 
 // The program file of the web edition: from an issue folder (built as `build` does) or
 // from a built program file (its tables and archive). Throws PackError on bad sources.
-// `summary`, when given, receives the summary of the issue.
-Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr);
+// `summary`, when given, receives the summary of the issue; the folder's warnings go to
+// `warnings` when given, else to standard error.
+Bytes WebProgramFile(const std::filesystem::path& source, IssueSummary* summary = nullptr,
+                     std::vector<std::string>* warnings = nullptr);
 
 // What a site holds, for the summary `publish --web` prints.
 struct WebSite {
@@ -54,8 +56,11 @@ void PublishWeb(const std::filesystem::path& source, const std::filesystem::path
 // its own (one entry in `sites`, with no program file), and refuses an OUT_DIR that holds an
 // issue's MIRL#CD.EXE or issue.json, which that page would open.
 // `title` names the shelf of a run (its page and its manifest); empty: the newest issue's name.
+// The issues are made `jobs` at a time (0: one per core); the site is the same whatever the
+// number.
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
-                   std::vector<WebSite>* sites = nullptr, const std::string& title = "");
+                   std::vector<WebSite>* sites = nullptr, const std::string& title = "",
+                   unsigned jobs = 0);
 
 }  // namespace mirl::pack

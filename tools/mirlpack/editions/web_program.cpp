@@ -30,11 +30,16 @@ bool HoldsAssets(const fs::path& dir) {
 
 }  // namespace
 
-Bytes WebProgramFile(const fs::path& source, IssueSummary* summary) {
+Bytes WebProgramFile(const fs::path& source, IssueSummary* summary,
+                     std::vector<std::string>* warnings) {
   std::error_code ec;
   if (fs::is_directory(source, ec)) {
     const BuiltIssue issue = BuildIssue(source);
-    for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    if (warnings != nullptr) {
+      warnings->insert(warnings->end(), issue.warnings.begin(), issue.warnings.end());
+    } else {
+      for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
+    }
     if (summary != nullptr) *summary = SummaryOf(issue);
     return RecordAndArchive(issue);
   }

@@ -536,7 +536,10 @@ Bytes TablesBytes(const data::IssueTables& tables) {
 }
 
 Bytes RecordAndArchive(const BuiltIssue& issue) {
-  Bytes out = TablesBytes(*issue.tables);
+  Bytes out;
+  out.reserve(sizeof *issue.tables + issue.archive.size());
+  out.resize(sizeof *issue.tables);
+  std::memcpy(out.data(), issue.tables.get(), sizeof *issue.tables);
   out.insert(out.end(), issue.archive.begin(), issue.archive.end());
   return out;
 }

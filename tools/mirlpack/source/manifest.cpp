@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "data/issue_tables.h"
 #include "source/markup.h"
+#include "unicode/utf8.h"
 
 namespace mirl::pack {
 
@@ -68,22 +69,11 @@ std::string IdentityTextProblem(const std::string& text, size_t field_bytes) {
            std::to_string(field_bytes - 1) + " are allowed";
   }
   for (size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    if (lead < 0x20 || lead == 0x7F) return "holds a control character (a tab, say)";
-    const size_t extra = lead < 0x80    ? 0
-                         : lead >= 0xF5 ? 9
-                         : lead >= 0xF0 ? 3
-                         : lead >= 0xE0 ? 2
-                         : lead >= 0xC2 ? 1
-                                        : 9;
-    if (extra == 9 || text.size() - at - 1 < extra) return "is not valid UTF-8";
-    for (size_t i = 1; i <= extra; ++i) {
-      if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) return "is not valid UTF-8";
-    }
-    if (extra == 1 && lead == 0xC2 && static_cast<uint8_t>(text[at + 1]) < 0xA0) {
+    const auto code = unicode::DecodeUtf8(text, at);
+    if (!code) return "is not valid UTF-8";
+    if (*code < 0x20 || (*code >= 0x7F && *code < 0xA0)) {
       return "holds a control character (a tab, say)";
     }
-    at += extra + 1;
   }
   return {};
 }

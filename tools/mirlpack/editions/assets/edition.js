@@ -18,8 +18,12 @@
   var narrow = window.matchMedia && window.matchMedia(kNarrow).matches;
   if (chosen === 'plain' || (chosen === null && narrow)) root.classList.add('plain');
 
+  // The screen's width comes from the style sheet (--screen-w); a page without the
+  // reader's screen (the shelf) has none to fit.
+  var screenWidth = parseFloat(getComputedStyle(root).getPropertyValue('--screen-w'));
   function fit() {
-    var scale = Math.min(1, document.documentElement.clientWidth / 640);
+    if (!screenWidth) return;
+    var scale = Math.min(1, document.documentElement.clientWidth / screenWidth);
     root.style.setProperty('--fit', String(scale));
   }
   fit();
