@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-apps imagemagick sox time
   emscripten chromium python3
   lintian
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 curl zip
 )
 
 missing=()

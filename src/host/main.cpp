@@ -26,6 +26,9 @@
 #include "host/reader_place.h"
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
+#if defined(_WIN32)
+#include "host/windows_messages.h"
+#endif
 #include "platform/pc.h"
 #include "state/program.h"
 
@@ -269,6 +272,12 @@ int RunWindow(const HostOptions& o, const mirl::platform::PcConfig& config,
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
   mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+#if defined(_WIN32)
+  mirl::host::RouteWindowsMessages(mirl::host::SettingsFile().parent_path() / "mirlcd.log");
+#endif
+  mirl::files::Utf8Arguments utf8(argc, argv);
+  argc = utf8.argc();
+  argv = utf8.argv();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::filesystem::path settings_file;
   mirl::host::ParseResult parsed;

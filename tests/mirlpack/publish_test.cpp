@@ -286,9 +286,9 @@ TEST_F(Publish, ProblemsLeaveTheOldProgramFileAlone) {
 
 TEST(PublishReader, LooksBesideThePackerThenInTheInstalledFolders) {
   const auto candidates = ReaderCandidates("/opt/m/bin/mirlpack");
-  const std::vector<fs::path> expected = {"/opt/m/bin/MIRL#CD.EXE",
-                                          "/opt/m/bin/../lib/mirlcd/MIRL#CD.EXE",
-                                          "/opt/m/bin/../share/mirlcd/MIRL#CD.EXE"};
+  const std::vector<fs::path> expected = {
+      "/opt/m/bin/MIRL#CD.EXE", "/opt/m/bin/../lib/mirlcd/MIRL#CD.EXE",
+      "/opt/m/bin/../share/mirlcd/MIRL#CD.EXE", "/opt/m/bin/mirlcd.exe"};
   EXPECT_EQ(candidates, expected);
 }
 

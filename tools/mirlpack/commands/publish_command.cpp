@@ -4,8 +4,6 @@
 // (several sources: a run, with a shelf; none: the page where readers open the issues they
 // own).
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -31,7 +29,7 @@ namespace {
 // "packing" lines of the items overwrite each other.
 class TerminalProgress {
  public:
-  TerminalProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : on_(files::IsTerminal(2)) {}
   ~TerminalProgress() { Finish(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
