@@ -62,13 +62,17 @@ function fail(text) {
 
 // --- The picture -------------------------------------------------------------------
 
-// As the desktop window: 320x200 is shown at 4:3 (as 640x480), every other mode at its own
-// size; the largest whole factor in device pixels that fits, sharp; smaller rooms fit
-// (aspect kept) and are smoothed. On a touch device the picture fills the room's width or
-// height (aspect kept), as a phone's reader expects.
+// The size a screen of w x h pixels is shown at before scaling, as the reader gives it
+// (320x200 at 4:3, as 640x480; every other mode at its own size). Until the reader has
+// loaded, the canvas is shown at its own size (the cover's 640x480).
+let displaySize = (w, h) => [w, h];
+
+// As the desktop window: each mode at the reader's display size; the largest whole factor
+// in device pixels that fits, sharp; smaller rooms fit (aspect kept) and are smoothed. On
+// a touch device the picture fills the room's width or height (aspect kept), as a phone's
+// reader expects.
 function layout() {
-  const w = canvas.width, h = canvas.height;
-  const dw = w === 320 ? 640 : w, dh = w === 320 ? 480 : h;
+  const [dw, dh] = displaySize(canvas.width, canvas.height);
   const ratio = window.devicePixelRatio || 1;
   const roomW = stage.clientWidth * ratio, roomH = stage.clientHeight * ratio;
   if (roomW <= 0 || roomH <= 0) return;
@@ -500,6 +504,9 @@ async function load() {
     printErr: hostMessage,
   });
   FS = module.FS;
+  displaySize = (w, h) => [module.ccall('mirl_display_width', 'number', ['number', 'number'], [w, h]),
+    module.ccall('mirl_display_height', 'number', ['number', 'number'], [w, h])];
+  exports.names = new Set(module.ccall('mirl_export_names', 'string', [], []).split('\n'));
   let program;
   try {
     program = await programPromise;
