@@ -62,17 +62,19 @@ function fail(text) {
 
 // --- The picture -------------------------------------------------------------------
 
-// The size a screen of w x h pixels is shown at before scaling, as the reader gives it
-// (320x200 at 4:3, as 640x480; every other mode at its own size). Until the reader has
-// loaded, the canvas is shown at its own size (the cover's 640x480).
+// The size the canvas's picture is shown at before scaling, as the reader gives it for the
+// picture's mode (320x200 at 4:3, as 640x480; every other mode at its own size), asked when
+// the mode changes. Until the reader has shown a picture, the canvas's own size (the cover's
+// 640x480).
 let displaySize = (w, h) => [w, h];
+let shown = [canvas.width, canvas.height];
 
 // As the desktop window: each mode at the reader's display size; the largest whole factor
 // in device pixels that fits, sharp; smaller rooms fit (aspect kept) and are smoothed. On
 // a touch device the picture fills the room's width or height (aspect kept), as a phone's
 // reader expects.
 function layout() {
-  const [dw, dh] = displaySize(canvas.width, canvas.height);
+  const [dw, dh] = shown;
   const ratio = window.devicePixelRatio || 1;
   const roomW = stage.clientWidth * ratio, roomH = stage.clientHeight * ratio;
   if (roomW <= 0 || roomH <= 0) return;
@@ -92,6 +94,7 @@ function present(bytes, w, h) {
   if (canvas.width !== w || canvas.height !== h) {
     canvas.width = w;
     canvas.height = h;
+    shown = displaySize(w, h);
     layout();
   }
   const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, w * h * 4);
