@@ -3,9 +3,13 @@
 //   - page load to the title picture: from the navigation to the first lit frame of the title,
 //     less the time the page stood ready waiting for the cover's click; with nothing in the
 //     browser's cache or the service worker's (cold, a first visit) and with them (warm, a
-//     returning reader), drive C: holding the settings;
-//   - the bytes the server sent for a cold load and for a warm one, counted once the service
-//     worker has kept the site (a first visit) or the server has been quiet for a second;
+//     returning reader), drive C: holding the settings (music on, and off); cold loads also
+//     with the whole browser pinned to one processor (taskset; MIRL_BENCH_CPU, default the
+//     last), as a low-end phone gives a page about one core;
+//   - the bytes the server sent before the title's first lit frame, and in all (counted once
+//     the service worker has kept the site on a first visit, or the server has been quiet for
+//     a second), from a plain server and from one that sends the precompressed copies
+//     (NAME.br, NAME.gz) publish --web writes;
 //   - page turns inside the page: the reader's busy time (WebAssembly) from a Right key to
 //     its next wait for a key, over the 40 turns of the longest article (slot 70);
 //   - the idle menu's CPU time of all the browser's processes per second of wall time, music
@@ -13,9 +17,10 @@
 //     same for an empty page in the same browser (the baseline).
 //
 //   node bench/web_bench.mjs [SITE_DIR] [RUNS]      (default build-web/site, 5 runs)
+//   MIRL_BENCH_IDLE_ONLY=1 node bench/web_bench.mjs  (the warm loads and the idle menu only)
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpus, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -81,29 +86,37 @@ const loadAverage = () => Number(readFileSync('/proc/loadavg', 'latin1').split('
 const loadAverages = [loadAverage()];
 
 const server = await serve(site, 'edition');
+const packed = await serve(site, 'edition', new Map(), { precompressed: true });
 const home = mkdtempSync(join(tmpdir(), 'mirl-web-bench-'));
 const browser = await launch(join(home, 'browser-home'));
-const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+const pinnedCpu = Number(process.env.MIRL_BENCH_CPU ?? cpus().length - 1);
+const pinnedBrowser = await launch(join(home, 'pinned-home'), { cpu: pinnedCpu });
 const until = (page, f, arg, timeout = 20000) => page.waitForFunction(f, arg, { timeout, polling: 20 });
 
-// The first visit: the first-run questions answered, the settings and the module on drive C:.
-{
+// A browser's profile whose drive C: holds the settings (music on with "i", off with "n")
+// and, with music, the module, as after a first visit. One per browser, answer and server
+// (an origin each).
+async function visited(on, answer, from) {
+  const context = await on.newContext({ viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
-  await page.goto(server.url);
+  await page.goto(from.url);
   await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
   await page.click('#cover');
   await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
-  await page.keyboard.press('i');
+  await page.keyboard.press(answer);
   await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
   await page.keyboard.press('3');
   await until(page, () => window.mirlWeb.musicPlaying || window.mirlWeb.presentCount > 3);
   await page.keyboard.press('Space');
-  await until(page, () => window.mirlWeb.musicPlaying && window.mirlWeb.syncs > 0 && !window.mirlWeb.syncPending());
+  await until(page, (music) => window.mirlWeb.musicPlaying === music && window.mirlWeb.syncs > 0 && !window.mirlWeb.syncPending(),
+    answer === 'i');
   await page.close();
+  return context;
 }
 
-// One load: navigation to the title's first lit frame, less the wait for the click.
-async function load(cold) {
+// One load: navigation to the title's first lit frame, less the wait for the click; the
+// bytes sent before that frame and in all.
+async function load(context, from, cold) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
@@ -111,14 +124,14 @@ async function load(cold) {
   // the site it keeps are cleared, as for a first visit.
   if (cold) {
     await cdp.send('Network.clearBrowserCache');
-    await cdp.send('Storage.clearDataForOrigin', { origin: server.origin, storageTypes: 'cache_storage,service_workers' });
+    await cdp.send('Storage.clearDataForOrigin', { origin: from.origin, storageTypes: 'cache_storage,service_workers' });
   }
-  server.resetBytes();
-  await page.goto(server.url);
+  from.resetBytes();
+  await page.goto(from.url);
   await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
   await page.click('#cover');
   await until(page, () => window.mirlWeb.presents.some((p) => p.w === 640 && p.h === 480 && p.lit));
-  await until(page, () => window.mirlWeb.musicReady);   // the music worklet is loaded too
+  const titleAt = await page.evaluate(() => performance.timeOrigin + window.mirlWeb.presents.find((p) => p.w === 640 && p.h === 480 && p.lit).t);
   // The bytes are counted once the service worker has done its start's work: on a first
   // visit its install fetches the site (what the browser's cache still holds fresh comes
   // from there) and says so; on a return it fetches site.sha256 and finds the publish kept,
@@ -127,8 +140,8 @@ async function load(cold) {
   // there the count is taken once the server has been quiet for a second.
   const kept = !cold || await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller,
     null, 30000).then(() => true, () => false);
-  for (let last = -1, quiet = 0; quiet < 1000; quiet = server.bytesServed() === last ? quiet + 100 : 0) {
-    last = server.bytesServed();
+  for (let last = -1, quiet = 0; quiet < 1000; quiet = from.bytesServed() === last ? quiet + 100 : 0) {
+    last = from.bytesServed();
     await page.waitForTimeout(100);
   }
   const t = await page.evaluate(() => {
@@ -137,17 +150,42 @@ async function load(cold) {
     return { ready: s.timing.ready, started: s.timing.started, title };
   });
   loadAverages.push(loadAverage());
-  return { page, bytes: server.bytesServed(), kept, ready: t.ready, toTitle: t.ready + (t.title - t.started) };
+  const sent = from.sent();
+  return {
+    page, bytes: from.bytesServed(), kept, ready: t.ready, toTitle: t.ready + (t.title - t.started),
+    beforeTitle: sent.filter((r) => r.at <= titleAt).reduce((n, r) => n + r.bytes, 0),
+    music: sent.some((r) => r.path.endsWith('/libopenmpt.worklet.js')),
+  };
 }
 
-const cold = [], warm = [];
-for (let i = 0; i < runs; i++) {
-  const r = await load(true);
-  cold.push(r);
-  await r.page.close();
+// RUNS cold loads on a profile.
+async function coldLoads(context, from) {
+  const out = [];
+  for (let i = 0; i < runs; i++) {
+    const r = await load(context, from, true);
+    out.push(r);
+    await r.page.close();
+  }
+  return out;
 }
+
+// MIRL_BENCH_IDLE_ONLY=1 measures the warm loads and the idle menu only.
+const idleOnly = process.env.MIRL_BENCH_IDLE_ONLY === '1';
+const coldRuns = {};
+for (const [label, on, from, answer] of idleOnly ? [] : [
+  ['music on', browser, server, 'i'], ['music off', browser, server, 'n'],
+  ['music on, precompressed', browser, packed, 'i'], ['music off, precompressed', browser, packed, 'n'],
+  ['pinned, music on', pinnedBrowser, server, 'i'], ['pinned, music off', pinnedBrowser, server, 'n'],
+]) {
+  const context = await visited(on, answer, from);
+  coldRuns[label] = await coldLoads(context, from);
+  await context.close();
+}
+const cold = coldRuns['music on'] || [];
+const context = await visited(browser, 'i', server);
+const warm = [];
 for (let i = 0; i < runs; i++) {
-  const r = await load(false);
+  const r = await load(context, server, false);
   warm.push(r);
   if (i < runs - 1) await r.page.close();
 }
@@ -205,9 +243,16 @@ const empty = [];
 
 const ms = (x) => `${x.toFixed(0)} ms`;
 console.log(`site: ${site}, ${runs} runs each`);
-console.log(`page load to the title picture, cold cache: median ${ms(median(cold.map((r) => r.toTitle)))} ` +
-  `(range ${ms(Math.min(...cold.map((r) => r.toTitle)))} to ${ms(Math.max(...cold.map((r) => r.toTitle)))}; ` +
-  `ready for the click after ${ms(median(cold.map((r) => r.ready)))})`);
+const KiB = (b) => `${(b / 1024).toFixed(0)} KiB`;
+for (const [label, rs] of Object.entries(coldRuns)) {
+  console.log(`cold load, ${label}: to the title median ${ms(median(rs.map((r) => r.toTitle)))} ` +
+    `(range ${ms(Math.min(...rs.map((r) => r.toTitle)))} to ${ms(Math.max(...rs.map((r) => r.toTitle)))}; ` +
+    `ready for the click after ${ms(median(rs.map((r) => r.ready)))}); sent before the title ` +
+    `${median(rs.map((r) => r.beforeTitle))} bytes (${KiB(median(rs.map((r) => r.beforeTitle)))}), in all ` +
+    `${median(rs.map((r) => r.bytes))} bytes (${KiB(median(rs.map((r) => r.bytes)))}); music library fetched in ` +
+    `${rs.filter((r) => r.music).length} of ${rs.length}`);
+}
+console.log(`(pinned: the browser and all its processes on processor ${pinnedCpu} by taskset)`);
 console.log(`page load to the title picture, warm cache: median ${ms(median(warm.map((r) => r.toTitle)))} ` +
   `(range ${ms(Math.min(...warm.map((r) => r.toTitle)))} to ${ms(Math.max(...warm.map((r) => r.toTitle)))})`);
 const unkept = [...cold, ...warm].filter((r) => !r.kept).length;
@@ -215,7 +260,7 @@ const bytesOf = (rs) => {
   const b = rs.map((r) => r.bytes);
   return `median ${median(b)} bytes (${(median(b) / 1048576).toFixed(2)} MiB; ${Math.min(...b)} to ${Math.max(...b)})`;
 };
-console.log(`transfer of a cold load: ${bytesOf(cold)}; a warm load: ${bytesOf(warm)}` +
+console.log(`transfer of ${cold.length ? `a cold load: ${bytesOf(cold)}; ` : ''}a warm load: ${bytesOf(warm)}` +
   (unkept ? ` (${unkept} first visits never heard the service worker keep the site)` : ''));
 if (turns.length) {
   console.log(`page turns (slot 70, ${turns.length} turns): median ${median(turns).toFixed(3)} ms, ` +
@@ -238,5 +283,7 @@ console.log(`load average (1 min) during the runs: ${Math.min(...loadAverages).t
   `${Math.max(...loadAverages).toFixed(1)} (median ${median(loadAverages).toFixed(1)})`);
 
 await browser.close();
+await pinnedBrowser.close();
 await server.close();
+await packed.close();
 rmSync(home, { recursive: true, force: true });

@@ -18,7 +18,7 @@ function(mirl_add_issue_program)
   file(GLOB_RECURSE issue_files CONFIGURE_DEPENDS ${ISSUE_ISSUE_DIR}/*)
   add_custom_command(
     OUTPUT ${out_dir}/archive.bin ${out_dir}/issue_tables.cpp
-    COMMAND $<TARGET_FILE:mirlpack> build ${ISSUE_ISSUE_DIR} ${out_dir}
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:mirlpack> build ${ISSUE_ISSUE_DIR} ${out_dir}
     DEPENDS mirlpack ${issue_files} ${ISSUE_DEPENDS}
     COMMENT "Packing the issue ${ISSUE_ISSUE_DIR}"
     VERBATIM)
@@ -29,11 +29,17 @@ function(mirl_add_issue_program)
 
   add_executable(${ISSUE_NAME}_image $<TARGET_OBJECTS:${ISSUE_NAME}_tables>)
   target_link_libraries(${ISSUE_NAME}_image PRIVATE mirl_host_main)
+  if(WIN32)
+    # A window program with the issue's icon (cmake/Windows.cmake): no console window.
+    set_target_properties(${ISSUE_NAME}_image PROPERTIES WIN32_EXECUTABLE ON)
+    target_sources(${ISSUE_NAME}_image PRIVATE ${MIRL_WINDOWS_ICON_RC})
+    add_dependencies(${ISSUE_NAME}_image mirl_windows_icon)
+  endif()
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ISSUE_NAME}.stamp)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND $<TARGET_FILE:mirlpack> append $<TARGET_FILE:${ISSUE_NAME}_image> ${out_dir}/archive.bin
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:mirlpack> append $<TARGET_FILE:${ISSUE_NAME}_image> ${out_dir}/archive.bin
             ${ISSUE_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS mirlpack ${ISSUE_NAME}_image ${out_dir}/archive.bin
@@ -56,6 +62,9 @@ function(mirl_add_made_issue_program)
   add_executable(${MADE_NAME}_maker ${MADE_MAKER} ${CMAKE_SOURCE_DIR}/tests/mirlpack/pack_fixture.cpp)
   target_include_directories(${MADE_NAME}_maker PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${MADE_NAME}_maker PRIVATE mirl_pack mirl_warnings)
+  if(WIN32)
+    target_sources(${MADE_NAME}_maker PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/run_program_windows.cpp)
+  endif()
   # The fixture's helpers that run programs find the build and source trees by these.
   target_compile_definitions(${MADE_NAME}_maker PRIVATE MIRL_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                                         MIRL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

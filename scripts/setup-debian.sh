@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14
-  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libcli11-dev
+  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libbrotli-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   console-setup-linux
   xvfb xdotool x11-apps imagemagick sox time
   emscripten chromium python3
   lintian
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 curl zip
 )
 
 missing=()

@@ -39,6 +39,19 @@ cmake --preset asan -DMIRL_WERROR=ON
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
+# The Windows build (MinGW-w64): its libraries from Debian's sources, built once into
+# build-windows/deps; its tests under Wine (its own prefix in build-windows/wine), among them
+# its reader and packer against the Linux build above; then the zip. No wineserver is left.
+MIRL_JOBS=$jobs scripts/windows-deps.sh build-windows
+trap 'scripts/wine.sh --stop' EXIT
+cmake --preset windows -DMIRL_WERROR=ON
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
+cmake --build --preset windows --target windows_zip
+scripts/windows-zip-check.sh
+scripts/wine.sh --stop
+trap - EXIT
+
 cmake --preset fuzz -DMIRL_WERROR=ON
 cmake --build --preset fuzz -j "$jobs"
 scripts/fuzz-smoke.sh build-fuzz 2000

@@ -3,8 +3,9 @@
 // file in the site). It renders as chiptune3's worklet does (endless repeat, stereo
 // separation 100 %, the default interpolation, the Amiga A1200 resampler), with two
 // differences that cost the audio thread and the page less CPU time:
-//   - libopenmpt renders 1024 frames at a time into a buffer that the 128-frame render
-//     quanta take from, not 128 frames per quantum (a call has a fixed cost);
+//   - libopenmpt renders 4096 frames at a time into a buffer that the 128-frame render
+//     quanta take from (copied whole, not sample by sample), not 128 frames per quantum
+//     (a call has a fixed cost); the samples are the same as rendered in any other steps;
 //   - nothing is posted to the page while the music plays (chiptune3 posts the position
 //     every quantum: 375 messages a second that wake the page's main thread).
 // Messages from the page: {cmd: 'play', val: ArrayBuffer}, {cmd: 'stop'}. To the page:
@@ -18,7 +19,7 @@ import libopenmptPromise from './libopenmpt.worklet.js';
 
 const RENDER_STEREOSEPARATION_PERCENT = 2;
 const RENDER_INTERPOLATIONFILTER_LENGTH = 3;
-const CHUNK = 1024;   // frames libopenmpt renders per call
+const CHUNK = 4096;   // frames libopenmpt renders per call
 
 let lib = null;
 const waiting = [];   // processors whose messages came before libopenmpt was ready
@@ -117,10 +118,8 @@ class MirlMusic extends AudioWorkletProcessor {
         break;
       }
       const n = Math.min(outL.length - done, this.have - this.at);
-      for (let i = 0; i < n; i++) {
-        outL[done + i] = this.bufL[this.at + i];
-        outR[done + i] = this.bufR[this.at + i];
-      }
+      outL.set(this.bufL.subarray(this.at, this.at + n), done);
+      outR.set(this.bufR.subarray(this.at, this.at + n), done);
       this.at += n;
       done += n;
     }

@@ -106,6 +106,7 @@ function present(bytes, w, h) {
     let lit = false;
     for (let i = 0; i < pixels.length && !lit; i += 61 * 4) lit = (pixels[i] | pixels[i + 1] | pixels[i + 2]) !== 0;
     state.presents.push({ t: performance.now(), w, h, lit });
+    if (lit && state.phase === 'running') offlineSoon();
   }
 }
 
@@ -127,12 +128,12 @@ function noteFrame(t) {
 // the next animation frame. A picture that has stood still for a second (the idle menu: the
 // program redraws its pointer with the same pixels) needs no frames from the browser, which
 // would cost the page's processes CPU time for nothing: a timer paces the program then, and
-// only about every sixth frame wakes it (the reader's clock jumps the others). A key, the
+// only about every twelfth frame wakes it (the reader's clock jumps the others). A key, the
 // mouse or a touch on the canvas ends such a sleep at once and brings the animation frames
 // back, as does a new picture.
 let lastChange = -1e9;
 const STILL_MS = 1000;
-const STILL_SLEEP_MS = 100;
+const STILL_SLEEP_MS = 200;
 let wakeStill = null;   // ends the current still sleep
 function wait(ms) {
   const still = performance.now() - lastChange >= STILL_MS;
@@ -162,59 +163,72 @@ function changed() {
 
 // --- Music ---------------------------------------------------------------------------
 
-let audio = null;        // {context, node, mute, analyser}
-let pendingModule = null; // a module the program started before the worklet was there
+let audio = null;        // {context, node, mute, analyser}: the node once the worklet is loaded
+let worklet = null;      // the worklet's loading, started when the program first plays music
 let musicWanted = false;
 
-// The module plays in music/music.worklet.js (libopenmpt, from the chiptune3 package).
-async function startAudio() {
+// The cover's click makes the AudioContext (a browser lets sound start only from a click)
+// and lets it rest at once: nothing of the music is fetched yet. The module plays in
+// music/music.worklet.js (libopenmpt, from the chiptune3 package, the largest file of the
+// site), which is loaded only when the program starts the music (the first-run answer "i",
+// or the music button): a reader without music never fetches it, and the program's first
+// frames never wait for it.
+function makeAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextClass || !window.AudioWorkletNode) return;   // silent, not an error
-  // Long buffers, as a music player may ask for: the audio threads wake every 100 ms, not
-  // every 10 ms, and each wake costs the page's processes CPU time (the music starts and a
-  // click on the mute button is heard later, about 0.3 s in Chromium).
-  const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.1 });
-  const resumed = context.resume();
-  await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
-  const node = new AudioWorkletNode(context, 'mirl-music',
-    { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
-  node.port.onmessage = (e) => {
-    if (e.data && e.data.cmd === 'err') console.warn('music:', e.data.val);
-  };
+  // Long buffers, as a music player may ask for: the audio threads wake every 170 ms (the
+  // longest buffer Chromium gives, 8192 frames), not every 10 ms, and each wake costs the
+  // page's processes CPU time (the music starts and a click on the mute button is heard
+  // later, about 0.5 s in Chromium).
+  const context = new AudioContextClass({ sampleRate: 48000, latencyHint: 0.2 });
   const mute = context.createGain();
   mute.gain.value = state.muted ? 0 : 1;
-  const analyser = context.createAnalyser();
-  analyser.fftSize = 2048;
-  node.connect(mute);
-  mute.connect(analyser);
-  analyser.connect(context.destination);
-  audio = { context, node, mute, analyser };
-  state.musicReady = true;
-  // The worklet holds the messages until libopenmpt is loaded.
-  if (musicWanted && pendingModule) node.port.postMessage({ cmd: 'play', val: pendingModule });
-  pendingModule = null;
-  await resumed;
-  // Started by the cover's click, it may rest until the program plays music.
-  if (!musicWanted) context.suspend().catch(() => {});
+  mute.connect(context.destination);
+  audio = { context, node: null, mute, analyser: null };
+  // A running context costs CPU time even when silent: it rests until music plays.
+  context.resume().then(() => {
+    if (!musicWanted) return context.suspend();
+  }).catch(() => {});
 }
 
+function loadWorklet() {
+  if (!worklet) {
+    worklet = (async () => {
+      const { context, mute } = audio;
+      await context.audioWorklet.addModule(new URL('./music/music.worklet.js', import.meta.url));
+      const node = new AudioWorkletNode(context, 'mirl-music',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+      node.port.onmessage = (e) => {
+        if (e.data && e.data.cmd === 'err') console.warn('music:', e.data.val);
+      };
+      node.connect(mute);
+      audio.node = node;
+      state.musicReady = true;
+      return node;
+    })();
+    worklet.catch((e) => console.warn('no music:', e));
+  }
+  return worklet;
+}
+
+let playing = null;      // the module the program plays last
 function musicStart(bytes) {
   musicWanted = true;
   state.musicPlaying = true;
-  if (!audio) {
-    pendingModule = bytes.buffer;
-    return;
-  }
+  if (!audio) return;
+  const module = playing = bytes.buffer;
   audio.context.resume().catch(() => {});
-  audio.node.port.postMessage({ cmd: 'play', val: bytes.buffer });
+  // (The worklet holds the messages until libopenmpt is loaded.)
+  loadWorklet().then((node) => {
+    if (musicWanted && playing === module) node.port.postMessage({ cmd: 'play', val: module });
+  }, () => {});
 }
 
 function musicStop() {
   musicWanted = false;
   state.musicPlaying = false;
-  pendingModule = null;
   if (!audio) return;
-  audio.node.port.postMessage({ cmd: 'stop' });
+  if (audio.node) audio.node.port.postMessage({ cmd: 'stop' });
   // No music: the audio thread and the worklet rest (a running context costs CPU time even
   // when silent). The stop reaches the worklet first.
   const context = audio.context;
@@ -232,8 +246,14 @@ function setMuted(muted) {
 
 // The loudest sample the worklet's output had in the analyser's last window (0: silence;
 // a suspended context plays nothing).
+// (The analyser is made at the first question: a page nobody asks costs none of its work.)
 state.musicLevel = () => {
   if (!audio || audio.context.state !== 'running') return 0;
+  if (!audio.analyser) {
+    audio.analyser = audio.context.createAnalyser();
+    audio.analyser.fftSize = 2048;
+    audio.mute.connect(audio.analyser);
+  }
   const data = new Float32Array(audio.analyser.fftSize);
   audio.analyser.getFloatTimeDomainData(data);
   let peak = 0;
@@ -448,6 +468,7 @@ function ended(code) {
   state.exitCode = code;
   state.phase = 'ended';
   musicStop();
+  offlineSoon();
   const said = lastText(state.console);
   const lines = [];
   if (state.hostMessages.length) lines.push(state.hostMessages.join('\n'));
@@ -491,6 +512,7 @@ async function load() {
     return r.arrayBuffer();
   });
   const { default: createReader } = await import('./reader.js');
+  state.timing.imported = performance.now();
   const module = await createReader({
     mirlPresent: present,
     mirlWait: wait,
@@ -507,6 +529,7 @@ async function load() {
     printErr: hostMessage,
   });
   FS = module.FS;
+  state.timing.instantiated = performance.now();
   displaySize = (w, h) => [module.ccall('mirl_display_width', 'number', ['number', 'number'], [w, h]),
     module.ccall('mirl_display_height', 'number', ['number', 'number'], [w, h])];
   exports.names = new Set(module.ccall('mirl_export_names', 'string', [], []).split('\n'));
@@ -530,12 +553,17 @@ async function load() {
   } catch (e) {
     return fail('Drive C: could not be read from IndexedDB: ' + (e && e.message ? e.message : e));
   }
+  state.timing.drive = performance.now();
   watchDriveC();
   const title = module.ccall('mirl_issue_title', 'string', [], []);
   if (title) document.title = title;
   state.phase = 'ready';
   state.timing.ready = performance.now();
   coverText.textContent = `${startVerb()} to start`;
+  // A reader who has not clicked yet: the worker may fetch the site meanwhile.
+  setTimeout(() => {
+    if (state.phase === 'ready') offlineSoon();
+  }, 2000);
   const start = async () => {
     if (state.phase !== 'ready') return;
     state.phase = 'running';
@@ -543,7 +571,7 @@ async function load() {
     cover.hidden = true;
     canvas.focus();
     try {
-      await startAudio();
+      makeAudio();
     } catch (e) {
       console.warn('no music:', e);
     }
@@ -560,6 +588,7 @@ async function load() {
 // it again; "Your issues" goes back to the library.
 async function chooseIssue(module) {
   let choosing = true;
+  offlineSoon();   // nothing of a start to slow down here
   // Only this page loads the library's script and looks (an issue's own page has no use for
   // them).
   const style = document.createElement('link');
@@ -612,18 +641,29 @@ async function chooseIssue(module) {
 }
 
 // The site is kept for reading offline (offline.js, the service worker); a new publish
-// replaces it as a whole.
+// replaces it as a whole. A first visit registers the worker once the program shows its
+// first picture (or has ended, or the cover has waited two seconds for its click): its
+// fetching and checking of the site then does not delay the start on a slow device. A page
+// the worker already controls registers it (the browser's check for a new worker) soon
+// after its load.
+let offlineAsked = false;
+function offlineSoon() {
+  if (offlineAsked) return;
+  offlineAsked = true;
+  if ('serviceWorker' in navigator) setTimeout(registerOffline, 500);
+}
 function registerOffline() {
-  if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('offline.js').then(() => {
     state.offline = 'registered';
   }).catch((e) => {
     state.offline = 'failed: ' + (e && e.message ? e.message : e);
   });
+}
+if ('serviceWorker' in navigator) {
   navigator.serviceWorker.addEventListener('message', (e) => {
     if (e.data && e.data.type === 'kept') state.offlineKept = e.data.version;
   });
 }
 
 load().catch((e) => fail('The magazine could not be loaded: ' + (e && e.message ? e.message : e)));
-registerOffline();
+if ('serviceWorker' in navigator && navigator.serviceWorker.controller) offlineSoon();

@@ -1,8 +1,9 @@
 #pragma once
 // Host file access for everything the project writes or reads on the host's disk: the DOS
 // service's drives, the hosts' screenshots and sound capture, the packer and the dcl tool.
-// One small interface; posix_files.cpp implements it for Linux and other POSIX systems (a
-// Windows implementation would be a windows_files.cpp beside it, chosen in CMakeLists.txt).
+// One small interface; posix_files.cpp implements it for Linux and other POSIX systems,
+// windows_files.cpp for Windows (CMakeLists.txt chooses). Nothing outside this folder calls
+// the host system's file calls directly.
 //
 // Two guarantees every caller relies on:
 // - Nothing blocks on a host entry that is not a regular file (a FIFO, a device): such an
@@ -13,7 +14,8 @@
 //   link to one, the link itself replaced): a device, FIFO, socket or folder at the name,
 //   or a link to one, is written as a stream where the caller allows it, else refused.
 //
-// Errors are errno values (0: no error).
+// Errors are errno values (0: no error). Names are UTF-8 (on Windows they become wide
+// characters only here).
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,12 @@ class Descriptor {
 // The error for an entry that exists but is not a regular file (a folder, a FIFO, a
 // device, a socket).
 inline constexpr int kNotRegular = -1;
+
+// The longest name of one entry and the longest path below a folder, in bytes, that every
+// host reaches in one go: Linux's NAME_MAX and PATH_MAX (Windows takes 255 characters a
+// name and, in the long form the layer uses, 32767 a path).
+inline constexpr size_t kLongestName = 255;
+inline constexpr size_t kLongestPath = 4096;
 
 // How an entry below a Folder may be opened.
 enum class Access : uint8_t { kRead, kWrite, kReadWrite };
@@ -119,8 +127,10 @@ class Folder {
   static bool FollowsLinksInside();
 
  private:
+#if !defined(_WIN32)
   int OpenBelow(const std::string& relative, int flags, int mode, Descriptor& out) const;
   int OpenParent(const std::string& relative, Descriptor& parent, std::string& last) const;
+#endif
   Descriptor fd_;
   std::filesystem::path path_;
   friend class ReplacingFile;
@@ -130,11 +140,59 @@ class Folder {
 // command line, the program file. Refuses (kNotRegular) what is not a regular file,
 // without blocking on it. `size` gets its size.
 int OpenForReading(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
+// Opens a named file for reading only when it is a regular file of its own: no link at its
+// last name (ELOOP) and no device (kNotRegular). `size` gets its size.
+int OpenPlainFile(const std::filesystem::path& path, Descriptor& out, uint64_t& size);
+// What a named host entry is, links followed (the user named it); a link that leads
+// nowhere is kMissing.
+EntryKind KindOfPath(const std::filesystem::path& path);
+// Whether the open file's permission bits are `mode` now: they are, or they were set through
+// the descriptor because the file is the user's own and has no other names. Where files
+// have no such bits (Windows), always true.
+bool KeepsMode(int fd, unsigned mode);
+// The bits a new file's permissions lose (the umask); 0 where files have none.
+unsigned CreationMask();
 // Reads `size` bytes at the current position; an errno value on an error (EIO for a file
 // that ends before them).
 int ReadFully(int fd, void* buffer, size_t size);
 // Writes all of `size` bytes, retrying short writes and interruptions; an errno value.
 int WriteFully(int fd, const void* buffer, size_t size);
+
+// Plain calls on an open descriptor, the same on every host system; interruptions are
+// retried. Bytes read (0 at the end of the file) or written, or -1 with `error` set.
+long long ReadSome(int fd, void* buffer, size_t size, int& error);
+long long WriteSome(int fd, const void* buffer, size_t size, int& error);
+// Moves the position (SEEK_SET, SEEK_CUR, SEEK_END); the new position, or -1 with `error`.
+long long SeekTo(int fd, long long offset, int whence, int& error);
+// Sets the file's length.
+int Truncate(int fd, uint64_t size);
+int SizeOf(int fd, uint64_t& size);
+// Whether two descriptors are the same file.
+bool SameFile(int a, int b);
+// A second descriptor for the same open file (its own close, the same position).
+int Duplicate(int fd, Descriptor& out);
+// An advisory lock of the whole file, held until the descriptor closes: exclusive, waited
+// for or not (EWOULDBLOCK when another holds it).
+int LockExclusive(int fd, bool wait);
+// Whether an error means that the disk is full (or a file-size limit was met).
+bool IsDiskFull(int error);
+// Whether the standard stream `fd` (0, 1, 2) is a terminal or console window.
+bool IsTerminal(int fd);
+// The running program's own file, empty when the system does not say.
+std::filesystem::path OwnProgramFile();
+
+// The program's arguments in UTF-8: on POSIX systems argv as it is, on Windows the wide
+// command line (argv there is in the ANSI code page, which cannot hold every name).
+class Utf8Arguments {
+ public:
+  Utf8Arguments(int argc, char** argv);
+  int argc() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
 
 // A host error in words ("No space left on device", "not a regular file").
 std::string ErrorText(int error);

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -469,6 +470,114 @@ int WriteFully(int fd, const void* buffer, size_t size) {
     done += static_cast<size_t>(n);
   }
   return 0;
+}
+
+long long ReadSome(int fd, void* buffer, size_t size, int& error) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+long long WriteSome(int fd, const void* buffer, size_t size, int& error) {
+  for (;;) {
+    const ssize_t n = ::write(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+long long SeekTo(int fd, long long offset, int whence, int& error) {
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+  if (at < 0) error = errno;
+  return at;
+}
+
+int Truncate(int fd, uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int SizeOf(int fd, uint64_t& size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  size = static_cast<uint64_t>(info.st_size);
+  return 0;
+}
+
+bool SameFile(int a, int b) {
+  struct stat x {
+  }, y{};
+  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+int Duplicate(int fd, Descriptor& out) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return errno;
+  out = Descriptor(copy);
+  return 0;
+}
+
+int LockExclusive(int fd, bool wait) {
+  for (;;) {
+    if (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int OpenPlainFile(const fs::path& path, Descriptor& out, uint64_t& size) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return errno == ENXIO ? kNotRegular : errno;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return kNotRegular;
+  if (const int e = ClearNonBlocking(file.get()); e != 0) return e;
+  size = static_cast<uint64_t>(info.st_size);
+  out = std::move(file);
+  return 0;
+}
+
+EntryKind KindOfPath(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return EntryKind::kMissing;
+  if (S_ISREG(info.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+bool KeepsMode(int fd, unsigned mode) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if ((info.st_mode & 07777) == static_cast<mode_t>(mode)) return true;
+  return info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+         ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+}
+
+unsigned CreationMask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<unsigned>(mask);
+}
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) : strings_(argv, argv + argc) {
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
+bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+
+fs::path OwnProgramFile() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self;
 }
 
 std::string ErrorText(int error) {

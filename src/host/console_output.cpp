@@ -1,6 +1,6 @@
 #include "host/console_output.h"
 
-#include <unistd.h>
+#include "files/host_files.h"
 
 #include <cstdio>
 #include <string>
@@ -14,7 +14,7 @@ bool g_mid_line = false;
 
 // Standard output and standard error show on the same terminal (the usual interactive
 // case): a message there would otherwise land behind the program's unfinished line.
-bool SameTerminal() { return ::isatty(1) != 0 && ::isatty(2) != 0; }
+bool SameTerminal() { return files::IsTerminal(1) && files::IsTerminal(2); }
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "host/issue_drive.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <memory>
 #include <optional>

@@ -26,6 +26,9 @@
 #include "host/reader_place.h"
 #include "host/sdl/sdl_host.h"
 #include "host/user_folders.h"
+#if defined(_WIN32)
+#include "host/windows_messages.h"
+#endif
 #include "platform/pc.h"
 #include "state/program.h"
 
@@ -107,26 +110,32 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args,
 
 // The issue: the running program file's own (`issue_tables` stays empty), or the file
 // --issue names (a program file of ours, or the DOS program of the disc with its tables
-// found in its image). "" when it can be run, else what is wrong.
-std::string ReadIssue(const HostOptions& o,
-                      std::unique_ptr<mirl::data::IssueTables>& issue_tables) {
+// found in its image). 0 when it can be run; else what is wrong is said and the exit status
+// given: 1 for a file that is refused as it is read (nothing is written), 2 for options
+// that do not go together.
+int ReadIssue(const HostOptions& o, std::unique_ptr<mirl::data::IssueTables>& issue_tables) {
   if (!o.issue) {
     if (!o.issue_name.empty() || !o.issue_number.empty()) {
-      return "--issue-name and --issue-number name the issue of --issue FILE";
+      mirl::host::HostMessage("--issue-name and --issue-number name the issue of --issue FILE");
+      return 2;
     }
-    return {};
+    return 0;
   }
   mirl::host::IssueSource source = mirl::host::IssueFromFile(*o.issue);
-  if (!source.error.empty()) return source.error;
+  if (!source.error.empty()) {
+    mirl::host::HostMessage(source.error);
+    return 1;
+  }
   for (const std::string& note : source.notes) mirl::host::HostMessage(note);
   issue_tables = std::move(source.tables);
   if (!o.issue_name.empty() || !o.issue_number.empty()) {
     if (const std::string e = mirl::host::NameIssue(*issue_tables, o.issue_name, o.issue_number);
         !e.empty()) {
-      return "--issue-name, --issue-number: " + e;
+      mirl::host::HostMessage("--issue-name, --issue-number: " + e);
+      return 2;
     }
   }
-  return {};
+  return 0;
 }
 
 // The issue's file checked and drive C: made ready for it: the tables checked, the damaged
@@ -263,16 +272,19 @@ int RunWindow(const HostOptions& o, const mirl::platform::PcConfig& config,
 int Run(int argc, char** argv) {
   using mirl::host::HostMessage;
   mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+#if defined(_WIN32)
+  mirl::host::RouteWindowsMessages(mirl::host::SettingsFile().parent_path() / "mirlcd.log");
+#endif
+  mirl::files::Utf8Arguments utf8(argc, argv);
+  argc = utf8.argc();
+  argv = utf8.argv();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::filesystem::path settings_file;
   mirl::host::ParseResult parsed;
   if (const auto done = ReadOptions(args, settings_file, parsed)) return *done;
   const HostOptions& o = parsed.options;
   std::unique_ptr<mirl::data::IssueTables> issue_tables;
-  if (const std::string e = ReadIssue(o, issue_tables); !e.empty()) {
-    HostMessage(e);
-    return 2;
-  }
+  if (const int status = ReadIssue(o, issue_tables); status != 0) return status;
   const mirl::data::IssueTables& tables = issue_tables ? *issue_tables : mirl::data::kIssueTables;
   // Each issue has its own drive C: by default, named by the issue's key.
   const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));

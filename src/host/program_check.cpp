@@ -1,7 +1,5 @@
 #include "host/program_check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -53,7 +51,9 @@ bool ReadArchive(const data::IssueTables& tables, const std::filesystem::path& p
   const auto archive_bytes = static_cast<uint64_t>(data::ArchiveBytes(tables));
   if (archive_bytes > size || offset > archive_bytes) return false;
   bytes.resize(static_cast<size_t>(archive_bytes - offset));
-  if (::lseek(file.get(), static_cast<off_t>(size - archive_bytes + offset), SEEK_SET) < 0 ||
+  int error = 0;
+  if (files::SeekTo(file.get(), static_cast<long long>(size - archive_bytes + offset), SEEK_SET,
+                    error) < 0 ||
       files::ReadFully(file.get(), bytes.data(), bytes.size()) != 0) {
     bytes.clear();
     return false;

@@ -1,9 +1,5 @@
 #include "host/reader_place.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -132,13 +128,12 @@ PlaceTarget TargetInIssue(const ReaderPlace& place, const data::IssueTables& p) 
 PlaceKeeper::PlaceKeeper(std::filesystem::path file, const Program& program)
     : file_(std::move(file)), program_(program) {
   // Only a regular file is read: a FIFO or device there is never waited on.
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat info {};
+  files::Descriptor fd;
+  uint64_t size = 0;
+  if (files::OpenForReading(file_, fd, size) != 0) return;
   std::string text(4096, '\0');  // a place is one short line: more is not a place file
-  ssize_t got = -1;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) got = ::read(fd, text.data(), text.size());
-  ::close(fd);
+  int error = 0;
+  const long long got = files::ReadSome(fd.get(), text.data(), text.size(), error);
   if (got < 0) return;
   text.resize(static_cast<size_t>(got));
   target_ = ParsePlace(text);

@@ -2,9 +2,23 @@
 
 #include <cstdlib>
 
+#include "files/host_files.h"
+
 namespace mirl::host {
 
 namespace {
+
+#if defined(_WIN32)
+// Windows: everything in %APPDATA%\mirlcd (the roaming profile's application data).
+std::filesystem::path AppData() {
+  const wchar_t* v = ::_wgetenv(L"APPDATA");
+  std::filesystem::path p =
+      v != nullptr && *v != 0 ? std::filesystem::path(v) : std::filesystem::path();
+  return p.is_absolute() ? p : std::filesystem::temp_directory_path();
+}
+
+std::filesystem::path DataFolder() { return AppData() / "mirlcd"; }
+#else
 
 std::filesystem::path Env(const char* name) {
   const char* v = std::getenv(name);
@@ -30,15 +44,13 @@ std::filesystem::path DataFolder() {
   if (base.empty()) base = std::filesystem::temp_directory_path();
   return base / "mirlcd";
 }
+#endif
 
 }  // namespace
 
 std::filesystem::path ProgramFile(const char* argv0) {
+  if (auto self = files::OwnProgramFile(); !self.empty()) return self;
   std::error_code ec;
-#if defined(__linux__)
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self;
-#endif
   auto p = std::filesystem::absolute(argv0, ec);
   return ec ? std::filesystem::path(argv0) : std::filesystem::weakly_canonical(p, ec);
 }
@@ -49,6 +61,11 @@ std::filesystem::path DefaultDriveC(const std::string& key) {
 
 std::filesystem::path SharedDriveC() { return DataFolder() / "C"; }
 
+#if defined(_WIN32)
+std::filesystem::path SettingsFile() { return DataFolder() / "mirlcd.conf"; }
+
+std::filesystem::path ScreenshotFolder() { return DataFolder() / "screenshots"; }
+#else
 std::filesystem::path SettingsFile() {
   auto base = EnvFolder("XDG_CONFIG_HOME");
   if (base.empty()) base = Home() / ".config";
@@ -60,5 +77,6 @@ std::filesystem::path ScreenshotFolder() {
   if (!pictures.empty()) return pictures / "mirlcd";
   return DataFolder() / "screenshots";
 }
+#endif
 
 }  // namespace mirl::host

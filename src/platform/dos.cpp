@@ -18,12 +18,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos_paths.h"
 #include "platform/pc.h"
@@ -88,7 +84,7 @@ uint32_t Dos::MemoryParagraphs() const {
 
 Dos::~Dos() {
   for (OpenFile& f : files_) {
-    if (f.fd >= 0) ::close(f.fd);
+    files::Descriptor closing(f.fd);
   }
   CarryOutHeldDeletes();
 }
@@ -120,12 +116,6 @@ bool IsUniqueFileName(const std::string& name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
-bool SameFile(int a, int b) {
-  struct stat x {
-  }, y{};
-  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 }  // namespace
 
 void Dos::SweepStrayUniqueFiles(const files::Folder& drive, const std::string& folder) {
@@ -139,9 +129,9 @@ void Dos::SweepStrayUniqueFiles(const files::Folder& drive, const std::string& f
       continue;
     }
     // A reader that is writing it holds its lock; a file nobody holds was left behind.
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (files::LockExclusive(file.get(), false) != 0) continue;
     if (drive.OpenFile(relative, files::Access::kRead, again) == 0 &&
-        SameFile(file.get(), again.get())) {
+        files::SameFile(file.get(), again.get())) {
       drive.Remove(relative);
     }
   }
@@ -302,12 +292,11 @@ DosResult Dos::CreateUniqueFile(char* path, size_t capacity, uint16_t /*attribut
     relative = host.relative.empty() ? name : host.relative + '/' + name;
     // Locked at once; a start-up sweep of another reader may have taken the fresh file for
     // a stray one in between, so it must still be there under its name.
-    lock = files::Descriptor(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     // Where the host has no such locks, the file is simply not held (and never swept).
-    if (!lock.valid() || ::flock(lock.get(), LOCK_EX) != 0) break;
+    if (files::Duplicate(fd.get(), lock) != 0 || files::LockExclusive(lock.get(), true) != 0) break;
     files::Descriptor again;
     if (drive->OpenFile(relative, files::Access::kRead, again) == 0 &&
-        SameFile(fd.get(), again.get())) {
+        files::SameFile(fd.get(), again.get())) {
       break;
     }
     if (attempt == 8) return DosResult{DosError::kAccessDenied, 0};
@@ -356,7 +345,7 @@ DosError Dos::Close(uint16_t handle) {
   if (handle < kFirstFileHandle) return DosError::kNone;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
-  ::close(file->fd);
+  files::Descriptor closing(file->fd);
   *file = OpenFile{};
   Called("close");
   return DosError::kNone;
@@ -372,8 +361,8 @@ DosResult Dos::Read(uint16_t handle, void* buffer, uint16_t count) {
   size_t done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (done < count) {
-    const ssize_t n = ::read(file->fd, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
+    int error = 0;
+    const long long n = files::ReadSome(file->fd, bytes + done, count - done, error);
     if (n < 0)
       return done == 0 ? DosResult{DosError::kReadFault, 0}
                        : DosResult{DosError::kNone, static_cast<uint32_t>(done)};
@@ -395,8 +384,9 @@ DosResult Dos::Write(uint16_t handle, const void* buffer, uint16_t count) {
   if (file == nullptr) return DosResult{DosError::kInvalidHandle, 0};
   if (!file->writable) return DosResult{DosError::kAccessDenied, 0};
   if (count == 0) {
-    const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-    if (position < 0 || ::ftruncate(file->fd, position) != 0) {
+    int error = 0;
+    const long long position = files::SeekTo(file->fd, 0, SEEK_CUR, error);
+    if (position < 0 || files::Truncate(file->fd, static_cast<uint64_t>(position)) != 0) {
       return DosResult{DosError::kAccessDenied, 0};
     }
     return DosResult{DosError::kNone, 0};
@@ -405,10 +395,10 @@ DosResult Dos::Write(uint16_t handle, const void* buffer, uint16_t count) {
   if (write_budget_ >= 0) allowed = static_cast<size_t>(std::min<long long>(count, write_budget_));
   size_t done = 0;
   while (done < allowed) {
-    const ssize_t n = ::write(file->fd, bytes + done, allowed - done);
-    if (n < 0 && errno == EINTR) continue;
+    int error = 0;
+    const long long n = files::WriteSome(file->fd, bytes + done, allowed - done, error);
     // A full disk and a file-size limit (EFBIG, with SIGXFSZ ignored) give a short count.
-    const bool full = n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT);
+    const bool full = n < 0 && files::IsDiskFull(error);
     if (n < 0 && !full && done == 0) return DosResult{DosError::kAccessDenied, 0};
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -426,18 +416,19 @@ DosResult Dos::Seek(uint16_t handle, uint8_t method, int32_t offset) {
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosResult{DosError::kInvalidHandle, 0};
   if (method > 2) return DosResult{DosError::kInvalidFunction, 0};
-  off_t base = 0;
-  if (method == 1) base = ::lseek(file->fd, 0, SEEK_CUR);
+  long long base = 0;
+  int error = 0;
+  if (method == 1) base = files::SeekTo(file->fd, 0, SEEK_CUR, error);
   if (method == 2) {
-    struct stat info {};
-    base = ::fstat(file->fd, &info) == 0 ? info.st_size : -1;
+    uint64_t size = 0;
+    base = files::SizeOf(file->fd, size) == 0 ? static_cast<long long>(size) : -1;
   }
   if (base < 0) return DosResult{DosError::kInvalidHandle, 0};
   const long long target = static_cast<long long>(base) + offset;
   if (target < 0 || target > 0xFFFFFFFFll) {
     return DosResult{DosError::kInvalidFunction, 0};
   }
-  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+  if (files::SeekTo(file->fd, target, SEEK_SET, error) < 0) {
     return DosResult{DosError::kInvalidFunction, 0};
   }
   return DosResult{DosError::kNone, static_cast<uint32_t>(target)};

@@ -321,6 +321,17 @@ TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
                              {"empty/index.html", "<!DOCTYPE html>\n"}});
   testing::WriteIssue(dir_.path() / "beside",
                       {{"music/chiptune3.js", "export class ChiptuneJsPlayer {}\n"}});
+  // Browser editions as publish --web writes them: the player in the asset set that the
+  // issue's site.sha256 names, beside an older set; in a run, the set beside the issue.
+  const std::string digest(64, 'a');
+  testing::WriteIssue(site / "web",
+                      {{"assets.00000000000000aa/music/chiptune3.js", "old\n"},
+                       {"assets.0123456789abcdef/music/chiptune3.js", "new\n"},
+                       {"site.sha256", digest + "  MIRL#CD.EXE\n" + digest +
+                                           "  assets.0123456789abcdef/offline.js\n"}});
+  testing::WriteIssue(site / "run",
+                      {{"assets.0123456789abcdef/music/chiptune3.js", "new\n"},
+                       {"key/site.sha256", digest + "  ../assets.0123456789abcdef/offline.js\n"}});
   const struct {
     const char* reader_site;
     const char* player;  // data-player, or nullptr: no play control
@@ -329,6 +340,8 @@ TEST_F(EditionSite, PlaysTheModuleWhereTheSiteHoldsTheBrowserEdition) {
       {"olvaso", "olvaso/music/"},
       {"olvaso/index.html?adapter=vesa#x", "olvaso/music/"},
       {"../beside/", "../beside/music/"},  // served beside the site
+      {"web/", "web/assets.0123456789abcdef/music/"},
+      {"run/key/", "run/key/../assets.0123456789abcdef/music/"},
       {"empty/", nullptr},
       {"https://example.org/olvaso/", nullptr},
       {"/olvaso/", nullptr},

@@ -1,7 +1,5 @@
 #include "mirlpack/pack_fixture.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -155,8 +153,12 @@ BuiltIssue BuildFiles(const Files& files, const fs::path& dir) {
 }
 
 RunResult RunMirlpack(const std::vector<std::string>& arguments, const std::string& limits) {
-  const test::RunResult run =
-      test::RunProgram(test::BinaryDir() / "mirlpack", arguments, fs::current_path(), "", limits);
+#if defined(_WIN32)
+  const fs::path program = test::BinaryDir() / "mirlpack.exe";
+#else
+  const fs::path program = test::BinaryDir() / "mirlpack";
+#endif
+  const test::RunResult run = test::RunProgram(program, arguments, fs::current_path(), "", limits);
   return {run.exit_code, run.output, run.errors};
 }
 

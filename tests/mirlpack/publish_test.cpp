@@ -286,9 +286,9 @@ TEST_F(Publish, ProblemsLeaveTheOldProgramFileAlone) {
 
 TEST(PublishReader, LooksBesideThePackerThenInTheInstalledFolders) {
   const auto candidates = ReaderCandidates("/opt/m/bin/mirlpack");
-  const std::vector<fs::path> expected = {"/opt/m/bin/MIRL#CD.EXE",
-                                          "/opt/m/bin/../lib/mirlcd/MIRL#CD.EXE",
-                                          "/opt/m/bin/../share/mirlcd/MIRL#CD.EXE"};
+  const std::vector<fs::path> expected = {
+      "/opt/m/bin/MIRL#CD.EXE", "/opt/m/bin/../lib/mirlcd/MIRL#CD.EXE",
+      "/opt/m/bin/../share/mirlcd/MIRL#CD.EXE", "/opt/m/bin/mirlcd.exe"};
   EXPECT_EQ(candidates, expected);
 }
 
@@ -381,7 +381,7 @@ TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
   };
   const auto published = lines(run.out), shown = lines(web.out);
   ASSERT_EQ(published.size(), 4u) << run.out;
-  ASSERT_EQ(shown.size(), 5u) << web.out;
+  ASSERT_EQ(shown.size(), 6u) << web.out;
   // The items and the warnings as publish says them; the program file is the tables record
   // and the archive.
   EXPECT_EQ(shown[0].substr(shown[0].find(':')), published[0].substr(published[0].find(':')));
@@ -391,15 +391,32 @@ TEST_F(Publish, WebCommandPrintsTheSameSummaryAndTheSiteSize) {
   EXPECT_EQ(
       shown[2].rfind("  program file " + std::to_string(program) + " bytes (tables record ", 0), 0u)
       << shown[2];
-  // The assets, the program file, issue.json (the issue's key, name, number and date), the
-  // manifest with its two icons and site.sha256.
-  size_t own = 0;
-  for (const char* name : {"issue.json", "manifest.webmanifest", "icons/issue-192.png",
-                           "icons/issue-512.png", "site.sha256"}) {
-    own += testing::ReadBytes(site / name).size();
+  // The issue's own files (its page, the worker's line, the program file, issue.json, the
+  // manifest with its two icons, site.sha256 and their precompressed copies), then the one
+  // asset set (the assets but the page, which is the issue's).
+  uint64_t own = 0, set = 0, set_plain = 0;
+  size_t own_files = 0, set_files = 0;
+  std::string set_folder;
+  for (const auto& entry : fs::recursive_directory_iterator(site)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), site).generic_string();
+    if (relative.starts_with("assets.")) {
+      set_folder = relative.substr(0, relative.find('/') + 1);
+      set += entry.file_size();
+      if (!relative.ends_with(".gz") && !relative.ends_with(".br")) set_plain += entry.file_size();
+      ++set_files;
+    } else {
+      own += entry.file_size();
+      ++own_files;
+    }
   }
+  // The three scripts, each with its two copies.
+  EXPECT_EQ(set_plain, asset_bytes - std::string("asset index.html").size());
+  EXPECT_EQ(set_files, 9u);
   EXPECT_EQ(shown[4],
-            "  site " + std::to_string(program + own + asset_bytes) + " bytes in 10 files");
+            "  site " + std::to_string(own) + " bytes in " + std::to_string(own_files) + " files");
+  EXPECT_EQ(shown[5], (site / set_folder).string() + ": the assets, " + std::to_string(set) +
+                          " bytes in 9 files (one set for every issue)");
 }
 
 // --- preview ------------------------------------------------------------------------

@@ -116,8 +116,9 @@ zcat "$tmp/root/usr/share/man/man1/mirlpack.1.gz" | grep -q '/usr/share/doc/mirl
 # bin folder), opened in chromium.
 "$tmp/root/usr/bin/mirlpack" publish --web "$source/issue" "$tmp/web-site" >"$tmp/web-publish.log" 2>&1 ||
   { cat "$tmp/web-publish.log" >&2; fail "the packaged mirlpack did not publish the browser edition"; }
-for f in index.html reader.wasm MIRL#CD.EXE; do
-  [ -f "$tmp/web-site/$f" ] || fail "the browser edition lacks $f: $(ls "$tmp/web-site")"
+# (The assets are in the edition's asset set, assets.DIGEST/.)
+for f in index.html MIRL#CD.EXE site.sha256 assets.*/reader.wasm; do
+  compgen -G "$tmp/web-site/$f" >/dev/null || fail "the browser edition lacks $f: $(ls "$tmp/web-site")"
 done
 MIRL_NPM_DIR="$build/npm/web" node "$source/tests/package/open_site.mjs" "$tmp/web-site" "$tmp" ||
   fail "the packaged browser edition did not run in chromium"

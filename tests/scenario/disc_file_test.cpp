@@ -108,7 +108,7 @@ TEST(DiscFile, AFileWithoutItsTablesIsRefusedAndNothingWritten) {
     Scenario s(std::string("disc-refused-") + c.what);
     const fs::path file = WriteDiscFile(s.Folder(), c.layout);
     s << "frames 2\n";
-    EXPECT_EQ(s.Run({"--issue", file.string()}), 2);
+    EXPECT_EQ(s.Run({"--issue", file.string()}), 1);
     EXPECT_NE(s.Errors().find(file.string() + c.says), std::string::npos) << s.Errors();
     // Drive C: holds only the settings the scenario put there.
     size_t entries = 0;

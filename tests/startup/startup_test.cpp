@@ -150,7 +150,7 @@ TEST(CommandLine, OnlyABlankAndACapitalMUnpacksTheModuleAndEnds) {
   EXPECT_EQ(lower.Go("", {}, {"M"}).exit_code, 0);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(lower.c()))
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"mirl#cd"});
   // Only the module-only run: an ordinary start makes its folder itself.
   HostRun ordinary("option-none");

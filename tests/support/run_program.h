@@ -2,7 +2,9 @@
 // Runs a built program (the reader's MIRL#CD.EXE, the packer, ...) as a child process and
 // collects its exit status and output. Scenario tests use it to drive the real program.
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -31,6 +33,15 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
+#if defined(_WIN32)
+// RunProgram's Windows part (run_program_windows.cpp, kept apart from windows.h's macros):
+// runs the program with the standard streams from and to the files stdin, stdout and
+// stderr in `streams`, and sets `result.exit_code`.
+void RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& cwd, const std::filesystem::path& streams,
+                       RunResult& result);
+#endif
+
 // The build and source folders, compiled into every test program.
 inline std::filesystem::path BinaryDir() { return MIRL_BINARY_DIR; }
 inline std::filesystem::path SourceDir() { return MIRL_SOURCE_DIR; }
@@ -41,13 +52,25 @@ inline RunResult RunProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& cwd,
                             const std::string& input = "", const std::string& limits = "") {
   static int counter = 0;
-  const auto tmp = std::filesystem::temp_directory_path() /
-                   ("mirl-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const auto tmp =
+      std::filesystem::temp_directory_path() /
+      ("mirl-run-" + std::to_string(temp_folders::ProcessId()) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(tmp);
   {
-    std::ofstream in(tmp / "stdin");
+    std::ofstream in(tmp / "stdin", std::ios::binary);
     in << input;
   }
+  RunResult r;
+#if defined(_WIN32)
+  // No shell to set limits in: a test that needs them does not run on Windows.
+  if (!limits.empty()) {
+    r.errors = "resource limits are set by a POSIX shell";
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+    return r;
+  }
+  RunWindowsProgram(program, args, cwd, tmp, r);
+#else
   std::string cmd = "cd " + ShellQuote(cwd.string()) + " && " +
                     (limits.empty() ? "" : limits + "; exec ") + ShellQuote(program.string());
   // GCC 12 at -O3 sees a false overlap in std::string's operator+ here.
@@ -58,8 +81,8 @@ inline RunResult RunProgram(const std::filesystem::path& program,
   cmd += " <" + ShellQuote((tmp / "stdin").string()) + " >" +
          ShellQuote((tmp / "stdout").string()) + " 2>" + ShellQuote((tmp / "stderr").string());
   const int status = std::system(cmd.c_str());
-  RunResult r;
   if (status != -1 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+#endif
   auto slurp = [](const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});

@@ -8,7 +8,11 @@
 // temp_folders_listener.cpp, linked into every test program. Programs without it (the fuzz
 // targets) keep nothing.
 
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -24,12 +28,20 @@ inline bool (*g_failed)() = nullptr;
 
 inline bool Failed() { return g_failed != nullptr && g_failed(); }
 
+inline long ProcessId() {
+#if defined(_WIN32)
+  return ::_getpid();
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
 // Makes "mirl-<name>-<pid>-<n>" under the temporary folder, fresh and empty.
 inline std::filesystem::path Make(const std::string& name) {
   static int counter = 0;
   const auto dir =
       std::filesystem::temp_directory_path() /
-      ("mirl-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+      ("mirl-" + name + "-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(dir);  // a folder an earlier process of the same id left
   std::filesystem::create_directories(dir);
   return dir;

@@ -2,7 +2,7 @@
 // (headless, no downloads of its own), and a static server for a folder on 127.0.0.1.
 
 import { createServer } from 'node:http';
-import { createReadStream, mkdirSync, statSync } from 'node:fs';
+import { createReadStream, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -24,10 +24,13 @@ const TYPES = {
 // any path). `extra` maps further URL paths to files (the test's reference shots). With
 // `conditional`, a request whose If-Modified-Since is the file's time gets 304 Not Modified,
 // as most static servers answer (the browser then takes what its cache holds).
-export async function serve(root, prefix = '', extra = new Map(), { conditional = false } = {}) {
+// With `precompressed`, a file's NAME.br or NAME.gz beside it is sent instead when the
+// browser takes that encoding, as a static server set up for `publish --web`'s copies does.
+export async function serve(root, prefix = '', extra = new Map(), { conditional = false, precompressed = false } = {}) {
   const base = resolve(root);
   let bytes = 0, bodyBytes = 0;
   const requests = [];
+  const log = [];   // {path, at (Date.now()), bytes} of each file sent
   const server = createServer((req, res) => {
     // What reached the server: each request's method and address, and the bytes of every
     // request body (a page that reads a file locally sends none).
@@ -63,9 +66,28 @@ export async function serve(root, prefix = '', extra = new Map(), { conditional 
       res.end();
       return;
     }
+    let encoding = null;
+    if (precompressed) {
+      const takes = String(req.headers['accept-encoding'] || '');
+      for (const [name, ending] of [['br', '.br'], ['gzip', '.gz']]) {
+        if (encoding || !takes.includes(name)) continue;
+        try {
+          const st = statSync(file + ending);
+          if (st.isFile()) {
+            encoding = name;
+            file += ending;
+            size = st.size;
+          }
+        } catch {
+          // no copy: the file itself
+        }
+      }
+    }
     if (req.method !== 'HEAD') bytes += size;
+    log.push({ path: url.pathname, at: Date.now(), bytes: req.method === 'HEAD' ? 0 : size });
     res.writeHead(200, {
-      'content-type': TYPES[extname(file)] || 'application/octet-stream',
+      'content-type': TYPES[extname(encoding ? file.replace(/\.(br|gz)$/, '') : file)] || 'application/octet-stream',
+      ...(encoding ? { 'content-encoding': encoding, vary: 'accept-encoding' } : {}),
       'content-length': size,
       // As a plain static server sends it: the browser may keep the file in its cache.
       'last-modified': modified,
@@ -79,21 +101,30 @@ export async function serve(root, prefix = '', extra = new Map(), { conditional 
     origin: `http://127.0.0.1:${port}`,
     bytesServed: () => bytes,
     received: () => ({ requests: requests.slice(), bodyBytes }),
-    resetBytes: () => { bytes = 0; },
+    resetBytes: () => { bytes = 0; log.length = 0; },
+    sent: () => log.slice(),
     close: () => new Promise((ok) => server.close(ok)),
   };
 }
 
 // `home` (a folder the caller removes) takes the browser's profile, caches and sound client
 // files, so that a run leaves nothing in the home folder or the temporary folder.
-export async function launch(home) {
+// `cpu`, when given, pins the browser and every process it starts to that processor
+// (taskset), as a low-end phone gives a page about one core.
+export async function launch(home, { cpu = null } = {}) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   mkdirSync(home, { recursive: true, mode: 0o700 });
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home,
     XDG_CONFIG_HOME: join(home, 'config'), XDG_CACHE_HOME: join(home, 'cache') };
-  return chromium.launch({ executablePath: process.env.MIRL_CHROMIUM || '/usr/bin/chromium', headless: true, args, env });
+  let executablePath = process.env.MIRL_CHROMIUM || '/usr/bin/chromium';
+  if (cpu !== null) {
+    const wrapper = join(home, 'pinned-chromium');
+    writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${Number(cpu)} '${executablePath}' "$@"\n`, { mode: 0o700 });
+    executablePath = wrapper;
+  }
+  return chromium.launch({ executablePath, headless: true, args, env });
 }
 
 // How many pixels of the page's canvas differ from the reference shot NAME (its palette

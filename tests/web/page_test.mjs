@@ -20,7 +20,8 @@
 //   - the shelf of a run on a phone: the way back from an issue, and offline the shelf, an
 //     issue read before and the way back again;
 //   - a new publish at the same address replaces the kept site whole, at the next start,
-//     also one in the same second with files of the same lengths.
+//     also one in the same second with files of the same lengths; a page stays with the
+//     publish it started with when the browser stops the service worker and starts it again.
 //
 //   node tests/web/page_test.mjs SITE_DIR PROGRAM MIRLPACK PROGRAM2
 // SITE_DIR is scripts/web.sh's site (its assets/ beside it); PROGRAM and PROGRAM2 the two
@@ -84,7 +85,7 @@ function theRun() {
   const extracted = join(work, 'second-extracted');
   run(packer, ['extract', program2, extracted]);
   run(packer, ['extract', program, join(work, 'first-extracted')]);
-  published = { run: out, site: join(out, kSecondKey), extracted };
+  published = { run: out, site: join(out, kSecondKey), extracted, url: (server) => `${server.url}${kSecondKey}/` };
   return published;
 }
 
@@ -183,11 +184,12 @@ async function press(page, x, y, ms) {
 
 async function exportsTest(browser) {
   const issue = theRun();
-  const server = await serve(issue.site, 'exports', referenceShots());
+  // (The run's root is served: the issue's folder reaches the run's one asset set beside it.)
+  const server = await serve(issue.run, 'exports', referenceShots());
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   try {
-    await firstRun(page, server.url, '-2');
+    await firstRun(page, issue.url(server), '-2');
     await press(page, ButtonX(kExport), kButtonY, 50);
     await page.waitForTimeout(300);
     const pressed = async (slot, x, row, name, ms) => {
@@ -704,12 +706,12 @@ async function shelfTest(browser) {
 // of contents (the issue built here has three), where a tap turns one page.
 async function longPressTest(browser) {
   const issue = theRun();
-  const server = await serve(issue.site, 'long', referenceShots());
+  const server = await serve(issue.run, 'long', referenceShots());
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   try {
     const cdp = await context.newCDPSession(page);
-    await page.goto(server.url);
+    await page.goto(issue.url(server));
     await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
     await page.locator('#cover').tap();
     await until(page, () => window.mirlWeb.console.includes('Akarsz zen'));
@@ -739,6 +741,18 @@ async function longPressTest(browser) {
     const third = await screen();
     check('a long press on the next-page button goes to the last page (a right click)',
       long !== second && long === third && (await web(page, () => window.mirlWeb.gestures)).includes('long'));
+    // The first-run answer was "no music": nothing of the music was fetched, and the service
+    // worker, which keeps the rest of the site, has not fetched it either.
+    await until(page, () => !!window.mirlWeb.offlineKept, null, 15000).catch(() => {});
+    const kept = await web(page, async () => {
+      const urls = [];
+      for (const name of await caches.keys()) urls.push(...(await (await caches.open(name)).keys()).map((k) => k.url));
+      return urls;
+    });
+    const music = server.sent().filter((r) => r.path.includes('/music/'));
+    check('without music the music\'s files are never fetched, nor kept by the service worker',
+      music.length === 0 && kept.some((u) => u.endsWith('/reader.wasm')) && !kept.some((u) => u.includes('/music/')),
+      JSON.stringify({ music, kept: kept.length }));
   } finally {
     await context.close();
     await server.close();
@@ -793,7 +807,9 @@ async function republishTest(browser) {
       return r ? r.text() : null;
     });
     const secondSet = await currentSet();
-    const files = readdirSync(served, { recursive: true }).map((n) => join(served, n)).filter((f) => statSync(f).isFile());
+    // (The precompressed copies, which this server does not send, may change their lengths.)
+    const files = readdirSync(served, { recursive: true }).map((n) => join(served, n))
+      .filter((f) => statSync(f).isFile() && !/\.(gz|br)$/.test(f));
     const before = new Map(files.map((f) => [f, statSync(f)]));
     const changed = join(work, 'assets-changed');
     cpSync(assets, changed, { recursive: true });
@@ -809,7 +825,7 @@ async function republishTest(browser) {
     await start();
     for (let i = 0; i < 150 && (await currentSet()) === secondSet; i++) await page.waitForTimeout(100);
     await start();
-    const style = await web(page, async () => (await fetch('page.css')).text());
+    const style = await web(page, async () => (await fetch(document.querySelector('link[rel=stylesheet]').href)).text());
     const thirdSet = await currentSet();
     check('a publish in the same second at the same lengths is noticed: the next start gets it',
       secondSet && thirdSet && thirdSet !== secondSet && style.includes('#010') && !style.includes('#000'),
@@ -820,16 +836,62 @@ async function republishTest(browser) {
   }
 }
 
+// A page started with one publish stays with it when the browser stops the idle service
+// worker and starts it again (Chromium does after about 30 s idle; here at once, through the
+// DevTools protocol): the page's later requests, its own issue's files and the set's, are
+// still those of the publish it started with, though a new publish (another issue, a changed
+// zip/fflate.js) has been kept meanwhile.
+async function restartTest(browser) {
+  const served = join(work, 'restarted');
+  run(packer, ['publish', '--web', program, served, '--site', assets]);
+  const server = await serve(served, 'restart');
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1024 } });
+  const page = await context.newPage();
+  const kept = () => until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000);
+  try {
+    await page.goto(server.url);
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    await kept();
+    const firstSet = await web(page, () => window.mirlWeb.offlineKept);
+    const changed = join(work, 'assets-fflate');
+    cpSync(assets, changed, { recursive: true });
+    writeFileSync(join(changed, 'zip', 'fflate.js'), readFileSync(join(assets, 'zip', 'fflate.js'), 'latin1') +
+      '\n// the second publish\n', 'latin1');
+    run(packer, ['publish', '--web', program2, served, '--site', changed]);
+    await page.reload();
+    await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
+    const during = await web(page, () => window.mirlWeb.driveKey);
+    await until(page, (v) => window.mirlWeb.offlineKept && window.mirlWeb.offlineKept !== v, firstSet, 15000).catch(() => {});
+    const secondKept = await web(page, (v) => window.mirlWeb.offlineKept !== v, firstSet);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('ServiceWorker.enable');
+    await cdp.send('ServiceWorker.stopAllWorkers');
+    await page.waitForTimeout(500);
+    const got = await web(page, async () => {
+      const script = document.querySelector('script[type=module]').src;
+      const issue = await (await fetch('issue.json')).json();
+      const zip = await (await fetch(new URL('zip/fflate.js', script))).text();
+      return { key: issue.key, second: zip.includes('// the second publish'), controlled: !!navigator.serviceWorker.controller };
+    });
+    check('with the worker stopped and started again, a page is still served from the publish it started with',
+      during === kFirstKey && secondKept && got.controlled && got.key === kFirstKey && !got.second,
+      JSON.stringify({ during, secondKept, ...got }));
+  } finally {
+    await context.close();
+    await server.close();
+  }
+}
+
 async function main() {
   const parts = [['exports', exportsTest], ['issues', issuesTest], ['tabs', tabsTest], ['quota', quotaTest],
     ['endings', endingsTest], ['phone', phoneTest], ['shelf', shelfTest], ['long-press', longPressTest],
-    ['republish', republishTest]];
+    ['republish', republishTest], ['restart', restartTest]];
   // MIRL_WEB_ONLY=PART[,PART...] runs those parts alone ("site" and "library" are the other
   // browser tests').
   const only = process.env.MIRL_WEB_ONLY ? process.env.MIRL_WEB_ONLY.split(',') : null;
   for (const name of only || []) {
     check(`MIRL_WEB_ONLY names a part (${name})`,
-      name === 'site' || name === 'library' || parts.some(([part]) => part === name),
+      name === 'site' || name === 'library' || name === 'music' || parts.some(([part]) => part === name),
       `the parts are site, library, ${parts.map(([part]) => part).join(', ')}`);
   }
   const browser = await launch(join(work, 'browser-home'));

@@ -5,7 +5,9 @@
 
 #include "editions/publish_web.h"
 
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -52,13 +54,57 @@ std::string Contents(const ProgramFile& p) {
   return out;
 }
 
-// A folder of page assets (their content does not matter to the packer).
+// A folder of page assets (their content does not matter to the packer, but for the page's
+// references to the others).
+constexpr const char* kPage =
+    "<link rel=\"stylesheet\" href=\"page.css\"><link rel=\"manifest\" "
+    "href=\"manifest.webmanifest\"><script type=\"module\" src=\"page.js\"></script>";
 fs::path MakeAssets(const fs::path& dir) {
+  test::WriteHostFile(dir / "index.html", kPage);
   for (const char* name :
-       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+       {"page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
     test::WriteHostFile(dir / name, std::string("asset ") + name);
   }
   return dir;
+}
+
+// The asset set's folders of a site ("assets.DIGEST").
+std::vector<std::string> SetFolders(const fs::path& site) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(site)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.starts_with("assets.")) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+std::string SetFolder(const fs::path& site) {
+  const std::vector<std::string> sets = SetFolders(site);
+  EXPECT_EQ(sets.size(), 1u) << site;
+  return sets.empty() ? std::string("no set") : sets.front();
+}
+
+std::string Gunzipped(const std::string& copy) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+  std::string out(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(copy.data()));
+  z.avail_in = static_cast<uInt>(copy.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+std::string Unbrotlied(const std::string& copy) {
+  std::string out(1 << 20, '\0');
+  size_t size = out.size();
+  EXPECT_EQ(BrotliDecoderDecompress(copy.size(), reinterpret_cast<const uint8_t*>(copy.data()),
+                                    &size, reinterpret_cast<uint8_t*>(out.data())),
+            BROTLI_DECODER_RESULT_SUCCESS);
+  out.resize(size);
+  return out;
 }
 
 TEST(PublishWeb, TheSameProgramFileFromTheIssueFolderAndFromTheProgramFile) {
@@ -79,10 +125,22 @@ TEST(PublishWeb, WritesTheAssetsAndTheProgramFile) {
   test::WriteHostFile(assets / "MIRL#CD.EXE", "an old issue's file");  // not the one published
   const fs::path out = work / "site" / "deep";
   PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
+  const std::string set = SetFolder(out);
   for (const char* name :
-       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
-    EXPECT_EQ(test::ReadHostFile(out / name), std::string("asset ") + name) << name;
+       {"page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+    EXPECT_EQ(test::ReadHostFile(out / set / name), std::string("asset ") + name) << name;
+    EXPECT_FALSE(fs::exists(out / name)) << name;
   }
+  // The page points into the set, but for the issue's own files; the service worker is the
+  // set's.
+  EXPECT_EQ(test::ReadHostFile(out / "index.html"),
+            "<link rel=\"stylesheet\" href=\"" + set +
+                "/page.css\"><link rel=\"manifest\" "
+                "href=\"manifest.webmanifest\"><script type=\"module\" src=\"" +
+                set + "/page.js\"></script>");
+  EXPECT_NE(
+      test::ReadHostFile(out / "offline.js").find("importScripts(\"" + set + "/offline.js\")"),
+      std::string::npos);
   const std::string expected = SampleWebProgram();
   EXPECT_TRUE(test::ReadHostFile(out / "MIRL#CD.EXE") == expected);
   EXPECT_TRUE(test::NamesEndingIn(out, ".part").empty());
@@ -206,7 +264,10 @@ TEST(PublishWeb, LinksPlantedInTheEditionAreNeverWrittenThrough) {
   test::WriteHostFile(outside / "index.html", "kept");
   const fs::path out = work / "site";
   fs::create_directories(out);
-  fs::create_symlink(outside, out / "music");
+  // (The set's folder is named by its content: the same assets, the same name.)
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", work / "scratch", assets);
+  fs::create_directories(out / SetFolder(work / "scratch"));
+  fs::create_symlink(outside, out / SetFolder(work / "scratch") / "music");
   try {
     PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
     ADD_FAILURE() << "written through the link at music";
@@ -214,14 +275,14 @@ TEST(PublishWeb, LinksPlantedInTheEditionAreNeverWrittenThrough) {
     EXPECT_NE(std::string(e.what()).find("music: is a link"), std::string::npos) << e.what();
   }
   EXPECT_EQ(test::ReadHostFile(outside / "chiptune3.js"), "kept");
-  EXPECT_TRUE(fs::is_symlink(out / "music"));
+  EXPECT_TRUE(fs::is_symlink(out / SetFolder(work / "scratch") / "music"));
   EXPECT_FALSE(fs::exists(out / "index.html"));  // written before the refusal, removed again
   EXPECT_FALSE(fs::exists(out / "MIRL#CD.EXE"));
-  fs::remove(out / "music");
+  fs::remove(out / SetFolder(work / "scratch") / "music");
   fs::create_symlink(outside / "index.html", out / "index.html");
   PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
   EXPECT_FALSE(fs::is_symlink(out / "index.html"));
-  EXPECT_EQ(test::ReadHostFile(out / "index.html"), "asset index.html");
+  EXPECT_NE(test::ReadHostFile(out / "index.html").find("<script"), std::string::npos);
   EXPECT_EQ(test::ReadHostFile(outside / "index.html"), "kept");
 }
 
@@ -259,12 +320,13 @@ TEST(PublishWeb, AnOutDirInsideTheAssetsOrHoldingThemIsRefused) {
   test::WriteHostFile(work / "secret.txt", "secret");
   fs::create_symlink(work / "secret.txt", assets / "secret.txt");
   PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", work / "out", assets);
-  EXPECT_TRUE(fs::exists(work / "out" / "reader.wasm"));
-  EXPECT_FALSE(fs::exists(work / "out" / "secret.txt"));
+  EXPECT_TRUE(fs::exists(work / "out" / SetFolder(work / "out") / "reader.wasm"));
+  EXPECT_FALSE(fs::exists(work / "out" / SetFolder(work / "out") / "secret.txt"));
 }
 
-// A run of issues: the shelf, newest first, and each issue with its assets, its program
-// file and its issue.json in the folder of its key; one issue gives the single edition.
+// A run of issues: the shelf, newest first, one asset set, and each issue with its page, its
+// program file and its issue.json in the folder of its key, and no asset of its own; one
+// issue gives the single edition.
 TEST(PublishWeb, ARunHasAShelfAndEachIssueItsFolder) {
   const fs::path work = test::FreshFolder("publish-web-run");
   const fs::path assets = MakeAssets(work / "assets");
@@ -283,9 +345,20 @@ TEST(PublishWeb, ARunHasAShelfAndEachIssueItsFolder) {
   ASSERT_NE(older, std::string::npos) << shelf;
   EXPECT_LT(newer, older);
   EXPECT_NE(shelf.find("<img src=\"mirl-cd-magazin-1995-4/shelf-title.png\""), std::string::npos);
+  const std::string set = SetFolder(out);
+  EXPECT_EQ(test::ReadHostFile(out / set / "reader.wasm"), "asset reader.wasm");
   for (const char* key : {"mirl-cd-magazin-1995-3", "mirl-cd-magazin-1995-4"}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(test::ReadHostFile(out / key / "reader.wasm"), "asset reader.wasm");
+    for (const auto& entry : fs::recursive_directory_iterator(out / key)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "index.html" || name == "offline.js" || name == "MIRL#CD.EXE" ||
+                  name == "issue.json" || name == "manifest.webmanifest" || name == "icons" ||
+                  name.starts_with("issue-") || name == "shelf-title.png" ||
+                  name == "site.sha256" || name.ends_with(".gz") || name.ends_with(".br"))
+          << entry.path();
+    }
+    EXPECT_NE(test::ReadHostFile(out / key / "index.html").find("src=\"../" + set + "/page.js\""),
+              std::string::npos);
     EXPECT_NE(test::ReadHostFile(out / key / "issue.json").find(std::string("{\"key\":\"") + key),
               std::string::npos);
   }
@@ -400,13 +473,17 @@ TEST(PublishWeb, TheManifestNamesTheIssueAndTheDigestsCoverEveryFile) {
       EXPECT_EQ(png.width, static_cast<uint32_t>(side));
       EXPECT_EQ(png.height, static_cast<uint32_t>(side));
     }
-    // Every file of the folder but the digests themselves, each with its digest.
+    // Every file of the folder and of the set but the digests themselves and the
+    // precompressed copies, each with its digest, as the folder reaches it.
     const std::string sums = test::ReadHostFile(out / key / "site.sha256");
     size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out / key)) {
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
       if (!entry.is_regular_file()) continue;
       const std::string relative = fs::relative(entry.path(), out / key).generic_string();
-      if (relative == "site.sha256") continue;
+      if (relative == "site.sha256" || relative.ends_with(".gz") || relative.ends_with(".br") ||
+          !(relative.starts_with("../assets.") || !relative.starts_with(".."))) {
+        continue;
+      }
       const Bytes bytes = FileBytes(entry.path());
       EXPECT_NE(sums.find(Sha256Hex(bytes) + "  " + relative + "\n"), std::string::npos)
           << relative;
@@ -421,12 +498,63 @@ TEST(PublishWeb, TheManifestNamesTheIssueAndTheDigestsCoverEveryFile) {
   EXPECT_NE(test::ReadHostFile(out / "index.html")
                 .find("<link rel=\"manifest\" href=\"manifest.webmanifest\">"),
             std::string::npos);
-  // One byte of an asset changed, the same length: another digest.
+  // One byte of an asset changed, the same length: another digest, and another address for
+  // every file of the set (the set before stays, for the pages still open with it).
   const std::string before = test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "site.sha256");
+  const std::string set_before = SetFolder(out);
   test::WriteHostFile(assets / "page.css", "asset page.csS");
   PublishWebRun({test::BinaryDir() / "MIRL#CD.EXE", test::BinaryDir() / "issue2" / "MIRL#CD.EXE"},
                 out, assets);
   EXPECT_NE(test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "site.sha256"), before);
+  const std::vector<std::string> sets = SetFolders(out);
+  ASSERT_EQ(sets.size(), 2u);
+  const std::string set_after = sets[0] == set_before ? sets[1] : sets[0];
+  EXPECT_EQ(test::ReadHostFile(out / set_after / "page.css"), "asset page.csS");
+  EXPECT_EQ(test::ReadHostFile(out / set_before / "page.css"), "asset page.css");
+  EXPECT_NE(test::ReadHostFile(out / "mirl-cd-magazin-1995-3" / "index.html")
+                .find("../" + set_after + "/page.css"),
+            std::string::npos);
+}
+
+// Beside each text file of the site, NAME.gz and NAME.br hold it compressed (a server that
+// sends them gives the browser the same bytes); a picture, which does not shrink, gets none.
+TEST(PublishWeb, ThePrecompressedCopiesAreTheFilesSmaller) {
+  const fs::path work = test::FreshFolder("publish-web-copies");
+  const fs::path assets = MakeAssets(work / "assets");
+  std::string script;
+  for (int i = 0; i < 2000; ++i)
+    script += "const line" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+  test::WriteHostFile(assets / "page.js", script);
+  test::WriteHostFile(assets / "tiny.js", "x");
+  const fs::path out = work / "site";
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
+  const std::string set = SetFolder(out);
+  for (const fs::path& file : {out / set / "page.js", out / "MIRL#CD.EXE", out / "index.html"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = test::ReadHostFile(file);
+    const std::string gz = test::ReadHostFile(file.string() + ".gz");
+    const std::string br = test::ReadHostFile(file.string() + ".br");
+    EXPECT_LT(gz.size(), bytes.size());
+    EXPECT_LT(br.size(), bytes.size());
+    EXPECT_TRUE(Gunzipped(gz) == bytes);
+    EXPECT_TRUE(Unbrotlied(br) == bytes);
+  }
+  EXPECT_FALSE(fs::exists(out / "icons" / "issue-512.png.gz"));
+  EXPECT_FALSE(fs::exists(out / "icons" / "issue-512.png.br"));
+  EXPECT_TRUE(Gunzipped(test::ReadHostFile(out / set / "tiny.js.gz")) == "x");
+  // The same sources, the same bytes.
+  const std::string gz = test::ReadHostFile(out / set / "page.js.gz");
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", work / "again", assets);
+  EXPECT_TRUE(test::ReadHostFile(work / "again" / set / "page.js.gz") == gz);
+  // Published again over itself, the set's copies are kept where they hold the file; a
+  // damaged one, or one of the file before, is made anew.
+  const std::string br = test::ReadHostFile(out / set / "page.js.br");
+  test::WriteHostFile(out / set / "page.js.gz", "not gzip");
+  test::WriteHostFile(out / set / "reader.js.br", br);
+  PublishWeb(test::BinaryDir() / "MIRL#CD.EXE", out, assets);
+  EXPECT_TRUE(test::ReadHostFile(out / set / "page.js.gz") == gz);
+  EXPECT_TRUE(test::ReadHostFile(out / set / "page.js.br") == br);
+  EXPECT_TRUE(Unbrotlied(test::ReadHostFile(out / set / "reader.js.br")) == "asset reader.js");
 }
 
 // With no issue: the page where readers open the issues they own. The assets (not an old
@@ -441,10 +569,14 @@ TEST(PublishWeb, WithNoIssueThePageWhereReadersOpenTheirOwn) {
   const fs::path out = work / "readers";
   std::vector<WebSite> sites;
   PublishWebRun({}, out, assets, &sites);
+  // The assets as they are (the page names them beside it), with their copies.
+  EXPECT_EQ(test::ReadHostFile(out / "index.html"), kPage);
   for (const char* name :
-       {"index.html", "page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
+       {"page.js", "page.css", "reader.js", "reader.wasm", "music/chiptune3.js"}) {
     EXPECT_EQ(test::ReadHostFile(out / name), std::string("asset ") + name) << name;
   }
+  EXPECT_TRUE(Gunzipped(test::ReadHostFile(out / "page.js.gz")) == "asset page.js");
+  EXPECT_TRUE(SetFolders(out).empty());
   EXPECT_FALSE(fs::exists(out / "MIRL#CD.EXE"));
   EXPECT_FALSE(fs::exists(out / "issue.json"));
   const std::string manifest = test::ReadHostFile(out / "manifest.webmanifest");
@@ -453,18 +585,23 @@ TEST(PublishWeb, WithNoIssueThePageWhereReadersOpenTheirOwn) {
             std::string::npos)
       << manifest;
   const std::string sums = test::ReadHostFile(out / "site.sha256");
-  size_t files = 0, bytes = 0;
+  size_t files = 0, bytes = 0, copies = 0;
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
     if (!entry.is_regular_file()) continue;
     const std::string relative = fs::relative(entry.path(), out).generic_string();
     bytes += FileBytes(entry.path()).size();
     ++files;
+    if (relative.ends_with(".gz") || relative.ends_with(".br")) {
+      ++copies;
+      continue;
+    }
     if (relative == "site.sha256") continue;
     EXPECT_NE(sums.find(Sha256Hex(FileBytes(entry.path())) + "  " + relative + "\n"),
               std::string::npos)
         << relative;
   }
-  EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), files - 1) << sums;
+  EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), files - copies - 1)
+      << sums;
   ASSERT_EQ(sites.size(), 1u);
   EXPECT_EQ(sites.front().files, files);
   EXPECT_EQ(sites.front().bytes, bytes);

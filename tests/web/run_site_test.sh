@@ -3,8 +3,8 @@
 # inside the build tree (BUILD_DIR/web, with scripts/web.sh; nothing installed from here and
 # nothing written into the source tree), then drives it in Debian's chromium: site_test.mjs
 # (the reader's screens, music and settings), page_test.mjs (exports, tabs, a full quota,
-# the program's end, a phone) and library_test.mjs (the page with no issue of its own, where
-# a disc file is dropped).
+# the program's end, a phone, republishes), music_test.mjs (the music worklet's samples) and
+# library_test.mjs (the page with no issue of its own, where a disc file is dropped).
 #   tests/web/run_site_test.sh BUILD_DIR PROGRAM MIRLPACK PROGRAM2 MAKE_DISC_FILE
 # (PROGRAM2: the second sample issue, which page_test.mjs publishes with the first as a run;
 # MAKE_DISC_FILE, which library_test.mjs runs, writes the sample as the disc's DOS program file)
@@ -50,7 +50,7 @@ page_parts=1
 if [ -n "${MIRL_WEB_ONLY:-}" ]; then
   page_parts=0
   for part in ${MIRL_WEB_ONLY//,/ }; do
-    case $part in site | library) ;; *) page_parts=1 ;; esac
+    case $part in site | library | music) ;; *) page_parts=1 ;; esac
   done
 fi
 if [ "$page_parts" = 1 ]; then
@@ -59,5 +59,8 @@ fi
 if wants library; then
   node "$here/library_test.mjs" "$build/web/assets" "$program" "$program2" "$packer" "$make_disc" ||
     [ "$status" -ne 0 ] || status=$?
+fi
+if wants music; then
+  node "$here/music_test.mjs" "$build/web/assets" "$program" "$packer" || [ "$status" -ne 0 ] || status=$?
 fi
 exit "$status"

@@ -71,6 +71,8 @@ async function main() {
   const browser = await launch(join(work, 'browser-home'));
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
+  // When each file of the music (the worklet and libopenmpt) was sent.
+  const musicSent = () => server.sent().filter((r) => /music\/(music|libopenmpt)\.worklet\.js$/.test(r.path));
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   if (process.env.MIRL_WEB_VERBOSE) page.on('console', (m) => console.log('page:', m.text()));
@@ -116,6 +118,7 @@ async function main() {
     // The title picture (it stays about five seconds), then Space for the menu.
     const title = await shows('title');
     check('the title picture equals the headless shot', title === 0, `${title} pixels differ`);
+    const firstLit = await web(() => performance.timeOrigin + window.mirlWeb.presents.find((p) => p.lit).t);
     await page.keyboard.press('Space');
     const menu = await shows('menu');
     check('the menu equals the headless shot', menu === 0, `${menu} pixels differ`);
@@ -132,6 +135,11 @@ async function main() {
       loud = await level();
     }
     check('the worklet renders non-silent samples', loud > 0.001, `peak ${loud}`);
+    // The music's files are asked for only once the program plays music, after its first
+    // picture: the program does not wait for them.
+    const musicAsked = musicSent();
+    check('the music is fetched after the first picture, when the program starts it',
+      musicAsked.length >= 2 && musicAsked.every((r) => r.at > firstLit), JSON.stringify({ firstLit, musicAsked }));
     // The analyser holds its last window until the audio thread renders the next one: poll.
     const levelBecomes = async (wanted, ms = 5000) => {
       const end = Date.now() + ms;
@@ -194,6 +202,20 @@ async function main() {
     await page.keyboard.press('Space');
     const again = await shows('menu');
     check('after a reload the menu equals the headless shot', again === 0, `${again} pixels differ`);
+    // The page is the service worker's now: the library it fetched is kept with the site.
+    const keptLibrary = async () => web(async () => {
+      for (const name of await caches.keys()) {
+        const keys = await (await caches.open(name)).keys();
+        if (keys.some((k) => k.url.endsWith('/music/libopenmpt.worklet.js'))) return true;
+      }
+      return false;
+    });
+    let libraryKept = false;
+    for (let i = 0; i < 50 && !libraryKept; i++) {
+      libraryKept = await keptLibrary();
+      if (!libraryKept) await page.waitForTimeout(100);
+    }
+    check('once the music has been fetched through the service worker, the worker keeps it', libraryKept);
 
     // The program's music button stops the player, and the worklet falls silent.
     await clickScreen(ButtonX(kMusic), kButtonY);

@@ -155,7 +155,11 @@ int RunExplode(const std::string& in_name, const std::string& out_name) {
 
 int main(int argc, char** argv) {
   mirl::files::IgnoreFileSizeSignal();
+  mirl::files::Utf8Arguments utf8(argc, argv);
+  argc = utf8.argc();
+  argv = utf8.argv();
   CLI::App app{"Packs and unpacks raw streams of the implode format.", "dcl"};
+  app.allow_windows_style_options(false);  // on Windows too, "/x" is a path, not an option
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("dcl (mirlcd) ") + MIRL_VERSION);
 

@@ -2,8 +2,10 @@
 // when the player first has a module and paused while it has none, muted with Ctrl+F8,
 // played out at the end.
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +23,14 @@ namespace {
 // JACK, PulseAudio) write their own lines there when they find no device; the host says
 // it once instead. Only the program's thread runs while the device is opened, and the
 // host writes nothing meanwhile.
+#if defined(_WIN32)
+// Windows's sound drivers write nothing to standard error.
+class QuietStandardError {
+ public:
+  QuietStandardError() = default;
+  ~QuietStandardError() {}  // NOLINT: held for its scope, as the POSIX one
+};
+#else
 class QuietStandardError {
  public:
   QuietStandardError() {
@@ -42,6 +52,7 @@ class QuietStandardError {
  private:
   int saved_ = -1;
 };
+#endif
 
 }  // namespace
 

@@ -51,8 +51,10 @@ void SdlHost::Impl::ExpireStatus() {
 // SDL's video, at the first video mode set. Returns what is wrong, or empty.
 std::string SdlHost::Impl::StartVideo() {
   // The desktop entry's name: the X11 window class and the Wayland app id.
+#if !defined(_WIN32)
   ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+#endif
   SDL_SetHint("SDL_APP_ID", kAppId);
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = asked != nullptr && *asked != 0;

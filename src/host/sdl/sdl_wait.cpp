@@ -4,7 +4,6 @@
 // when nothing came. Elsewhere (Wayland, the console) it sleeps to the moment and pumps
 // every frame.
 
-#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <poll.h>
 #endif
 
 namespace mirl::host {
@@ -60,6 +60,7 @@ bool SdlHost::Impl::SleepUntil(uint64_t real_us) {
     std::this_thread::sleep_until(until);
     return false;
   }
+#if defined(SDL_VIDEO_DRIVER_X11)
   const auto left = until - SdlClock::now();
   if (left.count() <= 0) return false;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -67,6 +68,9 @@ bool SdlHost::Impl::SleepUntil(uint64_t real_us) {
   pollfd ready{x_fd, POLLIN, 0};
   const int n = ::ppoll(&ready, 1, &timeout, nullptr);
   return n > 0 || (n < 0 && errno == EINTR);
+#else
+  return false;  // never reached: there is no connection to watch
+#endif
 }
 
 }  // namespace mirl::host

@@ -1,9 +1,5 @@
 #include "base/io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -104,18 +100,18 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
     if (name == "..") {
       Fail(named_at, quoted + " goes up out of the issue folder ('..'): sources must lie in it");
     }
-    if (name.size() > NAME_MAX) {
+    if (name.size() > files::kLongestName) {
       Fail(named_at, std::string("'").append(files::ShownText(name.substr(0, 40))) +
                          "...' is too long a name (" + std::to_string(name.size()) +
-                         " bytes, at most " + std::to_string(NAME_MAX) + ")");
+                         " bytes, at most " + std::to_string(files::kLongestName) + ")");
     }
     below += (below.empty() ? "" : "/") + name;
   }
   // The host reaches no longer path in one go; said as it is, not as a link leading out.
-  if (below.size() >= PATH_MAX) {
+  if (below.size() >= files::kLongestPath) {
     Fail(named_at, quoted.substr(0, 41) + "...' is too long a path (" +
                        std::to_string(below.size()) + " bytes, at most " +
-                       std::to_string(PATH_MAX - 1) + ")");
+                       std::to_string(files::kLongestPath - 1) + ")");
   }
   switch (folder.KindOf(below)) {
     case files::EntryKind::kFolder: Fail(shown_name, "is a folder, not a file");
@@ -137,10 +133,10 @@ Bytes ReadSourceFile(const files::Folder& folder, const std::string& relative,
                          ? "is not a regular file"
                          : "cannot be opened for reading: " + files::ErrorText(e));
   }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0)
-    Fail(shown_name, "cannot be read: " + files::ErrorText(errno));
-  const auto size = static_cast<uint64_t>(info.st_size);
+  uint64_t size = 0;
+  if (const int e = files::SizeOf(file.get(), size); e != 0) {
+    Fail(shown_name, "cannot be read: " + files::ErrorText(e));
+  }
   return ReadOpened(file, size, shown_name, max_bytes);
 }
 
@@ -150,13 +146,9 @@ namespace {
 // descriptor is left in `out` then.
 bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> data,
                   files::Descriptor& out) {
-  files::Descriptor file(
-      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<uint64_t>(info.st_size) != data.size()) {
-    return false;
-  }
+  files::Descriptor file;
+  uint64_t size = 0;
+  if (files::OpenPlainFile(path, file, size) != 0 || size != data.size()) return false;
   Bytes old(data.size());
   if (!data.empty() && files::ReadFully(file.get(), old.data(), old.size()) != 0) return false;
   if (!std::equal(old.begin(), old.end(), data.begin())) return false;
@@ -169,18 +161,10 @@ bool HoldsAlready(const std::filesystem::path& path, std::span<const uint8_t> da
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data, int mode) {
   files::Descriptor same;
   if (HoldsAlready(path, data, same)) {
-    struct stat info {};
     // The permissions are set on the file itself, through its descriptor (never by a name,
     // which a link could lead elsewhere); a file of another owner, or one with other names
     // (hard links) whose mode would change with it, is replaced instead.
-    if (mode < 0 ||
-        (::fstat(same.get(), &info) == 0 && (info.st_mode & 07777) == static_cast<mode_t>(mode))) {
-      return;
-    }
-    if (info.st_uid == ::geteuid() && info.st_nlink == 1 &&
-        ::fchmod(same.get(), static_cast<mode_t>(mode)) == 0) {
-      return;
-    }
+    if (mode < 0 || files::KeepsMode(same.get(), static_cast<unsigned>(mode))) return;
   }
   // A fresh temporary file of a unique name beside `path`, renamed over it when complete.
   files::ReplacingFile file;
@@ -191,10 +175,8 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
 }
 
 void CheckOutputName(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return;                          // a new name
-  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return;  // leads nowhere
-  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return;  // a folder: said when written
+  // A new name, a link that leads nowhere, a file or a folder (said when written) are fine.
+  if (files::KindOfPath(path) != files::EntryKind::kOther) return;
   Fail(path.string(),
        "is not a regular file (a device, FIFO or socket, or a link to one); it is not replaced");
 }

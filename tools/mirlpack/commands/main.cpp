@@ -44,9 +44,13 @@ class ShownConsole {
 
 int main(int argc, char** argv) {
   mirl::files::IgnoreFileSizeSignal();  // a file-size limit reads as a full disk
+  mirl::files::Utf8Arguments utf8(argc, argv);
+  argc = utf8.argc();
+  argv = utf8.argv();
   const ShownConsole console;
   CLI::App app{"mirlpack: publishes, builds, lists, verifies and extracts the issues of the reader",
                "mirlpack"};
+  app.allow_windows_style_options(false);  // on Windows too, "/x" is a path, not an option
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("mirlpack (mirlcd) ") + MIRL_VERSION);
   int status = 0;

@@ -4,8 +4,6 @@
 // (several sources: a run, with a shelf; none: the page where readers open the issues they
 // own).
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -31,7 +29,7 @@ namespace {
 // "packing" lines of the items overwrite each other.
 class TerminalProgress {
  public:
-  TerminalProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : on_(files::IsTerminal(2)) {}
   ~TerminalProgress() { Finish(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -116,8 +114,9 @@ void AddPublishCommand(CLI::App& app, int& status) {
       const std::vector<std::filesystem::path> sources(options->arguments.begin(),
                                                        options->arguments.end() - 1);
       std::vector<WebSite> sites;
+      WebSet shared;
       PublishWebRun(sources, options->out, FindWebAssets(options->site, "mirlpack"), &sites,
-                    options->title, options->jobs);
+                    options->title, options->jobs, &shared);
       if (sources.empty()) {
         std::cout << options->out << ": the page with no issue of its own (readers open there "
                   << "the program files of the issues they own)\n  site " << sites.front().bytes
@@ -130,6 +129,9 @@ void AddPublishCommand(CLI::App& app, int& status) {
                      site.issue, site.program_bytes, "tables record");
         std::cout << "  site " << site.bytes << " bytes in " << site.files << " files\n";
       }
+      std::cout << files::ShownText((std::filesystem::path(options->out) / shared.folder).string())
+                << ": the assets, " << shared.bytes << " bytes in " << shared.files
+                << " files (one set for every issue)\n";
       if (sites.size() > 1) {
         std::cout << options->out << ": index.html, the shelf of " << sites.size()
                   << " issues, newest first\n";

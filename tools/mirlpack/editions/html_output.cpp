@@ -1,5 +1,7 @@
 #include "editions/html_output.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "base/error.h"
@@ -68,6 +70,22 @@ void SiteWriter::Write(const std::string& relative, std::span<const uint8_t> byt
   std::string temp;
   if (std::string failed = file.Complete(temp); !failed.empty()) throw PackError(failed);
   staged_.push_back({folder, name, std::move(temp)});
+}
+
+bool SiteWriter::ReadBack(const std::string& relative, std::vector<uint8_t>& out, size_t limit) {
+  const size_t slash = relative.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  const files::Folder& from = FolderOf(folder);
+  if (from.KindOf(name) != files::EntryKind::kFile) return false;
+  files::Descriptor file;
+  struct stat info {};
+  if (from.OpenFile(name, files::Access::kRead, file) != 0 || ::fstat(file.get(), &info) != 0 ||
+      static_cast<uint64_t>(info.st_size) > limit) {
+    return false;
+  }
+  out.resize(static_cast<size_t>(info.st_size));
+  return out.empty() || files::ReadFully(file.get(), out.data(), out.size()) == 0;
 }
 
 void SiteWriter::Keep() {

@@ -34,6 +34,10 @@ class SiteWriter {
   void Write(const std::string& relative, const std::string& text) {
     Write(relative, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
+  // The file `relative` as the site holds it before this run's files are placed, read below
+  // the site's descriptor: false when it is not a regular file there or is larger than
+  // `limit` bytes. (Makes the folders on its way, as Write does.)
+  bool ReadBack(const std::string& relative, std::vector<uint8_t>& out, size_t limit);
   // Makes the folder `relative` (and those above it); throws PackError as Write does.
   void MakeFolder(const std::string& relative) { FolderOf(relative); }
   // Every file written takes its name, or (throwing PackError naming the one that could

@@ -13,6 +13,7 @@
 #include "editions/html_output.h"
 #include "editions/html_pages.h"
 #include "editions/html_text.h"
+#include "editions/publish_web.h"
 #include "program/build.h"
 
 namespace mirl::pack {
@@ -41,10 +42,14 @@ std::string MusicPlayerFolder(const std::string& reader_site, const fs::path& fr
       address = slash == std::string::npos ? "" : address.substr(0, slash + 1);
     }
   }
-  const std::string folder = address + "music/";
-  return fs::is_regular_file((from / folder / kMusicPlayerScript).lexically_normal(), error)
-             ? folder
-             : "";
+  // The player is in the edition's asset set (or, published before the sets, in its folder).
+  for (const std::string& folder :
+       {address + WebSetFolderOf(from / address) + "music/", address + "music/"}) {
+    if (fs::is_regular_file((from / folder / kMusicPlayerScript).lexically_normal(), error)) {
+      return folder;
+    }
+  }
+  return "";
 }
 
 void CheckAddress(const std::string& address, const std::string& what) {

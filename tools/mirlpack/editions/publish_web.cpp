@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -17,6 +19,7 @@
 #include "editions/html_output.h"
 #include "editions/html_site.h"
 #include "editions/html_text.h"
+#include "editions/precompress.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 #include "program/build.h"
@@ -34,6 +37,8 @@ constexpr const char* kShelfTitle = "shelf-title.png";  // the issue's title, fo
 constexpr const char* kManifest = "manifest.webmanifest";
 constexpr const char* kDigests = "site.sha256";  // every file's SHA-256, as sha256sum writes it
 constexpr const char* kPage = "index.html";
+constexpr const char* kWorker = "offline.js";
+constexpr const char* kSetPrefix = "assets.";
 // The shelf's service worker, which the assets hold: written beside the shelf, not into
 // each issue's folder.
 constexpr const char* kShelfWorker = "shelf.js";
@@ -90,7 +95,7 @@ void ReadAssets(const files::Folder& folder, const std::string& below,
     const std::string relative = below.empty() ? name : below + "/" + name;
     // An old issue's files, and the ones each issue gets of its own.
     if (relative == kProgramName || relative == kIssueFile || relative == kManifest ||
-        relative == kDigests) {
+        relative == kDigests || relative.ends_with(".gz") || relative.ends_with(".br")) {
       continue;
     }
     const fs::path shown = folder.path() / relative;
@@ -156,8 +161,7 @@ std::string Manifest(const std::string& name, const std::string& folder, bool sh
 
 // The page of one issue: its name as the title, the way back to the shelf shown in a run.
 // Assets whose page lacks either mark keep it as it is.
-Bytes IssuePage(const Bytes& page, const std::string& title, bool shelf) {
-  std::string html(page.begin(), page.end());
+std::string FilledPage(std::string html, const std::string& title, bool shelf) {
   if (const size_t at = html.find(kPageTitle); at != std::string::npos && !title.empty()) {
     html.replace(at, kPageTitle.size(), "<title>" + Escape(title) + "</title>");
   }
@@ -165,7 +169,7 @@ Bytes IssuePage(const Bytes& page, const std::string& title, bool shelf) {
     html.replace(at + kShelfLink.size() - std::string_view(" hidden>").size(),
                  std::string_view(" hidden>").size(), ">");
   }
-  return Bytes(html.begin(), html.end());
+  return html;
 }
 
 // The shelf's page, with its service worker registered (when the assets hold one), so that
@@ -193,11 +197,122 @@ struct WebIssue {
   std::vector<std::string> warnings;  // the issue folder's, shown in the run's order
 };
 
+// The page of an issue: the assets' index.html with every reference to a file of the set
+// (src="page.js", href="page.css", the icons) pointing into the set's folder, `to_set`.
+std::string IssuePage(const std::string& page, const std::set<std::string>& set_files,
+                      const std::string& to_set) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t next = std::min(page.find(" src=\"", at), page.find(" href=\"", at));
+    if (next == std::string::npos) break;
+    const size_t value = page.find('"', next) + 1;
+    const size_t close = page.find('"', value);
+    if (close == std::string::npos) break;
+    out.append(page, at, value - at);
+    const std::string named = page.substr(value, close - value);
+    if (set_files.count(named) != 0) out += to_set;
+    out += named;
+    at = close;
+  }
+  return out + page.substr(at);
+}
+
+// The issue's service worker: the set's, which therefore changes (and is taken anew by the
+// browser) whenever the set does.
+std::string WorkerStub(const std::string& to_set) {
+  return "// The service worker of this issue: the one of its asset set.\nimportScripts(" +
+         JsonString(to_set + kWorker) + ");\n";
+}
+
+// A site's file and, for a text file, its precompressed copies.
+struct Written {
+  uint64_t bytes = 0;
+  size_t files = 0;
+};
+// A copy the site already holds (the asset set published before with the same files, under
+// the same folder) is kept when it holds exactly the file: the best brotli takes seconds.
+Written PutWithCopies(SiteWriter& out, const std::string& name, std::span<const uint8_t> bytes,
+                      Effort effort) {
+  Written w{bytes.size(), 1};
+  out.Write(name, bytes);
+  if (!Precompressible(name)) return w;
+  using Make = Bytes (*)(std::span<const uint8_t>, Effort);
+  using Holds = bool (*)(std::span<const uint8_t>, std::span<const uint8_t>);
+  const struct {
+    const char* ending;
+    Make make;
+    Holds holds;
+  } kinds[] = {
+      {".gz", [](std::span<const uint8_t> b, Effort) { return GzipCopy(b); }, GzipHolds},
+      {".br", BrotliCopy, BrotliHolds},
+  };
+  for (const auto& kind : kinds) {
+    Bytes copy;
+    if (effort == Effort::kBest && out.ReadBack(name + kind.ending, copy, bytes.size()) &&
+        kind.holds(copy, bytes)) {
+      w.bytes += copy.size();
+      ++w.files;
+      continue;
+    }
+    // (Written even where it is no smaller, as for a file of a few bytes: a copy of the file
+    // before that stayed would be sent in its place.)
+    copy = kind.make(bytes, effort);
+    out.Write(name + kind.ending, copy);
+    w.bytes += copy.size();
+    ++w.files;
+  }
+  return w;
+}
+
 }  // namespace
+
+std::string WebLayout::IssueFolder(const IssueIdentity& id) const {
+  return shelf ? id.key + "/" : "";
+}
+std::string WebLayout::SetFromIssue() const { return (shelf ? "../" : "") + set_folder; }
+
+WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& set_digests,
+                        bool shelf) {
+  std::string listing;
+  for (const auto& [name, digest] : set_digests) listing += digest + "  " + name + "\n";
+  return {shelf, std::string(kSetPrefix) + Sha256Hex(BytesOf(listing)).substr(0, 16) + "/"};
+}
+
+std::string WebSetFolderOf(const fs::path& site) {
+  std::error_code error;
+  const fs::path digests = site / kDigests;
+  if (!fs::is_regular_file(digests, error) || fs::file_size(digests, error) > (1u << 20)) return "";
+  std::ifstream in(digests);
+  const std::string worker = std::string("/") + kWorker;
+  for (std::string line; std::getline(in, line);) {
+    // "DIGEST  NAME": the set's own offline.js names the set.
+    if (line.size() < 66) continue;
+    std::string name = line.substr(66);
+    const bool up = name.starts_with("../");
+    if (up) name = name.substr(3);
+    if (!name.starts_with(kSetPrefix) || !name.ends_with(worker)) continue;
+    const std::string folder = name.substr(0, name.size() - worker.size() + 1);
+    if (folder.find('/') != folder.size() - 1) continue;
+    return (up ? "../" : "") + folder;
+  }
+  return "";
+}
+
+bool Precompressible(const std::string& name) {
+  for (const char* ending : {".html", ".js", ".css", ".wasm", ".json", ".webmanifest", ".EXE",
+                             ".sha256", ".txt", "LICENSE"}) {
+    const std::string e = ending;
+    if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir,
                    const fs::path& assets, std::vector<WebSite>* sites, const std::string& title,
-                   unsigned jobs) {
+                   unsigned jobs, WebSet* shared) {
   if (!title.empty() && sources.size() < 2) {
     throw PackError("--title names the shelf of a run: give two issues or more");
   }
@@ -241,10 +356,30 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     throw PackError(assets.string() + ": cannot be opened: " + files::ErrorText(error));
   std::vector<std::pair<std::string, Bytes>> files;
   ReadAssets(from, "", files);
-  // The assets are the same in every issue of a run: each is hashed once.
-  std::vector<std::string> asset_digests;
-  asset_digests.reserve(files.size());
-  for (const auto& file : files) asset_digests.push_back(Sha256Hex(file.second));
+  // The page (index.html) is each issue's own, made from the assets' one; every other asset
+  // is stored once for the run, in the set's folder, named by the digest of its files: a
+  // republished asset gets a new address, so no cache holds it under the old one.
+  std::string page_template;
+  std::vector<std::pair<std::string, Bytes>> set;
+  for (const auto& file : files) {
+    if (file.first == kPage) {
+      page_template.assign(file.second.begin(), file.second.end());
+    } else if (file.first != kShelfWorker) {  // the shelf's, written beside it
+      set.push_back(file);
+    }
+  }
+  if (page_template.empty()) {
+    throw PackError(files::ShownText((assets / kPage).string()) +
+                    ": missing: the assets hold no page");
+  }
+  std::vector<std::pair<std::string, std::string>> set_digests;  // name, digest
+  std::set<std::string> set_files;
+  for (const auto& file : set) {
+    set_files.insert(file.first);
+    set_digests.emplace_back(file.first, Sha256Hex(file.second));
+  }
+  std::sort(set_digests.begin(), set_digests.end());
+  const WebLayout layout = LayOutWebSite(set_digests, shelf);
 
   // The page with no issue of its own would open an issue left in OUT_DIR by an earlier
   // publish: such a folder is refused, and nothing of it removed.
@@ -262,15 +397,17 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   SiteWriter out(out_dir);
   CheckApart(out_dir, assets);  // again, now that a link on the way to OUT_DIR leads somewhere
   if (sources.empty()) {
-    // The page with no issue of its own: the assets, its manifest, the digests.
+    // The page with no issue of its own: the assets as they are (its page names them there),
+    // its manifest, the digests.
     WebSite site;
     std::string sums;
     std::map<std::string, std::string> digests;
     const std::string manifest = Manifest(kReaderPageName, "", false, true);
-    for (size_t i = 0; i < files.size(); ++i) {
-      out.Write(files[i].first, files[i].second);
-      digests[files[i].first] = asset_digests[i];
-      site.bytes += files[i].second.size();
+    for (const auto& [name, bytes] : files) {
+      const Written w = PutWithCopies(out, name, bytes, Effort::kBest);
+      digests[name] = Sha256Hex(bytes);
+      site.bytes += w.bytes;
+      site.files += w.files;
     }
     out.Write(kManifest, BytesOf(manifest));
     digests[kManifest] = Sha256Hex(BytesOf(manifest));
@@ -278,43 +415,44 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
     for (const auto& [name, digest] : digests) sums += digest + "  " + name + "\n";
     out.Write(kDigests, BytesOf(sums));
     site.bytes += sums.size();
-    site.files = digests.size() + 1;
+    site.files += 2;
     out.Keep();
     if (sites != nullptr) *sites = {std::move(site)};
     return;
   }
+  WebSet shared_set{layout.set_folder};
+  for (const auto& file : set) {
+    const Written w =
+        PutWithCopies(out, layout.set_folder + file.first, file.second, Effort::kBest);
+    shared_set.bytes += w.bytes;
+    shared_set.files += w.files;
+  }
+  const std::string to_set = layout.SetFromIssue();
   std::vector<ShelfEntry> entries;
   std::vector<WebSite> written;
   for (const WebIssue& issue : issues) {
     WebSite site;
     site.issue = issue.summary;
-    site.folder = shelf ? issue.id.key + "/" : "";
+    site.folder = layout.IssueFolder(issue.id);
     std::map<std::string, std::string> digests;  // by name, in sha256sum's order
-    const auto put_hashed = [&](const std::string& name, std::span<const uint8_t> bytes,
-                                std::string digest) {
-      out.Write(site.folder + name, bytes);
-      digests[name] = std::move(digest);
-      site.bytes += bytes.size();
-      ++site.files;
-    };
     const auto put = [&](const std::string& name, std::span<const uint8_t> bytes) {
-      put_hashed(name, bytes, Sha256Hex(bytes));
+      const Written w = PutWithCopies(out, site.folder + name, bytes, Effort::kQuick);
+      digests[name] = Sha256Hex(bytes);
+      site.bytes += w.bytes;
+      site.files += w.files;
     };
-    for (size_t i = 0; i < files.size(); ++i) {
-      const std::string& name = files[i].first;
-      if (name == kShelfWorker) continue;
-      if (name == kPage) {
-        put(name, IssuePage(files[i].second, issue.id.Shown(), shelf));
-      } else {
-        put_hashed(name, files[i].second, asset_digests[i]);
-      }
-    }
+    put(kPage,
+        BytesOf(FilledPage(IssuePage(page_template, set_files, to_set), issue.id.Shown(), shelf)));
+    put(kWorker, BytesOf(WorkerStub(to_set)));
     put(kProgramName, issue.program);
     site.program_bytes = issue.program.size();
     put(kIssueFile, BytesOf(IssueJson(issue.id)));
     put(kManifest, BytesOf(Manifest(issue.id.Shown(), "", false)));
     for (size_t i = 0; i < issue.icons.size(); ++i) put(IconFile(kIconSides[i]), issue.icons[i]);
     if (!issue.title.empty()) put(kShelfTitle, issue.title);
+    // The set's files, as the issue's folder reaches them: the service worker keeps them with
+    // the issue's own, and `sha256sum -c site.sha256` in the folder checks both.
+    for (const auto& [name, digest] : set_digests) digests[to_set + name] = digest;
     // Last, the digest of what this publish wrote: the service worker compares it, not the
     // files' times or lengths, so that a new publish is noticed even in the same second.
     std::string sums;
@@ -342,6 +480,7 @@ void PublishWebRun(const std::vector<fs::path>& sources, const fs::path& out_dir
   }
   out.Keep();
   if (sites != nullptr) *sites = std::move(written);
+  if (shared != nullptr) *shared = shared_set;
 }
 
 void PublishWeb(const fs::path& source, const fs::path& out_dir, const fs::path& assets,

@@ -5,19 +5,28 @@
 // MIRL#CD.EXE, which here holds only what the reader reads of its own file: the tables
 // record and the archive. Beside it, issue.json names the issue (its key, name, number and
 // date) for the page, manifest.webmanifest the issue's name and icons (icons/issue-192.png,
-// icons/issue-512.png, from its logo) for installing it as an app, and site.sha256 every
-// file's SHA-256 (sha256sum's format), by which the page's service worker knows a new
-// publish. A run gets a shelf (OUT_DIR/index.html, newest issue first) and each
-// issue the folder of its key, OUT_DIR/KEY/, a stable address to share; the shelf's manifest
-// carries the run's name. With no issue at all, the page has none of its own: the assets,
-// a manifest with the edition's name and icons, and site.sha256; a reader opens there the
-// program file of an issue they own (the one from the disc, or one of ours).
+// icons/issue-512.png, from its logo) for installing it as an app, index.html the page
+// (the assets' one, pointing into the asset set), offline.js the service worker (a line that
+// loads the set's), and site.sha256 every file's SHA-256 (sha256sum's format; the set's files
+// too, as the issue's folder reaches them), by which the service worker knows a new publish.
+// The assets are stored once per run, in the set's folder `assets.DIGEST/` (DIGEST: 16 hex
+// digits of the digest of its files' digests), so that a changed asset never meets a cache
+// that kept the one before under the same address. A run gets a shelf (OUT_DIR/index.html,
+// newest issue first) and each issue the folder of its key, OUT_DIR/KEY/, a stable address
+// to share, beside the one set; the shelf's manifest carries the run's name. Each text file
+// (pages, scripts, the WebAssembly, MIRL#CD.EXE) gets precompressed copies NAME.gz and
+// NAME.br beside it, for servers that send those. With no issue at all, the page has none of
+// its own: the assets, a manifest with the edition's name and icons, and site.sha256; a
+// reader opens there the program file of an issue they own (the one from the disc, or one
+// of ours).
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/io.h"
+#include "editions/html_issue.h"
 #include "program/summary.h"
 
 namespace mirl::pack {
@@ -37,6 +46,33 @@ struct WebSite {
   size_t files = 0;
   std::string folder;  // the issue's folder in a run's site: "KEY/", or "" for one issue
 };
+
+// The asset set of a run, for the summary.
+struct WebSet {
+  std::string folder;  // "assets.DIGEST/"
+  uint64_t bytes = 0;  // its files and their precompressed copies
+  size_t files = 0;
+};
+
+// Where a site's files go: the one place that decides the layout of a publish.
+struct WebLayout {
+  bool shelf = false;      // a run of several issues: a shelf, each issue in its own folder
+  std::string set_folder;  // the asset set's folder, below OUT_DIR: "assets.DIGEST/"
+  // An issue's folder below OUT_DIR: "KEY/" in a run, "" for one issue.
+  std::string IssueFolder(const IssueIdentity& id) const;
+  // The set's folder as an issue's folder reaches it: "../assets.DIGEST/" or "assets.DIGEST/".
+  std::string SetFromIssue() const;
+};
+// The layout of a publish whose asset set holds `set_digests` (name and SHA-256 of each of
+// its files, sorted by name).
+WebLayout LayOutWebSite(const std::vector<std::pair<std::string, std::string>>& set_digests,
+                        bool shelf);
+// The asset set's folder of the browser edition in the issue folder `site` ("assets.DIGEST/"
+// or "../assets.DIGEST/", as its site.sha256 names it), or "" when that names none (an
+// edition published before the assets were a set holds them in its own folder).
+std::string WebSetFolderOf(const std::filesystem::path& site);
+// Whether a file of the site is worth precompressed copies (text and code, not pictures).
+bool Precompressible(const std::string& name);
 
 // The folder of the page's assets (index.html, reader.js, reader.wasm, ...): `chosen` when
 // given, else $MIRLCD_WEB_ASSETS, else beside the packer: <prefix>/share/mirlcd/web for an
@@ -61,6 +97,6 @@ void PublishWeb(const std::filesystem::path& source, const std::filesystem::path
 void PublishWebRun(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& out_dir, const std::filesystem::path& assets,
                    std::vector<WebSite>* sites = nullptr, const std::string& title = "",
-                   unsigned jobs = 0);
+                   unsigned jobs = 0, WebSet* shared = nullptr);
 
 }  // namespace mirl::pack

@@ -63,10 +63,11 @@ fs::path FindWebAssets(const fs::path& chosen, const fs::path& packer) {
     candidates.emplace_back(env);
   }
   std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || self.empty()) self = fs::absolute(packer, ec);
+  fs::path self = files::OwnProgramFile();
+  if (self.empty()) self = fs::absolute(packer, ec);
   const fs::path dir = self.parent_path();
   candidates.push_back(dir.parent_path() / "share" / "mirlcd" / "web");
+  candidates.push_back(dir / "web");  // the Windows zip: web\ beside mirlpack.exe
   // The build tree's own (build/mirlpack: the target mirl_web_assets builds build/web/assets),
   // then the checkout's scripts/web.sh output beside it.
   candidates.push_back(dir / "web" / "assets");

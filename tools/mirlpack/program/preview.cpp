@@ -1,20 +1,16 @@
 #include "program/preview.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <thread>
+
+#include "files/child_process.h"
+#include "files/host_files.h"
 
 #include "base/error.h"
 #include "files/shown_text.h"
@@ -147,13 +143,14 @@ PreviewBuilds::PreviewBuilds(const PreviewOptions& options, Bytes reader, std::s
   if (error) throw PackError(folder.string() + ": cannot be created: " + error.message());
   // One preview of a folder at a time: a second would replace the first one's program
   // file under its running reader.
-  lock_ = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock_ < 0) {
-    throw PackError((folder / "lock").string() + ": cannot be opened: " + std::strerror(errno));
+  int e = 0;
+  const files::Folder held = files::Folder::Open(folder, e);
+  if (e == 0) e = held.CreateFile("lock", lock_);
+  if (e != 0) {
+    throw PackError((folder / "lock").string() + ": cannot be opened: " + files::ErrorText(e));
   }
-  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock_);
-    lock_ = -1;
+  if (files::LockExclusive(lock_.get(), false) != 0) {
+    lock_.Reset();
     throw PackError(options.issue_dir.string() +
                     ": another mirlpack preview of this issue folder is running (its cache "
                     "folder " +
@@ -167,9 +164,7 @@ PreviewBuilds::PreviewBuilds(const PreviewOptions& options, Bytes reader, std::s
   fs::remove(place_, error);
 }
 
-PreviewBuilds::~PreviewBuilds() {
-  if (lock_ >= 0) ::close(lock_);
-}
+PreviewBuilds::~PreviewBuilds() = default;
 
 bool PreviewBuilds::Build(const fs::path& out) {
   try {
@@ -232,6 +227,25 @@ void OnStopSignal(int signal) { g_stop_signal = signal; }
 
 // While it lives, those signals set g_stop_signal instead of ending mirlpack at once, so
 // that the preview can end its reader first; the old handlers come back afterwards.
+#if defined(_WIN32)
+// Windows has Ctrl+C (SIGINT) and Ctrl+Break (SIGBREAK) for console programs only.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_signal = 0;
+    for (size_t i = 0; i < kSignals.size(); ++i) old_[i] = std::signal(kSignals[i], OnStopSignal);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < kSignals.size(); ++i) std::signal(kSignals[i], old_[i]);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGBREAK};
+  std::array<void (*)(int), 3> old_{};
+};
+#else
 class StopSignals {
  public:
   StopSignals() {
@@ -251,48 +265,20 @@ class StopSignals {
   static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
   std::array<struct sigaction, 3> old_{};
 };
+#endif
 
-// Starts the reader with fork and execv: the arguments go to it as they are, no shell,
-// behind the option that keeps its place. The reader is told to end when the preview is
-// gone, however the preview ended (a SIGKILL too).
-pid_t Start(const fs::path& program, const fs::path& place,
-            const std::vector<std::string>& arguments) {
-  std::vector<std::string> strings = {program.string(), "--place", place.string()};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const std::string shown_program = files::ShownText(strings.front());  // before the fork
-  const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the preview ended meanwhile
-    ::execv(argv[0], argv.data());
-    std::fprintf(stderr, "mirlpack: %s cannot be started: %s\n", shown_program.c_str(),
-                 std::strerror(errno));
-    ::_exit(127);
+// Starts the reader: the arguments go to it as they are, no shell, behind the option that
+// keeps its place. The reader is told to end when the preview is gone, however the preview
+// ended.
+files::ChildProcess Start(const fs::path& program, const fs::path& place,
+                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {"--place", place.string()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  files::ChildProcess child;
+  if (std::string e = child.Start(program, all); !e.empty()) {
+    std::cerr << "mirlpack: cannot start the reader: " << e << '\n';
   }
-  if (child < 0) std::cerr << "mirlpack: cannot start the reader: " << std::strerror(errno) << '\n';
   return child;
-}
-
-int StatusOf(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return 1;
-}
-
-// Ends the reader: a termination request, then after two seconds a kill.
-void Stop(pid_t child) {
-  ::kill(child, SIGTERM);
-  for (int i = 0; i < 40; ++i) {
-    if (::waitpid(child, nullptr, WNOHANG) == child) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(child, SIGKILL);
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace
@@ -310,15 +296,14 @@ int RunPreview(const PreviewOptions& options) {
   const bool built = builds.BuildFirst();
   if (!options.watch) {
     if (!built) return 1;
-    const pid_t child = Start(builds.program(), builds.place(), options.reader_arguments);
-    if (child < 0) return 1;
-    int wait_status = 0;
-    while (::waitpid(child, &wait_status, 0) < 0) {
-      if (errno != EINTR) return 1;
+    files::ChildProcess child = Start(builds.program(), builds.place(), options.reader_arguments);
+    if (!child.running()) return 1;
+    for (;;) {
+      if (const std::optional<int> status = child.Wait(true)) return *status;
+      if (!child.running()) return 1;
       // A signal meant for the preview ends the reader the same way.
-      if (g_stop_signal != 0) ::kill(child, g_stop_signal);
+      if (g_stop_signal != 0) child.Forward(g_stop_signal);
     }
-    return StatusOf(wait_status);
   }
 
   // The first-run questions are asked once a preview: a restart does not ask them again.
@@ -330,21 +315,19 @@ int RunPreview(const PreviewOptions& options) {
     const bool setup = argument == "--setup" || argument.rfind("--setup=", 0) == 0;
     if (tail || !setup) restart_arguments.push_back(argument);
   }
-  pid_t child = built ? Start(builds.program(), builds.place(), options.reader_arguments) : -1;
+  files::ChildProcess child;
+  if (built) child = Start(builds.program(), builds.place(), options.reader_arguments);
   bool started = built;
   if (!built) std::cerr << "mirlpack: waiting for the sources to change\n";
   for (;;) {
     std::this_thread::sleep_for(options.poll_interval);
     if (g_stop_signal != 0) {
-      if (child > 0) Stop(child);
+      child.Stop();
       return 128 + g_stop_signal;
     }
-    if (child > 0) {
-      int wait_status = 0;
-      if (::waitpid(child, &wait_status, WNOHANG) == child) return StatusOf(wait_status);
-    }
+    if (const std::optional<int> status = child.Wait(false)) return *status;
     if (builds.Poll() != PreviewBuilds::Change::kRebuilt) continue;
-    if (child > 0) Stop(child);
+    child.Stop();
     builds.Install();
     child = Start(builds.program(), builds.place(),
                   started ? restart_arguments : options.reader_arguments);

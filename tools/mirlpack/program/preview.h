@@ -104,7 +104,7 @@ class PreviewBuilds {
   Bytes reader_;
   std::string reader_name_;
   std::filesystem::path program_, next_, place_;
-  int lock_ = -1;                                 // FOLDER/lock, locked while the preview runs
+  files::Descriptor lock_;                        // FOLDER/lock, locked while the preview runs
   std::unique_ptr<data::IssueTables> last_good_;  // the tables of the last good build
   SourceWatch watch_;
   SourceSnapshot built_from_, pending_;

@@ -139,6 +139,39 @@ uint64_t ElfImageBytes(const Bytes& file, bool& exact) {
   return end;
 }
 
+// The same for a Windows (PE) executable, as the Windows build's readers are: the end of the
+// furthest of its headers, its sections' raw data and its COFF symbol table with the string
+// table behind it. `exact` is false when the sections lie beyond the file.
+uint64_t PeImageBytes(const Bytes& file, bool& exact) {
+  exact = false;
+  if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return 0;
+  const uint64_t pe = Get(file, 0x3C, 4);
+  if (pe > file.size() || file.size() - pe < 24 ||
+      std::memcmp(file.data() + pe, "PE\0\0", 4) != 0) {
+    return 0;
+  }
+  const uint64_t coff = pe + 4;
+  const uint64_t sections = Get(file, coff + 2, 2), optional = Get(file, coff + 16, 2);
+  const uint64_t symbols_at = Get(file, coff + 8, 4), symbols = Get(file, coff + 12, 4);
+  const uint64_t table = coff + 20 + optional;
+  if (table > file.size() || sections * 40 > file.size() - table) return 0;
+  uint64_t end = table + sections * 40;
+  for (uint64_t i = 0; i < sections; ++i) {
+    const size_t at = table + i * 40;
+    end = std::max(end, Get(file, at + 20, 4) + Get(file, at + 16, 4));  // raw data and size
+  }
+  exact = end <= file.size();
+  if (symbols_at != 0 && exact) {
+    const uint64_t strings = symbols_at + symbols * 18;
+    if (strings + 4 > file.size()) {
+      exact = false;
+      return std::max(end, strings);
+    }
+    end = std::max(end, strings + Get(file, strings, 4));
+  }
+  return end;
+}
+
 // The archive's length that the record at `record` gives (ArchiveIndex.negatedSize).
 int64_t ArchiveBytesAt(const Bytes& file, size_t record) {
   int32_t negated = 0;
@@ -151,7 +184,8 @@ int64_t ArchiveBytesAt(const Bytes& file, size_t record) {
 // no image whose length can be told.
 void CheckLengthAgainstImage(const Bytes& file, const std::string& shown_name, uint64_t archive) {
   bool exact = false;
-  const uint64_t image = ElfImageBytes(file, exact);
+  uint64_t image = ElfImageBytes(file, exact);
+  if (image == 0) image = PeImageBytes(file, exact);
   const uint64_t described = image + archive;
   const uint64_t actual = file.size();
   if (image != 0 && described != actual && (exact || actual < described)) {

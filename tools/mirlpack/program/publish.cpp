@@ -1,7 +1,5 @@
 #include "program/publish.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <memory>
 
@@ -66,13 +64,14 @@ Bytes PublishProgram(const BuiltIssue& issue, const Bytes& reader, const std::st
 std::vector<fs::path> ReaderCandidates(const fs::path& packer) {
   const fs::path dir = packer.parent_path();
   return {dir / "MIRL#CD.EXE", dir / ".." / "lib" / "mirlcd" / "MIRL#CD.EXE",
-          dir / ".." / "share" / "mirlcd" / "MIRL#CD.EXE"};
+          dir / ".." / "share" / "mirlcd" / "MIRL#CD.EXE",
+          dir / "mirlcd.exe"};  // the Windows zip: the reader beside mirlpack.exe
 }
 
 fs::path DefaultReader() {
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error)
+  const fs::path self = files::OwnProgramFile();
+  if (self.empty())
     throw PackError("cannot find the packer's own folder; name the reader with --reader FILE");
   std::string looked;
   for (const auto& candidate : ReaderCandidates(self)) {
@@ -92,8 +91,7 @@ void WriteProgramFile(const fs::path& out, const Bytes& program) {
   // rwx for the owner, r-x for the others, less what the umask takes away; set on the new
   // file before it takes its name (or on the unchanged file through its own descriptor),
   // never by a name a link could lead elsewhere.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  const unsigned mask = files::CreationMask();
   WriteFileAtomic(out, program, static_cast<int>(0755 & ~mask));
 }
 
