@@ -1,10 +1,10 @@
-// The program's exports (articles CIKK.NNN and pictures MIRL0NNN.PCX, slot NNN up to 799)
-// as downloads: one per export, with its final bytes. The program rewrites an export while
-// the mouse button is held, as it did on a disk; the file is offered once the button has been
-// let go and the file has not been written again for SETTLE_MS. The exports made since the
-// page opened can also be taken as one zip (fflate writes it).
+// The program's exports (articles CIKK.NNN and pictures MIRL0NNN.PCX of slot NNN, by the
+// names the reader gives: `names`) as downloads: one per export, with its final bytes. The
+// program rewrites an export while the mouse button is held, as it did on a disk; the file
+// is offered once the button has been let go and the file has not been written again for
+// SETTLE_MS. The exports made since the page opened can also be taken as one zip (fflate
+// writes it).
 
-export const EXPORT_NAME = /^(CIKK\.[0-7]\d\d|MIRL0[0-7]\d\d\.PCX)$/i;
 export const SETTLE_MS = 300;
 
 export class Exports {
@@ -13,18 +13,19 @@ export class Exports {
   constructor(read, offered = () => {}) {
     this.read = read;
     this.offered = offered;
+    this.names = new Set();     // the export names, upper case (none until the reader gives them)
     this.waiting = new Map();   // path -> time of its last write
     this.made = new Map();      // name -> bytes of each export since the page opened
     this.held = new Set();      // mouse buttons and touches down on the page
     this.timer = null;
   }
 
-  static isExport(path) {
-    return typeof path === 'string' && EXPORT_NAME.test(path.slice(path.lastIndexOf('/') + 1));
+  isExport(path) {
+    return typeof path === 'string' && this.names.has(path.slice(path.lastIndexOf('/') + 1).toUpperCase());
   }
 
   written(path) {
-    if (!Exports.isExport(path)) return;
+    if (!this.isExport(path)) return;
     this.waiting.set(path, performance.now());
     this.schedule(SETTLE_MS);
   }

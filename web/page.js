@@ -62,13 +62,19 @@ function fail(text) {
 
 // --- The picture -------------------------------------------------------------------
 
-// As the desktop window: 320x200 is shown at 4:3 (as 640x480), every other mode at its own
-// size; the largest whole factor in device pixels that fits, sharp; smaller rooms fit
-// (aspect kept) and are smoothed. On a touch device the picture fills the room's width or
-// height (aspect kept), as a phone's reader expects.
+// The size the canvas's picture is shown at before scaling, as the reader gives it for the
+// picture's mode (320x200 at 4:3, as 640x480; every other mode at its own size), asked when
+// the mode changes. Until the reader has shown a picture, the canvas's own size (the cover's
+// 640x480).
+let displaySize = (w, h) => [w, h];
+let shown = [canvas.width, canvas.height];
+
+// As the desktop window: each mode at the reader's display size; the largest whole factor
+// in device pixels that fits, sharp; smaller rooms fit (aspect kept) and are smoothed. On
+// a touch device the picture fills the room's width or height (aspect kept), as a phone's
+// reader expects.
 function layout() {
-  const w = canvas.width, h = canvas.height;
-  const dw = w === 320 ? 640 : w, dh = w === 320 ? 480 : h;
+  const [dw, dh] = shown;
   const ratio = window.devicePixelRatio || 1;
   const roomW = stage.clientWidth * ratio, roomH = stage.clientHeight * ratio;
   if (roomW <= 0 || roomH <= 0) return;
@@ -88,6 +94,7 @@ function present(bytes, w, h) {
   if (canvas.width !== w || canvas.height !== h) {
     canvas.width = w;
     canvas.height = h;
+    shown = displaySize(w, h);
     layout();
   }
   const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, w * h * 4);
@@ -523,6 +530,9 @@ async function load() {
   });
   FS = module.FS;
   state.timing.instantiated = performance.now();
+  displaySize = (w, h) => [module.ccall('mirl_display_width', 'number', ['number', 'number'], [w, h]),
+    module.ccall('mirl_display_height', 'number', ['number', 'number'], [w, h])];
+  exports.names = new Set(module.ccall('mirl_export_names', 'string', [], []).split('\n'));
   let program;
   try {
     program = await programPromise;

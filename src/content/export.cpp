@@ -1,6 +1,8 @@
 #include "content/export.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 
 #include "content/archive.h"
 #include "platform/pc.h"
@@ -19,6 +21,17 @@ void PutDigits(char* digits, uint16_t number) {
   digits[0] = static_cast<char>('0' + number / 100 % 10);
   digits[1] = static_cast<char>('0' + (number % 100) / 10);
   digits[2] = static_cast<char>('0' + number % 10);
+}
+
+// An export's stored name with the slot's digits put in: "C:\MIRL#CD\CIKK.nnn" and
+// "C:\MIRL#CD\MIRL0nnn.PCX" both have them at 16.
+constexpr size_t kSlotDigitsAt = 16;
+static_assert(kArticleFileNameTemplate[kSlotDigitsAt - 1] == '.' &&
+              kPictureFileNameTemplate[kSlotDigitsAt - 1] == '0');
+template <size_t N>
+const char* PutSlot(std::array<char, N>& name, uint16_t slot) {
+  PutDigits(name.data() + kSlotDigitsAt, slot);
+  return name.data();
 }
 
 // The unpack procedure with a file sink, into `final_name` by way of the temporary file.
@@ -63,15 +76,20 @@ void UnpackModuleToDisk(Program& p) {
 }
 
 void ExportArticle(Program& p, uint16_t slot) {
-  char* name = p.content.ArticleFileName.data();
-  PutDigits(name + 16, p.control.CurrentSlot);  // "C:\MIRL#CD\CIKK.nnn"
+  const char* name = PutSlot(p.content.ArticleFileName, p.control.CurrentSlot);
   UnpackToFile(p, name, p.issue.toc_slot_offsets[slot], &FileSink);
 }
 
 void ExportPicture(Program& p, uint16_t slot) {
-  char* name = p.content.PictureFileName.data();
-  PutDigits(name + 16, p.control.CurrentSlot);  // "C:\MIRL#CD\MIRL0nnn.PCX": the last three
+  const char* name = PutSlot(p.content.PictureFileName, p.control.CurrentSlot);
   UnpackToFile(p, name, p.issue.toc_slot_offsets[slot], &FileSink);
+}
+
+std::string ExportFileName(uint16_t slot, bool picture) {
+  auto article = kArticleFileNameTemplate;
+  auto shot = kPictureFileNameTemplate;
+  const char* path = picture ? PutSlot(shot, slot) : PutSlot(article, slot);
+  return path + kTemporaryFolder.size() - 1;  // after "C:\MIRL#CD\"
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 // picked in the export mode.
 
 #include <cstdint>
+#include <string>
 
 #include "data/issue_format.h"
 #include "platform/dos.h"
@@ -20,6 +21,9 @@ void UnpackModuleToDisk(Program& p);
 // "C:\MIRL#CD\MIRL0nnn.PCX", the digits taken from CurrentSlot.
 void ExportArticle(Program& p, uint16_t slot);
 void ExportPicture(Program& p, uint16_t slot);
+// The file name, without its folder, that the export of `slot` (CurrentSlot, below
+// data::kMaxTocLines) gets: "CIKK.nnn" for an article, "MIRL0nnn.PCX" for a picture.
+std::string ExportFileName(uint16_t slot, bool picture);
 
 // DEVIATION: every file the program writes is written under a temporary name first and
 // gets its own name only when it is complete, so a failed or interrupted write never

@@ -41,6 +41,13 @@ struct CelSinkState {
   uint16_t header_bytes_left = 0;
 };
 
+// The exports' output names as they are stored before the first save: "C:\MIRL#CD\" and
+// the file name, whose last three digits are the slot's ("000" here).
+inline constexpr auto kArticleFileNameTemplate =
+    data::JoinText("C:\\", data::kProgramFolder, "\\CIKK.000");
+inline constexpr auto kPictureFileNameTemplate =
+    data::JoinText("C:\\", data::kProgramFolder, "\\MIRL0000.PCX");
+
 struct ContentState {
   dcl::ExplodeWorkArea UnpackWorkArea;
   std::array<uint8_t, data::kMaxArticleBytes + 1> ArticleBuffer{};
@@ -60,10 +67,8 @@ struct ContentState {
   // The temporary file a save goes to first: "C:\MIRL#CD\" and the unique name DOS made.
   std::array<char, 32> TemporaryFileName{};
   // The stored output names; their digits are overwritten before each save.
-  std::array<char, 20> ArticleFileName{'C',  ':', '\\', 'M', 'I', 'R', 'L', '#', 'C', 'D',
-                                       '\\', 'C', 'I',  'K', 'K', '.', '0', '0', '0', 0};
-  std::array<char, 24> PictureFileName{'C', ':', '\\', 'M', 'I', 'R', 'L', '#', 'C', 'D', '\\', 'M',
-                                       'I', 'R', 'L',  '0', '0', '0', '0', '.', 'P', 'C', 'X',  0};
+  std::array<char, 20> ArticleFileName = kArticleFileNameTemplate;
+  std::array<char, 24> PictureFileName = kPictureFileNameTemplate;
 };
 
 }  // namespace mirl

@@ -21,7 +21,8 @@
 #   host/headless the headless host: not another host's folder, no SDL
 #   host/sdl      the window host: not another host's folder
 #   host/web      the browser host (its main() runs the reader, so it sees control/,
-#                 state/ and data/): not another host's folder, no SDL
+#                 state/ and data/, and the exports' names of content/export.h, which it
+#                 gives the page): not another host's folder, no SDL
 # The reader's folders, each above the ones it uses and below the ones that use it:
 #   control -> text, music -> content -> display -> xms -> state (the program's state),
 # and all of them over the virtual PC, the issue's data and the codec; standard library
@@ -59,7 +60,7 @@ set(src_rules
   "host|${host_shared} host/reader_place.h platform/ codepage/ files/ data/ state/||SDL||reader_place"
   "host/headless|host/ platform/ codepage/ files/|host/sdl/ host/web/|SDL|"
   "host/sdl|host/ platform/ codepage/ files/|host/headless/ host/web/||"
-  "host/web|host/ platform/ codepage/ files/ control/ state/ data/|host/headless/ host/sdl/|SDL|"
+  "host/web|host/ platform/ codepage/ files/ control/ state/ data/ content/export.h|host/headless/ host/sdl/|SDL|"
   "state|state/ data/ dcl/|||standard"
   "xms|xms/ state/ platform/ data/ forbidden.h|||standard"
   "display|display/ xms/ state/ platform/ data/ forbidden.h|||standard"

@@ -53,6 +53,22 @@ TEST(Export, NamesTakeTheDigitsOfCurrentSlotAndContentsAreExact) {
   EXPECT_EQ(files, 4);
 }
 
+// The names the browser edition offers as downloads: what an export of the slot writes.
+TEST(Export, ExportFileNameIsTheNameTheExportWrites) {
+  EXPECT_EQ(ExportFileName(0, false), "CIKK.000");
+  EXPECT_EQ(ExportFileName(27, false), "CIKK.027");
+  EXPECT_EQ(ExportFileName(107, true), "MIRL0107.PCX");
+  EXPECT_EQ(ExportFileName(799, true), "MIRL0799.PCX");
+  ExportFixture f;
+  Program& p = *f.program;
+  p.control.CurrentSlot = 73;
+  ExportArticle(p, 73);
+  p.control.CurrentSlot = 74;
+  ExportPicture(p, 74);
+  EXPECT_TRUE(std::filesystem::exists(f.dir() / ExportFileName(73, false)));
+  EXPECT_TRUE(std::filesystem::exists(f.dir() / ExportFileName(74, true)));
+}
+
 TEST(Export, SavingTwiceReplacesTheFile) {
   ExportFixture f;
   Program& p = *f.program;

@@ -89,19 +89,28 @@ function theRun() {
   return published;
 }
 
-// The headless host's shots of the sample's menu and its first article's two pages.
-function referenceShots() {
-  const dir = join(work, 'headless');
+// The headless host's shots of an issue's first run (the ET4000 card, music as `music`
+// answers): the title picture, the menu, and the first article's two pages, served as
+// /__shots/NAME<tag>.png. The pages wait on them: the title is up (its keyboard flushed)
+// before Space is pressed, the menu before it is used.
+function issueShots(file, tag, music = 'I') {
+  const dir = join(work, 'headless' + tag);
   mkdirSync(join(dir, 'c'), { recursive: true });
   const script = [
-    'frames 2', 'key I', 'frames 2', 'key 3', 'frames 120', 'key Space', 'frames 10',
-    `shot ${join(dir, 'menu.png')}`,
+    'frames 2', `key ${music}`, 'frames 2', 'key 3', 'frames 120', `shot ${join(dir, 'title.png')}`,
+    'key Space', 'frames 10', `shot ${join(dir, 'menu.png')}`,
     'key Enter', 'frames 3', `shot ${join(dir, 'p1.png')}`,
     'key Right', 'frames 3', `shot ${join(dir, 'p2.png')}`,
   ].join('\n') + '\n';
   writeFileSync(join(dir, 's.txt'), script);
-  run(program, ['--headless', '--drive-c', join(dir, 'c'), '--script', join(dir, 's.txt')], dir);
-  return new Map(['menu', 'p1', 'p2'].map((n) => [`/__shots/${n}.png`, join(dir, `${n}.png`)]));
+  run(file, ['--headless', '--drive-c', join(dir, 'c'), '--script', join(dir, 's.txt')], dir);
+  return ['title', 'menu', 'p1', 'p2'].map((n) => [`/__shots/${n}${tag}.png`, join(dir, `${n}.png`)]);
+}
+// The first sample's shots as NAME, the second's as NAME-2 (NAME-2n: with no music).
+let allShots = null;
+function referenceShots() {
+  allShots ||= new Map([...issueShots(program, ''), ...issueShots(program2, '-2'), ...issueShots(program2, '-2n', 'N')]);
+  return allShots;
 }
 
 const web = (page, f, arg) => page.evaluate(f, arg);
@@ -121,14 +130,22 @@ async function shows(page, name, slack = 0, ms = 10000) {
   return `${d} pixels differ`;
 }
 
+// Waits for the reference state `name` as `shows` does; a page that does not get there
+// ends the part (what follows would act on the wrong screen).
+async function reach(page, name, slack = 0, ms = 15000) {
+  const got = await shows(page, name, slack, ms);
+  if (got !== true) throw new Error(`the page does not reach the ${name} screen: ${got}`);
+}
+
 // The screen point (x, y) of the virtual 640x480 screen, in the page's CSS pixels.
 async function screenPoint(page, x, y) {
   const box = await page.locator('#screen').boundingBox();
   return { x: box.x + ((x + 0.5) * box.width) / 640, y: box.y + ((y + 0.5) * box.height) / 480 };
 }
 
-// The first run with the keyboard (music yes, the ET4000 card), then the menu.
-async function firstRun(page, url) {
+// The first run with the keyboard (music yes, the ET4000 card), then the menu; `tag` names
+// the issue's shots ('' the first sample, '-2' the second).
+async function firstRun(page, url, tag = '') {
   await page.goto(url);
   await until(page, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
   await page.click('#cover');
@@ -137,9 +154,9 @@ async function firstRun(page, url) {
   await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
   await page.keyboard.press('3');
   await until(page, () => window.mirlWeb.console.includes('Decompressing modul'));
-  await page.waitForTimeout(1500);
+  await reach(page, 'title' + tag);
   await page.keyboard.press('Space');
-  await page.waitForTimeout(1500);
+  await reach(page, 'menu' + tag);
 }
 
 // The downloads of `page` while `action` runs and for `settle` ms after it.
@@ -168,11 +185,11 @@ async function press(page, x, y, ms) {
 async function exportsTest(browser) {
   const issue = theRun();
   // (The run's root is served: the issue's folder reaches the run's one asset set beside it.)
-  const server = await serve(issue.run, 'exports');
+  const server = await serve(issue.run, 'exports', referenceShots());
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   try {
-    await firstRun(page, issue.url(server));
+    await firstRun(page, issue.url(server), '-2');
     await press(page, ButtonX(kExport), kButtonY, 50);
     await page.waitForTimeout(300);
     const pressed = async (slot, x, row, name, ms) => {
@@ -223,7 +240,7 @@ async function exportsTest(browser) {
 // is taken over (settings and exports, not its module) by an issue's new store.
 async function issuesTest(browser) {
   const issue = theRun();
-  const server = await serve(issue.run, 'run');
+  const server = await serve(issue.run, 'run', referenceShots());
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   try {
     const shelf = await context.newPage();
@@ -284,8 +301,8 @@ async function issuesTest(browser) {
       await until(b, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
       await b.keyboard.press('3');
       await until(b, () => window.mirlWeb.console.includes('Decompressing modul'));
-      await until(b, () => 'MIRL#CD/MIRL#CD.MOD' in window.mirlWeb.driveC(), null, 10000).catch(() => {});
-      await b.waitForTimeout(1500);
+      // The title comes once the module is unpacked.
+      await reach(b, 'title-2');
       const modules = [await web(a, () => window.mirlWeb.readDriveC('MIRL#CD/MIRL#CD.MOD')),
         await web(b, () => window.mirlWeb.readDriveC('MIRL#CD/MIRL#CD.MOD'))].map((m) => Buffer.from(m || []));
       const own = [readFileSync(join(work, 'first-extracted', 'MIRL#CD.MOD')), readFileSync(join(issue.extracted, 'MIRL#CD.MOD'))];
@@ -338,7 +355,7 @@ async function issuesTest(browser) {
 }
 
 async function tabsTest(browser) {
-  const server = await serve(site, 'tabs');
+  const server = await serve(site, 'tabs', referenceShots());
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   try {
     const a = await context.newPage();
@@ -348,11 +365,12 @@ async function tabsTest(browser) {
     await b.goto(server.url);
     await until(b, () => window.mirlWeb && window.mirlWeb.phase === 'ready');
     await b.click('#cover');
-    await b.waitForTimeout(2000);
+    // With the first tab's settings no question is asked: the title comes.
+    await reach(b, 'title');
     check('a second tab starts with the first tab\'s settings',
       !(await web(b, () => window.mirlWeb.console)).includes('Akarsz'));
     await b.keyboard.press('Space');
-    await b.waitForTimeout(1500);
+    await reach(b, 'menu');
     for (const [page, row] of [[a, 8], [b, 9]]) {
       await page.bringToFront();
       await press(page, ButtonX(kExport), kButtonY, 50);
@@ -360,8 +378,11 @@ async function tabsTest(browser) {
       await downloadsOf(page, () => press(page, RightColumnX, RowY(row), 50));
       await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
     }
-    await a.waitForTimeout(500);
     const has = (files) => 'MIRL#CD/CIKK.028' in files && 'MIRL#CD/CIKK.029' in files;
+    for (const page of [a, b]) {
+      await until(page, () => ['MIRL#CD/CIKK.028', 'MIRL#CD/CIKK.029'].every((n) => n in window.mirlWeb.driveC()), null, 5000)
+        .catch(() => {});
+    }
     const inA = await web(a, () => window.mirlWeb.driveC());
     const inB = await web(b, () => window.mirlWeb.driveC());
     check('each tab takes the other tab\'s export at once', has(inA) && has(inB),
@@ -383,7 +404,7 @@ async function tabsTest(browser) {
 }
 
 async function quotaTest(browser) {
-  const server = await serve(site, 'quota');
+  const server = await serve(site, 'quota', referenceShots());
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1024 } });
   const page = await context.newPage();
   try {
@@ -538,7 +559,7 @@ async function phoneTest(browser) {
     await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
     await page.locator('#keys button[data-key="3"]').tap();
     await until(page, () => window.mirlWeb.console.includes('Decompressing modul'));
-    await page.waitForTimeout(1500);
+    await reach(page, 'title', 400);
     await page.locator('#keys button[data-key=" "]').tap();
     check('the first run is done with taps on the key strip: the menu', await shows(page, 'menu', 400));
     if (process.env.MIRL_WEB_SCREENSHOT) await page.screenshot({ path: process.env.MIRL_WEB_SCREENSHOT });
@@ -552,8 +573,9 @@ async function phoneTest(browser) {
     check('a tap opens the article', await shows(page, 'p1', 400));
     // Once the finger is up the pointer goes where it hides nothing (the bottom right
     // corner): where the finger was, the page is the keyboard's shot.
-    await page.waitForTimeout(900);
-    const under = await differingAround(page, 'p1', RightColumnX, RowY(7), 24);
+    let under;
+    for (const end = Date.now() + 5000; (under = await differingAround(page, 'p1', RightColumnX, RowY(7), 24)) !== 0 &&
+      Date.now() < end;) await page.waitForTimeout(100);
     check('after a tap the pointer leaves the place of the finger', under === 0, `${under} pixels differ there`);
     const left = await screenPoint(page, 80, 260), right = await screenPoint(page, 560, 260);
     await swipe(cdp, right, left);
@@ -583,8 +605,9 @@ async function phoneTest(browser) {
 
     // Landscape.
     await page.setViewportSize({ width: 844, height: 390 });
-    await page.waitForTimeout(500);
-    whole = await screenWhole(page);
+    for (const end = Date.now() + 5000; (whole = await screenWhole(page)).problems.length && Date.now() < end;) {
+      await page.waitForTimeout(100);
+    }
     check('landscape 844x390: the screen whole, 4:3, filling, clear of the strip, controls of 44 px',
       whole.problems.length === 0, JSON.stringify(whole));
     check('full screen and mute are at hand', await page.locator('#fullscreen').isVisible() &&
@@ -605,13 +628,15 @@ async function phoneTest(browser) {
     await until(page, () => !!window.mirlWeb.offlineKept && !!navigator.serviceWorker.controller, null, 15000).catch(() => {});
     await until(page, () => !window.mirlWeb.syncPending(), null, 10000);
     await web(page, async () => {
-      const blob = await (await fetch('/__shots/menu.png')).blob();
-      const url = await new Promise((ok) => {
-        const r = new FileReader();
-        r.onload = () => ok(r.result);
-        r.readAsDataURL(blob);
-      });
-      sessionStorage.setItem('shot-menu', url);
+      for (const name of ['title', 'menu']) {
+        const blob = await (await fetch(`/__shots/${name}.png`)).blob();
+        const url = await new Promise((ok) => {
+          const r = new FileReader();
+          r.onload = () => ok(r.result);
+          r.readAsDataURL(blob);
+        });
+        sessionStorage.setItem(`shot-${name}`, url);
+      }
     });
     await context.setOffline(true);
     await page.reload();
@@ -620,7 +645,7 @@ async function phoneTest(browser) {
       ready && await web(page, () => !!navigator.serviceWorker.controller));
     if (ready) {
       await page.locator('#cover').tap();
-      await page.waitForTimeout(2500);
+      await reach(page, 'title', 400);
       await page.locator('#keys button[data-key=" "]').tap();
       await page.setViewportSize({ width: 390, height: 844 });
       check('offline, the reloaded edition reaches the menu', await shows(page, 'menu', 400));
@@ -681,7 +706,7 @@ async function shelfTest(browser) {
 // of contents (the issue built here has three), where a tap turns one page.
 async function longPressTest(browser) {
   const issue = theRun();
-  const server = await serve(issue.run, 'long');
+  const server = await serve(issue.run, 'long', referenceShots());
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   try {
@@ -693,9 +718,9 @@ async function longPressTest(browser) {
     await page.locator('#keys button[data-key="n"]').tap();
     await until(page, () => window.mirlWeb.console.includes('CHOOSE A VGA CARD'));
     await page.locator('#keys button[data-key="3"]').tap();
-    await page.waitForTimeout(2500);
+    await reach(page, 'title-2n', 400);
     await page.locator('#keys button[data-key=" "]').tap();
-    await page.waitForTimeout(1500);
+    await reach(page, 'menu-2n', 400);
     const screen = () => web(page, () => document.getElementById('screen').toDataURL());
     const next = await screenPoint(page, ButtonX(kNext), kButtonY), prev = await screenPoint(page, ButtonX(0), kButtonY);
     const tap = async (p) => {
@@ -770,7 +795,8 @@ async function republishTest(browser) {
     check('the next start gets the new publish', first === kFirstKey && after === kSecondKey, `${first} / ${after}`);
     // A third start: the set before the last is dropped.
     await start();
-    await page.waitForTimeout(1000);
+    await until(page, async () => (await caches.keys()).filter((n) => !n.endsWith(' current')).length <= 2, null, 5000)
+      .catch(() => {});
     check('at most the set in use and the one before are kept', await sets() <= 2, String(await sets()));
 
     // The same second, the same lengths. The set the service worker holds as the current one

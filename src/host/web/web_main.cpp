@@ -15,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "content/export.h"
 #include "control/startup.h"
 #include "data/issue_format.h"
 #include "host/command_line.h"
+#include "host/input_policy.h"
 #include "host/program_check.h"
 #include "host/web/web_host.h"
 #include "host/web/web_options.h"
@@ -103,6 +105,34 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_module_file() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_temporary_suffix() {
   return mirl::platform::kUniqueFileSuffix;
+}
+
+// The size the page shows a screen of `w` x `h` pixels at before scaling (320x200 as
+// 640x480), as the desktop window shows it.
+extern "C" EMSCRIPTEN_KEEPALIVE int mirl_display_width(int w, int h) {
+  int shown_w = 0, shown_h = 0;
+  mirl::host::DisplaySize(w, h, shown_w, shown_h);
+  return shown_w;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int mirl_display_height(int w, int h) {
+  int shown_w = 0, shown_h = 0;
+  mirl::host::DisplaySize(w, h, shown_w, shown_h);
+  return shown_h;
+}
+
+// The names of every file an export can write in C:\MIRL#CD, one a line: each slot's
+// article and picture. The page offers these as downloads once written.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirl_export_names() {
+  static const std::string names = [] {
+    std::string out;
+    for (uint16_t slot = 0; slot < mirl::data::kMaxTocLines; ++slot) {
+      out += mirl::ExportFileName(slot, false) + '\n';
+      out += mirl::ExportFileName(slot, true) + '\n';
+    }
+    out.pop_back();
+    return out;
+  }();
+  return names.c_str();
 }
 
 int main(int argc, char** argv) {

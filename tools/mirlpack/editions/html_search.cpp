@@ -32,16 +32,16 @@ std::pair<std::string, std::string> Fragment(size_t n, const SearchPage& p) {
 }  // namespace
 
 std::string SearchIndex::KeyOf(const std::string& word) {
-  return word.size() >= 2 ? word.substr(0, 2) : word + "_";
+  return word.size() >= kKeyChars ? word.substr(0, kKeyChars) : word + kKeyPad;
 }
 
+static_assert(sizeof SearchIndex::kLastSymbols == 33 && sizeof SearchIndex::kMoreSymbols == 33,
+              "5 bits a symbol");
 void SearchIndex::Encode(uint32_t value, std::string& out) {
-  static constexpr char kLast[] = "0123456789abcdefghijklmnopqrstuv";
-  static constexpr char kMore[] = "wxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
   char groups[8];
   int n = 0;
-  groups[n++] = kLast[value & 31];
-  for (value >>= 5; value != 0; value >>= 5) groups[n++] = kMore[value & 31];
+  groups[n++] = kLastSymbols[value & 31];
+  for (value >>= 5; value != 0; value >>= 5) groups[n++] = kMoreSymbols[value & 31];
   while (n > 0) out += groups[--n];
 }
 
@@ -95,7 +95,10 @@ void SearchIndex::ForEachFile(
       "window.MIRL_SEARCH_META={\"version\":1,\"shardPages\":" + std::to_string(kShardPages) +
           ",\"fragmentsPerFolder\":" + std::to_string(kFragmentsPerFolder) +
           ",\"shards\":" + std::to_string(shards) + ",\"pages\":" + std::to_string(pages()) +
-          ",\"keys\":" + JsonString(keys) + ",\"rule\":" + WordRuleJson() + "};\n");
+          ",\"keys\":" + JsonString(keys) + ",\"rule\":" + WordRuleJson() +
+          ",\"key\":{\"chars\":" + std::to_string(kKeyChars) + ",\"pad\":" + JsonString(kKeyPad) +
+          "},\"code\":{\"last\":" + JsonString(kLastSymbols) +
+          ",\"more\":" + JsonString(kMoreSymbols) + "}};\n");
   // Dictionary and postings, key by key (the words of a key are consecutive in the map).
   for (auto it = postings_.begin(); it != postings_.end();) {
     const std::string key = KeyOf(it->first);

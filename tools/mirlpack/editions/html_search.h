@@ -9,7 +9,8 @@
 // issue's own folder holds nothing of the index.
 //
 // search/meta.js            window.MIRL_SEARCH_META: the shard size, the counts, the keys of
-//                           the dictionary pieces (space separated), the word rule
+//                           the dictionary pieces (space separated), the word rule, the
+//                           key's rule ("key") and the postings' alphabets ("code")
 // search/w/KEY.js           dictionary: "word shards" lines (base 36, comma separated)
 // search/p/SHARD/KEY.js     postings: "word pages" lines, the pages of the shard as
 //                           gaps in a variable-length code of 64 symbols (see Encode)
@@ -55,10 +56,16 @@ class SearchIndex {
   void ForEachFile(
       const std::function<void(const std::string& name, const std::string& content)>& put) const;
 
-  // The dictionary key of a folded word: its first two characters ("x_" for a word of one).
+  // The dictionary key of a folded word: its first kKeyChars characters, a shorter word
+  // followed by kKeyPad ("x_" for a word of one). meta.js gives both to the search page.
+  static constexpr size_t kKeyChars = 2;
+  static constexpr char kKeyPad[] = "_";
   static std::string KeyOf(const std::string& word);
   // A number in the postings' code: 5 bits a symbol, most significant first; the last
-  // symbol is one of "0"-"9", "a"-"v", the ones before it of "w"-"z", "A"-"Z", "-", "_".
+  // symbol is one of kLastSymbols ("0"-"9", "a"-"v"), the ones before it of kMoreSymbols
+  // ("w"-"z", "A"-"Z", "-", "_"). meta.js gives both alphabets to the search page.
+  static constexpr char kLastSymbols[] = "0123456789abcdefghijklmnopqrstuv";
+  static constexpr char kMoreSymbols[] = "wxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
   static void Encode(uint32_t value, std::string& out);
 
  private:

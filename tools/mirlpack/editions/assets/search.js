@@ -14,14 +14,18 @@
   var more = document.getElementById('more');
   var query = new URLSearchParams(location.search).get('q') || '';
   input.value = query;
-  if (!meta || !W) { status.textContent = 'A keresés nem töltődött be.'; return; }
+  if (!meta || !meta.code || !meta.key || !W) { status.textContent = 'A keresés nem töltődött be.'; return; }
   var terms = W.parseQuery(query, meta.rule);
   if (terms.length === 0) { status.textContent = 'Írj be egy szót.'; return; }
 
   var kScreenful = 20;
   var kBatchBytes = 250000;  // a batch stops loading postings beyond this, and asks for more
-  var LAST = '0123456789abcdefghijklmnopqrstuv';
-  var MORE = 'wxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_';
+  // The postings' code (5 bits a symbol; the last symbol of a number from LAST, the ones
+  // before it from MORE) and the dictionary key's rule, as the index was written.
+  var LAST = meta.code.last;
+  var MORE = meta.code.more;
+  var KEY_CHARS = meta.key.chars;
+  var KEY_PAD = meta.key.pad;
 
   // Pieces: each is a script calling MIRL_SEARCH_CHUNK(name, data).
   var arrived = {};
@@ -46,7 +50,7 @@
     }
     return loading[name];
   }
-  function keyOf(word) { return word.length >= 2 ? word.slice(0, 2) : word + '_'; }
+  function keyOf(word) { return word.length >= KEY_CHARS ? word.slice(0, KEY_CHARS) : word + KEY_PAD; }
   // The dictionary pieces the index has (an index of before lists none: each is tried).
   var keys = typeof meta.keys === 'string' ? new Set(meta.keys.split(' ')) : null;
   function dictionary(word) {
