@@ -9,6 +9,7 @@
 #   libopenmpt  0.6.9-1             the library only (no player, no codecs: the modules are
 #                                    plain tracker modules)
 #   libpng      1.6.39-2+deb12u6    the library only (Debian's security fixes applied)
+#   brotli      1.0.9-2+deb12u1     the encoder and decoder libraries (publish --web's .br copies)
 # zlib is Debian's prebuilt libz-mingw-w64-dev and CLI11 is headers only (libcli11-dev's,
 # copied in); scripts/setup-debian.sh installs both. Nothing goes into the source tree or HOME;
 # a library already built from the same pinned source is left alone, so the work is done once
@@ -117,6 +118,28 @@ if ! built libpng "$png_pin"; then
   cmake_lib "$work/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
   echo "$png_pin" >"$deps/libpng.built"
+fi
+
+brotli_pin="brotli 1.0.9-2+deb12u1 (static)"
+if ! built brotli "$brotli_pin"; then
+  fetch debian-security/pool/updates/main/b/brotli/brotli_1.0.9.orig.tar.gz \
+    f9e8d81d0405ba66d181529af42a3354f838c939095ff99930da6aa9cdf6fe46
+  fetch debian-security/pool/updates/main/b/brotli/brotli_1.0.9-2+deb12u1.debian.tar.xz \
+    110534b0960a4d013942f48c5dcdee34d39501fcb40cd24106e160ad233cc8be
+  unpack brotli brotli_1.0.9.orig.tar.gz brotli_1.0.9-2+deb12u1.debian.tar.xz
+  echo "windows-deps: building brotli"
+  cmake_lib "$work/brotli" -DBROTLI_DISABLE_TESTS=ON
+  # brotli 1.0.9 always makes shared libraries beside the static ones (NAME-static.a) and
+  # its .pc files name the shared ones: the static ones take their names, and the common
+  # library they need is named where pkg-config (without --static) reads it.
+  for lib in brotlicommon brotlidec brotlienc; do
+    mv "$prefix/lib/lib$lib-static.a" "$prefix/lib/lib$lib.a"
+    rm -f "$prefix/lib/lib$lib.dll.a" "$prefix/bin/lib$lib.dll"
+  done
+  for pc in libbrotlidec libbrotlienc; do
+    sed -i 's/^Libs: \(.*\)$/Libs: \1 -lbrotlicommon/' "$prefix/lib/pkgconfig/$pc.pc"
+  done
+  echo "$brotli_pin" >"$deps/brotli.built"
 fi
 
 openmpt_pin="libopenmpt 0.6.9-1 (-O2, no debug information)"

@@ -18,7 +18,10 @@ for picture in menu.png article.png; do
 done
 run "$tmp/mirlcd/mirlpack.exe" publish "$root/issue" "$tmp/Magazin.exe" >/dev/null
 run "$tmp/mirlcd/mirlpack.exe" publish "$root/issue" "$tmp/site" --web >/dev/null
-for file in Magazin.exe site/index.html site/reader.wasm site/MIRL#CD.EXE; do
-  [ -s "$tmp/$file" ] || { echo "windows-zip-check: the zip's mirlpack wrote no $file" >&2; exit 1; }
+# The page's shared files stand in the site's one asset set, assets.DIGEST/.
+for file in Magazin.exe site/index.html site/assets.*/reader.wasm site/MIRL#CD.EXE; do
+  for found in "$tmp"/$file; do
+    [ -s "$found" ] || { echo "windows-zip-check: the zip's mirlpack wrote no $file" >&2; exit 1; }
+  done
 done
 echo "windows-zip-check: $(basename "$zip") runs, publishes and shows the guide's pictures"
