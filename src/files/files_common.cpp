@@ -1,14 +1,44 @@
 // What the host file layer does the same way on every system (see host_files.h), written
 // over the layer's own calls; posix_files.cpp and windows_files.cpp hold what differs.
 
+#include "files/files_common.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <random>
 
 namespace mirl::files {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> Components(const std::string& relative) {
+  std::vector<std::string> out;
+  for (size_t start = 0; start <= relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    if (end > start) out.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string UniqueDigits() {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t seed = [] {
+    std::random_device device;
+    return (uint64_t{device()} << 32) ^ device() ^ ProcessNumber();
+  }();
+  uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(8, '0');
+  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = kHex[(z >> (4 * i)) & 0xF];
+  return out;
+}
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
@@ -190,6 +220,16 @@ std::string ReplacingFile::Finish() {
   }
   finished_ = true;
   return {};
+}
+
+std::string ReplacingFile::CommitTogether(std::span<ReplacingFile* const> files) {
+  for (ReplacingFile* file : files) {
+    if (std::string e = file->Finish(); !e.empty()) {
+      for (ReplacingFile* each : files) each->Abandon();
+      return e;
+    }
+  }
+  return PlaceTogether(files);
 }
 
 std::string ReplacingFile::Commit() {

@@ -272,6 +272,8 @@ class ReplacingFile {
   // for standard output; the look at what stands at `name` in folder_ before the temporary
   // file is made ("" to make it, or a stream opened there, or the refusal); the permission
   // bits of SetMode on the complete file (an errno value); the removal of the temporary file.
+  // Puts every completed file of CommitTogether in its place, or none of them.
+  static std::string PlaceTogether(std::span<ReplacingFile* const> files);
   int OpenStandardOutput();
   std::string LookAtName(const std::string& name, bool streams);
   int ApplyMode();

@@ -2,6 +2,7 @@
 // folder are resolved by openat2 with RESOLVE_BENEATH; where that call is missing or
 // refused, component by component with openat and O_NOFOLLOW.
 
+#include "files/files_common.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,33 +61,6 @@ int OpenAt2(int, const char*, int, int) {
   return -1;
 }
 #endif
-
-std::vector<std::string> Components(const std::string& relative) {
-  std::vector<std::string> out;
-  for (size_t start = 0; start <= relative.size();) {
-    const size_t end = std::min(relative.find('/', start), relative.size());
-    if (end > start) out.push_back(relative.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-// Eight hex digits that differ between calls and between processes.
-std::string UniqueDigits() {
-  static std::atomic<uint64_t> counter{0};
-  static const uint64_t seed = [] {
-    std::random_device device;
-    return (uint64_t{device()} << 32) ^ device() ^ static_cast<uint64_t>(::getpid());
-  }();
-  uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out(8, '0');
-  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = kHex[(z >> (4 * i)) & 0xF];
-  return out;
-}
 
 // What stands at `name` in the folder `dir`: whether a rename may take its place (missing,
 // a regular file, or a link that leads to one or nowhere, the link itself replaced).
@@ -144,6 +117,8 @@ int ClearNonBlocking(int fd) {
 }
 
 }  // namespace
+
+uint64_t ProcessNumber() { return static_cast<uint64_t>(::getpid()); }
 
 int Descriptor::Reset() {
   if (fd_ < 0) return 0;
@@ -610,16 +585,10 @@ void ReplacingFile::Unplace(bool swapped) {
 #endif
 }
 
-std::string ReplacingFile::CommitTogether(std::span<ReplacingFile* const> files) {
+std::string ReplacingFile::PlaceTogether(std::span<ReplacingFile* const> files) {
   auto abandon_all = [&] {
     for (ReplacingFile* file : files) file->Abandon();
   };
-  for (ReplacingFile* file : files) {
-    if (std::string e = file->Finish(); !e.empty()) {
-      abandon_all();
-      return e;
-    }
-  }
   std::vector<bool> swapped(files.size(), false);
   for (size_t i = 0; i < files.size(); ++i) {
     bool old_kept = false;

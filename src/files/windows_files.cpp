@@ -10,6 +10,7 @@
 // ending in a dot or a space and names holding '\' or ':' (a stream of a file) are refused
 // below a folder: Windows programs could not open such entries.
 
+#include "files/files_common.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 
@@ -25,12 +26,10 @@
 #include <io.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 // ntdll's attributes of a name, as GetFileAttributesW reads them (winternl.h has no
 // declaration).
@@ -169,16 +168,6 @@ int NameError(const std::string& name) {
   if (name.back() == '.' || name.back() == ' ') return EINVAL;
   if (IsDeviceName(name)) return kNotRegular;
   return 0;
-}
-
-std::vector<std::string> Components(const std::string& relative) {
-  std::vector<std::string> out;
-  for (size_t start = 0; start <= relative.size();) {
-    const size_t end = std::min(relative.find('/', start), relative.size());
-    if (end > start) out.push_back(relative.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
 }
 
 // The "\\?\" form of a path: absolute, without "." and "..", with backslashes.
@@ -334,23 +323,6 @@ int OpenParent(HANDLE root, const std::string& relative, Handle& parent, std::ws
                    kFolderAccess, FILE_OPEN, FILE_DIRECTORY_FILE, parent);
 }
 
-// Eight hex digits that differ between calls and between processes.
-std::string UniqueDigits() {
-  static std::atomic<uint64_t> counter{0};
-  static const uint64_t seed = [] {
-    std::random_device device;
-    return (uint64_t{device()} << 32) ^ device() ^ static_cast<uint64_t>(::GetCurrentProcessId());
-  }();
-  uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out(8, '0');
-  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = kHex[(z >> (4 * i)) & 0xF];
-  return out;
-}
-
 // Renames the open entry `entry` to `name` in the folder `folder`.
 int RenameHandle(HANDLE entry, HANDLE folder, const std::wstring& name, bool replace) {
   std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
@@ -426,6 +398,8 @@ const bool g_binary_streams = [] {
 }();
 
 }  // namespace
+
+uint64_t ProcessNumber() { return static_cast<uint64_t>(::GetCurrentProcessId()); }
 
 int Descriptor::Reset() {
   if (fd_ < 0) return 0;
@@ -874,16 +848,10 @@ void ReplacingFile::Unplace(bool) {
   }
 }
 
-std::string ReplacingFile::CommitTogether(std::span<ReplacingFile* const> files) {
+std::string ReplacingFile::PlaceTogether(std::span<ReplacingFile* const> files) {
   auto abandon_all = [&] {
     for (ReplacingFile* file : files) file->Abandon();
   };
-  for (ReplacingFile* file : files) {
-    if (std::string e = file->Finish(); !e.empty()) {
-      abandon_all();
-      return e;
-    }
-  }
   // Each name is checked before the first rename, so that a refusal changes nothing.
   for (ReplacingFile* file : files) {
     if (file->streaming_) continue;
