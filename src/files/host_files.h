@@ -2,7 +2,8 @@
 // Host file access for everything the project writes or reads on the host's disk: the DOS
 // service's drives, the hosts' screenshots and sound capture, the packer and the dcl tool.
 // One small interface; posix_files.cpp implements it for Linux and other POSIX systems,
-// windows_files.cpp for Windows (CMakeLists.txt chooses). Nothing outside this folder calls
+// windows_files.cpp for Windows (CMakeLists.txt chooses), and files_common.cpp holds what
+// both do the same way, over the calls declared here. Nothing outside this folder calls
 // the host system's file calls directly.
 //
 // Two guarantees every caller relies on:
@@ -267,6 +268,16 @@ class ReplacingFile {
   int Place(bool& swapped);
   void Unplace(bool swapped);
   std::string Shown() const;
+  // What each system does its own way (the rest is files_common.cpp): a second descriptor
+  // for standard output; the look at what stands at `name` in folder_ before the temporary
+  // file is made ("" to make it, or a stream opened there, or the refusal); the permission
+  // bits of SetMode on the complete file (an errno value); the removal of the temporary file.
+  // Puts every completed file of CommitTogether in its place, or none of them.
+  static std::string PlaceTogether(std::span<ReplacingFile* const> files);
+  int OpenStandardOutput();
+  std::string LookAtName(const std::string& name, bool streams);
+  int ApplyMode();
+  void RemoveTemporary();
 
   Folder folder_;
   Descriptor file_;

@@ -10,6 +10,7 @@
 // ending in a dot or a space and names holding '\' or ':' (a stream of a file) are refused
 // below a folder: Windows programs could not open such entries.
 
+#include "files/files_common.h"
 #include "files/host_files.h"
 #include "files/shown_text.h"
 
@@ -25,12 +26,10 @@
 #include <io.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 // ntdll's attributes of a name, as GetFileAttributesW reads them (winternl.h has no
 // declaration).
@@ -169,16 +168,6 @@ int NameError(const std::string& name) {
   if (name.back() == '.' || name.back() == ' ') return EINVAL;
   if (IsDeviceName(name)) return kNotRegular;
   return 0;
-}
-
-std::vector<std::string> Components(const std::string& relative) {
-  std::vector<std::string> out;
-  for (size_t start = 0; start <= relative.size();) {
-    const size_t end = std::min(relative.find('/', start), relative.size());
-    if (end > start) out.push_back(relative.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
 }
 
 // The "\\?\" form of a path: absolute, without "." and "..", with backslashes.
@@ -334,23 +323,6 @@ int OpenParent(HANDLE root, const std::string& relative, Handle& parent, std::ws
                    kFolderAccess, FILE_OPEN, FILE_DIRECTORY_FILE, parent);
 }
 
-// Eight hex digits that differ between calls and between processes.
-std::string UniqueDigits() {
-  static std::atomic<uint64_t> counter{0};
-  static const uint64_t seed = [] {
-    std::random_device device;
-    return (uint64_t{device()} << 32) ^ device() ^ static_cast<uint64_t>(::GetCurrentProcessId());
-  }();
-  uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out(8, '0');
-  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = kHex[(z >> (4 * i)) & 0xF];
-  return out;
-}
-
 // Renames the open entry `entry` to `name` in the folder `folder`.
 int RenameHandle(HANDLE entry, HANDLE folder, const std::wstring& name, bool replace) {
   std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
@@ -427,19 +399,7 @@ const bool g_binary_streams = [] {
 
 }  // namespace
 
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int Descriptor::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
+uint64_t ProcessNumber() { return static_cast<uint64_t>(::GetCurrentProcessId()); }
 
 int Descriptor::Reset() {
   if (fd_ < 0) return 0;
@@ -516,25 +476,6 @@ EntryKind Folder::KindOf(const std::string& relative) const {
   if (error == kNotRegular) return EntryKind::kOther;  // a device's name
   if (error == ENOENT || error == ENOTDIR) return EntryKind::kMissing;
   return EntryKind::kOutside;  // ELOOP: a link on the way
-}
-
-int Folder::ReadFile(const std::string& relative, size_t limit, std::vector<uint8_t>& bytes) const {
-  bytes.clear();
-  Descriptor file;
-  if (const int error = OpenFile(relative, Access::kRead, file); error != 0) return error;
-  uint8_t chunk[65536];
-  while (bytes.size() <= limit) {
-    int error = 0;
-    const long long got = ReadSome(file.get(), chunk, sizeof chunk, error);
-    if (got < 0) {
-      bytes.clear();
-      return error;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
-  return 0;
 }
 
 int Folder::OpenFile(const std::string& relative, Access access, Descriptor& out) const {
@@ -711,30 +652,6 @@ int OpenForReading(const fs::path& path, Descriptor& out, uint64_t& size) {
   return DescriptorOf(handle, out, _O_RDONLY);
 }
 
-int ReadFully(int fd, void* buffer, size_t size) {
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    int error = 0;
-    const long long n = ReadSome(fd, bytes + done, size - done, error);
-    if (n <= 0) return n == 0 ? EIO : error;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int WriteFully(int fd, const void* buffer, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    int error = 0;
-    const long long n = WriteSome(fd, bytes + done, size - done, error);
-    if (n <= 0) return n == 0 ? ENOSPC : error;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 long long ReadSome(int fd, void* buffer, size_t size, int& error) {
   const int n = ::_read(fd, buffer, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
   if (n < 0) error = errno;
@@ -852,66 +769,14 @@ std::string ErrorText(int error) {
   }
 }
 
-ReplacingFile::~ReplacingFile() { Abandon(); }
-
-ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
-    : folder_(std::move(other.folder_)),
-      file_(std::move(other.file_)),
-      stream_(other.stream_),
-      temp_name_(std::move(other.temp_name_)),
-      target_(std::move(other.target_)),
-      error_(other.error_),
-      mode_(other.mode_),
-      streaming_(other.streaming_),
-      finished_(other.finished_) {
-  other.temp_name_.clear();
-  other.stream_ = nullptr;
+int ReplacingFile::OpenStandardOutput() {
+  const int fd = ::_dup(1);
+  if (fd < 0) return errno;
+  file_ = Descriptor(fd);
+  return 0;
 }
 
-ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
-  if (this != &other) {
-    Abandon();
-    folder_ = std::move(other.folder_);
-    file_ = std::move(other.file_);
-    stream_ = other.stream_;
-    temp_name_ = std::move(other.temp_name_);
-    target_ = std::move(other.target_);
-    error_ = other.error_;
-    mode_ = other.mode_;
-    streaming_ = other.streaming_;
-    finished_ = other.finished_;
-    other.temp_name_.clear();
-    other.stream_ = nullptr;
-  }
-  return *this;
-}
-
-std::string ReplacingFile::Shown() const {
-  return target_ == "-" ? std::string("standard output") : ShownText(target_.string());
-}
-
-std::string ReplacingFile::Refusal(const std::string& why) const { return Shown() + ": " + why; }
-
-std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
-  Abandon();
-  target_ = target;
-  error_ = 0;
-  streaming_ = false;
-  finished_ = false;
-  const bool streams = where == Destination::kFileOrStream;
-  if (streams && target == "-") {
-    const int fd = ::_dup(1);
-    if (fd < 0) return Refusal(ErrorText(errno));
-    file_ = Descriptor(fd);
-    streaming_ = true;
-    return {};
-  }
-  const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return Shown() + ": not a file name";
-  int error = 0;
-  folder_ = Folder::Open(parent, error);
-  if (error != 0) return ShownText(parent.string()) + ": " + ErrorText(error);
+std::string ReplacingFile::LookAtName(const std::string& name, bool streams) {
   switch (StandingOf(HandleOf(folder_.fd_.get()), name)) {
     case Standing::kFree:
     case Standing::kReplaceable: break;
@@ -924,7 +789,7 @@ std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
       }
       // A device the user named (NUL, CON) or a pipe is written as a stream.
       const HANDLE stream =
-          ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+          ::CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr);
       if (stream == INVALID_HANDLE_VALUE) {
         return Refusal("cannot be opened for writing: " +
@@ -942,43 +807,7 @@ std::string ReplacingFile::Begin(const fs::path& target, Destination where) {
       return {};
     }
   }
-  error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
-  if (error != 0) {
-    temp_name_.clear();
-    return ShownText((parent / (name + ".*.part")).string()) +
-           ": cannot be created: " + ErrorText(error);
-  }
   return {};
-}
-
-std::string ReplacingFile::Begin(const Folder& folder, const std::string& name) {
-  Abandon();
-  target_ = folder.path() / name;
-  error_ = 0;
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return Shown() + ": not a file name";
-  }
-  folder_ = Folder();
-  if (const int e = Duplicate(folder.fd_.get(), folder_.fd_); e != 0) {
-    return ShownText(folder.path().string()) + ": " + ErrorText(e);
-  }
-  folder_.path_ = folder.path();
-  const int error = folder_.CreateUnique("", name + ".", ".part", temp_name_, file_);
-  if (error != 0) {
-    temp_name_.clear();
-    return ShownText((folder.path() / (name + ".*.part")).string()) +
-           ": cannot be created: " + ErrorText(error);
-  }
-  return {};
-}
-
-bool ReplacingFile::Write(const void* data, size_t size) {
-  if (error_ != 0 || !file_.valid()) return false;
-  if (const int error = WriteFully(file_.get(), data, size); error != 0) {
-    Fail(error);
-    return false;
-  }
-  return true;
 }
 
 std::FILE* ReplacingFile::Stream() {
@@ -990,27 +819,8 @@ std::FILE* ReplacingFile::Stream() {
   return stream_;
 }
 
-// Flushes and closes: the file is complete (or the stream written), not yet renamed. The
-// permission bits of SetMode have no meaning on Windows's disks and are not set.
-std::string ReplacingFile::Finish() {
-  if (finished_) return {};
-  if (temp_name_.empty() && !streaming_) return Shown() + ": nothing was written";
-  if (stream_ != nullptr) {
-    errno = 0;
-    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) Fail(errno != 0 ? errno : EIO);
-    if (std::fclose(stream_) != 0) Fail(errno != 0 ? errno : EIO);
-    stream_ = nullptr;
-  }
-  const int closed = file_.Reset();
-  if (error_ == 0 && !streaming_) error_ = closed;
-  if (error_ != 0) {
-    const std::string message = Shown() + ": cannot be written: " + ErrorText(error_);
-    Abandon();
-    return message;
-  }
-  finished_ = true;
-  return {};
-}
+// The permission bits of SetMode have no meaning on Windows's disks and are not set.
+int ReplacingFile::ApplyMode() { return 0; }
 
 // Without a swap of two names in one step: the name is checked, then the temporary file
 // renamed over it.
@@ -1038,16 +848,10 @@ void ReplacingFile::Unplace(bool) {
   }
 }
 
-std::string ReplacingFile::CommitTogether(std::span<ReplacingFile* const> files) {
+std::string ReplacingFile::PlaceTogether(std::span<ReplacingFile* const> files) {
   auto abandon_all = [&] {
     for (ReplacingFile* file : files) file->Abandon();
   };
-  for (ReplacingFile* file : files) {
-    if (std::string e = file->Finish(); !e.empty()) {
-      abandon_all();
-      return e;
-    }
-  }
   // Each name is checked before the first rename, so that a refusal changes nothing.
   for (ReplacingFile* file : files) {
     if (file->streaming_) continue;
@@ -1082,38 +886,9 @@ std::string ReplacingFile::CommitTogether(std::span<ReplacingFile* const> files)
   return {};
 }
 
-std::string ReplacingFile::Commit() {
-  ReplacingFile* self = this;
-  return CommitTogether(std::span<ReplacingFile* const>(&self, 1));
-}
-
-void ReplacingFile::Abandon() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  stream_ = nullptr;
-  file_.Reset();
-  if (!temp_name_.empty() && folder_.valid()) {
-    std::wstring name;
-    if (Wide(temp_name_, name)) RemoveIn(HandleOf(folder_.fd_.get()), name);
-  }
-  temp_name_.clear();
-  streaming_ = false;
-  finished_ = false;
-}
-
-std::string ReplacingFile::Complete(std::string& temp_name) {
-  if (streaming_) return Shown() + ": is a stream, not a file of a folder";
-  if (std::string e = Finish(); !e.empty()) return e;
-  temp_name = temp_name_;
-  temp_name_.clear();  // the file stays: Abandon closes what is left and removes nothing
-  Abandon();
-  return {};
-}
-
-std::string WriteFileReplacing(const fs::path& target, const void* data, size_t size) {
-  ReplacingFile file;
-  if (std::string e = file.Begin(target); !e.empty()) return e;
-  file.Write(data, size);
-  return file.Commit();
+void ReplacingFile::RemoveTemporary() {
+  std::wstring name;
+  if (Wide(temp_name_, name)) RemoveIn(HandleOf(folder_.fd_.get()), name);
 }
 
 // Windows has no file-size signal: a limit reads as a full disk already.

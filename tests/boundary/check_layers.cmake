@@ -58,6 +58,7 @@ set(src_rules
   "host|${host_shared} platform/ codepage/ files/||SDL||${host_shared_units}"
   "host|${host_shared} host/issue_drive.h host/program_check.h host/issue_source.h platform/ codepage/ files/ data/ dcl/||SDL||issue_drive program_check issue_source"
   "host|${host_shared} host/reader_place.h platform/ codepage/ files/ data/ state/||SDL||reader_place"
+  "host|host/windows_messages.h||SDL||windows_messages"
   "host/headless|host/ platform/ codepage/ files/|host/sdl/ host/web/|SDL|"
   "host/sdl|host/ platform/ codepage/ files/|host/headless/ host/web/||"
   "host/web|host/ platform/ codepage/ files/ control/ state/ data/ content/export.h|host/headless/ host/sdl/|SDL|"
