@@ -14,7 +14,7 @@
 #                 new unit there needs a rule of its own before it passes:
 #                   what the hosts share (the PNG screen, the console text, the screen state,
 #                   the input policy, the host options, the per-user folders, the demo
-#                   program, the Windows messages' route): each other, the virtual PC, the code page, host file access;
+#                   program): each other, the virtual PC, the code page, host file access;
 #                   the issue checks (issue_drive, program_check, issue_source): those, the issue's data
 #                   and the codec; the reader's place: those, the data and the reader's
 #                   state; no host's folder, no reader folder, no SDL
@@ -39,7 +39,7 @@
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
 set(host_shared_units png_writer console_output screen_state input_policy command_line user_folders
-    demo_program windows_messages)
+    demo_program)
 set(host_shared "")
 foreach(unit IN LISTS host_shared_units)
   string(APPEND host_shared " host/${unit}.h")
