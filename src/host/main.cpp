@@ -290,7 +290,8 @@ int Run(int argc, char** argv) {
   const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));
   if (parsed.print_config) {
     std::printf("# the settings in effect; the settings file is %s\n%s",
-                settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
+                mirl::files::ShownText(settings_file.string()).c_str(),
+                mirl::host::FormatSettings(o, own_drive_c).c_str());
     return 0;
   }
 
