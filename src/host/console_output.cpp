@@ -1,6 +1,7 @@
 #include "host/console_output.h"
 
 #include "files/host_files.h"
+#include "files/shown_text.h"
 
 #include <cstdio>
 #include <string>
@@ -36,8 +37,10 @@ void HostMessage(std::string_view text) {
     std::fflush(stdout);
     g_mid_line = false;
   }
+  // A message may carry a name from the command line or a crafted file: no control byte of
+  // it reaches the terminal (its own line ends stay), as mirlpack's output filter does.
   std::string line = "MIRL#CD.EXE: ";
-  line += text;
+  line += files::ShownLines(text);
   if (line.back() != '\n') line += '\n';
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);

@@ -182,7 +182,7 @@ std::string PrepareDrives(const HostOptions& o, const mirl::data::IssueTables& t
   }
   std::error_code ec;
   std::filesystem::create_directories(drive_c, ec);
-  if (!std::filesystem::is_directory(drive_c)) {
+  if (!std::filesystem::is_directory(drive_c, ec)) {  // a path too long for the host, too
     return "drive C: folder " + drive_c.string() + " cannot be made";
   }
   // A module left on the drive by another issue (or an earlier build of this one) goes, so
@@ -290,7 +290,8 @@ int Run(int argc, char** argv) {
   const std::filesystem::path own_drive_c = mirl::host::DefaultDriveC(mirl::data::IssueKey(tables));
   if (parsed.print_config) {
     std::printf("# the settings in effect; the settings file is %s\n%s",
-                settings_file.string().c_str(), mirl::host::FormatSettings(o, own_drive_c).c_str());
+                mirl::files::ShownText(settings_file.string()).c_str(),
+                mirl::host::FormatSettings(o, own_drive_c).c_str());
     return 0;
   }
 

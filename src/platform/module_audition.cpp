@@ -15,6 +15,9 @@ namespace {
 constexpr int kRate = 8000;                // enough to hear whether anything sounds
 constexpr double kLongestSeconds = 600.0;  // a song longer than that is heard in its start
 constexpr size_t kBlockFrames = 1024;
+// The faintest output counted as a sound: 8 of 32767 (-72 dB). Below it a song is a hiss no
+// one hears (a wave of +-1 at volume 1 of 64 comes out at 2), not music.
+constexpr int kFaintest = 8;
 
 }  // namespace
 
@@ -34,7 +37,7 @@ ModuleCheck AuditionModule(const uint8_t* data, size_t size) {
       const size_t got = module.read_interleaved_stereo(kRate, kBlockFrames, block.data());
       if (got == 0) break;
       if (std::any_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * got),
-                      [](int16_t sample) { return sample != 0; })) {
+                      [](int16_t sample) { return sample >= kFaintest || sample <= -kFaintest; })) {
         return check;
       }
       done += got;
@@ -42,7 +45,7 @@ ModuleCheck AuditionModule(const uint8_t* data, size_t size) {
     return {0,
             "plays nothing: its song is silent from start to end in libopenmpt, the "
             "engine of the desktop and the browser (no sample holds a sound, or no note "
-            "plays one)"};
+            "plays one, or what plays is fainter than 8 of 32767, -72 dB)"};
   } catch (const std::exception& error) {
     return {0, std::string("libopenmpt, the engine of the desktop and the browser, does not take "
                            "it as a module: ") +

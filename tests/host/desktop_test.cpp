@@ -107,6 +107,23 @@ TEST(ReaderSettingsFile, ReadAtStartTheCommandLineWinning) {
   EXPECT_NE(run.output.find("DETECTED:          TRiDENT SVGA"), std::string::npos) << run.output;
 }
 
+// --print-config names the settings file with its control bytes escaped, as its drive
+// folder is (a folder of the user's environment may carry them too).
+TEST(ReaderSettingsFile, PrintConfigShowsTheSettingsFilesNameEscaped) {
+  const auto home = test::FreshFolder("conf-escape") / "h\x1B]0;T\x07";
+  fs::create_directories(home);
+  const auto printed = RunReader(home, {"--print-config"});
+  ASSERT_EQ(printed.exit_code, 0) << printed.errors;
+  EXPECT_NE(
+      printed.output.find(
+          "the settings file is " +
+          (home.parent_path() / "h\\x1B]0;T\\x07" / "config" / "mirlcd" / "mirlcd.conf").string() +
+          "\n"),
+      std::string::npos)
+      << printed.output;
+  EXPECT_EQ(printed.output.find('\x1B'), std::string::npos) << printed.output;
+}
+
 TEST(ReaderSettingsFile, AMalformedLineStopsTheStart) {
   const auto home = test::FreshFolder("conf-bad");
   test::WriteHostFile(SettingsFileIn(home), "scale = fit\n\nadapter: trident\n");

@@ -115,5 +115,23 @@ TEST(TablesRecord, ANameWithControlBytesIsShownEscaped) {
   EXPECT_EQ(r.errors.find('\x1B'), std::string::npos);
 }
 
+// Names the reader's own messages carry from its command line (a program file or a script
+// that is not there) hand the terminal no escape, no carriage return.
+TEST(TablesRecord, AFileNameWithControlBytesIsShownEscapedInTheReadersMessages) {
+  const fs::path dir = test::FreshFolder("hostile-escape-name");
+  fs::create_directories(dir / "c");
+  const std::string evil = "no\x1B]0;T\x07\x1B[2J\rFAKE";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--issue", evil, "--headless"},
+        std::vector<std::string>{"--headless", "--drive-c", (dir / "c").string(), "--script",
+                                 evil}}) {
+    const auto r = test::RunProgram(Reader(), args, dir);
+    EXPECT_NE(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.errors.find("no\\x1B]0;T\\x07\\x1B[2J\\x0DFAKE"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find('\x1B'), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find('\r'), std::string::npos) << r.errors;
+  }
+}
+
 }  // namespace
 }  // namespace mirl::hostile

@@ -98,8 +98,8 @@ TEST_P(TocShift, WarnsOnceWithTheFirstMovedEntry) {
   c.change(lines);
   SetToc(files, lines);
   const BuiltIssue now = testing::BuildFiles(files, temp.path() / "now");
-  const auto warning = TocShiftWarning(*before.tables, *now.tables, "the last good build",
-                                       TocFileName(temp.path() / "now"));
+  const auto warning =
+      TocShiftWarning(*before.tables, *now.tables, "the last good build", now.toc_file);
   if (std::string(c.warning).empty()) {
     EXPECT_FALSE(warning) << *warning;
     return;
@@ -152,6 +152,43 @@ TEST(TocShift, PublishComparesWithTheProgramFileItIsGiven) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("toc.txt: no issue tables found"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(temp.path() / "other.exe"));
+}
+
+// The warning names the table of contents the build read, from the issue.txt the build read,
+// however large that is (a manifest over 16 MB: no second, smaller reading of it by path).
+TEST(TocShift, PublishNamesTheTableOfContentsOfTheManifestItBuilt) {
+  const fs::path reader = testing::TestProgram();
+  ASSERT_TRUE(fs::exists(reader)) << reader << " is not built";
+  testing::TempDir temp;
+  Files files = AttachedIssue();
+  const auto move_toc = [](Files& f) {
+    f["contents.txt"] = f.at("toc.txt");
+    f.erase("toc.txt");
+    std::string& manifest = f.at("issue.txt");
+    manifest.replace(manifest.find("toc       toc.txt"), 17, "toc contents.txt");
+    for (const std::string line(63, '#'); manifest.size() <= (size_t{17} << 20);)
+      manifest += line + '\n';
+  };
+  Files old_files = files;
+  move_toc(old_files);
+  testing::WriteIssue(temp.path() / "issue", old_files);
+  const fs::path old_program = temp.path() / "old.exe";
+  const auto old_run = testing::RunMirlpack({"publish", (temp.path() / "issue").string(),
+                                             old_program.string(), "--reader", reader.string()});
+  ASSERT_EQ(old_run.status, 0) << old_run.err;
+  std::vector<std::string> lines = TocLines(files);
+  lines.insert(lines.begin() + 10, "");
+  lines.pop_back();
+  SetToc(files, lines);
+  move_toc(files);
+  testing::WriteIssue(temp.path() / "issue", files);
+  const auto run = testing::RunMirlpack({"publish", (temp.path() / "issue").string(),
+                                         (temp.path() / "new.exe").string(), "--reader",
+                                         reader.string(), "--compare", old_program.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("contents.txt:27: warning: the entries have moved against "),
+            std::string::npos)
+      << run.err;
 }
 
 // The preview compares each rebuild with its last good build, and says it once.

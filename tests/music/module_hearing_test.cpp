@@ -45,6 +45,8 @@ TEST(ModuleHearing, AModuleThePackerTakesIsHeardOneItRefusesWouldNotBe) {
   for (ModNote& n : muted.notes) n.effect = 0xC;  // volume 0 with every note
   ModLayout high = Sounding();
   for (ModNote& n : high.notes) n.period = 1;
+  ModLayout faint = Sounding();
+  faint.samples = {SquareSample(512, 32, true, 1)};  // a wave of +-1 ...
   const std::vector<uint8_t> sounding = BuildMod(Sounding());
   const struct Case {
     const char* what;
@@ -69,6 +71,8 @@ TEST(ModuleHearing, AModuleThePackerTakesIsHeardOneItRefusesWouldNotBe) {
       {"notes without a sample", BuildMod(no_sample), Outcome::kRefused},
       {"every note at volume 0", BuildMod(muted), Outcome::kRefused},
       {"notes at period 1", BuildMod(high), Outcome::kEither},
+      // ... at volume 1: the engine's output is never more than 2 of 32767 (-84 dB).
+      {"a faint sample at volume 1", EverySample(BuildMod(faint), 25, 1), Outcome::kRefused},
   };
   const fs::path work = FreshFolder("module-hearing");
   for (const Case& c : cases) {

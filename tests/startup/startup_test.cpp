@@ -207,4 +207,19 @@ TEST(Quit, EveryWayOutEndsInTextModeWithTheStoreFreed) {
 }
 
 }  // namespace
+// A drive C: path longer than the host takes in one go (6,000 bytes) is refused with the
+// message of a folder that cannot be made, not ended by an exception.
+TEST(DriveC, APathTooLongForTheHostIsOneThatCannotBeMade) {
+  const fs::path dir = test::FreshFolder("drive-c-too-long");
+  fs::path drive = dir;
+  for (int i = 0; i < 300; ++i) drive /= std::string(19, 'd') + "x";
+  test::WriteHostFile(dir / "s.txt", "frames 2\n");
+  const auto r = test::RunProgram(
+      ProgramFile(), {"--headless", "--drive-c", drive.string(), "--script", "s.txt"}, dir);
+  EXPECT_EQ(r.exit_code, 2) << r.errors;
+  EXPECT_NE(r.errors.find("MIRL#CD.EXE: drive C: folder " + dir.string()), std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("dddx cannot be made\n"), std::string::npos) << r.errors;
+}
+
 }  // namespace mirl

@@ -156,8 +156,8 @@ void AddPublishCommand(CLI::App& app, int& status) {
     }
     BuiltIssue issue = BuildIssue(options->issue_dir, std::ref(progress));
     if (earlier) {
-      if (auto shift = TocShiftWarning(*earlier->tables, *issue.tables, options->compare,
-                                       TocFileName(options->issue_dir))) {
+      if (auto shift =
+              TocShiftWarning(*earlier->tables, *issue.tables, options->compare, issue.toc_file)) {
         issue.warnings.push_back(std::move(*shift));
       }
     }

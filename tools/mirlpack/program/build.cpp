@@ -88,6 +88,7 @@ class Builder {
     built.warnings = std::move(warnings_);
     built.notes = std::move(notes_);
     built.items = std::move(packed_);
+    built.toc_file = Shown(manifest_.toc.path);
     return built;
   }
 

@@ -29,6 +29,8 @@ struct BuiltIssue {
   // last page holds only its end)
   std::vector<std::string> notes;
   std::vector<PackedItem> items;  // archive order
+  // The table of contents' file the build read, as messages name it ("issue/toc.txt").
+  std::string toc_file;
 };
 
 // Told each stage of a build as it starts ("checking issue.txt", "packing CIKK.027 ...").

@@ -171,8 +171,8 @@ bool PreviewBuilds::Build(const fs::path& out) {
     BuiltIssue issue = BuildIssue(options_.issue_dir);
     for (const auto& warning : issue.warnings) std::cerr << warning << '\n';
     if (last_good_) {
-      if (const auto shift = TocShiftWarning(*last_good_, *issue.tables, "the last good build",
-                                             TocFileName(options_.issue_dir))) {
+      if (const auto shift =
+              TocShiftWarning(*last_good_, *issue.tables, "the last good build", issue.toc_file)) {
         std::cerr << *shift << '\n';
       }
     }

@@ -91,14 +91,4 @@ std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
   return text + " (a line inserted or removed above it?)";
 }
 
-std::string TocFileName(const std::filesystem::path& issue_dir) {
-  try {
-    const Bytes text = ReadFileBytes(issue_dir / "issue.txt", "issue.txt", size_t{16} << 20);
-    const Manifest manifest = ParseManifest(std::string(text.begin(), text.end()), "issue.txt");
-    return (issue_dir / manifest.toc.path).generic_string();
-  } catch (const PackError&) {
-    return (issue_dir / "toc.txt").generic_string();
-  }
-}
-
 }  // namespace mirl::pack

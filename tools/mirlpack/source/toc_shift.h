@@ -20,8 +20,4 @@ std::optional<std::string> TocShiftWarning(const data::IssueTables& before,
                                            const data::IssueTables& now, const std::string& earlier,
                                            const std::string& toc_name);
 
-// The table of contents' file of an issue folder as messages name it (toc.txt when the
-// manifest does not say).
-std::string TocFileName(const std::filesystem::path& issue_dir);
-
 }  // namespace mirl::pack
