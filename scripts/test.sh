@@ -46,7 +46,10 @@ MIRL_JOBS=$jobs scripts/windows-deps.sh build-windows
 trap 'scripts/wine.sh --stop' EXIT
 cmake --preset windows -DMIRL_WERROR=ON
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+# Under Wine a program now and then fails to start when many start at once (it ends at once
+# with no output, seen about once in 800 starts): a test that fails is run once more, and the
+# run's output still shows the first failure.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 cmake --build --preset windows --target windows_zip
 scripts/windows-zip-check.sh
 scripts/wine.sh --stop
